@@ -1,0 +1,39 @@
+# Shared build helpers: one library per source folder, one test program per test folder.
+
+set(KESTRUNE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# kestrune_library(<target> [SHARED] DEPS <targets...>)
+# Builds every .cpp/.h/.qrc in the calling folder (recursively) into one library.
+function(kestrune_library target)
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  if(ARG_SHARED)
+    add_library(${target} SHARED ${srcs})
+  else()
+    add_library(${target} STATIC ${srcs})
+  endif()
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# kestrune_tests(<target> DEPS <targets...>)
+# One GoogleTest program from every .cpp in the calling folder; each test is its own ctest entry.
+function(kestrune_tests target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_executable(${target} ${srcs})
+  target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} kestrune_testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+    KESTRUNE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KESTRUNE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+// The program-wide "ANSI code page": where text meets bytes of the outside world (link wires,
+// "{hh}" escapes, URL percent-encoding, Base64 of credentials, device texts, text files), all
+// conversions go through here. The code page is the DWORD "CodePage" under HKEY_LOCAL_MACHINE
+// "SOFTWARE\Kestrune" (default 1252, Windows-1252; 65001 means UTF-8).
+#include <QByteArray>
+#include <QString>
+
+namespace kestrune::codepage {
+
+// The code page in force (read from the registry on first use, then cached).
+int current();
+// Sets the code page for this process (tests; start-up after the registry changed).
+void setCurrent(int codePage);
+// Forgets the cached value so that the next call reads the registry again.
+void reload();
+
+QByteArray fromUnicode(const QString& text);
+QString toUnicode(const QByteArray& bytes);
+
+// The byte of one character in the code page, or -1 when the character has none.
+int byteOf(QChar c);
+// The character of one byte.
+QChar charOf(unsigned char byte);
+
+// Text file content: UTF-8 when it starts with a UTF-8 byte-order mark (the mark is dropped),
+// else the code page.
+QString decodeFile(const QByteArray& bytes);
+
+}  // namespace kestrune::codepage

@@ -1,0 +1,19 @@
+#pragma once
+// Waits that keep the message loop running (a connection, a send, a modeless dialog).
+// The wait ends early when `guard` is destroyed, so a caller never touches a dead object.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+namespace kestrune {
+
+enum class WaitResult { Done, TimedOut, GuardDestroyed };
+
+// Runs a QEventLoop until `done()` is true (checked after every event batch and every
+// `pollMs`), `timeoutMs` has passed (negative: no limit) or `guard` (when given) is destroyed.
+WaitResult waitUntil(const std::function<bool()>& done, int timeoutMs, QObject* guard = nullptr, int pollMs = 10);
+
+// Keeps the message loop running for `ms` milliseconds.
+void pumpEvents(int ms);
+
+}  // namespace kestrune

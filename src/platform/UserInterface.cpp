@@ -1,0 +1,146 @@
+#include "platform/UserInterface.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "platform/ProgramIdentity.h"
+
+namespace kestrune {
+
+namespace {
+
+class QtUserInterface : public UserInterface {
+ public:
+  int messageBox(const QString& text, int style, const QString& caption, QWidget* owner) override {
+    QMessageBox box(owner);
+    box.setText(text);
+    box.setWindowTitle(caption.isEmpty() ? ProgramIdentity::current().title : caption);
+    switch (style & 0x70) {
+      case mb::Critical: box.setIcon(QMessageBox::Critical); break;
+      case mb::Question: box.setIcon(QMessageBox::Question); break;
+      case mb::Exclamation: box.setIcon(QMessageBox::Warning); break;
+      case mb::Information: box.setIcon(QMessageBox::Information); break;
+      default: break;
+    }
+    struct B { QMessageBox::StandardButton qt; int answer; };
+    std::vector<B> buttons;
+    switch (style & 0x7) {
+      case mb::OkCancel: buttons = {{QMessageBox::Ok, mb::Ok}, {QMessageBox::Cancel, mb::Cancel}}; break;
+      case mb::AbortRetryIgnore:
+        buttons = {{QMessageBox::Abort, mb::Abort}, {QMessageBox::Retry, mb::Retry}, {QMessageBox::Ignore, mb::Ignore}};
+        break;
+      case mb::YesNoCancel:
+        buttons = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}, {QMessageBox::Cancel, mb::Cancel}};
+        break;
+      case mb::YesNo: buttons = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}}; break;
+      case mb::RetryCancel: buttons = {{QMessageBox::Retry, mb::Retry}, {QMessageBox::Cancel, mb::Cancel}}; break;
+      default: buttons = {{QMessageBox::Ok, mb::Ok}}; break;
+    }
+    for (const auto& b : buttons) box.addButton(b.qt);
+    size_t def = (style & mb::DefaultButton3) ? 2 : (style & mb::DefaultButton2) ? 1 : 0;
+    if (def < buttons.size()) box.setDefaultButton(buttons[def].qt);
+    const int result = box.exec();
+    for (const auto& b : buttons)
+      if (b.qt == result) return b.answer;
+    return buttons.size() > 1 ? mb::Cancel : mb::Ok;
+  }
+
+  InputAnswer input(const InputRequest& r) override {
+    InputAnswer a;
+    bool ok = false;
+    if (!r.choices.isEmpty()) {
+      QString t = QInputDialog::getItem(r.owner, r.title, r.prompt, r.choices, 0, false, &ok);
+      if (ok) {
+        a.cancelled = false;
+        a.text = t;
+        a.index = int(r.choices.indexOf(t));
+      }
+      return a;
+    }
+    QString t = QInputDialog::getText(r.owner, r.title, r.prompt,
+                                      r.passwordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password,
+                                      r.suggested, &ok);
+    if (ok) {
+      a.cancelled = false;
+      a.text = r.maxLength > 0 ? t.left(r.maxLength) : t;
+    }
+    return a;
+  }
+
+  QString chooseFile(const FileRequest& r) override {
+    const QString start = r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
+    return r.save ? QFileDialog::getSaveFileName(r.owner, r.title, start, r.filter)
+                  : QFileDialog::getOpenFileName(r.owner, r.title, start, r.filter);
+  }
+};
+
+std::unique_ptr<UserInterface>& slot() {
+  static std::unique_ptr<UserInterface> ui;
+  return ui;
+}
+
+}  // namespace
+
+UserInterface& UserInterface::current() {
+  auto& s = slot();
+  if (!s) s = std::make_unique<QtUserInterface>();
+  return *s;
+}
+
+void UserInterface::install(std::unique_ptr<UserInterface> ui) { slot() = std::move(ui); }
+
+int messageBox(const QString& text, int style, const QString& caption, QWidget* owner) {
+  return UserInterface::current().messageBox(text, style, caption, owner);
+}
+
+int ScriptedUserInterface::messageBox(const QString& text, int style, const QString& caption, QWidget*) {
+  messages.push_back({text, style, caption});
+  if (!messageAnswers.empty()) {
+    int a = messageAnswers.front();
+    messageAnswers.pop_front();
+    return a;
+  }
+  const int def = (style & mb::DefaultButton3) ? 2 : (style & mb::DefaultButton2) ? 1 : 0;
+  static const int answers[6][3] = {{mb::Ok, mb::Ok, mb::Ok},
+                                    {mb::Ok, mb::Cancel, mb::Cancel},
+                                    {mb::Abort, mb::Retry, mb::Ignore},
+                                    {mb::Yes, mb::No, mb::Cancel},
+                                    {mb::Yes, mb::No, mb::No},
+                                    {mb::Retry, mb::Cancel, mb::Cancel}};
+  const int buttons = style & 0x7;
+  return answers[buttons < 6 ? buttons : 0][def];
+}
+
+InputAnswer ScriptedUserInterface::input(const InputRequest& request) {
+  inputs.push_back(request);
+  if (onInput)
+    if (auto a = onInput(request)) return *a;
+  if (!inputAnswers.empty()) {
+    InputAnswer a = inputAnswers.front();
+    inputAnswers.pop_front();
+    return a;
+  }
+  return {};
+}
+
+QString ScriptedUserInterface::chooseFile(const FileRequest& request) {
+  files.push_back(request);
+  if (!fileAnswers.empty()) {
+    QString a = fileAnswers.front();
+    fileAnswers.pop_front();
+    return a;
+  }
+  return {};
+}
+
+ScopedScriptedUserInterface::ScopedScriptedUserInterface() {
+  auto ui = std::make_unique<ScriptedUserInterface>();
+  ui_ = ui.get();
+  UserInterface::install(std::move(ui));
+}
+
+ScopedScriptedUserInterface::~ScopedScriptedUserInterface() { UserInterface::install(nullptr); }
+
+}  // namespace kestrune

@@ -1,0 +1,110 @@
+#pragma once
+// Message boxes, input boxes, list choosers and file choosers go through this one interface so
+// that tests can replace it with scripted answers: no test may hang on a modal window.
+// Styles and answers use the Windows program's message-box numbers.
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace kestrune {
+
+namespace mb {
+// Buttons (low bits of the style).
+constexpr int OkOnly = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5;
+// Icons.
+constexpr int Critical = 16, Question = 32, Exclamation = 48, Information = 64;
+// Default button.
+constexpr int DefaultButton2 = 256, DefaultButton3 = 512;
+// Answers.
+constexpr int Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7;
+}  // namespace mb
+
+struct InputRequest {
+  QString prompt;
+  QString title;
+  QString suggested;
+  int maxLength = 0;          // 0: no limit
+  QChar passwordChar;         // non-null: the answer is not echoed
+  bool modal = true;
+  QStringList choices;        // list chooser / combo modes: the texts offered
+  int mode = 0;               // the input box's mode (text, combo, list, ...), see the input box
+  QWidget* owner = nullptr;
+};
+
+struct InputAnswer {
+  bool cancelled = true;
+  QString text;               // the typed or chosen text
+  int index = -1;             // list modes: 0-based index in `choices`, -1 for none
+  std::vector<int> indexes;   // multi-select modes
+};
+
+struct FileRequest {
+  QString title;
+  QString folder;
+  QString fileName;
+  QString filter;             // Qt filter syntax, e.g. "Rich Text (*.rtf);;Text (*.txt)"
+  bool save = false;
+  QWidget* owner = nullptr;
+};
+
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+  // Returns one of the mb answers.
+  virtual int messageBox(const QString& text, int style, const QString& caption, QWidget* owner) = 0;
+  virtual InputAnswer input(const InputRequest& request) = 0;
+  // Returns the chosen path, or "" when cancelled.
+  virtual QString chooseFile(const FileRequest& request) = 0;
+
+  // The interface in force. Until something installs one, a Qt implementation is used.
+  static UserInterface& current();
+  // Installs `ui` (taking ownership); nullptr restores the default Qt implementation.
+  static void install(std::unique_ptr<UserInterface> ui);
+};
+
+// Convenience: the current interface's message box.
+int messageBox(const QString& text, int style = mb::OkOnly, const QString& caption = {}, QWidget* owner = nullptr);
+
+// Scripted answers for tests: every call is recorded; answers are taken in order, and when none
+// is queued a message box answers its default button (first button unless DefaultButton2/3), an
+// input is cancelled and a file choice is "".
+class ScriptedUserInterface : public UserInterface {
+ public:
+  struct Message {
+    QString text;
+    int style;
+    QString caption;
+  };
+  std::vector<Message> messages;
+  std::vector<InputRequest> inputs;
+  std::vector<FileRequest> files;
+  std::deque<int> messageAnswers;
+  std::deque<InputAnswer> inputAnswers;
+  std::deque<QString> fileAnswers;
+  // Optional hook run for each input request (e.g. to inspect the owner window); may answer.
+  std::function<std::optional<InputAnswer>(const InputRequest&)> onInput;
+
+  int messageBox(const QString& text, int style, const QString& caption, QWidget* owner) override;
+  InputAnswer input(const InputRequest& request) override;
+  QString chooseFile(const FileRequest& request) override;
+};
+
+// Installs a ScriptedUserInterface for the lifetime of this object and gives access to it.
+class ScopedScriptedUserInterface {
+ public:
+  ScopedScriptedUserInterface();
+  ~ScopedScriptedUserInterface();
+  ScriptedUserInterface* operator->() { return ui_; }
+  ScriptedUserInterface& operator*() { return *ui_; }
+
+ private:
+  ScriptedUserInterface* ui_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,36 @@
+#include "support/TestSupport.h"
+
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
+
+namespace kestrune::test {
+
+ScopedMachineRoot::ScopedMachineRoot() : dir_(std::make_unique<QTemporaryDir>()) {
+  previous_ = qgetenv("KESTRUNE_ROOT");
+  qputenv("KESTRUNE_ROOT", dir_->path().toUtf8());
+  Registry::resetInstance();
+  codepage::reload();
+}
+
+ScopedMachineRoot::~ScopedMachineRoot() {
+  Registry::resetInstance();
+  codepage::reload();
+  if (previous_.isEmpty())
+    qunsetenv("KESTRUNE_ROOT");
+  else
+    qputenv("KESTRUNE_ROOT", previous_);
+}
+
+QString ScopedMachineRoot::path() const { return dir_->path(); }
+
+#ifndef KESTRUNE_SOURCE_DIR
+#define KESTRUNE_SOURCE_DIR ""
+#endif
+#ifndef KESTRUNE_BINARY_DIR
+#define KESTRUNE_BINARY_DIR ""
+#endif
+
+QString sourceDir() { return qEnvironmentVariable("KESTRUNE_SOURCE_DIR", QStringLiteral(KESTRUNE_SOURCE_DIR)); }
+QString binaryDir() { return qEnvironmentVariable("KESTRUNE_BINARY_DIR", QStringLiteral(KESTRUNE_BINARY_DIR)); }
+
+}  // namespace kestrune::test
