@@ -1,0 +1,41 @@
+#pragma once
+// Types shared by the DAB link controls and their hosts.
+#include <QString>
+
+#include "dablink/DabExport.h"
+
+namespace kestrune {
+
+// The client's connection state.
+enum DABStatus {
+  DABClosed = 0,
+  DABClosing = 10,
+  DABConnecting = 20,
+  DABConnected = 30,
+  DABLoggingOn = 80,
+  DABLoggedOn = 100,
+};
+
+// The result of DABClient::Connect and DABClient::CloseConnection.
+enum DABResult {
+  DABRSuccess = 0,
+  DABRInvalidState = 1,
+};
+
+namespace dab {
+
+// The DAB link's default TCP port.
+constexpr quint16 kDefaultPort = 4000;
+
+// Returns `data` (a DataArrival text or any text that carries DAB link lines) with the argument of
+// every "PASSWORD " line replaced by "********", so the text can be logged or shown. Lines end at
+// CR or LF; everything else is kept as it is.
+DAB_EXPORT QString maskPasswords(const QString& data);
+
+// The library keeps its own copy of the program-wide code page and debug settings. A host passes
+// its own on once they are set up (and again when they change), so that the library's wire text
+// and trace lines follow the host's. shareHostSettings() below does this from the host's values.
+DAB_EXPORT void adoptHostSettings(int codePage, int debugMode, const QString& debugPath, const QString& exeName);
+
+}  // namespace dab
+}  // namespace kestrune
