@@ -1,0 +1,273 @@
+#include "playout/CartStore.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include "platform/Paths.h"
+#include "playout/PlayoutCartFields.h"
+#include "playout/PlayoutGeneralInterface.h"
+
+namespace kestrune {
+
+namespace {
+
+CartStore* g_current = nullptr;
+
+using playoutfields::Kind;
+
+// Column names: the field names of the cart ("ArtistName_1" for positions), then Pictures
+// (full paths, one per line) and AudioFormat (its description; NULL for none).
+struct Column {
+  QString name;
+  Kind kind;
+  int field;
+  int position;
+};
+
+const std::vector<Column>& columns() {
+  static const std::vector<Column> cols = [] {
+    std::vector<Column> c;
+    const auto& f = playoutfields::cartFields();
+    for (size_t i = 0; i < f.size(); ++i) {
+      const int n = f[i].count == 0 ? 1 : f[i].count;
+      for (int p = 0; p < n; ++p) {
+        c.push_back({playoutfields::positionName(f[i].name, f[i].count, p), f[i].kind, static_cast<int>(i), p});
+      }
+    }
+    return c;
+  }();
+  return cols;
+}
+
+QString sqlType(Kind k) {
+  switch (k) {
+    case Kind::I32:
+    case Kind::I16:
+    case Kind::Bool:
+      return QStringLiteral("INTEGER");
+    case Kind::F32:
+      return QStringLiteral("REAL");
+    default:
+      return QStringLiteral("TEXT");
+  }
+}
+
+QVariant toSql(Kind k, const void* p) {
+  switch (k) {
+    case Kind::Str:
+      return *static_cast<const QString*>(p);
+    case Kind::I32:
+      return *static_cast<const qint32*>(p);
+    case Kind::I16:
+      return static_cast<qint32>(*static_cast<const qint16*>(p));
+    case Kind::Bool:
+      return *static_cast<const bool*>(p) ? 1 : 0;
+    case Kind::F32:
+      return static_cast<double>(*static_cast<const float*>(p));
+    default: {
+      const QString t = playoutfields::toText(k, p);
+      return t.isEmpty() ? QVariant() : QVariant(t);
+    }
+  }
+}
+
+void fromSql(Kind k, void* p, const QVariant& v) {
+  if (v.isNull()) return;
+  switch (k) {
+    case Kind::Str:
+      *static_cast<QString*>(p) = v.toString();
+      return;
+    case Kind::I32:
+    case Kind::I16:
+    case Kind::Bool:
+    case Kind::F32: {
+      if (v.typeId() == QMetaType::QString) {
+        playoutfields::fromText(k, p, v.toString());
+        return;
+      }
+      bool ok = false;
+      if (k == Kind::F32) {
+        const double d = v.toDouble(&ok);
+        if (ok) *static_cast<float*>(p) = static_cast<float>(d);
+      } else {
+        const qlonglong n = v.toLongLong(&ok);
+        if (!ok) return;
+        if (k == Kind::I32 && n >= INT32_MIN && n <= INT32_MAX) *static_cast<qint32*>(p) = static_cast<qint32>(n);
+        if (k == Kind::I16 && n >= INT16_MIN && n <= INT16_MAX) *static_cast<qint16*>(p) = static_cast<qint16>(n);
+        if (k == Kind::Bool) *static_cast<bool*>(p) = n != 0;
+      }
+      return;
+    }
+    default:
+      playoutfields::fromText(k, p, v.toString());
+  }
+}
+
+}  // namespace
+
+struct CartStore::Impl {
+  QString path;
+  QString connection;
+  QString error;
+  bool open = false;
+
+  QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
+};
+
+QString CartStore::defaultPath() {
+  PlayoutGeneralInterface fallback;
+  const PlayoutGeneralInterface* g =
+      PlayoutGeneralInterface::current() ? PlayoutGeneralInterface::current() : &fallback;
+  return joinPath(g->fileLocation(PlayoutGeneralInterface::kDataFolder), fileName());
+}
+
+bool CartStore::driverAvailable() { return QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")); }
+
+QString CartStore::schemaSql() {
+  QStringList defs;
+  for (const Column& c : columns()) {
+    QString d = c.name + QLatin1Char(' ') + sqlType(c.kind);
+    if (c.name == QLatin1String("Number")) d += QStringLiteral(" PRIMARY KEY NOT NULL");
+    defs << d;
+  }
+  defs << QStringLiteral("Pictures TEXT") << QStringLiteral("AudioFormat TEXT");
+  return QStringLiteral("CREATE TABLE IF NOT EXISTS Carts (%1)").arg(defs.join(QStringLiteral(", ")));
+}
+
+CartStore::CartStore(const QString& databasePath) : d(std::make_unique<Impl>()) {
+  d->path = databasePath;
+  d->connection = QStringLiteral("kestrune-carts-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  if (!driverAvailable()) {
+    d->error = QStringLiteral("The SQLite driver of Qt SQL is not installed");
+    return;
+  }
+  ensureFolder(QFileInfo(databasePath).absolutePath());
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
+  db.setDatabaseName(databasePath);
+  if (!db.open()) {
+    d->error = db.lastError().text();
+    return;
+  }
+  QSqlQuery q(db);
+  if (!q.exec(schemaSql()) ||
+      !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS CartsByLibraryReference ON Carts (LibraryReference)"))) {
+    d->error = q.lastError().text();
+    db.close();
+    return;
+  }
+  d->open = true;
+}
+
+CartStore::~CartStore() {
+  if (g_current == this) g_current = nullptr;
+  {
+    QSqlDatabase db = d->db();
+    if (db.isValid()) db.close();
+  }
+  if (QSqlDatabase::contains(d->connection)) QSqlDatabase::removeDatabase(d->connection);
+}
+
+bool CartStore::isOpen() const { return d->open; }
+QString CartStore::lastError() const { return d->error; }
+QString CartStore::path() const { return d->path; }
+
+PlayoutCartPtr CartStore::lookup(const QString& key, int options, int* status) const {
+  auto report = [status](int s) {
+    if (status) *status = s;
+  };
+  QString column;
+  if (options == kByCartNumber) {
+    column = QStringLiteral("Number");
+  } else if (options == kByLibraryReference) {
+    column = QStringLiteral("LibraryReference");
+  } else {
+    report(kBadOptions);
+    return nullptr;
+  }
+  if (!d->open) {
+    report(kStoreClosed);
+    return nullptr;
+  }
+  QSqlQuery q(d->db());
+  q.prepare(QStringLiteral("SELECT * FROM Carts WHERE %1 = ? ORDER BY Number LIMIT 1").arg(column));
+  q.addBindValue(key);
+  if (!q.exec()) {
+    d->error = q.lastError().text();
+    report(kQueryFailed);
+    return nullptr;
+  }
+  if (!q.next()) {
+    report(kNotFound);
+    return nullptr;
+  }
+  const QSqlRecord rec = q.record();
+  auto cart = PlayoutCart::create();
+  const auto& fields = playoutfields::cartFields();
+  for (const Column& c : columns()) {
+    const int i = rec.indexOf(c.name);
+    if (i < 0) continue;  // a database seeded with fewer columns: the rest keep their defaults
+    fromSql(c.kind, fields[static_cast<size_t>(c.field)].at(*cart, c.position), rec.value(i));
+  }
+  const int pictures = rec.indexOf(QStringLiteral("Pictures"));
+  if (pictures >= 0 && !rec.isNull(pictures)) {
+    for (const QString& p : rec.value(pictures).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const QString path = p.trimmed();
+      if (!path.isEmpty()) cart->pictureFileNames << nativePath(path);
+    }
+  }
+  const int format = rec.indexOf(QStringLiteral("AudioFormat"));
+  if (format >= 0 && !rec.isNull(format)) cart->audioFormat = PlayoutAudioFormat{rec.value(format).toString()};
+  report(kFound);
+  return cart;
+}
+
+bool CartStore::store(const PlayoutCart& cart) {
+  if (!d->open) return false;
+  QStringList names;
+  QStringList marks;
+  for (const Column& c : columns()) {
+    names << c.name;
+    marks << QStringLiteral("?");
+  }
+  names << QStringLiteral("Pictures") << QStringLiteral("AudioFormat");
+  marks << QStringLiteral("?") << QStringLiteral("?");
+  QSqlQuery q(d->db());
+  q.prepare(QStringLiteral("INSERT OR REPLACE INTO Carts (%1) VALUES (%2)")
+                .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+  const auto& fields = playoutfields::cartFields();
+  PlayoutCart& c = const_cast<PlayoutCart&>(cart);
+  for (const Column& col : columns())
+    q.addBindValue(toSql(col.kind, fields[static_cast<size_t>(col.field)].at(c, col.position)));
+  q.addBindValue(cart.pictureFileNames.isEmpty() ? QVariant()
+                                                 : QVariant(cart.pictureFileNames.join(QLatin1Char('\n'))));
+  q.addBindValue(cart.audioFormat ? QVariant(cart.audioFormat->description) : QVariant());
+  if (!q.exec()) {
+    d->error = q.lastError().text();
+    return false;
+  }
+  return true;
+}
+
+bool CartStore::remove(const QString& cartNumber) {
+  if (!d->open) return false;
+  QSqlQuery q(d->db());
+  q.prepare(QStringLiteral("DELETE FROM Carts WHERE Number = ?"));
+  q.addBindValue(cartNumber);
+  return q.exec();
+}
+
+int CartStore::count() const {
+  if (!d->open) return 0;
+  QSqlQuery q(d->db());
+  if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM Carts")) || !q.next()) return 0;
+  return q.value(0).toInt();
+}
+
+CartStore* CartStore::current() { return g_current; }
+void CartStore::setCurrent(CartStore* store) { g_current = store; }
+
+}  // namespace kestrune

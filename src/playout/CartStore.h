@@ -1,0 +1,60 @@
+#pragma once
+// The cart store: the playout system's audio library, one SQLite database (Qt SQL) in the playout
+// data folder with one row per cart (docs/item-text-form.md gives the schema). Carts are looked
+// up by cart number or by library reference.
+#include <QString>
+#include <memory>
+
+#include "playout/PlayoutCart.h"
+
+namespace kestrune {
+
+class CartStore {
+ public:
+  // Look-up options.
+  static constexpr int kByCartNumber = -1;
+  static constexpr int kByLibraryReference = 3;
+  // Look-up status codes.
+  static constexpr int kFound = 0;
+  static constexpr int kNotFound = 1;
+  static constexpr int kBadOptions = 2;
+  static constexpr int kStoreClosed = 3;
+  static constexpr int kQueryFailed = 4;
+
+  static QString fileName() { return QStringLiteral("Carts.sqlite"); }
+  // The database of the program: the data folder of the general interface + "/Carts.sqlite".
+  static QString defaultPath();
+  // True when the SQLite driver of Qt SQL is installed.
+  static bool driverAvailable();
+
+  // Opens the database, creating the file and its table when they are missing.
+  explicit CartStore(const QString& databasePath = defaultPath());
+  ~CartStore();
+  CartStore(const CartStore&) = delete;
+  CartStore& operator=(const CartStore&) = delete;
+
+  bool isOpen() const;
+  QString lastError() const;
+  QString path() const;
+
+  // The cart for a cart number (options -1) or a library reference (options 3), or none.
+  // `status` receives one of the status codes above.
+  PlayoutCartPtr lookup(const QString& key, int options, int* status = nullptr) const;
+  // Adds the cart, or replaces the stored cart of the same number.
+  bool store(const PlayoutCart& cart);
+  bool remove(const QString& cartNumber);
+  int count() const;
+
+  // The SQL that creates the table (the documented schema).
+  static QString schemaSql();
+
+  // The program-wide cart store; none until start-up has created it.
+  static CartStore* current();
+  static void setCurrent(CartStore* store);  // not owned
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace kestrune

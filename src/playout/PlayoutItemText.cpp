@@ -1,0 +1,138 @@
+// The item text form: toText and fromText.
+#include <bitset>
+
+#include "platform/CodePage.h"
+#include "playout/ItemText.h"
+#include "playout/PlayoutItemFields.h"
+
+namespace kestrune {
+
+namespace {
+
+bool needsEscape(char16_t c) { return c < 0x20 || c == 0x7F || c == u'{' || c == u'"' || c == u',' || c == u'='; }
+
+int hexValue(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  return -1;
+}
+
+void appendPair(QString& out, QLatin1String key, QStringView value) {
+  if (!out.isEmpty()) out += QLatin1Char(' ');
+  out += key;
+  out += QLatin1String("=\"");
+  out += escapeItemTextValue(value);
+  out += QLatin1Char('"');
+}
+
+}  // namespace
+
+QString escapeItemTextValue(QStringView value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  QString out;
+  out.reserve(value.size() + 8);
+  for (QChar ch : value) {
+    const char16_t c = ch.unicode();
+    if (needsEscape(c)) {
+      out += QLatin1Char('{');
+      out += QLatin1Char(kHex[(c >> 4) & 0xF]);
+      out += QLatin1Char(kHex[c & 0xF]);
+      out += QLatin1Char('}');
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+QString decodeItemTextEscapes(QStringView value) {
+  if (!value.contains(u'{')) return value.toString();
+  QString out;
+  out.reserve(value.size());
+  const qsizetype n = value.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (value[i] == u'{' && i + 3 < n && value[i + 3] == u'}') {
+      const int hi = hexValue(value[i + 1]);
+      const int lo = hexValue(value[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += codepage::charOf(static_cast<unsigned char>(hi * 16 + lo));
+        i += 3;
+        continue;
+      }
+    }
+    out += value[i];
+  }
+  return out;
+}
+
+QString PlayoutItem::toText(int /*options*/) const {
+  using namespace playoutfields;
+  static const PlayoutItem defaults;
+  QString out;
+  out.reserve(512);
+  appendPair(out, QLatin1String("AppVer"), QString::fromLatin1(kAppVersion));
+  appendPair(out, QLatin1String("Reference"), reference);
+  appendPair(out, QLatin1String("ItemType"), QString::number(itemType));
+  PlayoutItem& self = const_cast<PlayoutItem&>(*this);
+  PlayoutItem& def = const_cast<PlayoutItem&>(defaults);
+  for (const Field<PlayoutItem>& f : itemFields()) {
+    if (f.at(self, 0) == &self.reference || f.at(self, 0) == &self.itemType) continue;
+    const int n = f.count == 0 ? 1 : f.count;
+    for (int i = 0; i < n; ++i) {
+      const void* p = f.at(self, i);
+      if (equal(f.kind, p, f.at(def, i))) continue;  // an absent key means the default
+      const QString key = positionName(f.name, f.count, i);
+      appendPair(out, QLatin1String(key.toLatin1()), playoutfields::toText(f.kind, p));
+    }
+  }
+  return out;
+}
+
+void PlayoutItem::fromText(const QString& text, int /*options*/) {
+  using namespace playoutfields;
+  *this = PlayoutItem();
+  const auto& fields = itemFields();
+  const KeyIndex& keys = itemTextKeyIndex();
+  std::bitset<64 * 64> seen;
+  static_assert(PlayoutItem::kCharacteristics < 64);
+
+  // A key counts at the start of the text or right after a blank and runs to the "="; the first
+  // occurrence of a key wins. Its value lies between double quotes after the "=" (to the end of
+  // the text when the closing quote is missing) or runs to the next blank.
+  const QChar* s = text.constData();
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (s[i] == u' ' || (i > 0 && s[i - 1] != u' ')) continue;
+    qsizetype j = i;
+    while (j < n && j - i <= 64 && s[j] != u'=' && s[j] != u' ') ++j;
+    if (j >= n || s[j] != u'=') continue;
+    const int code = keys.find(QStringView(s + i, j - i));
+    if (code < 0 || seen.test(static_cast<size_t>(code))) continue;
+    seen.set(static_cast<size_t>(code));
+    qsizetype start = j + 1;
+    qsizetype end;
+    if (start < n && s[start] == u'"') {
+      ++start;
+      end = text.indexOf(u'"', start);
+      if (end < 0) end = n;
+    } else {
+      end = text.indexOf(u' ', start);
+      if (end < 0) end = n;
+    }
+    const Field<PlayoutItem>& f = fields[static_cast<size_t>(code / 64)];
+    const QStringView raw(s + start, end - start);
+    const QString value = decodeItemTextEscapes(raw);
+    playoutfields::fromText(f.kind, f.at(*this, code % 64), QStringView(value));
+  }
+
+  if (!cartNumber.isEmpty()) {
+    // The text carries the cart by its number only: a cart without audio until the cart store's
+    // cart replaces it.
+    cart = PlayoutCart::create();
+    cart->number = cartNumber;
+  }
+}
+
+}  // namespace kestrune

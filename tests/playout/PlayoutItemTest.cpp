@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "SampleItems.h"
+#include "playout/ItemText.h"
+#include "playout/PlayoutItem.h"
+
+namespace kestrune {
+namespace {
+
+// Every property that an item stores, compared one by one so that a failure names the property.
+void expectSameProperties(const PlayoutItem& a, const PlayoutItem& b) {
+  const char* names[] = {"ItemType",
+                         "Reference",
+                         "ReferenceDateTime",
+                         "ItemTitle",
+                         "ItemTitleNumber",
+                         "ItemNumber",
+                         "ItemDate",
+                         "EstimatedStartDateTime",
+                         "EstimatedEndDateTime",
+                         "EstimatedLength",
+                         "ScheduledLength",
+                         "ScheduledCategory",
+                         "ScheduledType",
+                         "ScheduledGender",
+                         "ScheduledEra",
+                         "ScheduledYear",
+                         "ActualEndType",
+                         "ScheduledEndType",
+                         "PictureFilename",
+                         "OlvSchedulerReference",
+                         "ExtSchedulerReference",
+                         "CartNumber",
+                         "Notes",
+                         "TimeStamp"};
+  for (const char* n : names) {
+    bool fa = false;
+    bool fb = false;
+    EXPECT_EQ(a.property(QString::fromLatin1(n), {}, &fa), b.property(QString::fromLatin1(n), {}, &fb)) << n;
+    EXPECT_TRUE(fa && fb) << n;
+  }
+  for (int p = 1; p <= PlayoutItem::kArtists; ++p) {
+    EXPECT_EQ(a.property("ArtistName", {p}), b.property("ArtistName", {p})) << p;
+    EXPECT_EQ(a.property("ArtistNumber", {p}), b.property("ArtistNumber", {p})) << p;
+  }
+  for (int p = 1; p <= PlayoutItem::kCharacteristics; ++p) {
+    EXPECT_EQ(a.property("ScheduledCharacteristic", {p}), b.property("ScheduledCharacteristic", {p})) << p;
+    EXPECT_EQ(a.property("ScheduledCharacteristicEnd", {p}), b.property("ScheduledCharacteristicEnd", {p})) << p;
+  }
+}
+
+TEST(PlayoutItemText, RoundTripGivesBackEveryProperty) {
+  const auto item = test::fullItem();
+  const QString text = item->toText();
+  PlayoutItem back;
+  back.fromText(text);
+  expectSameProperties(*item, back);
+  EXPECT_EQ(back.toText(), text);
+}
+
+TEST(PlayoutItemText, IsOneLineStartingWithAppVerAndHoldsNoRawSpecials) {
+  const QString text = test::fullItem()->toText();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("AppVer=\"")));
+  EXPECT_TRUE(text.contains(QStringLiteral(" Reference=\"LOG-2026-12-18/0042\"")));
+  EXPECT_FALSE(text.contains(QLatin1Char(',')));
+  EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+  EXPECT_FALSE(text.contains(QLatin1Char('\n')));
+  EXPECT_TRUE(text.contains(QStringLiteral("ItemTitle=\"Night Bus{2C} {22}Home{22} {7B}live} {3D} best\"")));
+}
+
+TEST(PlayoutItemText, EmptyItemStillCarriesReference) {
+  EXPECT_EQ(PlayoutItem().toText(), QStringLiteral("AppVer=\"4.0\" Reference=\"\" ItemType=\"0\""));
+}
+
+TEST(PlayoutItemText, ReadsKeysWithoutRegardToCaseAndFirstOccurrenceWins) {
+  PlayoutItem item;
+  item.fromText(
+      QStringLiteral("appver=\"1\" REFERENCE=R1 itemtitle=\"A B\" ItemTitle=\"second\" itemtype=7 "
+                     "Unknown=\"x\" ArtistName_2=\"Two\""));
+  EXPECT_EQ(item.reference, QStringLiteral("R1"));
+  EXPECT_EQ(item.itemTitle, QStringLiteral("A B"));
+  EXPECT_EQ(item.itemType, 7);
+  EXPECT_EQ(item.artist(2), QStringLiteral("Two"));
+}
+
+TEST(PlayoutItemText, BadValuesGiveDefaults) {
+  PlayoutItem item;
+  item.itemTitle = QStringLiteral("old");
+  item.fromText(
+      QStringLiteral("AppVer=\"4\" Reference=\"r\" ItemType=\"song\" ScheduledYear=\"99999\" "
+                     "ScheduledLength=\"nan\" TimeStamp=\"yesterday\" ItemTitle=\"unterminated"));
+  EXPECT_EQ(item.itemType, 0);
+  EXPECT_EQ(item.scheduledYear, 0);
+  EXPECT_EQ(item.scheduledLength, 0.0f);
+  EXPECT_FALSE(item.timeStamp.isValid());
+  EXPECT_EQ(item.itemTitle, QStringLiteral("unterminated"));
+}
+
+TEST(PlayoutItemText, CartNumberBringsACartWithoutAudio) {
+  PlayoutItem item;
+  item.fromText(QStringLiteral("AppVer=\"4\" Reference=\"r\" CartNumber=\"s1\""));
+  ASSERT_NE(item.cart, nullptr);
+  EXPECT_EQ(item.cart->number, QStringLiteral("s1"));
+  EXPECT_LT(item.cart->totalLength, 0);
+}
+
+TEST(ItemTextEscapes, DecodeTable) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"plain", "plain"},   {"a{2C}b", "a,b"},   {"{22}q{22}", "\"q\""},
+      {"{0d}{0A}", "\r\n"}, {"{7B}2C}", "{2C}"}, {"{zz}", "{zz}"},
+      {"{2", "{2"},         {"{", "{"},          {"{{41}}", "{A}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decodeItemTextEscapes(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+  }
+  const QString odd = QStringLiteral("{}\"=,\r\n\t\x01 é");
+  EXPECT_EQ(decodeItemTextEscapes(escapeItemTextValue(odd)).left(odd.size() - 1), odd.left(odd.size() - 1));
+}
+
+TEST(PlayoutItemProperties, ByNameWithoutRegardToCaseWithArguments) {
+  const auto item = test::fullItem();
+  EXPECT_EQ(item->propertyText("itemtitle"), item->itemTitle);
+  EXPECT_EQ(item->propertyText("ARTISTNAME", {2.0}), QStringLiteral("The Quays"));
+  EXPECT_EQ(item->propertyText("ArtistName", {QStringLiteral("1")}), QStringLiteral("Ana Ríos"));
+  EXPECT_EQ(item->propertyText("ArtistName"), QStringLiteral("Ana Ríos"));
+  EXPECT_EQ(item->propertyText("ArtistNames", {QStringLiteral(" / ")}),
+            QStringLiteral("Ana Ríos / The Quays / Line\r\nBreak"));
+  EXPECT_EQ(item->propertyText("ItemTypeDescription", {1}), QStringLiteral("Song"));
+  EXPECT_EQ(item->propertyText("ItemTypeDescription", {2}), QStringLiteral("SONG"));
+  EXPECT_EQ(item->propertyText("ItemReference"), item->reference);
+  EXPECT_EQ(item->propertyText("DurationSecs"), QStringLiteral("213"));
+  EXPECT_EQ(item->propertyText("ScheduledLengthMS"), QStringLiteral("213100"));
+  EXPECT_EQ(item->propertyText("EstimatedLengthString"), QStringLiteral("3:32.8"));
+  EXPECT_TRUE(item->propertyText("EstimatedStartDateTimeUTC").endsWith(QLatin1Char('Z')));
+  EXPECT_TRUE(
+      item->propertyText("EstimatedStartDateTimeGMTXML").startsWith(QStringLiteral("<EstimatedStartDateTimeGMT>")));
+  EXPECT_TRUE(item->propertyText("xml").startsWith(QStringLiteral("<Item Reference=")));
+
+  bool found = true;
+  item->property("NoSuchProperty", {}, &found);
+  EXPECT_FALSE(found);
+  item->property("ArtistName", {4}, &found);
+  EXPECT_FALSE(found);
+  item->property("ItemTitle", {1}, &found);
+  EXPECT_FALSE(found);
+  item->property("ArtistName", {1, 2}, &found);
+  EXPECT_FALSE(found);
+}
+
+TEST(PlayoutItemProperties, DurationRoundsHalvesToEven) {
+  PlayoutItem item;
+  const std::pair<float, int> cases[] = {{2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {212.49f, 212}, {0, 0}};
+  for (const auto& [secs, whole] : cases) {
+    item.scheduledLength = secs;
+    EXPECT_EQ(item.durationSecs(), whole) << secs;
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
