@@ -1,35 +1,399 @@
 #include "dablink/DABClient.h"
 
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+
+#include "dablink/DabWire.h"
+
 namespace kestrune {
+
+namespace {
+constexpr int kDefaultTimeOut = 10, kDefaultPollInterval = 20, kDefaultMsgPollInterval = 15;
+const QString kGreeting = QStringLiteral("RS_DLS_CLIENT");
+const QString kServerGreeting = QStringLiteral("RS_DLS_SERVER");
+const QString kVersion = QStringLiteral("1");
+}  // namespace
 
 class DABClientPrivate {
  public:
+  explicit DABClientPrivate(DABClient* owner);
+
+  bool socketConnected() const { return socket && socket->state() == QAbstractSocket::ConnectedState; }
+  void send(const QString& text);
+  void restart(QTimer& timer) {
+    timer.stop();
+    timer.start();
+  }
+  void dropSocket();
+  bool anyPending() const { return versionPending || logonPending || textPending || clearPending; }
+  void sendText(const QString& msg);
+
+  void onConnected();
+  void onReadyRead();
+  void onLinkEnded(QTcpSocket* from);
+  void handleLine(const QString& line);
+  void settleOk();
+  void settleFail();
+  void onTimeOut();
+  void onKeepAlive();
+  void onRefresh();
+
+  DABClient* q;
   DABStatus state = DABClosed;
-  int timeOut = 10, pollInterval = 20, msgPollInterval = 15, unitMs = 1000;
+  int timeOut = kDefaultTimeOut, pollInterval = kDefaultPollInterval, msgPollInterval = kDefaultMsgPollInterval;
+  int unitMs = 1000;
+  QString host;
   quint16 port = 0;
+  QString agreedVersion;
+  QString lastText;
+  bool versionPending = false, logonPending = false, textPending = false, clearPending = false;
+  bool refreshMark = false;
+  QByteArray buffer;
+  bool reading = false;  // onReadyRead is handling lines
+  QTcpSocket* socket = nullptr;
+  QTimer tmrTimeOut, tmrKeepAlive, tmrKeepMsgAlive;
 };
 
-DABClient::DABClient(QObject* parent) : QObject(parent), d(std::make_unique<DABClientPrivate>()) {}
-DABClient::~DABClient() = default;
+DABClientPrivate::DABClientPrivate(DABClient* owner) : q(owner) {
+  tmrTimeOut.setSingleShot(false);
+  tmrTimeOut.setInterval(timeOut * unitMs);
+  tmrKeepAlive.setInterval(pollInterval * unitMs);
+  tmrKeepMsgAlive.setInterval(msgPollInterval * unitMs);
+  QObject::connect(&tmrTimeOut, &QTimer::timeout, q, [this] { onTimeOut(); });
+  QObject::connect(&tmrKeepAlive, &QTimer::timeout, q, [this] { onKeepAlive(); });
+  QObject::connect(&tmrKeepMsgAlive, &QTimer::timeout, q, [this] { onRefresh(); });
+}
+
+void DABClientPrivate::send(const QString& text) {
+  if (!socketConnected()) return;  // a failed send is ignored: the request stays pending
+  dab::wire::trace(QStringLiteral("DABClient: sent ") + text);
+  socket->write(dab::wire::encodeLine(text));
+}
+
+void DABClientPrivate::dropSocket() {
+  QTcpSocket* old = socket;
+  socket = nullptr;
+  buffer.clear();
+  reading = false;
+  dab::wire::closeQuietly(old);
+}
+
+void DABClientPrivate::sendText(const QString& msg) {
+  textPending = true;
+  lastText = msg;
+  send(QStringLiteral("SET_DLS ") + msg);
+}
+
+void DABClientPrivate::onConnected() { send(kGreeting); }
+
+void DABClientPrivate::onReadyRead() {
+  QTcpSocket* const from = socket;
+  if (!from) return;
+  if (reading) {
+    // Arrived while a host handler ran a nested event loop: the running loop takes it in order.
+    buffer.append(from->readAll());
+    return;
+  }
+  QByteArray work = buffer + from->readAll();
+  buffer.clear();
+  qsizetype pos = 0;
+  QPointer<DABClient> alive(q);
+  reading = true;
+  // A handler may close or restart the link; lines left from the old link are then dropped.
+  while (alive && socket == from) {
+    std::optional<QString> line = dab::wire::takeLine(work, pos);
+    if (!line) {
+      work = work.mid(pos) + buffer;
+      buffer.clear();
+      pos = 0;
+      if (work.contains(dab::wire::kLineEnd)) continue;
+      buffer = work;
+      break;
+    }
+    dab::wire::trace(QStringLiteral("DABClient: received ") + *line);
+    handleLine(*line);
+  }
+  if (alive) reading = false;
+}
+
+void DABClientPrivate::handleLine(const QString& line) {
+  if (line == kServerGreeting) {
+    if (state < DABConnected) {
+      tmrTimeOut.stop();
+      q->CheckVersion(kVersion);
+      agreedVersion = kVersion;
+    }
+    // Otherwise it answers a keep-alive.
+  } else if (line == QLatin1String("OK")) {
+    settleOk();
+  } else if (line == QLatin1String("FAIL")) {
+    settleFail();
+  }
+}
+
+// One reply settles every request pending when its turn comes, in the order version, logon, text,
+// clear; a request that a handler makes meanwhile is settled too when its kind comes later.
+void DABClientPrivate::settleOk() {
+  QPointer<DABClient> alive(q);
+  QTcpSocket* const link = socket;
+  if (versionPending) {
+    tmrTimeOut.stop();
+    versionPending = false;
+    emit q->VersionSuccess(agreedVersion);
+    if (!alive) return;
+    state = DABConnected;
+    emit q->Connected();
+    if (!alive) return;
+    if (socket == link && socket) tmrKeepAlive.start();
+  }
+  if (logonPending) {
+    logonPending = false;
+    state = DABLoggedOn;
+    emit q->LoginSuccess();
+    if (!alive) return;
+  }
+  if (textPending) {
+    textPending = false;
+    if (refreshMark) {
+      refreshMark = false;
+    } else {
+      emit q->SetDLSSuccess();
+      if (!alive) return;
+    }
+    if (!tmrKeepMsgAlive.isActive()) tmrKeepMsgAlive.start();
+  }
+  if (clearPending) {
+    clearPending = false;
+    tmrKeepMsgAlive.stop();
+    emit q->ClearDLSSuccess();
+  }
+}
+
+void DABClientPrivate::settleFail() {
+  QPointer<DABClient> alive(q);
+  if (versionPending) {
+    tmrTimeOut.stop();
+    versionPending = false;
+    emit q->VersionFailure(agreedVersion);
+    if (!alive) return;
+    agreedVersion.clear();
+    dropSocket();
+    state = DABClosed;
+  }
+  if (logonPending) {
+    tmrTimeOut.stop();
+    logonPending = false;
+    state = DABConnected;
+    emit q->LoginFailure();
+    if (!alive) return;
+  }
+  if (textPending) {
+    textPending = false;
+    if (refreshMark) {
+      refreshMark = false;
+    } else {
+      emit q->SetDLSFailure();
+      if (!alive) return;
+    }
+  }
+  if (clearPending) {
+    clearPending = false;
+    emit q->ClearDLSFailure();
+  }
+}
+
+void DABClientPrivate::onTimeOut() {
+  tmrTimeOut.stop();
+  if (state == DABConnecting) {
+    dropSocket();
+    state = DABClosed;
+    versionPending = false;
+    agreedVersion.clear();
+    emit q->ConnectFailure();
+  } else if (logonPending) {
+    // The logon stays pending so that a late answer still settles it.
+    emit q->LoginFailure();
+  }
+}
+
+void DABClientPrivate::onKeepAlive() {
+  if (!anyPending()) send(kGreeting);
+}
+
+void DABClientPrivate::onRefresh() {
+  // The mark says that the next settled text is this refresh; it is set only when the refresh
+  // really goes out, so that a tick while the link is down cannot swallow the host's next result.
+  if (!socketConnected()) return;
+  refreshMark = true;
+  sendText(lastText);
+}
+
+void DABClientPrivate::onLinkEnded(QTcpSocket* from) {
+  if (!from || from != socket) return;
+  // Detach first: Qt reports a peer close as an error and then as a disconnect.
+  dropSocket();
+  QPointer<DABClient> alive(q);
+  if (logonPending) {
+    logonPending = false;
+    emit q->LoginFailure();
+    if (!alive) return;
+  }
+  if (clearPending) {
+    clearPending = false;
+    emit q->ClearDLSFailure();
+    if (!alive) return;
+  }
+  if (textPending) {
+    textPending = false;
+    emit q->SetDLSFailure();
+    if (!alive) return;
+  }
+  if (versionPending) {
+    versionPending = false;
+    emit q->VersionFailure(agreedVersion);
+    if (!alive) return;
+  }
+  tmrTimeOut.stop();
+  tmrKeepAlive.stop();
+  state = DABClosed;
+  emit q->Closed();
+  if (!alive) return;
+  if (state == DABClosed) agreedVersion.clear();
+}
+
+DABClient::DABClient(QObject* parent) : QObject(parent), d(std::make_unique<DABClientPrivate>(this)) {}
+
+DABClient::~DABClient() {
+  d->tmrTimeOut.stop();
+  d->tmrKeepAlive.stop();
+  d->tmrKeepMsgAlive.stop();
+  d->dropSocket();
+}
 
 DABStatus DABClient::State() const { return d->state; }
-QString DABClient::ServerAddress() const { return {}; }
-QString DABClient::ServerAddressIP() const { return {}; }
+
+QString DABClient::ServerAddress() const { return d->state == DABClosed ? QString() : d->host; }
+
+QString DABClient::ServerAddressIP() const {
+  if (d->state == DABClosed || !d->socket) return {};
+  QHostAddress address = d->socket->peerAddress();
+  bool isV4 = false;
+  const quint32 v4 = address.toIPv4Address(&isV4);
+  return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
 quint16 DABClient::ServerPort() const { return d->port; }
+
 int DABClient::TimeOut() const { return d->timeOut; }
-void DABClient::setTimeOut(int seconds) { d->timeOut = std::clamp(seconds, 1, 300); }
-QString DABClient::ServerVersion() const { return {}; }
+
+void DABClient::setTimeOut(int seconds) {
+  d->timeOut = std::clamp(seconds, 1, 300);  // applies from the next Connect
+}
+
+QString DABClient::ServerVersion() const { return d->state == DABConnected ? d->agreedVersion : QString(); }
+
 int DABClient::PollInterval() const { return d->pollInterval; }
-void DABClient::setPollInterval(int seconds) { d->pollInterval = std::clamp(seconds, 1, 60); }
+
+void DABClient::setPollInterval(int seconds) {
+  d->pollInterval = std::clamp(seconds, 1, 60);
+  d->tmrKeepAlive.setInterval(d->pollInterval * d->unitMs);
+}
+
 int DABClient::MsgPollInterval() const { return d->msgPollInterval; }
-void DABClient::setMsgPollInterval(int seconds) { d->msgPollInterval = std::clamp(seconds, 1, 60); }
-DABResult DABClient::Connect(const QString&, quint16) { return DABRInvalidState; }
-bool DABClient::CheckVersion(const QString&) { return false; }
-void DABClient::ServiceLogin(const QString&, const QString&) {}
-void DABClient::SetDLS(const QString&) {}
-void DABClient::ClearDLS() {}
-DABResult DABClient::CloseConnection() { return DABRInvalidState; }
+
+void DABClient::setMsgPollInterval(int seconds) {
+  d->msgPollInterval = std::clamp(seconds, 1, 60);
+  d->tmrKeepMsgAlive.setInterval(d->msgPollInterval * d->unitMs);
+}
+
+DABResult DABClient::Connect(const QString& ipAddress, quint16 port) {
+  if (port == 0 || ipAddress.isEmpty() || (d->state != DABClosed && d->state != DABClosing)) return DABRInvalidState;
+  // Whatever the last link left pending is forgotten: the first reply of this link must not
+  // report an old text or logon as settled.
+  d->versionPending = d->logonPending = d->textPending = d->clearPending = false;
+  d->refreshMark = false;
+  d->dropSocket();
+  d->agreedVersion.clear();
+  d->host = ipAddress;
+  d->port = port;
+  auto* socket = new QTcpSocket(this);
+  d->socket = socket;
+  dab::wire::trace(QStringLiteral("DABClient: connecting to %1:%2").arg(ipAddress).arg(port));
+  socket->connectToHost(ipAddress, port);
+  // Connected after the request: an error that the socket raises at once is ignored, the
+  // time-out then ends the attempt.
+  if (d->socket == socket) {
+    connect(socket, &QAbstractSocket::connected, this, [this] { d->onConnected(); });
+    connect(socket, &QIODevice::readyRead, this, [this] { d->onReadyRead(); });
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] { d->onLinkEnded(socket); });
+    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { d->onLinkEnded(socket); });
+  }
+  d->tmrTimeOut.stop();
+  d->tmrTimeOut.setInterval(d->timeOut * d->unitMs);
+  d->tmrTimeOut.start();
+  d->state = DABConnecting;
+  return DABRSuccess;
+}
+
+bool DABClient::CheckVersion(const QString& version) {
+  if (!d->agreedVersion.isEmpty()) {
+    if (version == d->agreedVersion)
+      emit VersionSuccess(version);
+    else
+      emit VersionFailure(version);
+    return true;
+  }
+  if (!d->socketConnected()) return false;
+  d->versionPending = true;
+  d->send(QStringLiteral("RS_DLS_VERSION ") + version);
+  d->restart(d->tmrTimeOut);
+  return true;
+}
+
+void DABClient::ServiceLogin(const QString& ServiceName, const QString& servicePassword) {
+  if (!d->socketConnected()) return;
+  d->logonPending = true;
+  d->restart(d->tmrTimeOut);
+  d->state = DABLoggingOn;
+  // Both lines in one send.
+  const QString logon = QStringLiteral("SERVICE ") + ServiceName + QLatin1Char(dab::wire::kLineEnd) +
+                        QStringLiteral("PASSWORD ") + servicePassword;
+  d->send(logon);
+}
+
+void DABClient::SetDLS(const QString& msg) {
+  if (!d->socketConnected()) return;
+  d->sendText(msg);
+}
+
+void DABClient::ClearDLS() {
+  if (!d->socketConnected()) return;
+  d->clearPending = true;
+  d->send(QStringLiteral("CLEAR_DLS"));
+}
+
+DABResult DABClient::CloseConnection() {
+  if (d->state != DABConnected && d->state != DABLoggingOn && d->state != DABLoggedOn) return DABRInvalidState;
+  d->tmrKeepAlive.stop();
+  d->state = DABClosing;
+  d->send(QStringLiteral("CLOSE_DLS"));
+  // The close lets the queued line leave first and raises no notification of its own.
+  d->dropSocket();
+  d->state = DABClosed;
+  d->agreedVersion.clear();
+  emit Closed();
+  return DABRSuccess;
+}
+
 int DABClient::timeUnitMs() const { return d->unitMs; }
-void DABClient::setTimeUnitMs(int ms) { d->unitMs = std::max(1, ms); }
+
+void DABClient::setTimeUnitMs(int ms) {
+  d->unitMs = std::max(1, ms);
+  d->tmrKeepAlive.setInterval(d->pollInterval * d->unitMs);
+  d->tmrKeepMsgAlive.setInterval(d->msgPollInterval * d->unitMs);
+}
 
 }  // namespace kestrune

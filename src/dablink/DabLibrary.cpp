@@ -7,7 +7,42 @@
 
 namespace kestrune::dab {
 
-QString maskPasswords(const QString& data) { return data; }
+namespace {
+const QString kMask = QStringLiteral("********");
+const QString kArrivalPrefix = QStringLiteral("Data Arrival: ");
+
+// One line as the server reads it: a first word "PASSWORD" (after leading blanks) makes the rest
+// behind the next blank the password, or the whole line when no blank follows.
+QString maskLine(const QString& line) {
+  qsizetype start = 0;
+  while (start < line.size() && line[start] == QLatin1Char(' ')) ++start;
+  const qsizetype blank = line.indexOf(QLatin1Char(' '), start);
+  const QString word = blank < 0 ? line.mid(start) : line.mid(start, blank - start);
+  if (word != QLatin1String("PASSWORD")) return line;
+  if (blank < 0) return kMask;
+  return line.left(blank + 1) + kMask;
+}
+}  // namespace
+
+QString maskPasswords(const QString& data) {
+  if (!data.contains(QLatin1String("PASSWORD"))) return data;
+  QString out;
+  out.reserve(data.size());
+  qsizetype pos = 0;
+  if (data.startsWith(kArrivalPrefix)) {
+    out += kArrivalPrefix;
+    pos = kArrivalPrefix.size();
+  }
+  while (pos <= data.size()) {
+    qsizetype end = pos;
+    while (end < data.size() && data[end] != QLatin1Char('\r') && data[end] != QLatin1Char('\n')) ++end;
+    out += maskLine(data.mid(pos, end - pos));
+    if (end >= data.size()) break;
+    out += data[end];
+    pos = end + 1;
+  }
+  return out;
+}
 
 void adoptHostSettings(int codePage, int debugMode, const QString& debugPath, const QString& exeName) {
   codepage::setCurrent(codePage);

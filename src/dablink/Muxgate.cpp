@@ -1,37 +1,478 @@
 #include "dablink/Muxgate.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+#include "dablink/DabWire.h"
+#include "platform/Clock.h"
+
 namespace kestrune {
+
+namespace {
+
+struct ServiceSlot {
+  QString name;  // empty: a free slot
+  QString password;
+  int connection = -1;  // index of the connection logged on, -1 for none
+  QString currentText;
+  QString defaultText;
+};
+
+struct Connection {
+  QTcpSocket* socket = nullptr;  // null: the index is free
+  int slot = -1;                 // slot (0-based) of the service it is logged on to
+  QTimer* check = nullptr;       // falls back to the default text when texts stop coming
+  QTimer* logonDeadline = nullptr;  // closes a connection that does not log on in time
+  QByteArray buffer;
+  QString serviceName;  // from the last SERVICE line, kept until the next PASSWORD line
+  QString remoteIP;
+  QString remoteName;
+  quint64 generation = 0;  // tells apart the successive clients of one index
+  bool busy = false;       // its data is being handled
+};
+
+QString plainAddress(const QHostAddress& address) {
+  bool isV4 = false;
+  const quint32 v4 = address.toIPv4Address(&isV4);
+  return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+}  // namespace
 
 class MuxgatePrivate {
  public:
+  explicit MuxgatePrivate(Muxgate* owner) : q(owner), table(1) {}
+
+  Connection& conn(int n) { return connections[size_t(n - 1)]; }
+  int createConnection();
+  void accept();
+  void attach(int n, QTcpSocket* socket);
+  void closeConnection(int n);  // local close, no events
+  void onData(int n, QTcpSocket* from);
+  void onPeerEnded(int n, QTcpSocket* from);
+  void onCheck(int n);
+  void onLogonDeadline(int n);
+  void handleLine(int n, const QString& line);
+  void logon(int n, const QString& password);
+  void answer(int n, const char* reply);
+  void releaseQuietly(int n);
+  void armLogonDeadline(int n);
+  qint64 unitsNow() const { return Clock::monotonicMs() / unitMs; }
+  int findSlot(const QString& name) const;
+
+  Muxgate* q;
   quint16 listenPort = dab::kDefaultPort;
   qint32 msgTimeOut = 15;
-  int unitMs = 1000, logonLimit = Muxgate::kDefaultLogonTimeLimit;
+  int unitMs = 1000;
+  int logonLimit = Muxgate::kDefaultLogonTimeLimit;
+  std::vector<ServiceSlot> table;
+  std::vector<Connection> connections;  // index n at position n - 1
+  QTcpServer* server = nullptr;
+  QString listenError;
+  const QStringList knownVersions{QStringLiteral("1")};
+  qint64 lastTextUnits = 0;  // when the last SET_DLS line of any connection was accepted
 };
 
-Muxgate::Muxgate(QObject* parent) : QObject(parent), d(std::make_unique<MuxgatePrivate>()) {}
-Muxgate::~Muxgate() = default;
+int MuxgatePrivate::findSlot(const QString& name) const {
+  if (name.isEmpty()) return -1;  // a free slot never matches
+  for (size_t i = 0; i < table.size(); ++i)
+    if (table[i].name == name) return int(i);
+  return -1;
+}
+
+int MuxgatePrivate::createConnection() {
+  connections.emplace_back();
+  const int n = int(connections.size());
+  Connection& c = conn(n);
+  c.check = new QTimer(q);
+  c.check->setInterval(std::max(1, unitMs / 2));
+  QObject::connect(c.check, &QTimer::timeout, q, [this, n] { onCheck(n); });
+  c.logonDeadline = new QTimer(q);
+  c.logonDeadline->setSingleShot(true);
+  QObject::connect(c.logonDeadline, &QTimer::timeout, q, [this, n] { onLogonDeadline(n); });
+  return n;
+}
+
+void MuxgatePrivate::accept() {
+  while (server && server->hasPendingConnections()) {
+    QTcpSocket* socket = server->nextPendingConnection();
+    if (!socket) break;
+    int chosen = 0;
+    for (size_t i = 0; i < connections.size(); ++i)
+      if (!connections[i].socket) {
+        chosen = int(i) + 1;
+        break;
+      }
+    if (chosen == 0 && int(connections.size()) < Muxgate::kMaxConnections) chosen = createConnection();
+    if (chosen == 0) {
+      // All connections are in use: the request is refused.
+      dab::wire::trace(QStringLiteral("Muxgate: connection refused, all %1 in use").arg(Muxgate::kMaxConnections));
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    attach(chosen, socket);
+  }
+}
+
+void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
+  Connection& c = conn(n);
+  socket->setParent(q);
+  c.socket = socket;
+  c.slot = -1;
+  c.buffer.clear();
+  c.serviceName.clear();
+  c.remoteIP = plainAddress(socket->peerAddress());
+  c.remoteName = c.remoteIP;
+  const quint64 generation = ++c.generation;
+  // The host name comes from a reverse look-up that is normally done long before the logon.
+  QHostInfo::lookupHost(c.remoteIP, q, [this, n, generation](const QHostInfo& info) {
+    if (n <= int(connections.size()) && conn(n).generation == generation && conn(n).socket &&
+        info.error() == QHostInfo::NoError && !info.hostName().isEmpty())
+      conn(n).remoteName = info.hostName();
+  });
+  QObject::connect(socket, &QIODevice::readyRead, q, [this, n, socket] { onData(n, socket); });
+  QObject::connect(socket, &QAbstractSocket::disconnected, q, [this, n, socket] { onPeerEnded(n, socket); });
+  QObject::connect(socket, &QAbstractSocket::errorOccurred, q, [this, n, socket] { onPeerEnded(n, socket); });
+  armLogonDeadline(n);
+  dab::wire::trace(QStringLiteral("Muxgate: connection %1 from %2").arg(n).arg(c.remoteIP));
+}
+
+void MuxgatePrivate::armLogonDeadline(int n) {
+  Connection& c = conn(n);
+  c.logonDeadline->start(int(std::min<qint64>(qint64(logonLimit) * unitMs, INT_MAX)));
+}
+
+void MuxgatePrivate::closeConnection(int n) {
+  Connection& c = conn(n);
+  c.check->stop();
+  c.logonDeadline->stop();
+  QTcpSocket* socket = c.socket;
+  c.socket = nullptr;
+  c.buffer.clear();
+  c.serviceName.clear();
+  c.busy = false;
+  dab::wire::closeQuietly(socket);
+}
+
+void MuxgatePrivate::releaseQuietly(int n) {
+  Connection& c = conn(n);
+  c.check->stop();
+  if (c.slot >= 0 && size_t(c.slot) < table.size()) table[size_t(c.slot)].connection = -1;
+  c.slot = -1;
+}
+
+void MuxgatePrivate::answer(int n, const char* reply) {
+  QTcpSocket* socket = conn(n).socket;
+  if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+  socket->write(dab::wire::encodeLine(QLatin1String(reply)));
+}
+
+void MuxgatePrivate::onData(int n, QTcpSocket* from) {
+  if (conn(n).socket != from) return;
+  const QByteArray data = from->readAll();
+  if (data.isEmpty()) return;
+  QPointer<Muxgate> alive(q);
+  emit q->DataArrival(QStringLiteral("Data Arrival: ") + dab::wire::decode(data));
+  if (!alive || conn(n).socket != from) return;
+  if (conn(n).busy) {
+    // Arrived while a handler of ours ran a nested event loop: the running loop takes it in order.
+    conn(n).buffer.append(data);
+    return;
+  }
+  QByteArray work = conn(n).buffer + data;
+  conn(n).buffer.clear();
+  qsizetype pos = 0;
+  conn(n).busy = true;
+  while (alive && conn(n).socket == from) {
+    const qsizetype end = work.indexOf(dab::wire::kLineEnd, pos);
+    if ((end < 0 ? work.size() : end) - pos > Muxgate::kMaxLineBytes) {
+      dab::wire::trace(QStringLiteral("Muxgate: connection %1 sent a line longer than %2 bytes, closing it")
+                           .arg(n)
+                           .arg(Muxgate::kMaxLineBytes));
+      onPeerEnded(n, from);
+      return;
+    }
+    std::optional<QString> line = dab::wire::takeLine(work, pos);
+    if (!line) {
+      work = work.mid(pos) + conn(n).buffer;
+      conn(n).buffer.clear();
+      pos = 0;
+      if (work.contains(dab::wire::kLineEnd)) continue;
+      conn(n).buffer = work;  // waits for its CR
+      break;
+    }
+    dab::wire::trace(QStringLiteral("Muxgate: connection %1 received ").arg(n) + *line);
+    handleLine(n, *line);
+  }
+  if (alive) conn(n).busy = false;
+}
+
+void MuxgatePrivate::handleLine(int n, const QString& line) {
+  if (line == QLatin1String("RS_DLS_CLIENT")) {
+    answer(n, "RS_DLS_SERVER");
+    return;
+  }
+  // The first word: leading blanks skipped, up to the next blank. Its argument is everything
+  // behind that blank, untrimmed, or the whole line when no blank follows the word.
+  qsizetype start = 0;
+  while (start < line.size() && line[start] == QLatin1Char(' ')) ++start;
+  const qsizetype blank = line.indexOf(QLatin1Char(' '), start);
+  const QString word = blank < 0 ? line.mid(start) : line.mid(start, blank - start);
+  const QString argument = blank < 0 ? line : line.mid(blank + 1);
+
+  if (word == QLatin1String("RS_DLS_VERSION")) {
+    answer(n, knownVersions.contains(argument) ? "OK" : "FAIL");
+  } else if (word == QLatin1String("SERVICE")) {
+    conn(n).serviceName = argument;
+  } else if (word == QLatin1String("PASSWORD")) {
+    logon(n, argument);
+  } else if (line.startsWith(QLatin1String("SET_DLS"))) {
+    const int s = conn(n).slot;
+    if (s < 0) {
+      answer(n, "FAIL");
+      return;
+    }
+    answer(n, "OK");
+    const QString text = line.mid(8);
+    lastTextUnits = unitsNow();
+    if (!conn(n).check->isActive()) conn(n).check->start();
+    if (table[size_t(s)].currentText != text) {
+      table[size_t(s)].currentText = text;
+      emit q->SetDLS(table[size_t(s)].name, text);
+    }
+  } else if (line == QLatin1String("CLEAR_DLS")) {
+    const int s = conn(n).slot;
+    if (s < 0) {
+      answer(n, "FAIL");
+      return;
+    }
+    answer(n, "OK");
+    ServiceSlot& slot = table[size_t(s)];
+    if (slot.currentText != slot.defaultText) {
+      slot.currentText = slot.defaultText;
+      emit q->ClearDLS(slot.name, slot.defaultText);
+    }
+  } else if (line == QLatin1String("CLOSE_DLS")) {
+    answer(n, "OK");
+    QTcpSocket* const socket = conn(n).socket;
+    const int s = conn(n).slot;
+    if (s >= 0) {
+      QPointer<Muxgate> alive(q);
+      conn(n).check->stop();
+      releaseQuietly(n);
+      table[size_t(s)].currentText = table[size_t(s)].defaultText;
+      const QString name = table[size_t(s)].name;
+      emit q->ClearDLS(name, table[size_t(s)].defaultText);
+      if (!alive) return;
+      emit q->ClientTerminate(name);
+      if (!alive) return;
+    }
+    if (conn(n).socket == socket) closeConnection(n);
+  } else {
+    answer(n, "FAIL");
+  }
+}
+
+void MuxgatePrivate::logon(int n, const QString& password) {
+  QPointer<Muxgate> alive(q);
+  QTcpSocket* const socket = conn(n).socket;
+  if (conn(n).slot >= 0) {
+    // A new logon first releases the service that the connection had; it keeps its text.
+    const QString previous = table[size_t(conn(n).slot)].name;
+    table[size_t(conn(n).slot)].connection = -1;
+    conn(n).slot = -1;
+    emit q->ClientTerminate(previous);
+    if (!alive || conn(n).socket != socket) return;
+  }
+  // The name of the SERVICE line is kept per connection until this PASSWORD line, however TCP
+  // cut the two lines.
+  const QString name = conn(n).serviceName;
+  conn(n).serviceName.clear();
+  const int s = findSlot(name);
+  const QString ip = conn(n).remoteIP, host = conn(n).remoteName;
+  if (s >= 0 && table[size_t(s)].password == password && table[size_t(s)].connection == -1) {
+    answer(n, "OK");
+    conn(n).slot = s;
+    conn(n).logonDeadline->stop();
+    table[size_t(s)].connection = n;
+    dab::wire::trace(QStringLiteral("Muxgate: connection %1 logged on to ").arg(n) + name);
+    emit q->ClientLogin(table[size_t(s)].name, true, ip, host);
+  } else {
+    answer(n, "FAIL");
+    dab::wire::trace(QStringLiteral("Muxgate: connection %1 refused for service ").arg(n) + name);
+    closeConnection(n);
+    emit q->ClientLogin(name, false, ip, host);
+  }
+}
+
+void MuxgatePrivate::onPeerEnded(int n, QTcpSocket* from) {
+  if (!from || conn(n).socket != from) return;
+  const int s = conn(n).slot;
+  // Closed at once: Qt reports a peer close both as an error and as a disconnect.
+  releaseQuietly(n);
+  closeConnection(n);
+  if (s < 0 || size_t(s) >= table.size()) return;
+  QPointer<Muxgate> alive(q);
+  ServiceSlot& slot = table[size_t(s)];
+  const QString name = slot.name;
+  if (slot.currentText != slot.defaultText) {
+    slot.currentText = slot.defaultText;
+    emit q->ClearDLS(name, slot.defaultText);
+    if (!alive) return;
+  }
+  emit q->ClientTerminate(name);
+}
+
+void MuxgatePrivate::onCheck(int n) {
+  Connection& c = conn(n);
+  if (c.slot < 0) {
+    c.check->stop();
+    return;
+  }
+  if (unitsNow() - lastTextUnits > qint64(msgTimeOut)) {
+    c.check->stop();
+    ServiceSlot& slot = table[size_t(c.slot)];
+    slot.currentText = slot.defaultText;
+    emit q->ClearDLS(slot.name, slot.defaultText);
+  }
+}
+
+void MuxgatePrivate::onLogonDeadline(int n) {
+  Connection& c = conn(n);
+  if (!c.socket || c.slot >= 0) return;
+  dab::wire::trace(QStringLiteral("Muxgate: connection %1 did not log on in time, closing it").arg(n));
+  closeConnection(n);
+}
+
+Muxgate::Muxgate(QObject* parent) : QObject(parent), d(std::make_unique<MuxgatePrivate>(this)) {}
+
+Muxgate::~Muxgate() {
+  EndListen();
+  TerminateConnections();
+}
 
 quint16 Muxgate::ListenPort() const { return d->listenPort; }
+
 void Muxgate::setListenPort(quint16 port) { d->listenPort = port; }
-bool Muxgate::AddService(const QString&, const QString&, const QString&) { return false; }
-bool Muxgate::RemoveService(const QString&) { return false; }
-bool Muxgate::Listen() { return false; }
-QString Muxgate::ListenError() const { return {}; }
-void Muxgate::EndListen() {}
-void Muxgate::TerminateConnections() {}
-bool Muxgate::ChangeServicePassword(const QString&, const QString&, const QString&) { return false; }
+
+bool Muxgate::AddService(const QString& ServiceName, const QString& servicePassword, const QString& defaultMessage) {
+  if (ServiceName.isEmpty()) return false;  // an empty name is what marks a free slot
+  size_t target = d->table.size();
+  for (size_t i = 0; i < d->table.size(); ++i) {
+    if (d->table[i].name.isEmpty()) {
+      target = i;
+      break;
+    }
+    if (d->table[i].name == ServiceName) return false;
+  }
+  if (target == d->table.size()) d->table.emplace_back();
+  ServiceSlot& slot = d->table[target];
+  slot.name = ServiceName;
+  slot.password = servicePassword;
+  slot.connection = -1;
+  slot.currentText = defaultMessage;
+  slot.defaultText = defaultMessage;
+  emit ClearDLS(ServiceName, defaultMessage);
+  return true;
+}
+
+bool Muxgate::RemoveService(const QString& ServiceName) {
+  const int s = d->findSlot(ServiceName);
+  if (s < 0) return false;
+  ServiceSlot& slot = d->table[size_t(s)];
+  const int n = slot.connection;
+  slot = ServiceSlot{};
+  if (n > 0 && n <= int(d->connections.size()) && d->conn(n).slot == s) {
+    // The connection stays open without a service; it must log on again in time.
+    d->releaseQuietly(n);
+    if (d->conn(n).socket) d->armLogonDeadline(n);
+  }
+  return true;
+}
+
+bool Muxgate::Listen() {
+  d->listenError.clear();
+  if (d->server && d->server->isListening()) {
+    d->listenError = QStringLiteral("The control is already listening");
+    return false;
+  }
+  if (!d->server) {
+    d->server = new QTcpServer(this);
+    d->server->setMaxPendingConnections(kMaxConnections + 10);
+    connect(d->server, &QTcpServer::newConnection, this, [this] { d->accept(); });
+  }
+  if (!d->server->listen(QHostAddress::Any, d->listenPort)) {
+    d->listenError = d->server->errorString();
+    dab::wire::trace(QStringLiteral("Muxgate: cannot listen on port %1: ").arg(d->listenPort) + d->listenError);
+    return false;
+  }
+  dab::wire::trace(QStringLiteral("Muxgate: listening on port %1").arg(d->server->serverPort()));
+  return true;
+}
+
+QString Muxgate::ListenError() const { return d->listenError; }
+
+void Muxgate::EndListen() {
+  if (d->server) d->server->close();
+}
+
+void Muxgate::TerminateConnections() {
+  for (int n = 1; n <= int(d->connections.size()); ++n) {
+    d->releaseQuietly(n);
+    d->closeConnection(n);
+  }
+}
+
+bool Muxgate::ChangeServicePassword(const QString& ServiceName, const QString& newPass, const QString& confirmPass) {
+  const int s = d->findSlot(ServiceName);
+  if (s < 0) return false;  // nothing was changed, so the change did not succeed
+  if (newPass != confirmPass) return false;
+  d->table[size_t(s)].password = newPass;
+  return true;
+}
+
 qint32 Muxgate::MsgTimeOut() const { return d->msgTimeOut; }
-void Muxgate::setMsgTimeOut(qint32 seconds) { d->msgTimeOut = std::max(0, seconds); }
-int Muxgate::ServiceCount() const { return 0; }
-QString Muxgate::ServiceName(int& Index) const { Index = 1; return {}; }
-QString Muxgate::ServiceName(const int&) const { return {}; }
-bool Muxgate::isListening() const { return false; }
-quint16 Muxgate::boundPort() const { return 0; }
-int Muxgate::connectionCount() const { return 0; }
+
+void Muxgate::setMsgTimeOut(qint32 seconds) { d->msgTimeOut = std::max<qint32>(0, seconds); }
+
+int Muxgate::ServiceCount() const { return d->table.front().name.isEmpty() ? 0 : int(d->table.size()); }
+
+QString Muxgate::ServiceName(int& Index) const {
+  Index = std::clamp(Index, 1, int(d->table.size()));
+  return d->table[size_t(Index - 1)].name;
+}
+
+QString Muxgate::ServiceName(const int& Index) const {
+  int corrected = Index;
+  return ServiceName(corrected);
+}
+
+bool Muxgate::isListening() const { return d->server && d->server->isListening(); }
+
+quint16 Muxgate::boundPort() const { return isListening() ? d->server->serverPort() : 0; }
+
+int Muxgate::connectionCount() const {
+  return int(std::count_if(d->connections.begin(), d->connections.end(),
+                           [](const Connection& c) { return c.socket != nullptr; }));
+}
+
 int Muxgate::timeUnitMs() const { return d->unitMs; }
-void Muxgate::setTimeUnitMs(int ms) { d->unitMs = std::max(2, ms); }
+
+void Muxgate::setTimeUnitMs(int ms) {
+  d->unitMs = std::max(2, ms);
+  for (Connection& c : d->connections) c.check->setInterval(std::max(1, d->unitMs / 2));
+}
+
 int Muxgate::logonTimeLimit() const { return d->logonLimit; }
+
 void Muxgate::setLogonTimeLimit(int seconds) { d->logonLimit = std::max(1, seconds); }
 
 }  // namespace kestrune

@@ -1,0 +1,56 @@
+#include "dablink/DabWire.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "common/DebugLog.h"
+#include "dablink/DabTypes.h"
+#include "platform/CodePage.h"
+
+namespace kestrune::dab::wire {
+
+namespace {
+constexpr int kCloseGraceMs = 5000;
+}
+
+QByteArray encodeLine(const QString& text) {
+  QByteArray bytes = codepage::fromUnicode(text);
+  bytes.append(kLineEnd);
+  return bytes;
+}
+
+QString decode(const QByteArray& bytes) { return codepage::toUnicode(bytes); }
+
+std::optional<QString> takeLine(const QByteArray& buffer, qsizetype& pos) {
+  const qsizetype end = buffer.indexOf(kLineEnd, pos);
+  if (end < 0) return std::nullopt;
+  QString line = decode(buffer.mid(pos, end - pos));
+  pos = end + 1;
+  return line;
+}
+
+void closeQuietly(QTcpSocket* socket) {
+  if (!socket) return;
+  socket->disconnect();  // no notification of ours after a local close
+  socket->setParent(nullptr);
+  if (socket->state() == QAbstractSocket::ConnectedState) {
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, &QObject::deleteLater);
+    QTimer::singleShot(kCloseGraceMs, socket, [socket] {
+      socket->abort();
+      socket->deleteLater();
+    });
+    socket->flush();
+    socket->disconnectFromHost();  // sends what is queued first
+  } else {
+    socket->abort();
+    socket->deleteLater();
+  }
+}
+
+void trace(const QString& message) {
+  if (debugMode() == 0) return;
+  WriteDebugLine(maskPasswords(message), 10, indent::None);
+}
+
+}  // namespace kestrune::dab::wire

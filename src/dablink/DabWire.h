@@ -1,0 +1,31 @@
+#pragma once
+// Internal to the library: the pieces of the DAB link wire that both controls share.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+class QTcpSocket;
+
+namespace kestrune::dab::wire {
+
+constexpr char kLineEnd = '\r';
+
+// One line of text as it goes on the wire: the text in the code page followed by CR.
+QByteArray encodeLine(const QString& text);
+QString decode(const QByteArray& bytes);
+
+// Reads the next complete line (up to the next CR) of `buffer` from `pos` on and moves `pos`
+// behind its CR; nothing when no CR follows. Callers drop the consumed part once, so a read of
+// many lines costs no more than its length. Decoding happens per whole line, so a multi-byte
+// character that a TCP read cut in two is still read correctly.
+std::optional<QString> takeLine(const QByteArray& buffer, qsizetype& pos);
+
+// Closes a socket from our side: its notifications no longer reach its owner, data already
+// written still leaves in order, and the socket deletes itself once closed (or after a grace
+// period when the peer does not read).
+void closeQuietly(QTcpSocket* socket);
+
+// A debug trace line at detail level with any password masked.
+void trace(const QString& message);
+
+}  // namespace kestrune::dab::wire

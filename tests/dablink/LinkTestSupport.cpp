@@ -1,0 +1,146 @@
+#include "LinkTestSupport.h"
+
+#include <QElapsedTimer>
+
+#include "platform/EventWait.h"
+
+namespace kestrune::test {
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+  waitUntil(done, ms, nullptr, 1);
+  return done();
+}
+
+void pump(int ms) { pumpEvents(ms); }
+
+FakeServer::FakeServer() {
+  server_.listen(QHostAddress::LocalHost, 0);
+  QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+    QTcpSocket* s = server_.nextPendingConnection();
+    if (client_) client_->deleteLater();
+    client_ = s;
+    buffer_.clear();
+    QObject::connect(s, &QIODevice::readyRead, [this, s] {
+      if (s != client_) return;
+      const QByteArray data = s->readAll();
+      reads << data;
+      buffer_ += data;
+      qsizetype end;
+      while ((end = buffer_.indexOf('\r')) >= 0) {
+        const QString line = QString::fromLatin1(buffer_.left(end));
+        buffer_.remove(0, end + 1);
+        lines << line;
+        if (respond) respond(*this, line);
+      }
+    });
+  });
+}
+
+FakeServer::~FakeServer() {
+  if (client_) client_->abort();
+}
+
+bool FakeServer::waitForClient(int ms) {
+  return waitFor([this] { return client_ && client_->state() == QAbstractSocket::ConnectedState; }, ms);
+}
+
+bool FakeServer::waitForLines(int count, int ms) {
+  return waitFor([this, count] { return lines.size() >= count; }, ms);
+}
+
+void FakeServer::send(const QByteArray& bytes) {
+  if (client_) {
+    client_->write(bytes);
+    client_->flush();
+  }
+}
+
+void FakeServer::dropClient() {
+  if (client_) client_->disconnectFromHost();
+}
+
+void FakeServer::wellBehaved(FakeServer& server, const QString& line) {
+  if (line == QLatin1String("RS_DLS_CLIENT"))
+    server.reply("RS_DLS_SERVER");
+  else if (line.startsWith(QLatin1String("RS_DLS_VERSION ")))
+    server.reply(line == QLatin1String("RS_DLS_VERSION 1") ? "OK" : "FAIL");
+  else if (line.startsWith(QLatin1String("PASSWORD ")) || line.startsWith(QLatin1String("SET_DLS")) ||
+           line == QLatin1String("CLEAR_DLS") || line == QLatin1String("CLOSE_DLS"))
+    server.reply("OK");
+}
+
+RawClient::RawClient(quint16 port) {
+  QObject::connect(&socket_, &QIODevice::readyRead, [this] {
+    buffer_ += socket_.readAll();
+    qsizetype end;
+    while ((end = buffer_.indexOf('\r')) >= 0) {
+      replies << QString::fromLatin1(buffer_.left(end));
+      buffer_.remove(0, end + 1);
+    }
+  });
+  QObject::connect(&socket_, &QAbstractSocket::disconnected, [this] { closed_ = true; });
+  socket_.connectToHost(QHostAddress::LocalHost, port);
+  waitFor([this] { return connected() || closed_; }, 3000);
+}
+
+RawClient::~RawClient() { socket_.abort(); }
+
+void RawClient::send(const QByteArray& bytes) {
+  socket_.write(bytes);
+  socket_.flush();
+}
+
+bool RawClient::waitForReplies(int count, int ms) {
+  return waitFor([this, count] { return replies.size() >= count; }, ms);
+}
+
+bool RawClient::waitForClose(int ms) {
+  return waitFor([this] { return closed_; }, ms);
+}
+
+ClientEvents::ClientEvents(DABClient& c) {
+  QObject::connect(&c, &DABClient::Connected, [this, &c] { add(c, QStringLiteral("Connected")); });
+  QObject::connect(&c, &DABClient::ConnectFailure, [this, &c] { add(c, QStringLiteral("ConnectFailure")); });
+  QObject::connect(&c, &DABClient::Closed, [this, &c] { add(c, QStringLiteral("Closed")); });
+  QObject::connect(&c, &DABClient::SetDLSSuccess, [this, &c] { add(c, QStringLiteral("SetDLSSuccess")); });
+  QObject::connect(&c, &DABClient::SetDLSFailure, [this, &c] { add(c, QStringLiteral("SetDLSFailure")); });
+  QObject::connect(&c, &DABClient::ClearDLSSuccess, [this, &c] { add(c, QStringLiteral("ClearDLSSuccess")); });
+  QObject::connect(&c, &DABClient::ClearDLSFailure, [this, &c] { add(c, QStringLiteral("ClearDLSFailure")); });
+  QObject::connect(&c, &DABClient::LoginSuccess, [this, &c] { add(c, QStringLiteral("LoginSuccess")); });
+  QObject::connect(&c, &DABClient::LoginFailure, [this, &c] { add(c, QStringLiteral("LoginFailure")); });
+  QObject::connect(&c, &DABClient::VersionSuccess,
+                   [this, &c](QString v) { add(c, QStringLiteral("VersionSuccess(%1)").arg(v)); });
+  QObject::connect(&c, &DABClient::VersionFailure,
+                   [this, &c](QString v) { add(c, QStringLiteral("VersionFailure(%1)").arg(v)); });
+}
+
+void ClientEvents::add(DABClient& client, const QString& event) {
+  events << event;
+  states << client.State();
+}
+
+bool ClientEvents::waitFor(const QString& event, int ms) {
+  return test::waitFor([this, event] { return events.contains(event); }, ms);
+}
+
+ServerEvents::ServerEvents(Muxgate& s) {
+  QObject::connect(&s, &Muxgate::DataArrival, [this](QString data) { arrivals << data; });
+  QObject::connect(&s, &Muxgate::ClientLogin, [this](QString service, bool ok, QString ip, QString name) {
+    events << QStringLiteral("ClientLogin(%1|%2|%3)").arg(service).arg(ok ? 1 : 0).arg(ip);
+    sourceNames << name;
+  });
+  QObject::connect(&s, &Muxgate::ClientTerminate,
+                   [this](QString service) { events << QStringLiteral("ClientTerminate(%1)").arg(service); });
+  QObject::connect(&s, &Muxgate::SetDLS, [this](QString service, QString text) {
+    events << QStringLiteral("SetDLS(%1|%2)").arg(service, text);
+  });
+  QObject::connect(&s, &Muxgate::ClearDLS, [this](QString service, QString text) {
+    events << QStringLiteral("ClearDLS(%1|%2)").arg(service, text);
+  });
+}
+
+bool ServerEvents::waitFor(const QString& event, int ms) {
+  return test::waitFor([this, event] { return events.contains(event); }, ms);
+}
+
+}  // namespace kestrune::test

@@ -1,0 +1,96 @@
+#pragma once
+// Loopback peers and event recorders for the DAB link tests.
+#include <QByteArray>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <memory>
+
+#include "dablink/DABClient.h"
+#include "dablink/Muxgate.h"
+
+namespace kestrune::test {
+
+// Runs the event loop until `done` holds or `ms` pass; returns `done()`.
+bool waitFor(const std::function<bool()>& done, int ms = 3000);
+// Runs the event loop for `ms`.
+void pump(int ms);
+
+// A DAB link server stand-in on 127.0.0.1 that records every line (split at CR) of its one
+// client and every read as it arrived; `respond` (when set) answers each line.
+class FakeServer {
+ public:
+  FakeServer();
+  ~FakeServer();
+  quint16 port() const { return server_.serverPort(); }
+  bool waitForClient(int ms = 3000);
+  bool waitForLines(int count, int ms = 3000);
+  void send(const QByteArray& bytes);  // raw, to the current client
+  void reply(const char* line) { send(QByteArray(line) + '\r'); }
+  void dropClient();                   // closes the connection from the server's side
+  bool clientGone() const { return client_ == nullptr || client_->state() != QAbstractSocket::ConnectedState; }
+
+  QStringList lines;           // every complete line received
+  QList<QByteArray> reads;     // every read, as it came
+  std::function<void(FakeServer&, const QString&)> respond;
+  // A responder that plays a well-behaved server: greeting, version "1", logon and texts "OK".
+  static void wellBehaved(FakeServer& server, const QString& line);
+
+ private:
+  QTcpServer server_;
+  QTcpSocket* client_ = nullptr;
+  QByteArray buffer_;
+};
+
+// A raw TCP client of a Muxgate that records the replies (split at CR).
+class RawClient {
+ public:
+  explicit RawClient(quint16 port);
+  ~RawClient();
+  bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+  void send(const QByteArray& bytes);
+  void line(const QByteArray& text) { send(text + '\r'); }
+  bool waitForReplies(int count, int ms = 3000);
+  bool waitForClose(int ms = 3000);
+  bool closedByPeer() const { return closed_; }
+  void close() { socket_.disconnectFromHost(); }
+  QStringList replies;
+
+ private:
+  QTcpSocket socket_;
+  QByteArray buffer_;
+  bool closed_ = false;
+};
+
+// Records every event of a DABClient as text, with the state it was raised in.
+class ClientEvents {
+ public:
+  explicit ClientEvents(DABClient& client);
+  QStringList events;  // "Connected", "VersionSuccess(1)", ...
+  QList<DABStatus> states;
+  bool waitFor(const QString& event, int ms = 3000);
+  void clear() {
+    events.clear();
+    states.clear();
+  }
+
+ private:
+  void add(DABClient& client, const QString& event);
+};
+
+// Records every event of a Muxgate as text.
+class ServerEvents {
+ public:
+  explicit ServerEvents(Muxgate& server);
+  QStringList events;  // "SetDLS(Radio One|hello)", "ClientLogin(Radio One|1|127.0.0.1)", ...
+  QStringList arrivals;  // DataArrival texts
+  QStringList sourceNames;
+  bool waitFor(const QString& event, int ms = 3000);
+  void clear() {
+    events.clear();
+    arrivals.clear();
+  }
+};
+
+}  // namespace kestrune::test
