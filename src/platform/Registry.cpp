@@ -1,10 +1,24 @@
 #include "platform/Registry.h"
 
-#include <QMap>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
+#include <mutex>
+
+#include "platform/DamagedFile.h"
 #include "platform/Paths.h"
+#include "platform/ProblemReport.h"
+#include "platform/RegFormat.h"
 
-// Interim in-memory store; the persistent hive files replace it.
+// Each hive lives in one .reg file. A process keeps the parsed tree and the identity of the file
+// it came from (device, inode, size, times): every read first compares that identity with the
+// file's (one stat), so a change by another process is seen at the next read. Every write takes
+// an exclusive flock on "<hive>.reg.lock", re-reads the file if it changed, applies the change,
+// writes the whole hive to "<hive>.reg.tmp", syncs it and renames it over the hive: a crash at any
+// moment leaves either the old or the new file.
 namespace kestrune {
 
 void RegistryBatch::setString(RegRoot root, const QString& key, const QString& name, const QString& value) {
@@ -23,64 +37,282 @@ void RegistryBatch::createKey(RegRoot root, const QString& key) {
   ops_.push_back({Op::Kind::CreateKey, root, key, {}, {}, 0});
 }
 
-struct Registry::Impl {
-  struct Key {
-    QString name;
-    QMap<QString, std::pair<QString, RegValue>> values;  // lower name -> (name, value)
-    QMap<QString, Key> children;                          // lower name -> key
-  };
-  Key roots[2];
+namespace {
 
-  static QStringList parts(const QString& key) { return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts); }
-  Key* find(RegRoot root, const QString& key, bool create) {
-    Key* k = &roots[int(root)];
-    for (const QString& p : parts(key)) {
-      auto it = k->children.find(p.toLower());
-      if (it == k->children.end()) {
-        if (!create) return nullptr;
-        Key child;
-        child.name = p;
-        it = k->children.insert(p.toLower(), child);
-      }
-      k = &it.value();
+using regformat::Key;
+
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  static FileStamp of(const struct stat& st) {
+    FileStamp s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
+  }
+  bool operator==(const FileStamp& o) const {
+    if (exists != o.exists) return false;
+    if (!exists) return true;
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+QString hiveName(RegRoot root) {
+  return root == RegRoot::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE") : QStringLiteral("HKEY_CURRENT_USER");
+}
+
+QStringList keyParts(const QString& key) { return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts); }
+
+bool validKeyPath(const QString& key) {
+  for (QChar c : key)
+    if (c.unicode() < 0x20 || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85)) return false;
+  return true;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+  qsizetype done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct Registry::Impl {
+  struct Hive {
+    RegRoot root;
+    QString name;
+    QString path;
+    QByteArray pathBytes, tmpBytes, lockBytes, folderBytes;
+    std::unique_ptr<Key> tree = std::make_unique<Key>();
+    FileStamp stamp;
+    bool loaded = false;
+    bool damaged = false;  // the file as last read had lines that could not be read
+    int lockFd = -1;
+  };
+  Hive hives[2];
+  std::recursive_mutex mutex;
+
+  Impl() {
+    for (RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
+      Hive& h = hives[int(root)];
+      h.root = root;
+      h.name = hiveName(root);
+      h.path = Registry::hivePath(root);
+      h.pathBytes = QFile::encodeName(h.path);
+      h.tmpBytes = h.pathBytes + ".tmp";
+      h.lockBytes = h.pathBytes + ".lock";
+      h.folderBytes = QFile::encodeName(joinPath(machineRoot(), QStringLiteral("registry")));
+      h.tree->name = h.name;
+    }
+  }
+  ~Impl() {
+    for (Hive& h : hives)
+      if (h.lockFd >= 0) ::close(h.lockFd);
+  }
+
+  // Reads the hive file into the tree (an absent file is an empty hive).
+  void load(Hive& h) {
+    h.loaded = true;
+    h.damaged = false;
+    const int fd = ::open(h.pathBytes.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      h.stamp = FileStamp();
+      h.tree = std::make_unique<Key>();
+      h.tree->name = h.name;
+      if (errno != ENOENT)
+        reportProblem(QStringLiteral("The settings file %1 could not be read (%2).").arg(h.path, QString::fromLocal8Bit(strerror(errno))));
+      return;
+    }
+    struct stat st{};
+    ::fstat(fd, &st);
+    QByteArray bytes;
+    bytes.resize(st.st_size > 0 ? qsizetype(st.st_size) : 0);
+    qsizetype got = 0;
+    for (;;) {
+      if (got == bytes.size()) bytes.resize(got + 65536);
+      const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += n;
+    }
+    bytes.truncate(got);
+    ::close(fd);
+    h.stamp = FileStamp::of(st);
+    regformat::ParseResult r = regformat::parse(bytes, h.name);
+    h.tree = std::move(r.root);
+    if (r.damaged()) {
+      h.damaged = true;
+      QStringList lines;
+      for (int n : r.badLineNumbers) lines << QString::number(n);
+      QStringList what;
+      if (r.badLines > 0) what << QStringLiteral("%1 line(s) could not be read").arg(r.badLines);
+      if (r.suspectEncoding) what << QStringLiteral("some text is not UTF-8 (read as Latin-1)");
+      if (r.missingHeader) what << QStringLiteral("the registry file header is missing");
+      if (!lines.isEmpty()) what << QStringLiteral("see line %1").arg(lines.join(QStringLiteral(", ")));
+      reportProblem(QStringLiteral("The settings file %1 is damaged: %2. The settings that could be read are used; "
+                                   "the file is copied to a name ending \".damaged-\" and the date before it is "
+                                   "next written.")
+                        .arg(h.path, what.join(QStringLiteral("; "))));
+    }
+  }
+
+  FileStamp currentStamp(const Hive& h) const {
+    struct stat st{};
+    if (::stat(h.pathBytes.constData(), &st) != 0) return FileStamp();
+    return FileStamp::of(st);
+  }
+
+  // Before every read: take another process's change into account.
+  Hive& fresh(RegRoot root) {
+    Hive& h = hives[int(root)];
+    if (!h.loaded || !(currentStamp(h) == h.stamp)) load(h);
+    return h;
+  }
+
+  Key* find(Key* k, const QString& key, bool create) {
+    for (const QString& p : keyParts(key)) {
+      k = k->child(p, create);
+      if (!k) return nullptr;
     }
     return k;
   }
-  void run(const RegistryBatch::Op& op) {
+
+  // Applies the ops of one hive to its tree; true when anything changed.
+  bool run(Hive& h, const RegistryBatch::Op& op) {
     using K = RegistryBatch::Op::Kind;
+    Key* root = h.tree.get();
     switch (op.kind) {
-      case K::SetString: {
-        RegValue v;
-        v.type = RegValue::Type::String;
-        v.text = op.text;
-        Key* k = find(op.root, op.key, true);
-        auto it = k->values.find(op.name.toLower());
-        k->values.insert(op.name.toLower(), {it == k->values.end() ? op.name : it->first, v});
-        break;
-      }
+      case K::SetString:
       case K::SetDword: {
         RegValue v;
-        v.type = RegValue::Type::Dword;
-        v.dword = op.dword;
-        Key* k = find(op.root, op.key, true);
-        auto it = k->values.find(op.name.toLower());
-        k->values.insert(op.name.toLower(), {it == k->values.end() ? op.name : it->first, v});
-        break;
+        v.type = op.kind == K::SetString ? RegValue::Type::String : RegValue::Type::Dword;
+        if (op.kind == K::SetString) v.text = op.text;
+        v.dword = op.kind == K::SetDword ? op.dword : 0;
+        const bool existed = find(root, op.key, false) != nullptr;
+        return find(root, op.key, true)->setValue(op.name, v) || !existed;
       }
       case K::DeleteValue:
-        if (Key* k = find(op.root, op.key, false)) k->values.remove(op.name.toLower());
-        break;
+        if (Key* k = find(root, op.key, false)) return k->removeValue(op.name);
+        return false;
       case K::DeleteKey: {
-        QStringList p = parts(op.key);
-        if (p.isEmpty()) break;
-        QString last = p.takeLast();
-        if (Key* parent = find(op.root, p.join(QLatin1Char('\\')), false)) parent->children.remove(last.toLower());
-        break;
+        QStringList p = keyParts(op.key);
+        if (p.isEmpty()) return false;  // a hive itself cannot be deleted
+        const QString last = p.takeLast();
+        if (Key* parent = find(root, p.join(QLatin1Char('\\')), false))
+          return parent->children.erase(regformat::lowerName(last)) > 0;
+        return false;
       }
-      case K::CreateKey:
-        find(op.root, op.key, true);
-        break;
+      case K::CreateKey: {
+        if (find(root, op.key, false)) return false;
+        find(root, op.key, true);
+        return true;
+      }
     }
+    return false;
+  }
+
+  bool lock(Hive& h) {
+    if (::mkdir(h.folderBytes.constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (h.lockFd < 0) {
+      h.lockFd = ::open(h.lockBytes.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (h.lockFd < 0) return false;
+    }
+    while (::flock(h.lockFd, LOCK_EX) != 0)
+      if (errno != EINTR) return false;
+    return true;
+  }
+  void unlock(Hive& h) {
+    if (h.lockFd >= 0) ::flock(h.lockFd, LOCK_UN);
+  }
+
+  // Writes the tree of a locked hive: temporary file beside it, synced, renamed over it.
+  bool writeFile(Hive& h) {
+    const QByteArray data = regformat::serialize(*h.tree, h.name);
+    const int fd = ::open(h.tmpBytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(h.tmpBytes.constData(), h.pathBytes.constData()) == 0;
+    if (!ok) {
+      ::unlink(h.tmpBytes.constData());
+      return false;
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(h.folderBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
+
+  bool commit(const RegistryBatch& batch) {
+    bool touches[2] = {false, false};
+    for (const auto& op : batch.ops()) {
+      if (!validKeyPath(op.key)) return false;
+      touches[int(op.root)] = true;
+    }
+    bool allOk = true;
+    // Lock in a fixed order so that two processes never wait for each other.
+    for (RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
+      if (!touches[int(root)]) continue;
+      Hive& h = hives[int(root)];
+      if (!lock(h)) {
+        reportProblem(QStringLiteral("The settings file %1 could not be locked for writing (%2).")
+                          .arg(h.path, QString::fromLocal8Bit(strerror(errno))));
+        allOk = false;
+        continue;
+      }
+      if (!h.loaded || !(currentStamp(h) == h.stamp)) load(h);
+      bool changed = false;
+      for (const auto& op : batch.ops())
+        if (op.root == root) changed = run(h, op) || changed;
+      bool ok = true;
+      if (changed) {
+        if (h.damaged) {
+          const QString copy = keepDamagedCopy(h.path);
+          if (copy.isEmpty()) {
+            reportProblem(QStringLiteral("The damaged settings file %1 could not be copied aside, so it is not "
+                                         "rewritten; the change is not kept.")
+                              .arg(h.path));
+            ok = false;
+          } else {
+            reportProblem(QStringLiteral("The damaged settings file %1 was copied to %2 before being rewritten.")
+                              .arg(h.path, copy));
+          }
+        }
+        if (ok && !writeFile(h)) {
+          reportProblem(QStringLiteral("The settings file %1 could not be written (%2); the change is not kept.")
+                            .arg(h.path, QString::fromLocal8Bit(strerror(errno))));
+          ok = false;
+        }
+        if (ok) {
+          h.damaged = false;
+          h.stamp = currentStamp(h);
+        } else {
+          load(h);  // back to what the file holds
+        }
+      }
+      unlock(h);
+      allOk = allOk && ok;
+    }
+    return allOk;
   }
 };
 
@@ -107,33 +339,39 @@ QString Registry::hivePath(RegRoot root) {
                                                  : QStringLiteral("HKEY_CURRENT_USER.reg")});
 }
 
-bool Registry::keyExists(RegRoot root, const QString& key) { return d->find(root, key, false) != nullptr; }
+bool Registry::keyExists(RegRoot root, const QString& key) {
+  std::lock_guard g(d->mutex);
+  return d->find(d->fresh(root).tree.get(), key, false) != nullptr;
+}
 
 std::optional<RegValue> Registry::value(RegRoot root, const QString& key, const QString& name) {
-  Impl::Key* k = d->find(root, key, false);
+  std::lock_guard g(d->mutex);
+  Key* k = d->find(d->fresh(root).tree.get(), key, false);
   if (!k) return std::nullopt;
-  auto it = k->values.find(name.toLower());
-  if (it == k->values.end()) return std::nullopt;
-  return it->second;
+  if (RegValue* v = k->value(name)) return *v;
+  return std::nullopt;
 }
 
 QStringList Registry::subKeys(RegRoot root, const QString& key) {
+  std::lock_guard g(d->mutex);
   QStringList out;
-  if (Impl::Key* k = d->find(root, key, false))
-    for (const auto& c : k->children) out << c.name;
+  if (Key* k = d->find(d->fresh(root).tree.get(), key, false))
+    for (const auto& [lower, c] : k->children) out << c->name;
   return out;
 }
 
 QStringList Registry::valueNames(RegRoot root, const QString& key) {
+  std::lock_guard g(d->mutex);
   QStringList out;
-  if (Impl::Key* k = d->find(root, key, false))
-    for (const auto& v : k->values) out << v.first;
+  if (Key* k = d->find(d->fresh(root).tree.get(), key, false))
+    for (const auto& [name, v] : k->values) out << name;
   return out;
 }
 
 bool Registry::apply(const RegistryBatch& batch) {
-  for (const auto& op : batch.ops()) d->run(op);
-  return true;
+  if (batch.isEmpty()) return true;
+  std::lock_guard g(d->mutex);
+  return d->commit(batch);
 }
 
 bool Registry::setString(RegRoot root, const QString& key, const QString& name, const QString& value) {
