@@ -1,63 +1,232 @@
 #include "common/DebugLog.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <QFile>
+#include <QCursor>
+#include <QGuiApplication>
+#include <cmath>
+#include <cstdio>
+
+#include "common/FileSystemTools.h"
+#include "common/GeneralProcedures.h"
+#include "common/GeneralTools.h"
+#include "common/RegistryTools.h"
+#include "common/SystemInfo.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 
-// Interim writer; the full debug log (modes, memory columns, registry path) replaces it.
 namespace kestrune {
 
 namespace {
-int g_mode = 0;
-QString g_path;
 int g_depth = 0;
+bool g_registryPathRead = false;
+bool g_folderMessageShown = false;
+
+const QString kKestruneKey = QStringLiteral("SOFTWARE\\Kestrune");
+
+QString debugFolder() {
+  QString folder = GeneralTools::DebugPath();
+  if (folder.isEmpty() && !g_registryPathRead) {
+    g_registryPathRead = true;
+    QString fromRegistry = RegistryTools::ReadString(RegistryTools::HKEY_LOCAL_MACHINE, kKestruneKey,
+                                                     QStringLiteral("DebugPath"), QString());
+    if (!fromRegistry.isEmpty()) {
+      if (!fromRegistry.endsWith(QLatin1Char('/')) && !fromRegistry.endsWith(QLatin1Char('\\')))
+        fromRegistry += QLatin1Char('/');
+      GeneralTools::SetDebugPath(fromRegistry);
+      folder = fromRegistry;
+    }
+  }
+  if (folder.isEmpty()) folder = joinPath(machineRoot(), QStringLiteral("DebugFiles")) + QLatin1Char('/');
+  return folder;
+}
+
+bool ensureDebugFolder(const QString& folder) { return FileSystemTools::CreateFolder(folder, 0, true); }
+
+// Appends with one open, write and close: the file is never held open between lines.
+void appendLine(const QString& path, const QByteArray& bytes) {
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n <= 0) break;
+    done += n;
+  }
+  ::close(fd);
+}
+
+struct ErrorEntry {
+  int number;
+  const char* text;
+};
+// The run-time errors whose numbers the program's procedures report.
+constexpr ErrorEntry kErrorTexts[] = {
+    {3, "Return without GoSub"},
+    {5, "Invalid procedure call or argument"},
+    {6, "Overflow"},
+    {7, "Out of memory"},
+    {9, "Subscript out of range"},
+    {11, "Division by zero"},
+    {13, "Type mismatch"},
+    {28, "Out of stack space"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {54, "Bad file mode"},
+    {55, "File already open"},
+    {57, "Device I/O error"},
+    {58, "File already exists"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+    {91, "Object variable or With block variable not set"},
+    {94, "Invalid use of Null"},
+    {424, "Object required"},
+    {429, "ActiveX component can't create object"},
+    {438, "Object doesn't support this property or method"},
+    {440, "Automation error"},
+    {481, "Invalid picture"},
+    {482, "Printer error"},
+};
 }  // namespace
 
-int debugMode() { return g_mode; }
-void setDebugMode(int mode) { g_mode = mode; }
-QString debugPath() { return g_path; }
-void setDebugPath(const QString& path) { g_path = path; }
+int debugMode() { return GeneralTools::DebugMode(); }
+void setDebugMode(int mode) { GeneralTools::SetDebugMode(mode); }
+QString debugPath() { return GeneralTools::DebugPath(); }
+void setDebugPath(const QString& path) { GeneralTools::SetDebugPath(path); }
+
+void resetDebugLogState() {
+  g_depth = 0;
+  g_registryPathRead = false;
+  g_folderMessageShown = false;
+}
+
+void GetProcessMemoryUsage(quint32& workingSetBytes, quint32& pageFileBytes) {
+  workingSetBytes = 0;
+  pageFileBytes = 0;
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char buffer[256];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (n <= 0) return;
+  buffer[n] = 0;
+  // size resident shared text lib data dt, in pages; "data" (data + stack) is the private
+  // committed memory, the nearest to the Windows page-file usage.
+  unsigned long long f[7] = {};
+  if (std::sscanf(buffer, "%llu %llu %llu %llu %llu %llu %llu", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6]) < 6)
+    return;
+  const unsigned long long page = static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+  auto saturate = [](unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : quint32(v); };
+  workingSetBytes = saturate(f[1] * page);
+  pageFileBytes = saturate(f[5] * page);
+}
 
 void WriteDebugLine(const QString& message, int level, int indentAction) {
-  if (g_mode == 0) return;
-  if (g_mode != -1) {
+  const int mode = GeneralTools::DebugMode();
+  if (mode == 0) return;
+  if (mode != -1) {
     if (level == -1) level = 5;
-    if (level > g_mode) return;
+    if (level > mode) return;
   }
   if (indentAction == indent::Out) g_depth = std::max(0, g_depth - 1);
   if (indentAction == indent::Reset) g_depth = 0;
-  QString folder = g_path.isEmpty() ? joinPath(machineRoot(), QStringLiteral("DebugFiles")) : g_path;
-  if (ensureFolder(folder, true)) {
-    const QDateTime now = Clock::now();
-    QFile f(joinPath(folder, ProgramIdentity::current().exeName + QLatin1Char('.') +
-                                 now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
-    if (f.open(QIODevice::Append)) {
-      const QString line = now.toString(QStringLiteral("hh:mm:ss")) +
-                           QStringLiteral(".%1").arg(now.time().msec() / 10, 2, 10, QLatin1Char('0')) +
-                           QString(g_depth * 4, QLatin1Char(' ')) + QLatin1Char(' ') + message + QStringLiteral("\r\n");
-      f.write(line.toUtf8());
+
+  const QString folder = debugFolder();
+  if (!ensureDebugFolder(folder)) {
+    // Shown once per run: a folder that cannot be made would otherwise raise a box per line.
+    if (!g_folderMessageShown) {
+      g_folderMessageShown = true;
+      messageBox(QStringLiteral("The Debug Files folder could not be created in '") + folder + QStringLiteral("'!"),
+                 mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
     }
+    return;
   }
+
+  const QDateTime now = Clock::now();
+  const QString file = joinPath(folder, ProgramIdentity::current().exeName + QLatin1Char('.') +
+                                            now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+  // Hundredths to the nearest, kept below 1 so a line never reads ".100".
+  const int hundredths = std::min(99, int(std::lround(now.time().msec() / 10.0)));
+  QString line = now.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(".%1").arg(hundredths, 2, 10, QLatin1Char('0'));
+  if (mode >= 10 && SystemInfo::IsNT()) {
+    quint32 workingSet = 0, pageFile = 0;
+    GetProcessMemoryUsage(workingSet, pageFile);
+    line += QLatin1Char(' ') + GeneralTools::PadLeft(QString::number(workingSet), 10) + QLatin1Char(' ') +
+            GeneralTools::PadLeft(QString::number(pageFile), 10);
+  }
+  line += QString(g_depth * 4, QLatin1Char(' ')) + QLatin1Char(' ') + message + QStringLiteral("\r\n");
+  appendLine(file, codepage::fromUnicode(line));
+
   if (indentAction == indent::In) ++g_depth;
 }
 
-void InitialiseDebugMode() {}
+void InitialiseDebugMode() {
+  GeneralTools::SetApp(QCoreApplication::instance());
+  if (GeneralTools::DebugMode() != 0) return;
+  const QString commandLine = programCommandLine();
+  if (commandLine.contains(QStringLiteral("/DEBUG"), Qt::CaseInsensitive)) {
+    const QString value =
+        GetParameterValue(commandLine.trimmed().toUpper(), QStringLiteral("/DEBUG"), QStringLiteral("="), false,
+                          QStringLiteral(" "))
+            .toUpper();
+    int mode = 10;
+    if (value == QLatin1String("MAX"))
+      mode = 10;
+    else if (value == QLatin1String("NORMAL") || value == QLatin1String("MEDIUM"))
+      mode = 5;
+    else if (value == QLatin1String("NONE") || value == QLatin1String("OFF"))
+      mode = 0;
+    GeneralTools::SetDebugMode(mode);
+    return;
+  }
+  GeneralTools::SetDebugMode(
+      RegistryTools::ReadLong(RegistryTools::HKEY_LOCAL_MACHINE, kKestruneKey, QStringLiteral("DebugMode"), 0));
+}
+
+QString ErrorText(int errorNumber) {
+  for (const ErrorEntry& e : kErrorTexts)
+    if (e.number == errorNumber) return QString::fromLatin1(e.text);
+  return {};
+}
 
 QString ShowProblemMessage(const QString& context, const QString& description, bool silent) {
-  QString msg = QStringLiteral("There was a problem ") + context.trimmed();
-  if (!description.trimmed().isEmpty())
-    msg += QStringLiteral(" and the error's description was reported as : \n\n\"") + description.trimmed() + QLatin1Char('"');
+  // The pointer shows the default arrow while the message is up, and what it showed afterwards.
+  const bool cursorSet = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+  if (cursorSet) QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  const QString c = context.trimmed();
+  const QString d = description.trimmed();
+  QString msg = QStringLiteral("There was a problem ") + c;
+  if (!d.isEmpty())
+    msg += QStringLiteral(" and the error's description was reported as : \n\n\"") + d + QLatin1Char('"');
   WriteDebugLine(msg, 5, indent::None);
   if (!silent) messageBox(msg, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
+  if (cursorSet) QGuiApplication::restoreOverrideCursor();
   return msg;
 }
 
 QString ReportError(const QString& context, int errorNumber, bool silent, const QString& errorDescription) {
   QString description;
-  if (errorNumber != 0) description = errorDescription;
+  if (errorNumber != 0) {
+    description = ErrorText(errorNumber).trimmed();
+    if (description.isEmpty() && !errorDescription.trimmed().isEmpty())
+      description = errorDescription.trimmed() + QStringLiteral(" (") + QString::number(errorNumber) + QLatin1Char(')');
+    if (description.isEmpty())
+      description = QStringLiteral("Application-defined or object-defined error (") + QString::number(errorNumber) +
+                    QLatin1Char(')');
+  }
   return ShowProblemMessage(context, description, silent);
 }
 

@@ -1,5 +1,16 @@
 #pragma once
 // The debug log and the error reports: every part of the programs traces through WriteDebugLine.
+//
+// A line is written only when the debug mode lets it through: mode 0 writes nothing, mode -1
+// every line, any other mode the lines whose level is not above it (level -1 counts as 5).
+// One file per program and day: <debug folder>/<executable name>.<yyyymmdd>.log, opened for
+// appending and closed again for every line (so a crash loses nothing and the file can be moved
+// away at any time). The folder is GeneralTools::DebugPath(), else the text value "DebugPath"
+// under HKEY_LOCAL_MACHINE "SOFTWARE\Kestrune" (read once per run), else "DebugFiles" below the
+// machine root; a missing folder is created with mode 0700.
+// A line: "hh:nn:ss" + ".cc" (hundredths), then in mode 10 or more the working-set and the
+// private (page-file) bytes of the process, each right-aligned in 10 characters after a blank,
+// then 4 blanks per indent step, one blank and the message, ended by CR LF (code page bytes).
 #include <QString>
 
 namespace kestrune {
@@ -10,21 +21,38 @@ constexpr int None = 0, In = 1, Out = 2, Reset = 3;
 }
 
 // Appends one line to today's log file when the debug mode lets the level through.
+// Indent action 1 indents the following lines one step, 2 outdents one step before this line
+// (never below 0), 3 resets the depth to 0 before this line; a line that the mode drops changes
+// no indentation.
 void WriteDebugLine(const QString& message, int level = 5, int indentAction = indent::None);
 
-// Sets the debug mode from "/DEBUG" on the program's command line or the registry.
+// Sets the debug mode, unless it is already other than 0: "/DEBUG" on the program's command line
+// ("=MAX" 10, "=NORMAL" or "=MEDIUM" 5, "=NONE" or "=OFF" 0, anything else or no value 10),
+// else the DWORD "DebugMode" under HKEY_LOCAL_MACHINE "SOFTWARE\Kestrune" (default 0).
 void InitialiseDebugMode();
 
-// Logs and (unless silent) shows "There was a problem " + context [+ description].
-// Returns the message text.
+// Logs and (unless silent) shows "There was a problem " + context, followed, when error number
+// is not 0, by " and the error's description was reported as : ", LF LF and the description in
+// double quotes. The description is the program's own text for the error number, else
+// `errorDescription` + " (" + number + ")". Returns the message text.
 QString ReportError(const QString& context, int errorNumber = 0, bool silent = false,
                     const QString& errorDescription = {});
 QString ShowProblemMessage(const QString& context, const QString& description, bool silent);
 
-// The program-wide debug mode and folder (GeneralTools.DebugMode / DebugPath).
+// The standard text of a run-time error number ("" for a number the program has no text for).
+QString ErrorText(int errorNumber);
+
+// The process's working-set bytes and private (page-file) bytes, each saturated at 4294967295;
+// both 0 when the counters cannot be read.
+void GetProcessMemoryUsage(quint32& workingSetBytes, quint32& pageFileBytes);
+
+// The program-wide debug mode and folder (GeneralTools::DebugMode / DebugPath).
 int debugMode();
 void setDebugMode(int mode);
 QString debugPath();
 void setDebugPath(const QString& path);
+
+// Tests: forget the indentation depth, the registry look-up of "DebugPath" and the folder message.
+void resetDebugLogState();
 
 }  // namespace kestrune

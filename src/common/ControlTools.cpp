@@ -1,0 +1,68 @@
+#include "common/ControlTools.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTextEdit>
+
+namespace kestrune::ControlTools {
+
+void SelectAllText(QWidget* textBox) {
+  if (!textBox) return;
+  if (auto* e = qobject_cast<QLineEdit*>(textBox)) {
+    e->selectAll();
+  } else if (auto* t = qobject_cast<QTextEdit*>(textBox)) {
+    t->selectAll();
+  } else if (auto* p = qobject_cast<QPlainTextEdit*>(textBox)) {
+    p->selectAll();
+  } else if (auto* s = qobject_cast<QAbstractSpinBox*>(textBox)) {
+    s->selectAll();
+  } else if (auto* c = qobject_cast<QComboBox*>(textBox)) {
+    if (c->lineEdit()) c->lineEdit()->selectAll();
+  }
+}
+
+void SetControlEnabled(QWidget* control, bool enabled) {
+  if (!control) return;
+  control->setEnabled(enabled);
+  const bool textBox = qobject_cast<QLineEdit*>(control) || qobject_cast<QTextEdit*>(control) ||
+                       qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
+                       qobject_cast<QComboBox*>(control);
+  if (!textBox) return;
+  QPalette pal = control->palette();
+  const QPalette standard = control->style() ? control->style()->standardPalette() : QPalette();
+  const QColor colour = enabled ? standard.color(QPalette::Active, QPalette::Base)
+                                : standard.color(QPalette::Active, QPalette::Button);
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) pal.setColor(group, QPalette::Base, colour);
+  control->setPalette(pal);
+}
+
+int FindItemData(QWidget* list, const QVariant& data) {
+  if (auto* c = qobject_cast<QComboBox*>(list)) return c->findData(data);
+  if (auto* l = qobject_cast<QListWidget*>(list)) {
+    for (int i = 0; i < l->count(); ++i)
+      if (l->item(i)->data(Qt::UserRole) == data) return i;
+  }
+  return -1;
+}
+
+int SelectGridRowAt(QAbstractItemView* grid, int y, bool selectRow) {
+  if (!grid || !grid->model()) return -1;
+  const QModelIndex at = grid->indexAt(QPoint(1, y));
+  if (!at.isValid()) return -1;
+  const QModelIndex first = grid->model()->index(at.row(), 0, at.parent());
+  QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Current;
+  if (selectRow) flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows | QItemSelectionModel::Current;
+  if (grid->selectionModel())
+    grid->selectionModel()->setCurrentIndex(first, flags);
+  else
+    grid->setCurrentIndex(first);
+  return at.row();
+}
+
+}  // namespace kestrune::ControlTools

@@ -1,0 +1,26 @@
+#pragma once
+// The user-interface utility object: small operations on controls that many dialogs share.
+class QWidget;
+class QAbstractItemView;
+class QVariant;
+
+namespace kestrune::ControlTools {
+
+// Selects the whole text of a text box (QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox,
+// editable QComboBox); other widgets are left alone.
+void SelectAllText(QWidget* textBox);
+
+// Enables or disables a control and gives a text box the matching background: the window
+// background colour when enabled, the button-face colour when disabled.
+void SetControlEnabled(QWidget* control, bool enabled);
+
+// The index of the first entry whose item data (Qt::UserRole) equals `data` in a QComboBox or
+// QListWidget, or -1 when no entry has it (a caller that selects -1 leaves the list without a
+// selection).
+int FindItemData(QWidget* list, const QVariant& data);
+
+// Makes the row under vertical position `y` (viewport pixels) the current row of a grid;
+// with `selectRow` the row is also selected. Returns the row, or -1 when there is none there.
+int SelectGridRowAt(QAbstractItemView* grid, int y, bool selectRow = true);
+
+}  // namespace kestrune::ControlTools

@@ -1,0 +1,216 @@
+#include "common/GeneralProcedures.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSerialPortInfo>
+#include <QSet>
+#include <cerrno>
+
+#include "common/ControlTools.h"
+#include "common/DebugLog.h"
+#include "common/GeneralTools.h"
+#include "common/RegistryTools.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/ProgramIdentity.h"
+#include "platform/UserInterface.h"
+
+namespace kestrune {
+
+namespace {
+QString parameterValue(QString t, QString k, const QString& assign, const QString& separator, bool putInFront) {
+  if (putInFront) {
+    if (!t.startsWith(separator, Qt::CaseInsensitive)) t = separator + t;
+    if (!k.startsWith(separator, Qt::CaseInsensitive)) k = separator + k;
+  }
+  const qsizetype occurrence = t.indexOf(k + assign, 0, Qt::CaseInsensitive);
+  if (occurrence < 0) return {};
+  const qsizetype p = assign.isEmpty() ? occurrence : t.indexOf(assign, occurrence, Qt::CaseInsensitive);
+  const qsizetype q = p + std::max<qsizetype>(1, assign.size());  // first character of the value
+  if (q < t.size() && t[q] == QLatin1Char('"')) {
+    const qsizetype end = t.indexOf(QLatin1Char('"'), q + 1);
+    return end < 0 ? t.mid(q + 1) : t.mid(q + 1, end - q - 1);
+  }
+  if (separator.isEmpty()) return t.mid(q);
+  const qsizetype end = t.indexOf(separator, q, Qt::CaseInsensitive);
+  return end < 0 ? t.mid(q) : t.mid(q, end - q);
+}
+
+bool isUpperHex(QChar c) {
+  const ushort u = c.unicode();
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F');
+}
+int hexDigit(QChar c) {
+  const ushort u = c.unicode();
+  if (u >= '0' && u <= '9') return u - '0';
+  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+  return -1;
+}
+}  // namespace
+
+QString GetParameterValue(const QString& text, const QString& key, const QString& assign, bool clean,
+                          const QString& separator) {
+  const bool inFront =
+      !separator.isEmpty() && !key.startsWith(QLatin1Char('<')) && assign != QLatin1String(">");
+  QString v = parameterValue(text, key, assign, separator, inFront);
+  if (clean) v = GeneralTools::CleanValue(v);
+  return v;
+}
+
+QString GetParameterValueEx(const QString& text, const QString& key, const QString& assign, bool clean,
+                            const QString& separator, bool separatorInFront) {
+  QString v = parameterValue(text, key, assign, separator, separatorInFront && !separator.isEmpty());
+  if (clean) v = GeneralTools::DecodeEscapes(v);
+  return v;
+}
+
+// Repeated passes from the start of the text until no "{" is left: "{" + a capital hex digit +
+// one character + "}" becomes the character of that code (the second character counts only when
+// it is a hex digit, small letters allowed there); any other "{" goes together with the three
+// characters after it. An escape that produces "{" is therefore treated again in the next pass.
+QString DecodeHexEscapes(const QString& text) {
+  QString t = text;
+  for (;;) {
+    const qsizetype p = t.indexOf(QLatin1Char('{'));
+    if (p < 0) return t;
+    if (p + 3 < t.size() && isUpperHex(t[p + 1]) && t[p + 3] == QLatin1Char('}')) {
+      int value = hexDigit(t[p + 1]);
+      const int second = hexDigit(t[p + 2]);
+      if (second >= 0) value = value * 16 + second;
+      t.replace(p, 4, QString(codepage::charOf(static_cast<unsigned char>(value))));
+    } else {
+      t.remove(p, 4);
+    }
+  }
+}
+
+QString XMLEscape(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+  t.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+  t.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
+  t.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+  t.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+  return t;
+}
+
+QString ProperCase(const QString& text) {
+  if (text.isEmpty()) return text;
+  QStringList pieces = text.split(QLatin1Char(' '));
+  for (QString& p : pieces)
+    if (!p.isEmpty()) p = p.left(1).toUpper() + p.mid(1).toLower();
+  return pieces.join(QLatin1Char(' '));
+}
+
+QString GetTempFile(const QString& folder, const QString& extension) {
+  WriteDebugLine(QStringLiteral("Start GetTempFile"), 5, indent::In);
+  WriteDebugLine(QStringLiteral("Assign a string"), -1, indent::None);
+  QString dir = folder;
+  if (dir.isEmpty()) {
+    WriteDebugLine(QStringLiteral("Get the user's temp path"), -1, indent::None);
+    dir = tempFolder().left(1023).trimmed();
+    if (dir.isEmpty()) {
+      messageBox(QStringLiteral("Error getting a temporary file name :") + QString::number(ENOENT),
+                 mb::OkOnly | mb::Critical, ProgramIdentity::current().title);
+      WriteDebugLine(QStringLiteral("End GetTempFile"), 5, indent::Out);
+      return {};
+    }
+  }
+  WriteDebugLine(QStringLiteral("AlphaNum the app.title"), -1, indent::None);
+  QString prefix = ProgramIdentity::current().title.toUpper();
+  prefix.remove(QLatin1Char(' '));
+  prefix = prefix.left(3);
+  dir = nativePath(dir);
+  while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
+  WriteDebugLine(QStringLiteral("Call GetTempFilename"), -1, indent::None);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const QString hex = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString path = dir + QLatin1Char('/') + prefix + hex.toUpper() + QLatin1Char('.') + extension;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      WriteDebugLine(QStringLiteral("Process the return"), -1, indent::None);
+      WriteDebugLine(QStringLiteral("End GetTempFile"), 5, indent::Out);
+      return path;
+    }
+    if (errno != EEXIST) break;
+  }
+  WriteDebugLine(QStringLiteral("End GetTempFile"), 5, indent::Out);
+  return {};
+}
+
+QString COMPortDevice(int n) {
+  const QString mapped = RegistryTools::ReadString(RegistryTools::HKEY_LOCAL_MACHINE,
+                                                   QStringLiteral("SOFTWARE\\Kestrune\\COM Ports"),
+                                                   QStringLiteral("COM%1").arg(n), QString());
+  if (!mapped.isEmpty()) return mapped;
+  return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+}
+
+QList<int> GetCOMPorts() {
+  QSet<QString> present;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    present.insert(info.systemLocation());
+    const QString canonical = QFileInfo(info.systemLocation()).canonicalFilePath();
+    if (!canonical.isEmpty()) present.insert(canonical);
+  }
+  QList<int> ports;
+  for (int n = 1; n <= 255; ++n) {
+    const QString mapped = RegistryTools::ReadString(RegistryTools::HKEY_LOCAL_MACHINE,
+                                                     QStringLiteral("SOFTWARE\\Kestrune\\COM Ports"),
+                                                     QStringLiteral("COM%1").arg(n), QString());
+    if (!mapped.isEmpty()) {
+      if (QFileInfo::exists(nativePath(mapped))) ports << n;
+    } else if (present.contains(QStringLiteral("/dev/ttyS%1").arg(n - 1))) {
+      ports << n;
+    }
+  }
+  return ports;
+}
+
+QString FormatDateTimeISO(const TimeStamp& stamp) {
+  return DateTimeTools::DaySerialToDate(stamp.Day).toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
+         DateTimeTools::FormatSecondsOfDay(stamp.Seconds, 2);
+}
+
+int WriteIniValue(const QString& section, const QString& key, const QString& value, const QString& iniFile,
+                  const QString& defaultValue) {
+  if (value == defaultValue) return ini::writeString(section, key, std::nullopt, iniFile) ? 1 : 0;
+  return ini::writeString(section, key, value, iniFile) ? 1 : 0;
+}
+
+QString GetUpdateInfoFileName() {
+  const ProgramIdentity& id = ProgramIdentity::current();
+  const QString folder = id.programFolder();
+  const QString own = findFileNoCase(folder, id.exeName + QStringLiteral(".rtf"));
+  if (!own.isEmpty() && QFileInfo(own).isFile()) return own;
+  return joinPath(folder, QStringLiteral("Updates.rtf"));
+}
+
+void SetComboEnabled(QComboBox* combo, bool enabled) {
+  if (!combo) return;
+  ControlTools::SetControlEnabled(combo, enabled);
+}
+
+bool StringToByteArray(QByteArray& bytes, const QString& text) {
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    if (i >= text.size()) {
+      bytes[i] = 0;
+      continue;
+    }
+    const int b = codepage::byteOf(text[i]);
+    if (b < 0) return false;
+    bytes[i] = char(b);
+  }
+  return true;
+}
+
+}  // namespace kestrune

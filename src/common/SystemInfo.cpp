@@ -1,0 +1,30 @@
+#include "common/SystemInfo.h"
+
+#include <QSqlDatabase>
+#include <QSysInfo>
+
+#include "platform/Paths.h"
+
+namespace kestrune::SystemInfo {
+
+OSVersionInfoRecord OSVersionInfo() {
+  OSVersionInfoRecord r;
+  r.CSDVersion = (QSysInfo::prettyProductName() + QStringLiteral(" ") + QSysInfo::kernelType() +
+                  QStringLiteral(" ") + QSysInfo::kernelVersion())
+                     .left(128);
+  return r;
+}
+
+OSVersionInfoRecord OSVersionInfoEx() { return OSVersionInfo(); }
+
+bool IsNT() { return OSVersionInfo().PlatformId == 2; }
+
+QString ComputerName() { return QSysInfo::machineHostName(); }
+
+QString WindowsFolder() { return specialFolder(36); }
+
+bool IsMDACInstalled(bool, const QString&) { return QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")); }
+
+bool IsIE4Installed(bool) { return true; }
+
+}  // namespace kestrune::SystemInfo

@@ -1,0 +1,31 @@
+#include "common/TextTools.h"
+
+#include "common/FileSystemTools.h"
+
+namespace kestrune::TextTools {
+
+QString LoadTextFile(const QString& path, int) { return FileSystemTools::ReadTextFile(path); }
+
+QString ReplaceText(const QString& text, const QString& find, const QString& replacement, bool ignoreCase) {
+  if (find.isEmpty()) return text;
+  QString out = text;
+  return out.replace(find, replacement, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
+QString RemoveDelimitedText(const QString& text, const QString& open, const QString& close) {
+  if (open.isEmpty() || close.isEmpty()) return text;
+  QString out;
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype a = text.indexOf(open, from);
+    if (a < 0) break;
+    const qsizetype b = text.indexOf(close, a + open.size());
+    if (b < 0) break;
+    out += text.mid(from, a - from);
+    from = b + close.size();
+  }
+  out += text.mid(from);
+  return out;
+}
+
+}  // namespace kestrune::TextTools
