@@ -79,6 +79,7 @@ RawClient::RawClient(quint16 port) {
     }
   });
   QObject::connect(&socket_, &QAbstractSocket::disconnected, [this] { closed_ = true; });
+  QObject::connect(&socket_, &QAbstractSocket::errorOccurred, [this] { closed_ = true; });
   socket_.connectToHost(QHostAddress::LocalHost, port);
   waitFor([this] { return connected() || closed_; }, 3000);
 }

@@ -1,0 +1,113 @@
+// The client control against the server control, both in this process, over loopback.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include "LinkTestSupport.h"
+#include "dablink/DABClient.h"
+#include "dablink/Muxgate.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+struct LinkFixture : ::testing::Test {
+  Muxgate server;
+  ServerEvents serverEvents{server};
+  DABClient client;
+  ClientEvents clientEvents{client};
+
+  void SetUp() override {
+    server.setListenPort(0);
+    server.setTimeUnitMs(50);
+    server.setMsgTimeOut(1000);
+    server.AddService(QStringLiteral("Radio One"), QStringLiteral("secret"), QStringLiteral("Welcome"));
+    ASSERT_TRUE(server.Listen());
+    client.setTimeUnitMs(50);
+    client.setPollInterval(60);
+    client.setMsgPollInterval(60);
+    serverEvents.clear();
+  }
+  // Logs on from the Connected handler, as the DAB output does.
+  void logOn(const QString& password) {
+    QObject::connect(&client, &DABClient::Connected,
+                     [this, password] { client.ServiceLogin(QStringLiteral("Radio One"), password); });
+    ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1"), server.boundPort()), DABRSuccess);
+  }
+};
+
+}  // namespace
+
+TEST_F(LinkFixture, LogsOnSetsClearsAndCloses) {
+  logOn(QStringLiteral("secret"));
+  ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("ClientLogin(Radio One|1|127.0.0.1)")));
+  EXPECT_EQ(client.State(), DABLoggedOn);
+  EXPECT_FALSE(serverEvents.sourceNames.value(0).isEmpty());
+  clientEvents.clear();
+  serverEvents.clear();
+
+  client.SetDLS(QStringLiteral("Artist - Title"));
+  ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("SetDLS(Radio One|Artist - Title)")));
+  ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("SetDLSSuccess")));
+
+  // A CR inside a text ends the line early: the rest is a line of its own that the server refuses,
+  // and that second answer finds nothing pending.
+  client.SetDLS(QStringLiteral("First\rSecond"));
+  ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("SetDLS(Radio One|First)")));
+  pump(80);
+  EXPECT_EQ(clientEvents.events, QStringList({"SetDLSSuccess", "SetDLSSuccess"}));
+
+  client.ClearDLS();
+  ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("ClearDLS(Radio One|Welcome)")));
+  ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("ClearDLSSuccess")));
+
+  serverEvents.clear();
+  EXPECT_EQ(client.CloseConnection(), DABRSuccess);
+  ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("ClientTerminate(Radio One)")));
+  EXPECT_EQ(serverEvents.events, QStringList({"ClearDLS(Radio One|Welcome)", "ClientTerminate(Radio One)"}));
+  EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+}
+
+TEST_F(LinkFixture, RefusedLogonEndsTheLinkWithClosed) {
+  logOn(QStringLiteral("wrong"));
+  ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("Closed")));
+  // The version's "OK" already settled the logon; the server's refusal and close then end the link.
+  EXPECT_EQ(clientEvents.events, QStringList({"VersionSuccess(1)", "Connected", "LoginSuccess", "Closed"}));
+  EXPECT_EQ(serverEvents.events, QStringList({"ClientLogin(Radio One|0|127.0.0.1)"}));
+  EXPECT_EQ(client.State(), DABClosed);
+}
+
+TEST_F(LinkFixture, RefreshKeepsTheTextOnAirAndSilenceLetsItFallBack) {
+  server.setMsgTimeOut(3);        // 150 ms
+  client.setMsgPollInterval(1);   // 50 ms
+  logOn(QStringLiteral("secret"));
+  ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("LoginSuccess")));
+  client.SetDLS(QStringLiteral("On air"));
+  ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("SetDLS(Radio One|On air)")));
+  serverEvents.clear();
+  pump(600);
+  EXPECT_TRUE(serverEvents.events.isEmpty()) << serverEvents.events.join(", ").toStdString();
+  client.setMsgPollInterval(60);  // the refresh stops for a long while
+  EXPECT_TRUE(serverEvents.waitFor(QStringLiteral("ClearDLS(Radio One|Welcome)")));
+}
+
+// The library is a real shared library that shows only the two controls and their types.
+TEST(DabLibrary, ExportsOnlyTheControlsAndTheirTypes) {
+  const QString library = QStringLiteral(KESTRUNE_BINARY_DIR "/src/dablink/libdab.so.1");
+  ASSERT_TRUE(QFile::exists(library));
+  QProcess nm;
+  nm.start(QStringLiteral("nm"), {"-DC", "--defined-only", library});
+  ASSERT_TRUE(nm.waitForFinished(30000));
+  const QStringList lines = QString::fromLatin1(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  for (const QString& line : lines) {
+    const QString symbol = line.section(' ', 2);
+    if (symbol.startsWith(QLatin1String("_")) || symbol.isEmpty()) continue;  // _edata, _end, __bss_start
+    const bool ours = symbol.contains(QLatin1String("kestrune::DABClient")) ||
+                      symbol.contains(QLatin1String("kestrune::Muxgate")) ||
+                      symbol.startsWith(QLatin1String("kestrune::dab::"));
+    EXPECT_TRUE(ours) << symbol.toStdString();
+  }
+}

@@ -1,0 +1,363 @@
+// The server control against raw loopback clients.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <memory>
+#include <vector>
+
+#include "LinkTestSupport.h"
+#include "dablink/Muxgate.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+struct ServerFixture : ::testing::Test {
+  Muxgate server;
+  ServerEvents events{server};
+
+  void SetUp() override {
+    server.setListenPort(0);
+    server.setTimeUnitMs(40);
+    server.setMsgTimeOut(1000);
+    ASSERT_TRUE(server.AddService(QStringLiteral("Radio One"), QStringLiteral("secret"), QStringLiteral("Default one")));
+    ASSERT_TRUE(server.AddService(QStringLiteral("Radio Two"), QStringLiteral("pass2"), QStringLiteral("Default two")));
+    ASSERT_TRUE(server.Listen()) << server.ListenError().toStdString();
+    events.clear();
+  }
+  std::unique_ptr<RawClient> client() { return std::make_unique<RawClient>(server.boundPort()); }
+  // A raw client logged on to `service`.
+  std::unique_ptr<RawClient> loggedOn(const char* service = "Radio One", const char* password = "secret") {
+    auto c = client();
+    c->send(QByteArray("SERVICE ") + service + "\rPASSWORD " + password + "\r");
+    EXPECT_TRUE(c->waitForReplies(1));
+    EXPECT_EQ(c->replies.value(0), "OK");
+    c->replies.clear();
+    events.clear();
+    return c;
+  }
+  // Sends one piece and waits for `count` replies.
+  QStringList ask(RawClient& c, const QByteArray& bytes, int count) {
+    c.replies.clear();
+    c.send(bytes);
+    EXPECT_TRUE(c.waitForReplies(count)) << bytes.toStdString();
+    pump(10);
+    return c.replies;
+  }
+};
+
+}  // namespace
+
+TEST_F(ServerFixture, AnswersEachCommandByItsRule) {
+  auto c = client();
+  const struct {
+    QByteArray sent;
+    QStringList answers;
+  } rows[] = {
+      {"RS_DLS_CLIENT\r", {"RS_DLS_SERVER"}},
+      {"RS_DLS_VERSION 1\r", {"OK"}},
+      {"RS_DLS_VERSION  1\r", {"FAIL"}},
+      {"RS_DLS_VERSION 2\r", {"FAIL"}},
+      {"RS_DLS_VERSION\r", {"FAIL"}},
+      {"RS_DLS_VERSION 1\rRS_DLS_VERSION 3\r", {"OK", "FAIL"}},
+      {"SET_DLS hello\r", {"FAIL"}},  // not logged on
+      {"CLEAR_DLS\r", {"FAIL"}},
+      {"\nCLEAR_DLS\r", {"FAIL"}},
+      {"rs_dls_client\r", {"FAIL"}},
+      {"WHATEVER\r", {"FAIL"}},
+      {"SERVICE Radio One\r", {}},  // no answer: checked by the next row's single reply
+      {"RS_DLS_CLIENT\r", {"RS_DLS_SERVER"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.sent.toStdString());
+    if (row.answers.isEmpty()) {
+      c->replies.clear();
+      c->send(row.sent);
+      continue;
+    }
+    EXPECT_EQ(ask(*c, row.sent, int(row.answers.size())), row.answers);
+  }
+  EXPECT_TRUE(events.events.isEmpty());
+  EXPECT_TRUE(c->connected());
+}
+
+TEST_F(ServerFixture, LogonSucceedsOnlyWithNameAndPasswordAndAFreeService) {
+  const struct {
+    const char* name;
+    QList<QByteArray> pieces;  // sent one after another
+    bool ok;
+    QString event;
+  } rows[] = {
+      {"one piece", {"SERVICE Radio One\rPASSWORD secret\r"}, true, "ClientLogin(Radio One|1|127.0.0.1)"},
+      {"two reads", {"SERVICE Radio Two\r", "PASSWORD pass2\r"}, true, "ClientLogin(Radio Two|1|127.0.0.1)"},
+      {"cut inside a line", {"SERVICE Rad", "io Two\rPASS", "WORD pass2\r"}, true, "ClientLogin(Radio Two|1|127.0.0.1)"},
+      {"wrong password", {"SERVICE Radio One\rPASSWORD Secret\r"}, false, "ClientLogin(Radio One|0|127.0.0.1)"},
+      {"unknown service", {"SERVICE Radio Three\rPASSWORD secret\r"}, false, "ClientLogin(Radio Three|0|127.0.0.1)"},
+      {"no service line", {"PASSWORD secret\r"}, false, "ClientLogin(|0|127.0.0.1)"},
+      {"case of the name", {"SERVICE radio one\rPASSWORD secret\r"}, false, "ClientLogin(radio one|0|127.0.0.1)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    events.clear();
+    auto c = client();
+    for (const QByteArray& piece : row.pieces) {
+      c->send(piece);
+      pump(15);
+    }
+    ASSERT_TRUE(c->waitForReplies(1));
+    EXPECT_EQ(c->replies, QStringList({row.ok ? "OK" : "FAIL"}));
+    EXPECT_EQ(events.events, QStringList({row.event}));
+    if (row.ok) {
+      EXPECT_EQ(ask(*c, "SET_DLS hi\r", 1), QStringList({"OK"}));
+      c->close();
+      ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+    } else {
+      EXPECT_TRUE(c->waitForClose());  // the server closes after a refused logon
+    }
+  }
+}
+
+TEST_F(ServerFixture, OneClientPerServiceAndALogonAgainFirstReleasesTheService) {
+  auto first = loggedOn();
+  auto second = client();
+  EXPECT_EQ(ask(*second, "SERVICE Radio One\rPASSWORD secret\r", 1), QStringList({"FAIL"}));
+  EXPECT_TRUE(second->waitForClose());
+  EXPECT_EQ(events.events, QStringList({"ClientLogin(Radio One|0|127.0.0.1)"}));
+  EXPECT_EQ(ask(*first, "SET_DLS still here\r", 1), QStringList({"OK"}));
+
+  events.clear();
+  EXPECT_EQ(ask(*first, "SERVICE Radio One\rPASSWORD secret\r", 1), QStringList({"OK"}));
+  EXPECT_EQ(events.events, QStringList({"ClientTerminate(Radio One)", "ClientLogin(Radio One|1|127.0.0.1)"}));
+  // It keeps the text it had set.
+  events.clear();
+  EXPECT_EQ(ask(*first, "SET_DLS still here\r", 1), QStringList({"OK"}));
+  EXPECT_TRUE(events.events.isEmpty());
+}
+
+TEST_F(ServerFixture, TextsChangeByTheirCommandsAndRaiseEventsOnlyOnChange) {
+  auto c = loggedOn();
+  const struct {
+    QByteArray sent;
+    QStringList events;
+  } rows[] = {
+      {"SET_DLS Now playing\r", {"SetDLS(Radio One|Now playing)"}},
+      {"SET_DLS Now playing\r", {}},
+      {"SET_DLS now playing\r", {"SetDLS(Radio One|now playing)"}},
+      {"SET_DLS\r", {"SetDLS(Radio One|)"}},
+      {"SET_DLS\r", {}},
+      {"CLEAR_DLS\r", {"ClearDLS(Radio One|Default one)"}},
+      {"CLEAR_DLS\r", {}},
+      {"SET_DLS line\nfeed\r", {"SetDLS(Radio One|line\nfeed)"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.sent.toStdString());
+    events.clear();
+    EXPECT_EQ(ask(*c, row.sent, 1), QStringList({"OK"}));
+    EXPECT_EQ(events.events, row.events);
+  }
+  // CLOSE_DLS raises ClearDLS even when the text already is the default, then closes.
+  ask(*c, "CLEAR_DLS\r", 1);
+  events.clear();
+  EXPECT_EQ(ask(*c, "CLOSE_DLS\r", 1), QStringList({"OK"}));
+  EXPECT_TRUE(c->waitForClose());
+  EXPECT_EQ(events.events, QStringList({"ClearDLS(Radio One|Default one)", "ClientTerminate(Radio One)"}));
+  // The service is free again.
+  loggedOn();
+}
+
+TEST_F(ServerFixture, PeerCloseReleasesTheServiceAndRestoresItsDefault) {
+  auto c = loggedOn();
+  ask(*c, "SET_DLS Song\r", 1);
+  events.clear();
+  c->close();
+  ASSERT_TRUE(events.waitFor(QStringLiteral("ClientTerminate(Radio One)")));
+  EXPECT_EQ(events.events, QStringList({"ClearDLS(Radio One|Default one)", "ClientTerminate(Radio One)"}));
+  // Without a changed text only ClientTerminate.
+  auto d = loggedOn("Radio Two", "pass2");
+  d->close();
+  ASSERT_TRUE(events.waitFor(QStringLiteral("ClientTerminate(Radio Two)")));
+  EXPECT_EQ(events.events, QStringList({"ClientTerminate(Radio Two)"}));
+}
+
+TEST_F(ServerFixture, FallsBackToTheDefaultTextWhenTextsStopComing) {
+  server.setMsgTimeOut(3);  // 120 ms at 40 ms per second
+  auto c = loggedOn();
+  QElapsedTimer sent;
+  ask(*c, "SET_DLS Song\r", 1);
+  sent.start();
+  ASSERT_TRUE(events.waitFor(QStringLiteral("ClearDLS(Radio One|Default one)")));
+  // More than 3 boundaries of 40 ms lie between the line and the check: 120 to 180 ms later.
+  EXPECT_GE(sent.elapsed(), 100);
+  EXPECT_LE(sent.elapsed(), 400);
+  // The check has stopped: no second fallback.
+  events.clear();
+  pump(300);
+  EXPECT_TRUE(events.events.isEmpty());
+}
+
+TEST_F(ServerFixture, AnyConnectionsTextsKeepEveryServiceFromFallingBack) {
+  server.setMsgTimeOut(3);
+  auto one = loggedOn();
+  auto two = loggedOn("Radio Two", "pass2");
+  ask(*one, "SET_DLS One\r", 1);
+  ask(*two, "SET_DLS Two\r", 1);
+  events.clear();
+  for (int i = 0; i < 10; ++i) {
+    one->line("SET_DLS One");
+    pump(60);
+  }
+  EXPECT_TRUE(events.events.isEmpty()) << events.events.join(", ").toStdString();
+  // Once the texts stop, both fall back.
+  EXPECT_TRUE(events.waitFor(QStringLiteral("ClearDLS(Radio Two|Default two)")));
+  EXPECT_TRUE(events.waitFor(QStringLiteral("ClearDLS(Radio One|Default one)")));
+}
+
+TEST_F(ServerFixture, ServesFiftyConnectionsAndTheFreedPlaceGoesToTheNext) {
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < Muxgate::kMaxConnections; ++i) clients.push_back(client());
+  ASSERT_TRUE(waitFor([&] { return server.connectionCount() == Muxgate::kMaxConnections; }));
+  auto extra = client();
+  extra->line("RS_DLS_CLIENT");
+  EXPECT_TRUE(extra->waitForClose());
+  EXPECT_TRUE(extra->replies.isEmpty());
+  for (auto& c : clients) EXPECT_EQ(ask(*c, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+  clients[7]->close();
+  ASSERT_TRUE(waitFor([&] { return server.connectionCount() == Muxgate::kMaxConnections - 1; }));
+  auto next = client();
+  EXPECT_EQ(ask(*next, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+  EXPECT_EQ(server.connectionCount(), Muxgate::kMaxConnections);
+}
+
+TEST_F(ServerFixture, OverlongLinesAndIdlePeersLoseTheirConnection) {
+  auto c = loggedOn();
+  ask(*c, "SET_DLS Song\r", 1);
+  events.clear();
+  c->send(QByteArray(Muxgate::kMaxLineBytes + 1, 'x'));
+  EXPECT_TRUE(c->waitForClose());
+  EXPECT_EQ(events.events, QStringList({"ClearDLS(Radio One|Default one)", "ClientTerminate(Radio One)"}));
+  // A line of exactly the limit is still served.
+  auto d = client();
+  EXPECT_EQ(ask(*d, QByteArray(Muxgate::kMaxLineBytes, 'y') + "\r", 1), QStringList({"FAIL"}));
+
+  server.setLogonTimeLimit(4);  // 160 ms
+  auto idle = client();
+  auto busy = loggedOn("Radio Two", "pass2");
+  EXPECT_TRUE(idle->waitForClose(2000));
+  pump(200);
+  EXPECT_TRUE(busy->connected());
+}
+
+TEST_F(ServerFixture, ServiceTableKeepsSlotsAndChecksPasswordChanges) {
+  Muxgate table;
+  ServerEvents tableEvents(table);
+  int index = 5;
+  EXPECT_EQ(table.ServiceCount(), 0);
+  EXPECT_EQ(table.ServiceName(index), "");
+  EXPECT_EQ(index, 1);
+  EXPECT_TRUE(table.AddService("A", "pa", "Default A"));
+  EXPECT_TRUE(table.AddService("B", "pb", "Default B"));
+  EXPECT_FALSE(table.AddService("A", "other", "other"));
+  EXPECT_FALSE(table.AddService("", "x", "x"));
+  EXPECT_EQ(tableEvents.events, QStringList({"ClearDLS(A|Default A)", "ClearDLS(B|Default B)"}));
+  EXPECT_EQ(table.ServiceCount(), 2);
+  index = 0;
+  EXPECT_EQ(table.ServiceName(index), "A");
+  EXPECT_EQ(index, 1);
+  index = 9;
+  EXPECT_EQ(table.ServiceName(index), "B");
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(table.ServiceName(2), "B");
+
+  EXPECT_TRUE(table.RemoveService("A"));
+  EXPECT_FALSE(table.RemoveService("A"));
+  EXPECT_EQ(table.ServiceCount(), 0);  // slot 1 is free, even though slot 2 holds B
+  EXPECT_EQ(table.ServiceName(2), "B");
+  EXPECT_TRUE(table.AddService("C", "pc", "Default C"));  // takes the free slot 1
+  EXPECT_EQ(table.ServiceName(1), "C");
+  EXPECT_EQ(table.ServiceCount(), 2);
+
+  EXPECT_FALSE(table.ChangeServicePassword("Nobody", "n", "n"));
+  EXPECT_FALSE(table.ChangeServicePassword("B", "new", "typo"));
+  EXPECT_TRUE(table.ChangeServicePassword("B", "new", "new"));
+
+  EXPECT_EQ(table.MsgTimeOut(), 15);
+  table.setMsgTimeOut(-3);
+  EXPECT_EQ(table.MsgTimeOut(), 0);
+  EXPECT_EQ(table.ListenPort(), 4000);
+}
+
+TEST_F(ServerFixture, ChangedPasswordAppliesToLaterLogonsOnly) {
+  auto c = loggedOn();
+  EXPECT_TRUE(server.ChangeServicePassword("Radio One", "fresh", "fresh"));
+  EXPECT_EQ(ask(*c, "SET_DLS still on\r", 1), QStringList({"OK"}));
+  c->close();
+  ASSERT_TRUE(events.waitFor(QStringLiteral("ClientTerminate(Radio One)")));
+  auto old = client();
+  EXPECT_EQ(ask(*old, "SERVICE Radio One\rPASSWORD secret\r", 1), QStringList({"FAIL"}));
+  loggedOn("Radio One", "fresh");
+}
+
+TEST_F(ServerFixture, RemovedServiceLeavesItsConnectionOpenButLoggedOff) {
+  auto c = loggedOn();
+  EXPECT_TRUE(server.RemoveService("Radio One"));
+  EXPECT_EQ(ask(*c, "SET_DLS x\r", 1), QStringList({"FAIL"}));
+  EXPECT_TRUE(c->connected());
+  EXPECT_TRUE(events.events.isEmpty());
+}
+
+TEST_F(ServerFixture, TerminateAndEndListenCloseWithoutEvents) {
+  auto c = loggedOn();
+  ask(*c, "SET_DLS Song\r", 1);
+  events.clear();
+  server.TerminateConnections();
+  EXPECT_TRUE(c->waitForClose());
+  server.EndListen();
+  EXPECT_FALSE(server.isListening());
+  auto late = client();
+  EXPECT_FALSE(late->connected());
+  pump(50);
+  EXPECT_TRUE(events.events.isEmpty());
+  // The service is free for the next client once listening again.
+  ASSERT_TRUE(server.Listen());
+  loggedOn();
+}
+
+TEST_F(ServerFixture, ListenOnATakenPortFails) {
+  Muxgate other;
+  other.setListenPort(server.boundPort());
+  EXPECT_FALSE(other.Listen());
+  EXPECT_FALSE(other.ListenError().isEmpty());
+  EXPECT_FALSE(server.Listen());  // already listening
+}
+
+TEST_F(ServerFixture, LinesOfEachConnectionStayApartAndArrivalsAreReported) {
+  auto one = loggedOn();
+  auto two = loggedOn("Radio Two", "pass2");
+  events.clear();
+  one->send("SET_DLS Hal");
+  pump(20);
+  two->send("SET_DLS Other\r");
+  pump(20);
+  one->send("f\r");
+  ASSERT_TRUE(events.waitFor(QStringLiteral("SetDLS(Radio One|Half)")));
+  EXPECT_EQ(events.events, QStringList({"SetDLS(Radio Two|Other)", "SetDLS(Radio One|Half)"}));
+  EXPECT_EQ(events.arrivals, QStringList({"Data Arrival: SET_DLS Hal", "Data Arrival: SET_DLS Other\r",
+                                          "Data Arrival: f\r"}));
+}
+
+TEST(DabPasswordMask, HidesEveryPasswordAndKeepsTheRest) {
+  const struct {
+    QString in, out;
+  } rows[] = {
+      {"Data Arrival: SERVICE Radio One\rPASSWORD s3cret\r", "Data Arrival: SERVICE Radio One\rPASSWORD ********\r"},
+      {"Data Arrival: PASSWORD s3cret\r", "Data Arrival: PASSWORD ********\r"},
+      {"PASSWORD a b c\nPASSWORD x\rSET_DLS PASSWORD y\r", "PASSWORD ********\nPASSWORD ********\rSET_DLS PASSWORD y\r"},
+      {"  PASSWORD  lead", "  PASSWORD ********"},
+      {"PASSWORD", "********"},
+      {"SET_DLS hello\r", "SET_DLS hello\r"},
+      {"password lower\r", "password lower\r"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(dab::maskPasswords(row.in), row.out) << row.in.toStdString();
+  EXPECT_EQ(Muxgate::maskPasswords("PASSWORD p"), "PASSWORD ********");
+}
