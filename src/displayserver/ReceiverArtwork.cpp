@@ -198,4 +198,22 @@ QImage ReceiverArtwork::button(ButtonImage which) {
   return image;
 }
 
+QImage ReceiverArtwork::icon() {
+  QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath body;
+  body.addRoundedRect(QRectF(1, 5, 30, 22), 5, 5);
+  p.fillPath(body, QColor(0x3a, 0x3e, 0x44));
+  p.fillRect(QRectF(4, 9, 17, 14), Qt::black);
+  p.setPen(QPen(QColor::fromRgb(kTextColour), 2));
+  p.drawLine(QPointF(6, 16), QPointF(19, 16));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xc8, 0xcc, 0xd2));
+  p.drawEllipse(QPointF(26, 12), 2.5, 2.5);
+  p.drawEllipse(QPointF(26, 20), 2.5, 2.5);
+  return image;
+}
+
 }  // namespace kestrune::displayserver

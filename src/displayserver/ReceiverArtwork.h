@@ -14,6 +14,8 @@ class ReceiverArtwork {
   static QImage receiver();
   // One button picture (960 by 885 twips); its top left 60 by 55 pixels are the button.
   static QImage button(ButtonImage which);
+  // The window's icon: a small receiver display (32 by 32 pixels).
+  static QImage icon();
 };
 
 }  // namespace kestrune::displayserver

@@ -1,0 +1,43 @@
+// Muxgate, the DAB display server: one window showing the DLS text of a chosen service scrolling
+// on a picture of a DAB receiver. Exit code 0 after a normal close, 1 when the start was refused.
+#include <QApplication>
+
+#include "common/DebugLog.h"
+#include "dablink/HostSettings.h"
+#include "displayserver/ShutdownSignals.h"
+#include "displayserver/frmServer.h"
+#include "platform/ProgramIdentity.h"
+
+int main(int argc, char** argv) {
+  using namespace kestrune;
+  QApplication app(argc, argv);
+  ProgramIdentity identity;
+  identity.exeName = QStringLiteral("Muxgate");
+  identity.title = QStringLiteral("Muxgate");
+  identity.productName = QStringLiteral("Muxgate");
+  ProgramIdentity::set(identity);
+  QApplication::setApplicationName(identity.exeName);
+  InitialiseDebugMode();
+  dab::shareHostSettings();
+  // The window is a tool window; the program ends when it closes, not when Qt counts windows.
+  app.setQuitOnLastWindowClosed(false);
+
+  displayserver::frmServer window;
+  displayserver::ShutdownSignals shutdownSignals;
+  // A shutdown of the system closes the window without asking, as its own close box would.
+  QObject::connect(&shutdownSignals, &displayserver::ShutdownSignals::shutdownRequested, &window, [&window](int number) {
+    WriteDebugLine(QStringLiteral("frmServer - closing on signal %1").arg(number), 5);
+    window.close();
+  });
+  QObject::connect(&window, &displayserver::frmServer::windowClosed, &app, [] { QCoreApplication::exit(0); },
+                   Qt::QueuedConnection);
+
+  if (!window.start()) {
+    window.close();
+    return 1;
+  }
+  // A signal during the first-run prompts has closed the window already.
+  if (window.closed()) return 0;
+  window.show();
+  return app.exec();
+}
