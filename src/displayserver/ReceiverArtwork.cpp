@@ -11,6 +11,8 @@ namespace kestrune::displayserver {
 
 namespace {
 
+const QColor kWellColour(0x0e, 0x0f, 0x11);
+
 QFont labelFont(int pixelSize, bool bold, double letterSpacing = 100.0) {
   QFont f(QStringLiteral("Arial"));
   f.setPixelSize(pixelSize);
@@ -107,7 +109,7 @@ void drawButtonWells(QPainter& p) {
     const QRectF well(at.x() - 4, at.y() - 4, kButtonImagePixels.width() + 8, kButtonImagePixels.height() + 8);
     QPainterPath path;
     path.addRoundedRect(well, 12, 12);
-    p.fillPath(path, QColor(0x0e, 0x0f, 0x11));
+    p.fillPath(path, kWellColour);
   }
   p.setPen(QColor(0x9c, 0xa2, 0xaa));
   p.setFont(labelFont(11, true, 120));
@@ -175,11 +177,13 @@ QImage ReceiverArtwork::button(ButtonImage which) {
                QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
+  // The drawn part is opaque (the well behind the cap included), so that drawing one image over
+  // another replaces it completely.
+  p.fillRect(QRect(QPoint(0, 0), kButtonImagePixels), kWellColour);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF cap(0.5, 0.5, kButtonImagePixels.width() - 1, kButtonImagePixels.height() - 1);
   QPainterPath shape;
   shape.addRoundedRect(cap, 10, 10);
-  // The whole cap is opaque, so that a released image fully covers a pressed one.
   QLinearGradient g(cap.topLeft(), cap.bottomLeft());
   if (pressed) {
     g.setColorAt(0, QColor(0x3e, 0x43, 0x49));

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and starts Muxgate, the DAB display server. Its services.ini lives in the
+# Muxgate/ folder below the machine root ($KESTRUNE_ROOT, else ~/.local/share/kestrune); on the
+# first run it asks for the port and the first service and writes the file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+BUILD_DIR=${KESTRUNE_BUILD_DIR:-build}
+exec "$BUILD_DIR/src/displayserver/app/muxgate" "$@"
