@@ -106,5 +106,22 @@ TEST_F(MuxgateProgram, SigintClosesItToo) {
   EXPECT_EQ(program.exitCode(), 0);
 }
 
+TEST_F(MuxgateProgram, SigtermDuringTheFirstRunPromptClosesWithoutAsking) {
+  QFile::remove(root.filePath(QStringLiteral("Muxgate/services.ini")));
+  program.start(QStringLiteral(MUXGATE_PROGRAM), {});
+  ASSERT_TRUE(program.waitForStarted(5000));
+  // The port prompt is up (on the offscreen platform nobody can answer it).
+  pumpEvents(1500);
+  ASSERT_EQ(program.state(), QProcess::Running);
+  ::kill(pid_t(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("Muxgate/services.ini"))));
+  QFile hive(root.filePath(QStringLiteral("registry/HKEY_LOCAL_MACHINE.reg")));
+  ASSERT_TRUE(hive.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(hive.readAll()).contains(QStringLiteral("\"Position.MiniMode\"=\"0\"")));
+}
+
 }  // namespace
 }  // namespace kestrune::displayserver

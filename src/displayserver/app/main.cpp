@@ -32,12 +32,13 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &displayserver::frmServer::windowClosed, &app, [] { QCoreApplication::exit(0); },
                    Qt::QueuedConnection);
 
-  if (!window.start()) {
+  const bool started = window.start();
+  // A shutdown signal during the first-run prompts has closed the window already: a normal close.
+  if (window.closed()) return 0;
+  if (!started) {
     window.close();
     return 1;
   }
-  // A signal during the first-run prompts has closed the window already.
-  if (window.closed()) return 0;
   window.show();
   return app.exec();
 }
