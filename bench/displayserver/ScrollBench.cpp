@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "displayserver/DisplayServer.h"
 #include "displayserver/DisplayGeometry.h"
+#include "displayserver/DisplayServer.h"
 #include "displayserver/TextArea.h"
 
 using namespace kestrune::displayserver;
@@ -18,7 +18,8 @@ static void BM_ScrollFrame(benchmark::State& state) {
   display.scrollTimer().stop();
   TextArea area;
   const QRect r = display.textArea();
-  area.place(QRect(r.x() / kTwipsPerPixel, r.y() / kTwipsPerPixel, r.width() / kTwipsPerPixel, r.height() / kTwipsPerPixel));
+  area.place(
+      QRect(r.x() / kTwipsPerPixel, r.y() / kTwipsPerPixel, r.width() / kTwipsPerPixel, r.height() / kTwipsPerPixel));
   const QFont font = display.textFont();
   for (auto _ : state) {
     display.scrollStep();

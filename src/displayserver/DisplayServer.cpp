@@ -80,9 +80,10 @@ bool DisplayServer::startServer(QWidget* owner, const QString& servicesIniPath) 
       continue;
     }
     if (!addServiceForDisplay(entry))
-      WriteDebugLine(QStringLiteral("frmServer:StartServer - the service name '%1' is used twice; the second is skipped")
-                         .arg(entry.name),
-                     5);
+      WriteDebugLine(
+          QStringLiteral("frmServer:StartServer - the service name '%1' is used twice; the second is skipped")
+              .arg(entry.name),
+          5);
   }
   Muxgate1->setListenPort(quint16(port));
   if (!Muxgate1->Listen()) {
@@ -90,7 +91,9 @@ bool DisplayServer::startServer(QWidget* owner, const QString& servicesIniPath) 
                 Muxgate1->ListenError());
     return false;
   }
-  WriteDebugLine(QStringLiteral("frmServer:StartServer - listening on port %1 for %2 service(s)").arg(port).arg(serviceCount()), 5);
+  WriteDebugLine(
+      QStringLiteral("frmServer:StartServer - listening on port %1 for %2 service(s)").arg(port).arg(serviceCount()),
+      5);
   return true;
 }
 

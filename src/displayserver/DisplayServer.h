@@ -26,10 +26,10 @@ namespace kestrune::displayserver {
 
 struct DisplayService {
   QString name;
-  QString text;       // the latest text without CR and LF
-  int width = 0;      // twips, measured with the text area's font when the text was set
-  int position = 0;   // twips: where the text is drawn
-  QString caption;    // the window caption while this service is chosen
+  QString text;      // the latest text without CR and LF
+  int width = 0;     // twips, measured with the text area's font when the text was set
+  int position = 0;  // twips: where the text is drawn
+  QString caption;   // the window caption while this service is chosen
   bool clientLoggedOn = false;
 };
 
@@ -96,12 +96,12 @@ class DisplayServer : public QObject {
 
  signals:
   void captionChanged(const QString& caption);
-  void frameChanged();                      // the text area is to be redrawn from frame()
-  void displayModeChanged();                // picture shown or hidden, text area moved
+  void frameChanged();        // the text area is to be redrawn from frame()
+  void displayModeChanged();  // picture shown or hidden, text area moved
   void alwaysOnTopChanged(bool on);
   void buttonDrawn(ButtonImage image, QPoint pixel);
   void popupRequested();
-  void menuChanged();                       // entries or check marks changed
+  void menuChanged();  // entries or check marks changed
 
  private:
   int findService(const QString& name) const;  // 0 when not listed

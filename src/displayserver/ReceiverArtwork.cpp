@@ -119,8 +119,8 @@ void drawButtonWells(QPainter& p) {
              QStringLiteral("NEXT"));
   p.setFont(labelFont(10, false, 140));
   p.setPen(QColor(0x70, 0x76, 0x7e));
-  p.drawText(QRectF(kLeftButtonPixel.x(), 146, kRightButtonPixel.x() + 60 - kLeftButtonPixel.x(), 14),
-             Qt::AlignCenter, QStringLiteral("SERVICE"));
+  p.drawText(QRectF(kLeftButtonPixel.x(), 146, kRightButtonPixel.x() + 60 - kLeftButtonPixel.x(), 14), Qt::AlignCenter,
+             QStringLiteral("SERVICE"));
 }
 
 void drawPowerLed(QPainter& p) {

@@ -14,8 +14,9 @@ ReceiverPicture::ReceiverPicture(QWidget* parent) : QWidget(parent), image_(Rece
 }
 
 void ReceiverPicture::drawButton(ButtonImage which, QPoint pixel) {
-  static const QImage images[] = {ReceiverArtwork::button(ButtonImage::LeftDown), ReceiverArtwork::button(ButtonImage::LeftUp),
-                                  ReceiverArtwork::button(ButtonImage::RightDown), ReceiverArtwork::button(ButtonImage::RightUp)};
+  static const QImage images[] = {
+      ReceiverArtwork::button(ButtonImage::LeftDown), ReceiverArtwork::button(ButtonImage::LeftUp),
+      ReceiverArtwork::button(ButtonImage::RightDown), ReceiverArtwork::button(ButtonImage::RightUp)};
   QPainter p(&image_);
   p.drawImage(pixel, images[int(which)], QRect(QPoint(0, 0), kButtonImagePixels));
   p.end();

@@ -30,9 +30,7 @@ std::optional<QString> ask(const QString& prompt, const QString& suggested, QWid
 }
 
 // The file holds the services' passwords as typed: keep it private to the user.
-void makePrivate(const QString& path) {
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
+void makePrivate(const QString& path) { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); }
 
 }  // namespace
 
@@ -105,8 +103,8 @@ std::optional<std::vector<ServiceEntry>> ServicesIni::services(QWidget* owner) {
     ServiceEntry entry;
     entry.name = ini::getString(section, QStringLiteral("Name"), QString(), path_, kTextBuffer);
     entry.password = ini::getString(section, QStringLiteral("Password"), QString(), path_, kTextBuffer);
-    entry.defaultText =
-        ini::getString(section, QStringLiteral("DefaultText"), QStringLiteral("Default Service Text"), path_, kTextBuffer);
+    entry.defaultText = ini::getString(section, QStringLiteral("DefaultText"), QStringLiteral("Default Service Text"),
+                                       path_, kTextBuffer);
     result.push_back(entry);
   }
   return result;

@@ -1,10 +1,10 @@
 #include "displayserver/ShutdownSignals.h"
 
-#include <QSocketNotifier>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QSocketNotifier>
+#include <csignal>
 
 namespace kestrune::displayserver {
 

@@ -58,8 +58,10 @@ bool WindowState::write() const {
   batch.createKey(root, registryKey());
   batch.setString(root, registryKey(), QStringLiteral("Position.Left"), QString::number(left));
   batch.setString(root, registryKey(), QStringLiteral("Position.Top"), QString::number(top));
-  batch.setString(root, registryKey(), QStringLiteral("Position.AlwaysOnTop"), alwaysOnTop ? QStringLiteral("1") : QStringLiteral("0"));
-  batch.setString(root, registryKey(), QStringLiteral("Position.MiniMode"), miniMode ? QStringLiteral("1") : QStringLiteral("0"));
+  batch.setString(root, registryKey(), QStringLiteral("Position.AlwaysOnTop"),
+                  alwaysOnTop ? QStringLiteral("1") : QStringLiteral("0"));
+  batch.setString(root, registryKey(), QStringLiteral("Position.MiniMode"),
+                  miniMode ? QStringLiteral("1") : QStringLiteral("0"));
   return Registry::instance().apply(batch);
 }
 

@@ -99,7 +99,8 @@ void frmServer::syncMenu() {
     connect(entry, &QAction::triggered, &model_, [this, number] { model_.chooseFromMenu(number); });
     mnuServices_.push_back(entry);
   }
-  for (size_t i = 0; i < mnuServices_.size(); ++i) mnuServices_[i]->setChecked(int(i) + 1 == model_.checkedMenuService());
+  for (size_t i = 0; i < mnuServices_.size(); ++i)
+    mnuServices_[i]->setChecked(int(i) + 1 == model_.checkedMenuService());
 }
 
 void frmServer::applyAlwaysOnTop(bool on) {

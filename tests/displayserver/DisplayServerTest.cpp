@@ -2,8 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QSignalSpy>
-#include <cmath>
 #include <QTcpServer>
+#include <cmath>
 
 #include "DisplayServerFixture.h"
 #include "displayserver/DisplayGeometry.h"
@@ -109,7 +109,7 @@ TEST_F(DisplayServerTest, TheHotSpotsChooseTheNeighbouringService) {
     int chosen;  // after one press, starting on service 1
   };
   const std::vector<Case> cases = {
-      {{9300, 2415}, 3},  {{10215, 3300}, 3}, {{9299, 2415}, 1}, {{9300, 2414}, 1}, {{10300, 2800}, 1},
+      {{9300, 2415}, 3},  {{10215, 3300}, 3}, {{9299, 2415}, 1},  {{9300, 2414}, 1},  {{10300, 2800}, 1},
       {{10410, 2415}, 2}, {{11400, 3300}, 2}, {{11401, 3000}, 1}, {{10500, 3301}, 1},
   };
   for (const Case& c : cases) {
@@ -286,7 +286,8 @@ TEST_F(DisplayServerTest, APortThatCannotBeUsedEndsTheStartWithAReport) {
     writeIni("[General]\nListenPort=" + listenPort + "\nServiceCount=1\n[Service1]\nName=One\n");
     EXPECT_FALSE(display->start());
     ASSERT_EQ(ui->messages.size(), 1u);
-    EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("There was a problem "))) << ui->messages[0].text.toStdString();
+    EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("There was a problem ")))
+        << ui->messages[0].text.toStdString();
     EXPECT_FALSE(display->server().isListening());
   }
 }

@@ -71,9 +71,8 @@ TEST(ServicesIni, FirstRunAsksAndWritesTheFileInTheProgramFolder) {
 
 TEST(ServicesIni, RefusedPortAnswersEndTheStartAndWriteNothing) {
   const std::vector<std::pair<const char*, InputAnswer>> cases = {
-      {"cancelled", cancelled()},      {"empty", typed(QString())},
-      {"no number", typed("port")},    {"zero", typed("0")},
-      {"beyond 65535", typed("70000")},
+      {"cancelled", cancelled()}, {"empty", typed(QString())},      {"no number", typed("port")},
+      {"zero", typed("0")},       {"beyond 65535", typed("70000")},
   };
   for (const auto& [what, answer] : cases) {
     SCOPED_TRACE(what);
@@ -107,10 +106,13 @@ TEST(ServicesIni, ReadsSectionsWithDefaultsAndTheBufferLimit) {
   ScopedScriptedUserInterface ui;
   const QString path = joinPath(programFolder(QStringLiteral("Muxgate")), QStringLiteral("Services.INI"));
   const QByteArray longText(300, 'x');
-  writeFile(path, "[General]\r\nListenPort=4001\r\nServiceCount=3\r\n"
-                  "[Service1]\r\nName=One\r\nPassword=p1\r\n"
-                  "[Service2]\r\nName=Two\r\nPassword=p2\r\nDefaultText=" + longText + "\r\n"
-                  "[Service3]\r\nPassword=p3\r\n");
+  writeFile(path,
+            "[General]\r\nListenPort=4001\r\nServiceCount=3\r\n"
+            "[Service1]\r\nName=One\r\nPassword=p1\r\n"
+            "[Service2]\r\nName=Two\r\nPassword=p2\r\nDefaultText=" +
+                longText +
+                "\r\n"
+                "[Service3]\r\nPassword=p3\r\n");
   ServicesIni ini;
   EXPECT_EQ(ini.path(), path) << "the file is found without regard to case";
   EXPECT_EQ(ini.listenPort(), 4001);

@@ -24,8 +24,12 @@ TEST(WindowState, StoredTextsAreTakenAsNumbers) {
     int number;
   };
   const std::vector<Case> cases = {
-      {QStringLiteral("1500"), 1500}, {QStringLiteral("-300"), -300},        {QStringLiteral(""), 0},
-      {QStringLiteral("12abc"), 12},  {QStringLiteral("abc"), 0},            {QStringLiteral(" 45"), 45},
+      {QStringLiteral("1500"), 1500},
+      {QStringLiteral("-300"), -300},
+      {QStringLiteral(""), 0},
+      {QStringLiteral("12abc"), 12},
+      {QStringLiteral("abc"), 0},
+      {QStringLiteral(" 45"), 45},
       {QString(QStringLiteral("7")) + QChar(0) + QStringLiteral("9"), 7},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "dablink/HostSettings.h"
 #include "displayserver/ShutdownSignals.h"
 #include "displayserver/frmServer.h"
+#include "platform/CommandLine.h"
 #include "platform/ProgramIdentity.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   identity.productName = QStringLiteral("Muxgate");
   ProgramIdentity::set(identity);
   QApplication::setApplicationName(identity.exeName);
+  setProgramCommandLine(windowsCommandLine(argc, argv));
   InitialiseDebugMode();
   dab::shareHostSettings();
   // The window is a tool window; the program ends when it closes, not when Qt counts windows.
@@ -25,12 +27,13 @@ int main(int argc, char** argv) {
   displayserver::frmServer window;
   displayserver::ShutdownSignals shutdownSignals;
   // A shutdown of the system closes the window without asking, as its own close box would.
-  QObject::connect(&shutdownSignals, &displayserver::ShutdownSignals::shutdownRequested, &window, [&window](int number) {
-    WriteDebugLine(QStringLiteral("frmServer - closing on signal %1").arg(number), 5);
-    window.close();
-  });
-  QObject::connect(&window, &displayserver::frmServer::windowClosed, &app, [] { QCoreApplication::exit(0); },
-                   Qt::QueuedConnection);
+  QObject::connect(&shutdownSignals, &displayserver::ShutdownSignals::shutdownRequested, &window,
+                   [&window](int number) {
+                     WriteDebugLine(QStringLiteral("frmServer - closing on signal %1").arg(number), 5);
+                     window.close();
+                   });
+  QObject::connect(
+      &window, &displayserver::frmServer::windowClosed, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 
   const bool started = window.start();
   // A shutdown signal during the first-run prompts has closed the window already: a normal close.
