@@ -1,0 +1,14 @@
+#pragma once
+// The block of comment and meta lines that published HTML pages get after their "<HTML" line.
+#include <QString>
+
+namespace kestrune {
+
+// Inserts, after the line break that ends the line holding "<HTML" (any case), the "last
+// updated" comment with the time and date, the RE-GENERATOR meta line with the program's product
+// name and version, a refresh line when refreshSeconds > 0, the two no-cache lines when noCache
+// is not 0, and the closing comment and an empty line. A page without "<HTML", or without a
+// line break after it, comes back unchanged. Every call adds a block.
+QString AddHTMLHeaderInfo(const QString& page, qint32 refreshSeconds, qint32 noCache);
+
+}  // namespace kestrune

@@ -1,0 +1,208 @@
+#include "FtpTestServers.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include "support/TestSupport.h"
+
+namespace kestrune::test {
+
+namespace {
+const char* kPassword = "pw-Secr3t!";
+}
+
+int unusedPort() {
+  QTcpServer s;
+  s.listen(QHostAddress::LocalHost, 0);
+  return s.serverPort();
+}
+
+QByteArray sha1Hex(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex(); }
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(data);
+}
+
+FtpTestServer::FtpTestServer(Kind kind) : kind_(kind) {}
+
+FtpTestServer::~FtpTestServer() { stop(); }
+
+void FtpTestServer::stop() {
+  for (auto* p : {poller_.get(), process_.get()}) {
+    if (p && p->state() != QProcess::NotRunning) {
+      p->terminate();
+      if (!p->waitForFinished(3000)) {
+        p->kill();
+        p->waitForFinished(3000);
+      }
+    }
+  }
+  poller_.reset();
+  process_.reset();
+}
+
+QString FtpTestServer::user() const {
+  return kind_ == Kind::Vsftpd ? QStringLiteral("anonymous") : QStringLiteral("tester");
+}
+QString FtpTestServer::password() const { return kind_ == Kind::Vsftpd ? QString() : QString::fromLatin1(kPassword); }
+QString FtpTestServer::folder() const { return kind_ == Kind::Vsftpd ? QStringLiteral("pub/") : QString(); }
+QString FtpTestServer::readOnlyFolder() const {
+  return kind_ == Kind::Vsftpd ? QStringLiteral("ro/") : QStringLiteral("readonly/");
+}
+QString FtpTestServer::localPath(const QString& remoteName) const { return root_ + QLatin1Char('/') + remoteName; }
+
+bool FtpTestServer::start(const FtpServerOptions& options) {
+  if (!dir_.isValid()) {
+    why_ = QStringLiteral("no temporary folder");
+    return false;
+  }
+  return kind_ == Kind::Vsftpd ? startVsftpd(options) : startPyFtpdLib(options);
+}
+
+bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
+  root_ = dir_.path() + QStringLiteral("/root");
+  QDir().mkpath(root_);
+  QStringList args{sourceDir() + QStringLiteral("/tests/common/ftp_test_server.py"),
+                   QStringLiteral("--root"), root_,
+                   QStringLiteral("--user"), user(),
+                   QStringLiteral("--password"), password(),
+                   QStringLiteral("--log"), dir_.path() + QStringLiteral("/server.log")};
+  if (!options.watch.isEmpty()) args << QStringLiteral("--watch") << options.watch;
+  if (options.poll) args << QStringLiteral("--poll-log") << dir_.path() + QStringLiteral("/poll.log");
+  if (options.noOverwriteRename) args << QStringLiteral("--no-overwrite-rename");
+  if (!options.denyRenameTo.isEmpty()) args << QStringLiteral("--deny-rename-to") << options.denyRenameTo;
+  if (options.noMdtm) args << QStringLiteral("--no-mdtm");
+  process_ = std::make_unique<QProcess>();
+  process_->setProcessChannelMode(QProcess::SeparateChannels);
+  process_->start(QStringLiteral("/usr/bin/python3"), args);
+  if (!process_->waitForStarted(5000)) {
+    why_ = QStringLiteral("python3 did not start");
+    return false;
+  }
+  QByteArray out;
+  QElapsedTimer t;
+  t.start();
+  while (!out.contains('\n') && t.elapsed() < 10000) {
+    process_->waitForReadyRead(200);
+    out += process_->readAllStandardOutput();
+    if (process_->state() == QProcess::NotRunning) break;
+  }
+  if (!out.startsWith("READY ")) {
+    why_ = QStringLiteral("pyftpdlib did not start: ") + QString::fromUtf8(process_->readAllStandardError());
+    return false;
+  }
+  port_ = out.mid(6).trimmed().toInt();
+  return port_ > 0;
+}
+
+bool FtpTestServer::startVsftpd(const FtpServerOptions& options) {
+  if (geteuid() != 0) {
+    why_ = QStringLiteral("vsftpd needs root to start");
+    return false;
+  }
+  if (!QFile::exists(QStringLiteral("/usr/sbin/vsftpd"))) {
+    why_ = QStringLiteral("vsftpd is not installed");
+    return false;
+  }
+  const passwd* ftp = getpwnam("ftp");
+  if (!ftp) {
+    why_ = QStringLiteral("no ftp user");
+    return false;
+  }
+  // The anonymous root must not be writable; "pub" belongs to the ftp user, "ro" does not.
+  const QString anonRoot = dir_.path() + QStringLiteral("/anon");
+  root_ = anonRoot;
+  const QString empty = dir_.path() + QStringLiteral("/empty");
+  QDir().mkpath(anonRoot + QStringLiteral("/pub"));
+  QDir().mkpath(anonRoot + QStringLiteral("/ro"));
+  QDir().mkpath(empty);
+  const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                   QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+  QFile::setPermissions(dir_.path(), all);
+  QFile::setPermissions(anonRoot, all);
+  QFile::setPermissions(empty, all);
+  if (chown(QFile::encodeName(anonRoot + QStringLiteral("/pub")).constData(), ftp->pw_uid, ftp->pw_gid) != 0) {
+    why_ = QStringLiteral("cannot hand the upload folder to the ftp user");
+    return false;
+  }
+  port_ = unusedPort();
+  const QString conf = dir_.path() + QStringLiteral("/vsftpd.conf");
+  QByteArray text;
+  text += "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" + QByteArray::number(port_) + "\n";
+  text += "background=NO\nanonymous_enable=YES\nlocal_enable=NO\nanon_root=" + anonRoot.toUtf8() + "\n";
+  text += "no_anon_password=YES\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n";
+  text += "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\n";
+  text += "secure_chroot_dir=" + empty.toUtf8() + "\nftp_username=ftp\nconnect_from_port_20=NO\n";
+  text += "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nxferlog_enable=NO\nsyslog_enable=NO\n";
+  text += "pasv_enable=YES\nport_enable=YES\nmax_per_ip=0\nmax_clients=0\n";
+  writeFile(conf, text);
+  process_ = std::make_unique<QProcess>();
+  process_->start(QStringLiteral("/usr/sbin/vsftpd"), {conf});
+  if (!process_->waitForStarted(5000)) {
+    why_ = QStringLiteral("vsftpd did not start");
+    return false;
+  }
+  QElapsedTimer t;
+  t.start();
+  bool up = false;
+  while (!up && t.elapsed() < 5000 && process_->state() == QProcess::Running) {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, quint16(port_));
+    up = probe.waitForConnected(200) && probe.waitForReadyRead(1000) && probe.readAll().startsWith("220");
+    if (!up) QThread::msleep(50);
+  }
+  if (!up) {
+    why_ = QStringLiteral("vsftpd did not answer: ") + QString::fromUtf8(process_->readAll());
+    return false;
+  }
+  if (options.poll && !options.watch.isEmpty()) return startPoller(options.watch);
+  return true;
+}
+
+bool FtpTestServer::startPoller(const QString& watch) {
+  poller_ = std::make_unique<QProcess>();
+  poller_->start(QStringLiteral("/usr/bin/python3"),
+                 {sourceDir() + QStringLiteral("/tests/common/ftp_test_server.py"), QStringLiteral("--poll-port"),
+                  QString::number(port_), QStringLiteral("--user"), user(), QStringLiteral("--password"),
+                  password().isEmpty() ? QStringLiteral("guest") : password(), QStringLiteral("--watch"), watch,
+                  QStringLiteral("--poll-log"), dir_.path() + QStringLiteral("/poll.log")});
+  return poller_->waitForStarted(5000) && poller_->waitForReadyRead(5000);
+}
+
+QStringList FtpTestServer::log() const {
+  return QString::fromUtf8(readFile(dir_.path() + QStringLiteral("/server.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList FtpTestServer::pollLog() const {
+  return QString::fromUtf8(readFile(dir_.path() + QStringLiteral("/poll.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool FtpTestServer::waitForLog(const QString& prefix, int timeoutMs) const {
+  QElapsedTimer t;
+  t.start();
+  do {
+    for (const QString& line : log())
+      if (line.startsWith(prefix)) return true;
+    QThread::msleep(20);
+  } while (t.elapsed() < timeoutMs);
+  return false;
+}
+
+}  // namespace kestrune::test

@@ -1,0 +1,68 @@
+#pragma once
+// Real FTP servers on 127.0.0.1 for the transfer tests, started and stopped by the test:
+// pyftpdlib through tests/common/ftp_test_server.py, and vsftpd (needs root to start).
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace kestrune::test {
+
+struct FtpServerOptions {
+  QString watch;                  // file below the root whose state the server logs after every command
+  bool poll = false;              // a second client fetches `watch` again and again
+  bool noOverwriteRename = false;  // RNTO onto an existing file is refused
+  QString denyRenameTo;           // RNTO targets matching this expression are refused
+  bool noMdtm = false;            // the server does not know MDTM
+};
+
+class FtpTestServer {
+ public:
+  enum class Kind { PyFtpdLib, Vsftpd };
+  explicit FtpTestServer(Kind kind = Kind::PyFtpdLib);
+  ~FtpTestServer();
+
+  // False (with a reason) when the server cannot run here.
+  bool start(const FtpServerOptions& options = {});
+  void stop();
+  QString whyNot() const { return why_; }
+
+  Kind kind() const { return kind_; }
+  int port() const { return port_; }
+  QString host() const { return QStringLiteral("127.0.0.1"); }
+  QString user() const;
+  QString password() const;
+  // The writable folder as the client names it ("" or "pub/"), and on disk.
+  QString folder() const;
+  QString localPath(const QString& remoteName) const;
+  // A folder the user may not write to, as the client names it.
+  QString readOnlyFolder() const;
+
+  QStringList log() const;      // "CMD ..." and "STATE ..." lines (pyftpdlib only)
+  QStringList pollLog() const;  // "POLL ..." lines
+  // Waits until the server's log holds a line that starts with `prefix`.
+  bool waitForLog(const QString& prefix, int timeoutMs = 5000) const;
+
+ private:
+  bool startPyFtpdLib(const FtpServerOptions& options);
+  bool startVsftpd(const FtpServerOptions& options);
+  bool startPoller(const QString& watch);
+
+  Kind kind_;
+  QTemporaryDir dir_;
+  QString root_;
+  std::unique_ptr<QProcess> process_;
+  std::unique_ptr<QProcess> poller_;
+  int port_ = 0;
+  QString why_;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+int unusedPort();
+
+QByteArray sha1Hex(const QByteArray& data);
+QByteArray readFile(const QString& path);
+void writeFile(const QString& path, const QByteArray& data);
+
+}  // namespace kestrune::test

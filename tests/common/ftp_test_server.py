@@ -1,0 +1,136 @@
+"""A pyftpdlib FTP server on 127.0.0.1 for the transfer tests.
+
+Prints "READY <port>" once it listens. Every command it handles is written to --log as
+"CMD <command> <argument>" (the argument of PASS is hidden), followed by
+"STATE <sha1 of the watched file | MISSING>" when --watch names a file, so a test can see
+the destination after every single step of an upload.
+
+--poll starts a second FTP client in a thread that fetches the watched file over and over
+and writes "POLL <sha1 | MISSING>" lines to --poll-log until the server ends.
+"""
+import argparse
+import errno
+import ftplib
+import hashlib
+import io
+import os
+import re
+import sys
+import threading
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def digest(path):
+    try:
+        with open(path, "rb") as f:
+            return hashlib.sha1(f.read()).hexdigest()
+    except OSError:
+        return "MISSING"
+
+
+def poll(args, port, stop):
+    """A second client: fetches the watched file again and again."""
+    out = open(args.poll_log, "a", buffering=1)
+    while not stop.is_set():
+        try:
+            ftp = ftplib.FTP()
+            ftp.connect("127.0.0.1", port, timeout=10)
+            ftp.login(args.user, args.password)
+            while not stop.is_set():
+                buf = io.BytesIO()
+                try:
+                    ftp.retrbinary("RETR " + args.watch, buf.write)
+                    out.write("POLL " + hashlib.sha1(buf.getvalue()).hexdigest() + "\n")
+                except ftplib.error_perm:
+                    out.write("POLL MISSING\n")
+        except (OSError, EOFError, ftplib.Error):
+            time.sleep(0.01)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--root", default=".")
+    p.add_argument("--poll-port", type=int, default=0,
+                   help="only poll the watched file of another server on this port")
+    p.add_argument("--user", default="tester")
+    p.add_argument("--password", default="secret")
+    p.add_argument("--readonly", default="readonly", help="folder below root without write rights")
+    p.add_argument("--log")
+    p.add_argument("--watch", help="file below root whose state is logged after every command")
+    p.add_argument("--no-overwrite-rename", action="store_true",
+                   help="refuse RNTO onto an existing file, as many Windows servers do")
+    p.add_argument("--deny-rename-to", help="regular expression: RNTO targets it matches are refused")
+    p.add_argument("--no-mdtm", action="store_true", help="a server that does not know MDTM")
+    p.add_argument("--poll-log")
+    args = p.parse_args()
+
+    if args.poll_port:
+        stop = threading.Event()
+        print("READY %d" % args.poll_port, flush=True)
+        try:
+            poll(args, args.poll_port, stop)
+        except KeyboardInterrupt:
+            pass
+        return 0
+
+    root = os.path.abspath(args.root)
+    os.makedirs(os.path.join(root, args.readonly), exist_ok=True)
+    log = open(args.log, "a", buffering=1) if args.log else None
+    lock = threading.Lock()
+
+    def write_log(line):
+        if log:
+            with lock:
+                log.write(line + "\n")
+
+    class TestFS(AbstractedFS):
+        def rename(self, src, dst):
+            if args.deny_rename_to and re.search(args.deny_rename_to, os.path.basename(dst)):
+                raise OSError(errno.EPERM, "Rename refused")
+            if args.no_overwrite_rename and os.path.exists(dst):
+                raise OSError(errno.EEXIST, "File exists")
+            return AbstractedFS.rename(self, src, dst)
+
+    class Handler(FTPHandler):
+        abstracted_fs = TestFS
+        proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if not (args.no_mdtm and k == "MDTM")}
+
+        def process_command(self, cmd, *a, **kw):
+            shown = a[0] if a else ""
+            if cmd == "PASS":
+                shown = "****"
+            elif isinstance(shown, str) and shown.startswith(root):
+                shown = self.fs.fs2ftp(shown)
+            write_log("CMD %s %s" % (cmd, shown))
+            FTPHandler.process_command(self, cmd, *a, **kw)
+            if args.watch:
+                write_log("STATE " + digest(os.path.join(root, args.watch)))
+
+    auth = DummyAuthorizer()
+    auth.add_user(args.user, args.password, root, perm="elradfmwMT")
+    auth.override_perm(args.user, os.path.join(root, args.readonly), "elr", recursive=True)
+    Handler.authorizer = auth
+    Handler.banner = "test server ready"
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    port = server.socket.getsockname()[1]
+
+    stop = threading.Event()
+    if args.poll_log and args.watch:
+        threading.Thread(target=poll, args=(args, port, stop), daemon=True).start()
+
+    print("READY %d" % port, flush=True)
+    try:
+        server.serve_forever(handle_exit=False)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        stop.set()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
