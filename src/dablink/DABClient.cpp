@@ -58,6 +58,7 @@ class DABClientPrivate {
 };
 
 DABClientPrivate::DABClientPrivate(DABClient* owner) : q(owner) {
+  dab::wire::initialiseLibrary();
   tmrTimeOut.setSingleShot(false);
   tmrTimeOut.setInterval(timeOut * unitMs);
   tmrKeepAlive.setInterval(pollInterval * unitMs);
@@ -69,7 +70,7 @@ DABClientPrivate::DABClientPrivate(DABClient* owner) : q(owner) {
 
 void DABClientPrivate::send(const QString& text) {
   if (!socketConnected()) return;  // a failed send is ignored: the request stays pending
-  dab::wire::trace(QStringLiteral("DABClient: sent ") + text);
+  dab::wire::trace(QStringLiteral("DABClient: sent "), text);
   socket->write(dab::wire::encodeLine(text));
 }
 
@@ -113,7 +114,7 @@ void DABClientPrivate::onReadyRead() {
       buffer = work;
       break;
     }
-    dab::wire::trace(QStringLiteral("DABClient: received ") + *line);
+    dab::wire::trace(QStringLiteral("DABClient: received "), *line);
     handleLine(*line);
   }
   if (alive) reading = false;

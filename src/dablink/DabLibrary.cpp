@@ -2,6 +2,7 @@
 
 #include "common/DebugLog.h"
 #include "dablink/DabTypes.h"
+#include "dablink/DabWire.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramIdentity.h"
 
@@ -45,6 +46,7 @@ QString maskPasswords(const QString& data) {
 }
 
 void adoptHostSettings(int codePage, int debugMode, const QString& debugPath, const QString& exeName) {
+  wire::hostSettingsAdopted();
   codepage::setCurrent(codePage);
   setDebugMode(debugMode);
   setDebugPath(debugPath);

@@ -48,9 +48,21 @@ void closeQuietly(QTcpSocket* socket) {
   }
 }
 
-void trace(const QString& message) {
+namespace {
+bool g_initialised = false;
+}
+
+void initialiseLibrary() {
+  if (g_initialised) return;
+  g_initialised = true;
+  InitialiseDebugMode();
+}
+
+void hostSettingsAdopted() { g_initialised = true; }
+
+void trace(const QString& message, const QString& lines) {
   if (debugMode() == 0) return;
-  WriteDebugLine(maskPasswords(message), 10, indent::None);
+  WriteDebugLine(message + maskPasswords(lines), 10, indent::None);
 }
 
 }  // namespace kestrune::dab::wire

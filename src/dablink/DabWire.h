@@ -25,7 +25,13 @@ std::optional<QString> takeLine(const QByteArray& buffer, qsizetype& pos);
 // period when the peer does not read).
 void closeQuietly(QTcpSocket* socket);
 
-// A debug trace line at detail level with any password masked.
-void trace(const QString& message);
+// Once per process, when the first control is created: the library's own debug settings start
+// from the same command line and registry as the host's.
+void initialiseLibrary();
+void hostSettingsAdopted();  // the host's own settings came first: nothing more to read
+
+// A debug trace line at detail level: `message`, then the wire text `lines` with every password
+// masked.
+void trace(const QString& message, const QString& lines = {});
 
 }  // namespace kestrune::dab::wire

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dablink/DabWire.h"
+#include "dablink/MuxgateInternal.h"
 #include "platform/Clock.h"
 
 namespace kestrune {
@@ -48,7 +49,10 @@ QString plainAddress(const QHostAddress& address) {
 
 class MuxgatePrivate {
  public:
-  explicit MuxgatePrivate(Muxgate* owner) : q(owner), table(1) {}
+  explicit MuxgatePrivate(Muxgate* owner) : q(owner), table(1) {
+    connections.reserve(Muxgate::kMaxConnections);  // never moves: handlers may accept clients
+    dab::wire::initialiseLibrary();
+  }
 
   Connection& conn(int n) { return connections[size_t(n - 1)]; }
   int createConnection();
@@ -56,6 +60,8 @@ class MuxgatePrivate {
   void attach(int n, QTcpSocket* socket);
   void closeConnection(int n);  // local close, no events
   void onData(int n, QTcpSocket* from);
+  void handleArrival(int n, QTcpSocket* from, const QByteArray& data);
+  void checkConsistency() const;
   void onPeerEnded(int n, QTcpSocket* from);
   void onCheck(int n);
   void onLogonDeadline(int n);
@@ -133,7 +139,8 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   c.remoteName = c.remoteIP;
   const quint64 generation = ++c.generation;
   // The host name comes from a reverse look-up that is normally done long before the logon.
-  QHostInfo::lookupHost(c.remoteIP, q, [this, n, generation](const QHostInfo& info) {
+  if (!c.remoteIP.isEmpty())
+    QHostInfo::lookupHost(c.remoteIP, q, [this, n, generation](const QHostInfo& info) {
     if (n <= int(connections.size()) && conn(n).generation == generation && conn(n).socket &&
         info.error() == QHostInfo::NoError && !info.hostName().isEmpty())
       conn(n).remoteName = info.hostName();
@@ -177,7 +184,10 @@ void MuxgatePrivate::answer(int n, const char* reply) {
 
 void MuxgatePrivate::onData(int n, QTcpSocket* from) {
   if (conn(n).socket != from) return;
-  const QByteArray data = from->readAll();
+  handleArrival(n, from, from->readAll());
+}
+
+void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& data) {
   if (data.isEmpty()) return;
   QPointer<Muxgate> alive(q);
   emit q->DataArrival(QStringLiteral("Data Arrival: ") + dab::wire::decode(data));
@@ -209,7 +219,7 @@ void MuxgatePrivate::onData(int n, QTcpSocket* from) {
       conn(n).buffer = work;  // waits for its CR
       break;
     }
-    dab::wire::trace(QStringLiteral("Muxgate: connection %1 received ").arg(n) + *line);
+    dab::wire::trace(QStringLiteral("Muxgate: connection %1 received ").arg(n), *line);
     handleLine(n, *line);
   }
   if (alive) conn(n).busy = false;
@@ -351,6 +361,59 @@ void MuxgatePrivate::onLogonDeadline(int n) {
   dab::wire::trace(QStringLiteral("Muxgate: connection %1 did not log on in time, closing it").arg(n));
   closeConnection(n);
 }
+
+// Each service knows the one connection logged on to it, and that connection knows the service.
+void MuxgatePrivate::checkConsistency() const {
+  for (size_t i = 0; i < table.size(); ++i) {
+    const int n = table[i].connection;
+    if (n == -1) continue;
+    if (n < 1 || n > int(connections.size()) || connections[size_t(n - 1)].slot != int(i) ||
+        table[i].name.isEmpty())
+      qFatal("Muxgate: service %d claims connection %d", int(i) + 1, n);
+  }
+  for (size_t k = 0; k < connections.size(); ++k) {
+    const Connection& c = connections[k];
+    if (c.slot == -1) continue;
+    if (c.slot < 0 || size_t(c.slot) >= table.size() || table[size_t(c.slot)].connection != int(k) + 1 || !c.socket)
+      qFatal("Muxgate: connection %d claims service %d", int(k) + 1, c.slot + 1);
+    if (c.buffer.size() > Muxgate::kMaxLineBytes) qFatal("Muxgate: connection %d holds an overlong line", int(k) + 1);
+  }
+}
+
+namespace dab::internal {
+
+struct MuxgateAccess {
+  static MuxgatePrivate& of(const Muxgate& server) { return *server.d; }
+};
+
+// Drives the line handling without a network, for the fuzz target: `connection` (1 to 50) gets a
+// socket that never connects, so answers go nowhere and closes are local.
+void feedArrival(Muxgate& server, int connection, const QByteArray& data) {
+  MuxgatePrivate& d = MuxgateAccess::of(server);
+  connection = std::clamp(connection, 1, Muxgate::kMaxConnections);
+  while (int(d.connections.size()) < connection) d.createConnection();
+  if (!d.conn(connection).socket) d.attach(connection, new QTcpSocket(&server));
+  d.handleArrival(connection, d.conn(connection).socket, data);
+  d.checkConsistency();
+}
+
+void runChecks(Muxgate& server) {
+  MuxgatePrivate& d = MuxgateAccess::of(server);
+  for (int n = 1; n <= int(d.connections.size()); ++n)
+    if (d.conn(n).check->isActive()) d.onCheck(n);
+  d.checkConsistency();
+}
+
+void endConnection(Muxgate& server, int connection) {
+  MuxgatePrivate& d = MuxgateAccess::of(server);
+  if (connection < 1 || connection > int(d.connections.size())) return;
+  d.onPeerEnded(connection, d.conn(connection).socket);
+  d.checkConsistency();
+}
+
+void checkConsistency(const Muxgate& server) { MuxgateAccess::of(server).checkConsistency(); }
+
+}  // namespace dab::internal
 
 Muxgate::Muxgate(QObject* parent) : QObject(parent), d(std::make_unique<MuxgatePrivate>(this)) {}
 

@@ -14,6 +14,9 @@
 namespace kestrune {
 
 class MuxgatePrivate;
+namespace dab::internal {
+struct MuxgateAccess;  // the library's own checks
+}
 
 class DAB_EXPORT Muxgate : public QObject {
   Q_OBJECT
@@ -70,6 +73,7 @@ class DAB_EXPORT Muxgate : public QObject {
 
  private:
   friend class MuxgatePrivate;
+  friend struct dab::internal::MuxgateAccess;
   std::unique_ptr<MuxgatePrivate> d;
 };
 

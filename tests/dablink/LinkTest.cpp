@@ -1,7 +1,9 @@
 // The client control against the server control, both in this process, over loopback.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 
 #include "LinkTestSupport.h"
@@ -24,6 +26,7 @@ struct LinkFixture : ::testing::Test {
     server.setTimeUnitMs(50);
     server.setMsgTimeOut(1000);
     server.AddService(QStringLiteral("Radio One"), QStringLiteral("secret"), QStringLiteral("Welcome"));
+    server.ChangeServicePassword(QStringLiteral("Radio One"), QStringLiteral("s3cret-pw"), QStringLiteral("s3cret-pw"));
     ASSERT_TRUE(server.Listen());
     client.setTimeUnitMs(50);
     client.setPollInterval(60);
@@ -41,7 +44,7 @@ struct LinkFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(LinkFixture, LogsOnSetsClearsAndCloses) {
-  logOn(QStringLiteral("secret"));
+  logOn(QStringLiteral("s3cret-pw"));
   ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("ClientLogin(Radio One|1|127.0.0.1)")));
   EXPECT_EQ(client.State(), DABLoggedOn);
   EXPECT_FALSE(serverEvents.sourceNames.value(0).isEmpty());
@@ -82,7 +85,7 @@ TEST_F(LinkFixture, RefusedLogonEndsTheLinkWithClosed) {
 TEST_F(LinkFixture, RefreshKeepsTheTextOnAirAndSilenceLetsItFallBack) {
   server.setMsgTimeOut(3);        // 150 ms
   client.setMsgPollInterval(1);   // 50 ms
-  logOn(QStringLiteral("secret"));
+  logOn(QStringLiteral("s3cret-pw"));
   ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("LoginSuccess")));
   client.SetDLS(QStringLiteral("On air"));
   ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("SetDLS(Radio One|On air)")));
@@ -91,6 +94,23 @@ TEST_F(LinkFixture, RefreshKeepsTheTextOnAirAndSilenceLetsItFallBack) {
   EXPECT_TRUE(serverEvents.events.isEmpty()) << serverEvents.events.join(", ").toStdString();
   client.setMsgPollInterval(60);  // the refresh stops for a long while
   EXPECT_TRUE(serverEvents.waitFor(QStringLiteral("ClearDLS(Radio One|Welcome)")));
+}
+
+TEST_F(LinkFixture, TraceLinesNeverHoldThePassword) {
+  QTemporaryDir logs;
+  dab::adoptHostSettings(1252, -1, logs.path(), QStringLiteral("dabtests"));
+  logOn(QStringLiteral("s3cret-pw"));
+  ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("LoginSuccess")));
+  ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("ClientLogin(Radio One|1|127.0.0.1)")));
+  dab::adoptHostSettings(1252, 0, QString(), QStringLiteral("dabtests"));
+  QByteArray written;
+  for (const QFileInfo& file : QDir(logs.path()).entryInfoList(QDir::Files)) {
+    QFile f(file.filePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    written += f.readAll();
+  }
+  EXPECT_TRUE(written.contains("PASSWORD ********")) << written.toStdString();
+  EXPECT_FALSE(written.contains("s3cret-pw")) << written.toStdString();
 }
 
 // The library is a real shared library that shows only the two controls and their types.
