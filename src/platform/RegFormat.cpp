@@ -18,46 +18,64 @@ int hexDigit(QChar c) {
   return -1;
 }
 
-void appendUnit(QString& out, char16_t u) {
+void appendUnit(QByteArray& out, char16_t u) {
   static const char digits[] = "0123456789abcdef";
-  out += QLatin1String("\\u");
-  for (int shift = 12; shift >= 0; shift -= 4) out += QLatin1Char(digits[(u >> shift) & 0xF]);
+  char buf[6] = {'\\', 'u', digits[(u >> 12) & 0xF], digits[(u >> 8) & 0xF], digits[(u >> 4) & 0xF], digits[u & 0xF]};
+  out.append(buf, 6);
 }
 
-void appendQuoted(QString& out, const QString& text) {
-  out += QLatin1Char('"');
+void appendUtf8(QByteArray& out, char32_t cp) {
+  if (cp < 0x800) {
+    out.append(char(0xC0 | (cp >> 6)));
+    out.append(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.append(char(0xE0 | (cp >> 12)));
+    out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.append(char(0x80 | (cp & 0x3F)));
+  } else {
+    out.append(char(0xF0 | (cp >> 18)));
+    out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+    out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.append(char(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The quoted, escaped UTF-8 form of a name or text.
+void appendQuoted(QByteArray& out, const QString& text) {
+  out.append('"');
   const qsizetype n = text.size();
   const QChar* p = text.constData();
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t u = p[i].unicode();
-    if (u >= 0x20 && u < 0x7F && u != '\\' && u != '"') {
-      out += p[i];
-    } else if (u == '\\') {
-      out += QLatin1String("\\\\");
-    } else if (u == '"') {
-      out += QLatin1String("\\\"");
+    if (u >= 0x20 && u < 0x7F) {
+      if (u == '\\')
+        out.append("\\\\", 2);
+      else if (u == '"')
+        out.append("\\\"", 2);
+      else
+        out.append(char(u));
     } else if (u == '\n') {
-      out += QLatin1String("\\n");
+      out.append("\\n", 2);
     } else if (u == '\r') {
-      out += QLatin1String("\\r");
+      out.append("\\r", 2);
     } else if (u == '\t') {
-      out += p[i];
+      out.append('\t');
     } else if (u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029) {
       appendUnit(out, u);
     } else if (QChar::isHighSurrogate(u)) {
       if (i + 1 < n && p[i + 1].isLowSurrogate()) {
-        out += p[i];
-        out += p[++i];
+        appendUtf8(out, QChar::surrogateToUcs4(u, p[i + 1].unicode()));
+        ++i;
       } else {
         appendUnit(out, u);
       }
     } else if (QChar::isLowSurrogate(u)) {
       appendUnit(out, u);  // unpaired
     } else {
-      out += p[i];
+      appendUtf8(out, u);
     }
   }
-  out += QLatin1Char('"');
+  out.append('"');
 }
 
 // Reads a quoted text starting at line[pos] == '"'; pos ends after the closing quote.
@@ -156,28 +174,41 @@ bool parseValueLine(QStringView line, QString* name, RegValue* value) {
   return false;
 }
 
-void writeKey(QString& out, const Key& key, const QString& path, bool isRoot) {
-  if (!isRoot || !key.values.empty()) {
-    out += QLatin1Char('[');
-    out += path;
-    out += QLatin1String("]\r\n");
-    for (const auto& [name, v] : key.values) {
-      if (name.isEmpty())
-        out += QLatin1Char('@');
-      else
-        appendQuoted(out, name);
-      out += QLatin1Char('=');
-      if (v.type == RegValue::Type::Dword) {
-        out += QLatin1String("dword:");
-        out += QStringLiteral("%1").arg(v.dword, 8, 16, QLatin1Char('0'));
-      } else {
-        appendQuoted(out, v.text);
+void writeKey(QByteArray& out, Key& key, const QByteArray& path, bool isRoot) {
+  if (key.dirty) {
+    key.section.clear();
+    if (!isRoot || !key.values.empty()) {
+      QByteArray& sec = key.section;
+      sec.append('[');
+      sec.append(path);
+      sec.append("]\r\n", 3);
+      for (const auto& [name, v] : key.values) {
+        if (name.isEmpty())
+          sec.append('@');
+        else
+          appendQuoted(sec, name);
+        sec.append('=');
+        if (v.type == RegValue::Type::Dword) {
+          static const char digits[] = "0123456789abcdef";
+          char buf[14] = {'d', 'w', 'o', 'r', 'd', ':'};
+          for (int k = 0; k < 8; ++k) buf[6 + k] = digits[(v.dword >> (28 - 4 * k)) & 0xF];
+          sec.append(buf, 14);
+        } else {
+          appendQuoted(sec, v.text);
+        }
+        sec.append("\r\n", 2);
       }
-      out += QLatin1String("\r\n");
+      sec.append("\r\n", 2);
     }
-    out += QLatin1String("\r\n");
+    key.dirty = false;
   }
-  for (const auto& [lower, child] : key.children) writeKey(out, *child, path + QLatin1Char('\\') + child->name, false);
+  out.append(key.section);
+  for (auto& [lower, child] : key.children) {
+    QByteArray childPath = path;
+    childPath.append('\\');
+    childPath.append(child->name.toUtf8());
+    writeKey(out, *child, childPath, false);
+  }
 }
 
 }  // namespace
@@ -208,9 +239,11 @@ bool Key::setValue(const QString& valueName, const RegValue& v) {
                       (v.type == RegValue::Type::Dword ? old->dword == v.dword : old->text == v.text);
     if (same) return false;
     *old = v;
+    dirty = true;
     return true;
   }
   values.emplace_back(valueName, v);
+  dirty = true;
   return true;
 }
 
@@ -218,6 +251,7 @@ bool Key::removeValue(const QString& valueName) {
   for (auto it = values.begin(); it != values.end(); ++it)
     if (it->first.compare(valueName, Qt::CaseInsensitive) == 0) {
       values.erase(it);
+      dirty = true;
       return true;
     }
   return false;
@@ -230,9 +264,9 @@ size_t Key::valueCount() const {
 }
 
 QString quote(const QString& text) {
-  QString out;
+  QByteArray out;
   appendQuoted(out, text);
-  return out;
+  return QString::fromUtf8(out);
 }
 
 ParseResult parse(const QByteArray& input, const QString& hiveName) {
@@ -338,13 +372,13 @@ ParseResult parse(const QByteArray& input, const QString& hiveName) {
   return r;
 }
 
-QByteArray serialize(const Key& root, const QString& hiveName) {
-  QString out;
-  out.reserve(64 * 1024);
-  out += kHeader;
-  out += QLatin1String("\r\n\r\n");
-  writeKey(out, root, hiveName, true);
-  return out.toUtf8();
+QByteArray serialize(Key& root, const QString& hiveName, qsizetype sizeHint) {
+  QByteArray out;
+  out.reserve(sizeHint + 4096);
+  out.append(kHeader.toLatin1());
+  out.append("\r\n\r\n");
+  writeKey(out, root, hiveName.toUtf8(), true);
+  return out;
 }
 
 }  // namespace kestrune::regformat

@@ -22,6 +22,10 @@ struct Key {
   QString name;                                         // as first written
   std::vector<std::pair<QString, RegValue>> values;     // in the order first written
   std::map<QString, std::unique_ptr<Key>> children;     // by lower-case name
+  // This key's own section as last written; rebuilt only after its values changed, so that
+  // committing one change to a large hive does not re-encode every key.
+  QByteArray section;
+  bool dirty = true;
 
   Key* child(const QString& name, bool create);
   RegValue* value(const QString& name);
@@ -45,7 +49,8 @@ struct ParseResult {
 // `hiveName` is "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER"; sections of another hive are
 // unreadable lines in this file.
 ParseResult parse(const QByteArray& bytes, const QString& hiveName);
-QByteArray serialize(const Key& root, const QString& hiveName);
+// Refreshes the keys' cached sections; `sizeHint` is the expected size (the last file's).
+QByteArray serialize(Key& root, const QString& hiveName, qsizetype sizeHint = 0);
 
 // The quoted form of a name or text, quotes included.
 QString quote(const QString& text);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QHash>
 #include <mutex>
 
 #include "platform/DamagedFile.h"
@@ -100,10 +101,12 @@ struct Registry::Impl {
     QString path;
     QByteArray pathBytes, tmpBytes, lockBytes, folderBytes;
     std::unique_ptr<Key> tree = std::make_unique<Key>();
+    QHash<QString, Key*> paths;  // key path as asked -> key; cleared whenever a key may go away
     FileStamp stamp;
     bool loaded = false;
     bool damaged = false;  // the file as last read had lines that could not be read
     int lockFd = -1;
+    int fileFd = -1;  // the hive file as last read or written: an fstat tells whether it was replaced
   };
   Hive hives[2];
   std::recursive_mutex mutex;
@@ -122,15 +125,19 @@ struct Registry::Impl {
     }
   }
   ~Impl() {
-    for (Hive& h : hives)
+    for (Hive& h : hives) {
       if (h.lockFd >= 0) ::close(h.lockFd);
+      if (h.fileFd >= 0) ::close(h.fileFd);
+    }
   }
 
   // Reads the hive file into the tree (an absent file is an empty hive).
   void load(Hive& h) {
     h.loaded = true;
+    h.paths.clear();
     h.damaged = false;
-    const int fd = ::open(h.pathBytes.constData(), O_RDONLY | O_CLOEXEC);
+    if (h.fileFd >= 0) ::close(h.fileFd);
+    const int fd = h.fileFd = ::open(h.pathBytes.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       h.stamp = FileStamp();
       h.tree = std::make_unique<Key>();
@@ -152,7 +159,6 @@ struct Registry::Impl {
       got += n;
     }
     bytes.truncate(got);
-    ::close(fd);
     h.stamp = FileStamp::of(st);
     regformat::ParseResult r = regformat::parse(bytes, h.name);
     h.tree = std::move(r.root);
@@ -178,25 +184,38 @@ struct Registry::Impl {
     return FileStamp::of(st);
   }
 
-  // Before every read: take another process's change into account.
+  // Before every read: take another process's change into account. Writers always replace the
+  // file, which leaves the one we hold without a link; a change in place shows in its size or
+  // times. An fstat of the open file costs far less than a stat of the path.
   Hive& fresh(RegRoot root) {
     Hive& h = hives[int(root)];
-    if (!h.loaded || !(currentStamp(h) == h.stamp)) load(h);
+    if (!h.loaded) {
+      load(h);
+    } else if (h.fileFd >= 0) {
+      struct stat st{};
+      if (::fstat(h.fileFd, &st) != 0 || st.st_nlink == 0 || !(FileStamp::of(st) == h.stamp)) load(h);
+    } else if (currentStamp(h).exists) {
+      load(h);
+    }
     return h;
   }
 
-  Key* find(Key* k, const QString& key, bool create) {
+  Key* find(Hive& h, const QString& key, bool create) {
+    auto it = h.paths.constFind(key);
+    if (it != h.paths.constEnd()) return it.value();
+    Key* k = h.tree.get();
     for (const QString& p : keyParts(key)) {
       k = k->child(p, create);
       if (!k) return nullptr;
     }
+    if (h.paths.size() > 100000) h.paths.clear();
+    h.paths.insert(key, k);
     return k;
   }
 
   // Applies the ops of one hive to its tree; true when anything changed.
   bool run(Hive& h, const RegistryBatch::Op& op) {
     using K = RegistryBatch::Op::Kind;
-    Key* root = h.tree.get();
     switch (op.kind) {
       case K::SetString:
       case K::SetDword: {
@@ -204,23 +223,24 @@ struct Registry::Impl {
         v.type = op.kind == K::SetString ? RegValue::Type::String : RegValue::Type::Dword;
         if (op.kind == K::SetString) v.text = op.text;
         v.dword = op.kind == K::SetDword ? op.dword : 0;
-        const bool existed = find(root, op.key, false) != nullptr;
-        return find(root, op.key, true)->setValue(op.name, v) || !existed;
+        const bool existed = find(h, op.key, false) != nullptr;
+        return find(h, op.key, true)->setValue(op.name, v) || !existed;
       }
       case K::DeleteValue:
-        if (Key* k = find(root, op.key, false)) return k->removeValue(op.name);
+        if (Key* k = find(h, op.key, false)) return k->removeValue(op.name);
         return false;
       case K::DeleteKey: {
         QStringList p = keyParts(op.key);
         if (p.isEmpty()) return false;  // a hive itself cannot be deleted
         const QString last = p.takeLast();
-        if (Key* parent = find(root, p.join(QLatin1Char('\\')), false))
-          return parent->children.erase(regformat::lowerName(last)) > 0;
-        return false;
+        Key* parent = find(h, p.join(QLatin1Char('\\')), false);
+        if (!parent || parent->children.erase(regformat::lowerName(last)) == 0) return false;
+        h.paths.clear();
+        return true;
       }
       case K::CreateKey: {
-        if (find(root, op.key, false)) return false;
-        find(root, op.key, true);
+        if (find(h, op.key, false)) return false;
+        find(h, op.key, true);
         return true;
       }
     }
@@ -243,16 +263,20 @@ struct Registry::Impl {
 
   // Writes the tree of a locked hive: temporary file beside it, synced, renamed over it.
   bool writeFile(Hive& h) {
-    const QByteArray data = regformat::serialize(*h.tree, h.name);
+    const QByteArray data = regformat::serialize(*h.tree, h.name, qsizetype(h.stamp.size));
     const int fd = ::open(h.tmpBytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && ::fdatasync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(h.tmpBytes.constData(), h.pathBytes.constData()) == 0;
     if (!ok) {
+      ::close(fd);
       ::unlink(h.tmpBytes.constData());
       return false;
     }
+    if (h.fileFd >= 0) ::close(h.fileFd);
+    h.fileFd = fd;
+    struct stat st{};
+    h.stamp = ::fstat(fd, &st) == 0 ? FileStamp::of(st) : FileStamp();
     // Make the rename itself durable.
     const int dir = ::open(h.folderBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -304,7 +328,6 @@ struct Registry::Impl {
         }
         if (ok) {
           h.damaged = false;
-          h.stamp = currentStamp(h);
         } else {
           load(h);  // back to what the file holds
         }
@@ -341,12 +364,12 @@ QString Registry::hivePath(RegRoot root) {
 
 bool Registry::keyExists(RegRoot root, const QString& key) {
   std::lock_guard g(d->mutex);
-  return d->find(d->fresh(root).tree.get(), key, false) != nullptr;
+  return d->find(d->fresh(root), key, false) != nullptr;
 }
 
 std::optional<RegValue> Registry::value(RegRoot root, const QString& key, const QString& name) {
   std::lock_guard g(d->mutex);
-  Key* k = d->find(d->fresh(root).tree.get(), key, false);
+  Key* k = d->find(d->fresh(root), key, false);
   if (!k) return std::nullopt;
   if (RegValue* v = k->value(name)) return *v;
   return std::nullopt;
@@ -355,7 +378,7 @@ std::optional<RegValue> Registry::value(RegRoot root, const QString& key, const 
 QStringList Registry::subKeys(RegRoot root, const QString& key) {
   std::lock_guard g(d->mutex);
   QStringList out;
-  if (Key* k = d->find(d->fresh(root).tree.get(), key, false))
+  if (Key* k = d->find(d->fresh(root), key, false))
     for (const auto& [lower, c] : k->children) out << c->name;
   return out;
 }
@@ -363,7 +386,7 @@ QStringList Registry::subKeys(RegRoot root, const QString& key) {
 QStringList Registry::valueNames(RegRoot root, const QString& key) {
   std::lock_guard g(d->mutex);
   QStringList out;
-  if (Key* k = d->find(d->fresh(root).tree.get(), key, false))
+  if (Key* k = d->find(d->fresh(root), key, false))
     for (const auto& [name, v] : k->values) out << name;
   return out;
 }
