@@ -153,8 +153,20 @@ CartStore::CartStore(const QString& databasePath) : d(std::make_unique<Impl>()) 
     return;
   }
   QSqlQuery q(db);
-  if (!q.exec(schemaSql()) ||
-      !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS CartsByLibraryReference ON Carts (LibraryReference)"))) {
+  bool ok = q.exec(schemaSql());
+  if (ok) {
+    // A database seeded by hand may lack columns: add them, so that every cart can be stored.
+    const QSqlRecord existing = db.record(QStringLiteral("Carts"));
+    QStringList wanted;
+    for (const Column& c : columns()) wanted << c.name + QLatin1Char(' ') + sqlType(c.kind);
+    wanted << QStringLiteral("Pictures TEXT") << QStringLiteral("AudioFormat TEXT");
+    for (const QString& def : wanted) {
+      if (existing.indexOf(def.section(QLatin1Char(' '), 0, 0)) >= 0) continue;
+      if (!(ok = q.exec(QStringLiteral("ALTER TABLE Carts ADD COLUMN ") + def))) break;
+    }
+  }
+  ok = ok && q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS CartsByLibraryReference ON Carts (LibraryReference)"));
+  if (!ok) {
     d->error = q.lastError().text();
     db.close();
     return;
