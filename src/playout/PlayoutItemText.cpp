@@ -1,7 +1,7 @@
 // The item text form: toText and fromText.
 #include <bitset>
 
-#include "platform/CodePage.h"
+#include "common/GeneralTools.h"
 #include "playout/ItemText.h"
 #include "playout/PlayoutItemFields.h"
 
@@ -10,14 +10,6 @@ namespace kestrune {
 namespace {
 
 bool needsEscape(char16_t c) { return c < 0x20 || c == 0x7F || c == u'{' || c == u'"' || c == u',' || c == u'='; }
-
-int hexValue(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= u'0' && u <= u'9') return u - u'0';
-  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-  return -1;
-}
 
 void appendPair(QString& out, QLatin1String key, QStringView value) {
   if (!out.isEmpty()) out += QLatin1Char(' ');
@@ -47,25 +39,7 @@ QString escapeItemTextValue(QStringView value) {
   return out;
 }
 
-QString decodeItemTextEscapes(QStringView value) {
-  if (!value.contains(u'{')) return value.toString();
-  QString out;
-  out.reserve(value.size());
-  const qsizetype n = value.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    if (value[i] == u'{' && i + 3 < n && value[i + 3] == u'}') {
-      const int hi = hexValue(value[i + 1]);
-      const int lo = hexValue(value[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += codepage::charOf(static_cast<unsigned char>(hi * 16 + lo));
-        i += 3;
-        continue;
-      }
-    }
-    out += value[i];
-  }
-  return out;
-}
+QString decodeItemTextEscapes(QStringView value) { return GeneralTools::DecodeEscapes(value.toString()); }
 
 QString PlayoutItem::toText(int /*options*/) const {
   using namespace playoutfields;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <cmath>
 
+#include "common/GeneralTools.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
@@ -81,10 +82,6 @@ QString leadingNumberText(const QString& text) {
   return negative ? QLatin1Char('-') + out : out;
 }
 
-QString padLeft(const QString& text, int width, QChar fill) {
-  return text.size() >= width ? text : QString(width - text.size(), fill) + text;
-}
-
 }  // namespace
 
 std::array<std::shared_ptr<cTextField>, kGenericFieldCount>& GenericFieldDefinitions() {
@@ -116,20 +113,6 @@ void LoadGenericFieldDefinitions() {
 void resetGenericFileTimes() { lastGenericFileTimes().clear(); }
 
 void setGenericFileReadHook(std::function<void(const QString&)> hook) { readHook() = std::move(hook); }
-
-double parseGenericDuration(const QString& text) {
-  const QStringList parts = text.trimmed().split(QLatin1Char(':'));
-  if (parts.isEmpty() || parts.size() > 3) return 0;
-  double total = 0;
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    bool ok = false;
-    const QString part = parts[i].trimmed();
-    const double v = i + 1 == parts.size() ? part.toDouble(&ok) : static_cast<double>(part.toLongLong(&ok));
-    if (!ok || v < 0 || !std::isfinite(v)) return 0;
-    total = total * 60 + v;
-  }
-  return std::isfinite(total) ? total : 0;
-}
 
 bool ReadGenericSourceFile(const QString& fileName, std::vector<PlayoutItemPtr>& items, bool onlyWhenChanged) {
   const QString path = nativePath(fileName);
@@ -173,7 +156,8 @@ bool ReadGenericSourceFile(const QString& fileName, std::vector<PlayoutItemPtr>&
     if (has(kGenericArtist)) item->artistName[0] = field(kGenericArtist, line).trimmed();
     if (has(kGenericHDReference)) item->cartNumber = leadingNumberText(field(kGenericHDReference, line));
     if (has(kGenericLength)) {
-      item->estimatedLength = static_cast<float>(parseGenericDuration(padLeft(field(kGenericLength, line), 8, u'0')));
+      item->estimatedLength = static_cast<float>(
+          GeneralTools::ParseDuration(GeneralTools::PadLeft(field(kGenericLength, line), 8, QStringLiteral("0")), 2));
       item->scheduledLength = item->estimatedLength;
     }
     if (n == 0 && notCurrent) result.push_back(PlayoutItem::create());

@@ -51,10 +51,6 @@ void resetGenericFileTimes();
 // it did not change meanwhile. An empty function removes the hook.
 void setGenericFileReadHook(std::function<void(const QString&)> hook);
 
-// GeneralTools.ParseDuration, format 2: "[[h:]m:]s[.f]" in seconds (leading zeros allowed); 0 when
-// the text is no duration.
-double parseGenericDuration(const QString& text);
-
 // Hooks: they do nothing and return a neutral result.
 QVariant BrowserCartHook(QObject* object, const QString& libraryReference);
 qint16 ProcessHotKey(qint16 keyCode, qint16 shift, const QString& context, qint16& flag);

@@ -4,8 +4,9 @@
 #include <QLocale>
 #include <QTextDocument>
 
+#include "common/GeneralProcedures.h"
+#include "common/GeneralTools.h"
 #include "platform/IniFile.h"
-#include "templates/TextFieldText.h"
 
 namespace kestrune {
 
@@ -15,17 +16,6 @@ constexpr int kIniBuffer = 256;  // values are read up to 255 characters
 
 QString readIniString(const QString& section, const QString& key, const QString& def, const QString& file) {
   return ini::getString(section, key, def, file, kIniBuffer);
-}
-
-// GeneralTools.PadText: the text left-aligned in `width` characters, filled with the pad text,
-// cut when it is longer.
-QString padText(const QString& text, int width, const QString& pad) {
-  if (width <= 0) return QString();
-  if (text.size() >= width) return text.left(width);
-  QString out = text;
-  const QString fill = pad.isEmpty() ? QStringLiteral(" ") : pad;
-  while (out.size() < width) out += fill;
-  return out.left(width);
 }
 
 // The format patterns of field definitions ("dd/mm/yyyy", "hh:nn:ss", "0.00") in Qt's terms:
@@ -84,17 +74,17 @@ cTextField::~cTextField() = default;
 
 void cTextField::SetRawPrefix(const QString& value) {
   rawPrefix_ = value;
-  prefix_ = textfield::decodeHexEscapes(value);
+  prefix_ = DecodeHexEscapes(value);
 }
 
 void cTextField::SetRawSuffix(const QString& value) {
   rawSuffix_ = value;
-  suffix_ = textfield::decodeHexEscapes(value);
+  suffix_ = DecodeHexEscapes(value);
 }
 
 void cTextField::SetRawPadChar(const QString& value) {
   rawPadChar_ = value;
-  padChar_ = textfield::decodeHexEscapes(value);
+  padChar_ = DecodeHexEscapes(value);
 }
 
 qint16 cTextField::AddToReplaceWithSpaces(const QString& rawReplaceString) {
@@ -254,7 +244,7 @@ QString cTextField::GetField(const QString& source, const QString& defaultValue)
   lastEnd_ = lastStart_ + static_cast<qint32>(w.size());
 
   for (const QString& raw : replaceWithSpaces_) {
-    const QString entry = textfield::decodeHexEscapes(raw);
+    const QString entry = DecodeHexEscapes(raw);
     if (!entry.isEmpty()) w.replace(entry, QStringLiteral(" "), Qt::CaseInsensitive);
   }
   if (!KeepHTML) w = HTMLToText(w);
@@ -266,7 +256,7 @@ QString cTextField::GetField(const QString& source, const QString& defaultValue)
       w = w.toLower();
       break;
     case 3:
-      w = textfield::properCase(w);
+      w = ProperCase(w);
       break;
     default:
       break;
@@ -283,13 +273,13 @@ QString cTextField::applyCleaning(QString w) const {
       w = w.toLower();
       break;
     case 3:
-      w = textfield::properCase(w);
+      w = ProperCase(w);
       break;
     default:
       break;
   }
   for (const QString& raw : replaceWithSpaces_) {
-    const QString entry = textfield::decodeHexEscapes(raw);
+    const QString entry = DecodeHexEscapes(raw);
     if (!entry.isEmpty()) w.replace(entry, QStringLiteral(" "), Qt::CaseInsensitive);
   }
   return w;
@@ -326,11 +316,11 @@ bool cTextField::SetField(QString& destinationString, const QVariant& fieldData)
   QString& line = lines[lineIndex];
   int startColumn = Start >= 1 ? Start : static_cast<int>(line.size()) + 1;
   if (startColumn < 1) startColumn = 1;
-  if (Length >= 1) text = padText(text, Length, padChar_);
+  if (Length >= 1) text = GeneralTools::PadText(text, Length, padChar_);
   if (!prefix_.isEmpty()) text = prefix_ + text;
   if (!suffix_.isEmpty()) text += suffix_;
   const int needed = startColumn - 1 + static_cast<int>(text.size());
-  if (line.size() < needed) line = padText(line, needed, padChar_);
+  if (line.size() < needed) line = GeneralTools::PadText(line, needed, padChar_);
   if (!text.isEmpty()) line.replace(startColumn - 1, text.size(), text);
   destinationString = lines.join(QStringLiteral("\r\n"));
   return true;

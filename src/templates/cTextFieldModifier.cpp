@@ -2,19 +2,20 @@
 
 #include <optional>
 
+#include "common/GeneralProcedures.h"
+#include "common/GeneralTools.h"
 #include "platform/IniFile.h"
-#include "templates/TextFieldText.h"
 
 namespace kestrune {
 
 void cTextFieldModifier::SetRawPrefix(const QString& value) {
   rawPrefix_ = value;
-  prefix_ = textfield::decodeHexEscapes(value);
+  prefix_ = DecodeHexEscapes(value);
 }
 
 void cTextFieldModifier::SetRawSuffix(const QString& value) {
   rawSuffix_ = value;
-  suffix_ = textfield::decodeHexEscapes(value);
+  suffix_ = DecodeHexEscapes(value);
 }
 
 void cTextFieldModifier::ReadFromConfigFile(const QString& file, const QString& section, const QString& prefix) {

@@ -161,3 +161,37 @@ TEST(PlayoutItemProperties, DurationRoundsHalvesToEven) {
 
 }  // namespace
 }  // namespace kestrune
+
+#include "common/GeneralProcedures.h"
+
+namespace kestrune {
+namespace {
+
+// The item reader finds keys and values exactly as the program's key=value parser does.
+TEST(PlayoutItemText, ReadsAsTheKeyValueParserDoes) {
+  const QString texts[] = {
+      test::fullItem()->toText(),
+      QStringLiteral("AppVer=\"1\" Reference=r1 ItemTitle=\"a ItemType=9 b\" ItemType=7 Notes=\"x"),
+      QStringLiteral("AppVer=1  ItemTitle= Reference=\"q\"\"  Notes={22}a{22} CartNumber=\"S 1\" ArtistName_1=\"\""),
+      QStringLiteral("xAppVer=1 Reference= ItemTitle=\"t\" itemtitle=\"u\" Notes=\"{7B}2C}\""),
+  };
+  const char* keys[] = {"Reference", "ItemTitle", "Notes", "CartNumber", "ArtistName_1"};
+  for (const QString& text : texts) {
+    PlayoutItem item;
+    item.fromText(text);
+    for (const char* k : keys) {
+      const QString key = QString::fromLatin1(k);
+      const QString expected = GetParameterValueEx(text, key, QStringLiteral("="), true, QStringLiteral(" "), true);
+      QString name = key;
+      QVariantList args;
+      if (key.endsWith(QLatin1String("_1"))) {
+        name.chop(2);
+        args << 1;
+      }
+      EXPECT_EQ(item.propertyText(name, args), expected) << k << " in " << text.toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrune

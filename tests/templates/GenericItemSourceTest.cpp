@@ -135,13 +135,6 @@ TEST_F(GenericSource, FileThatChangesWhileReadIsTakenNextTime) {
   EXPECT_EQ(items.size(), 3u);
 }
 
-TEST(GenericDuration, Formats) {
-  const std::pair<const char*, double> cases[] = {{"00003:25", 205},    {"00000090", 90}, {"01:02:03", 3723},
-                                                  {"0003:25.5", 205.5}, {"000000ab", 0},  {"00000000", 0}};
-  for (const auto& [text, secs] : cases)
-    EXPECT_DOUBLE_EQ(parseGenericDuration(QString::fromLatin1(text)), secs) << text;
-}
-
 TEST(GenericHooks, AreNeutral) {
   qint16 flag = 0;
   EXPECT_EQ(ProcessHotKey(65, 1, QStringLiteral("ref"), flag), 65);

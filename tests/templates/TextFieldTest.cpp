@@ -3,25 +3,11 @@
 #include <QFile>
 
 #include "support/TestSupport.h"
-#include "templates/TextFieldText.h"
 #include "templates/cTextField.h"
 #include "templates/cTextFieldModifier.h"
 
 namespace kestrune {
 namespace {
-
-TEST(TextFieldEscapes, DecodeHexEscapesTable) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"plain", "plain"},   {"TA=1{0D}{0A}", "TA=1\r\n"},
-      {"{3C}b{3E}", "<b>"}, {"{AG}", "\n"},
-      {"{0a}", "\n"},       {"{x123}z", "3}z"},
-      {"ab{1", "ab"},       {"{7B}", ""},
-      {"{7B}41}", "A"},     {"{a0}x", "x"},
-  };
-  for (const auto& [in, out] : cases)
-    EXPECT_EQ(textfield::decodeHexEscapes(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
-  EXPECT_EQ(textfield::properCase(QStringLiteral("the BEATLES  live")), QStringLiteral("The Beatles  Live"));
-}
 
 struct FieldCase {
   const char* what;
