@@ -1,5 +1,6 @@
 #include "common/UrlCoding.h"
 
+#include "common/GeneralTools.h"
 #include "platform/CodePage.h"
 
 namespace kestrune {
@@ -58,10 +59,10 @@ QString URLEncode(const QString& sourceString, bool replaceSpaces) {
     const char16_t c = ch[0].unicode();
     if (c == ' ') {
       out += replaceSpaces ? QLatin1Char('+') : QLatin1Char(' ');
-    } else if (ch.size() == 1 && (isAsciiAlnum(c) || c == '-' || c == '_' || c == '.' || c == '~')) {
+    } else if (ch.size() == 1 && GeneralTools::IsCharacterOfType(ch, 2)) {
       out += ch;
     } else {
-      for (char b : codepage::fromUnicode(ch)) appendEscape(out, uchar(b));
+      for (char b : codepage::fromUnicode(ch)) out += QLatin1Char('%') + GeneralTools::ToHex(uchar(b), 2);
     }
   });
   return out;

@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "common/FtpSession.h"
+#include "common/GeneralProcedures.h"
+#include "common/GeneralTools.h"
 #include "common/Ping.h"
 #include "common/UrlCoding.h"
 #include "platform/ProgramIdentity.h"
@@ -87,13 +89,19 @@ QString cWinINET::temporaryUploadName(Handle connection, const QString& remotePa
   const QString fileName = remotePath.mid(slash + 1);
   const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
   const QString extension = dot >= 0 ? fileName.mid(dot + 1) : QString();
-  QString prefix = ProgramIdentity::current().title.toUpper().remove(QLatin1Char(' ')).left(3);
   QString candidate;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    const quint32 unique = QRandomGenerator::global()->bounded(0x10000u);
-    candidate = folder + prefix + QStringLiteral("%1").arg(unique, 4, 16, QLatin1Char('0')).toUpper() +
-                QLatin1Char('.') + extension;
+    // GetTempFile leaves the empty local file that reserved the name: only its name is wanted.
+    const QString local = GetTempFile(QString(), extension);
+    if (local.isEmpty()) break;
+    QFile::remove(local);
+    candidate = folder + QFileInfo(local).fileName();
     if (!remoteExists(connection, candidate)) break;
+  }
+  if (candidate.isEmpty()) {
+    // No local temporary folder: a random name of the same form.
+    const quint32 unique = QRandomGenerator::global()->generate();
+    candidate = folder + QStringLiteral("KIV") + GeneralTools::ToHex(unique, 8) + QLatin1Char('.') + extension;
   }
   return candidate;
 }
@@ -199,7 +207,7 @@ int cWinINET::UploadFile(const QString& fName, const QString& Destination, const
       break;
     }
     sent += written;
-    const int percent = int(std::clamp<double>(std::round(double(sent) * 100.0 / double(length)), 0.0, 100.0));
+    const int percent = GeneralTools::Clamp(int(std::lround(double(sent) * 100.0 / double(length))), 0, 100);
     // Handlers may run the message loop; they must not delete this object (deleteLater is safe).
     emit UploadProgress(percent, cancel);
   }

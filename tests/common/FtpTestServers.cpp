@@ -88,6 +88,7 @@ bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
   if (options.poll) args << QStringLiteral("--poll-log") << dir_.path() + QStringLiteral("/poll.log");
   if (options.noOverwriteRename) args << QStringLiteral("--no-overwrite-rename");
   if (!options.denyRenameTo.isEmpty()) args << QStringLiteral("--deny-rename-to") << options.denyRenameTo;
+  if (!options.denyRenameFrom.isEmpty()) args << QStringLiteral("--deny-rename-from") << options.denyRenameFrom;
   if (options.noMdtm) args << QStringLiteral("--no-mdtm");
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::SeparateChannels);

@@ -14,6 +14,7 @@ struct FtpServerOptions {
   bool poll = false;              // a second client fetches `watch` again and again
   bool noOverwriteRename = false;  // RNTO onto an existing file is refused
   QString denyRenameTo;           // RNTO targets matching this expression are refused
+  QString denyRenameFrom;         // renames of names matching this expression are refused
   bool noMdtm = false;            // the server does not know MDTM
 };
 

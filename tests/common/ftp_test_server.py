@@ -65,6 +65,7 @@ def main():
     p.add_argument("--no-overwrite-rename", action="store_true",
                    help="refuse RNTO onto an existing file, as many Windows servers do")
     p.add_argument("--deny-rename-to", help="regular expression: RNTO targets it matches are refused")
+    p.add_argument("--deny-rename-from", help="regular expression: renames of names it matches are refused")
     p.add_argument("--no-mdtm", action="store_true", help="a server that does not know MDTM")
     p.add_argument("--poll-log")
     args = p.parse_args()
@@ -90,6 +91,8 @@ def main():
 
     class TestFS(AbstractedFS):
         def rename(self, src, dst):
+            if args.deny_rename_from and re.search(args.deny_rename_from, os.path.basename(src)):
+                raise OSError(errno.EPERM, "Rename refused")
             if args.deny_rename_to and re.search(args.deny_rename_to, os.path.basename(dst)):
                 raise OSError(errno.EPERM, "Rename refused")
             if args.no_overwrite_rename and os.path.exists(dst):
