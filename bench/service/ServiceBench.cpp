@@ -49,15 +49,33 @@ void fill(cKIVService& service) {
     for (int i = 0; i < 20; ++i) {
       auto output = std::make_shared<IdleOutput>(type);
       switch (type) {
-        case outputtype::DAB: service.AddDABOutput(output); break;
-        case outputtype::Encoder: service.AddEncoderOutput(output); break;
-        case outputtype::Custom: service.AddCustomOutput(output); break;
-        case outputtype::Serial: service.AddSerialOutput(output); break;
-        case outputtype::KIVRelay: service.AddKIVRelayOutput(output); break;
-        case outputtype::HTTP: service.AddHTTPOutput(output); break;
-        case outputtype::FileFTP: service.AddFileFTPOutput(output); break;
-        case outputtype::Twitter: service.AddTwitterOutput(output); break;
-        case outputtype::Facebook: service.AddFacebookOutput(output); break;
+        case outputtype::DAB:
+          service.AddDABOutput(output);
+          break;
+        case outputtype::Encoder:
+          service.AddEncoderOutput(output);
+          break;
+        case outputtype::Custom:
+          service.AddCustomOutput(output);
+          break;
+        case outputtype::Serial:
+          service.AddSerialOutput(output);
+          break;
+        case outputtype::KIVRelay:
+          service.AddKIVRelayOutput(output);
+          break;
+        case outputtype::HTTP:
+          service.AddHTTPOutput(output);
+          break;
+        case outputtype::FileFTP:
+          service.AddFileFTPOutput(output);
+          break;
+        case outputtype::Twitter:
+          service.AddTwitterOutput(output);
+          break;
+        case outputtype::Facebook:
+          service.AddFacebookOutput(output);
+          break;
       }
     }
   }

@@ -1,5 +1,6 @@
 // The nine output lists of cKIVService, the per-type update intervals and the look-up of an
 // output's type and number.
+#include "platform/Clock.h"
 #include "service/OutputRoles.h"
 #include "service/ServiceInternals.h"
 #include "service/cKIVService.h"
@@ -82,7 +83,9 @@ qint32 cKIVService::TotalNumberOutputs() const {
 }
 
 QDateTime cKIVService::OutputTypeLastUpdate(qint32 outputType) const {
-  return (outputType >= 1 && outputType <= kNumberOutputTypes) ? lastUpdate_[outputType] : QDateTime();
+  if (outputType < 1 || outputType > kNumberOutputTypes || !everUpdated_[outputType]) return {};
+  // Kept on the monotonic scale (the periodic rule measures elapsed time); shown as a time of day.
+  return Clock::now().addMSecs(lastUpdateMs_[outputType] - Clock::monotonicMs());
 }
 
 bool cKIVService::GetOutputIndex(const iKIVOutput* KIVOutput, qint32& RetOutputType, int& RetOutputIndex) const {

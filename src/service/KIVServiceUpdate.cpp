@@ -19,10 +19,14 @@ const QString kNearEndText = QStringLiteral("SAE\r\n");
 
 const char* workName(int kind) {
   switch (kind) {
-    case 0: return "UpdateOutputs";
-    case 1: return "CurrentItemNearEnd";
-    case 2: return "TravelActivateFlag";
-    default: return "TravelClearFlag";
+    case 0:
+      return "UpdateOutputs";
+    case 1:
+      return "CurrentItemNearEnd";
+    case 2:
+      return "TravelActivateFlag";
+    default:
+      return "TravelClearFlag";
   }
 }
 }  // namespace
@@ -76,10 +80,18 @@ void cKIVService::request(Request work) {
 
 void cKIVService::perform(const Request& work) {
   switch (work.kind) {
-    case Work::Update: doUpdateOutputs(work.mode); break;
-    case Work::NearEnd: doCurrentItemNearEnd(); break;
-    case Work::TravelActivate: doTravelSend(true); break;
-    case Work::TravelClear: doTravelSend(false); break;
+    case Work::Update:
+      doUpdateOutputs(work.mode);
+      break;
+    case Work::NearEnd:
+      doCurrentItemNearEnd();
+      break;
+    case Work::TravelActivate:
+      doTravelSend(true);
+      break;
+    case Work::TravelClear:
+      doTravelSend(false);
+      break;
   }
 }
 
@@ -123,7 +135,6 @@ cKIVService::Outcome cKIVService::UpdateOutputType(qint32 outputType, qint32 mod
     if (outcome == Outcome::Destroyed) return outcome;
   }
 
-  lastUpdate_[outputType] = Clock::now();
   lastUpdateMs_[outputType] = Clock::monotonicMs();
   everUpdated_[outputType] = true;
   Updating = false;

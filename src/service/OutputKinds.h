@@ -24,9 +24,9 @@ constexpr int Facebook = 17;
 constexpr int kNumberOutputTypes = 17;
 
 // The nine types in ascending number: the order in which an update visits them.
-constexpr std::array<int, 9> kOutputTypesInUpdateOrder = {outputtype::DAB,      outputtype::Encoder, outputtype::Custom,
-                                                          outputtype::Serial,   outputtype::KIVRelay, outputtype::HTTP,
-                                                          outputtype::FileFTP,  outputtype::Twitter, outputtype::Facebook};
+constexpr std::array<int, 9> kOutputTypesInUpdateOrder = {
+    outputtype::DAB,  outputtype::Encoder, outputtype::Custom,  outputtype::Serial,  outputtype::KIVRelay,
+    outputtype::HTTP, outputtype::FileFTP, outputtype::Twitter, outputtype::Facebook};
 
 // True for the nine numbers that name an output kind.
 bool isOutputKind(int outputType);

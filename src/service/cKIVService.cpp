@@ -104,9 +104,9 @@ void cKIVService::ClearService() {
   trace(5, QStringLiteral("Started KIVService.ClearService"), indent::In);
   ++closeCount_;
   pending_.clear();
-  static constexpr int kClearOrder[] = {outputtype::FileFTP, outputtype::Encoder, outputtype::KIVRelay,
+  static constexpr int kClearOrder[] = {outputtype::FileFTP, outputtype::Encoder,  outputtype::KIVRelay,
                                         outputtype::Twitter, outputtype::Facebook, outputtype::HTTP,
-                                        outputtype::Custom,  outputtype::Serial,  outputtype::DAB};
+                                        outputtype::Custom,  outputtype::Serial,   outputtype::DAB};
   for (int type : kClearOrder) {
     std::vector<iKIVOutputPtr>& list = lists_[type];
     const int count = static_cast<int>(list.size());

@@ -38,10 +38,10 @@ class cKIVService : public QObject {
   ~cKIVService() override;
 
   // ---- Settings and state (a new object holds empty texts, zeros and false) ----
-  QString ServiceName;               // empty: the service is not enabled
-  QString NoPictureFileName;         // what a picture-file tag yields for a cart without a picture
-  QString LoggingPath;               // the DAB and IP/serial outputs write their daily logs below it
-  QString TravelFlagActivateString;  // a new current item whose title starts with it raises the flag
+  QString ServiceName;                     // empty: the service is not enabled
+  QString NoPictureFileName;               // what a picture-file tag yields for a cart without a picture
+  QString LoggingPath;                     // the DAB and IP/serial outputs write their daily logs below it
+  QString TravelFlagActivateString;        // a new current item whose title starts with it raises the flag
   qint16 TravelFlagDeactivateTimeout = 0;  // seconds from a pending clear to the clear
   QDateTime TravelFlagActivated;           // when the flag went up; null while it is down
   QDateTime TravelFlagDeActivated;         // when the clear became pending; null while none is
@@ -98,42 +98,66 @@ class cKIVService : public QObject {
   int AddFileFTPOutput(iKIVOutputPtr NewOutput) { return addOutput(outputtype::FileFTP, std::move(NewOutput)); }
   void RemoveWebOutput(int WebOutputNumber) { removeOutput(outputtype::FileFTP, WebOutputNumber); }
   iKIVOutputPtr FileFTPOutput(int WebOutputNumber) const { return outputAt(outputtype::FileFTP, WebOutputNumber); }
-  void setFileFTPOutput(int WebOutputNumber, iKIVOutputPtr o) { replaceOutput(outputtype::FileFTP, WebOutputNumber, std::move(o)); }
+  void setFileFTPOutput(int WebOutputNumber, iKIVOutputPtr o) {
+    replaceOutput(outputtype::FileFTP, WebOutputNumber, std::move(o));
+  }
 
   int AddEncoderOutput(iKIVOutputPtr NewOutput) { return addOutput(outputtype::Encoder, std::move(NewOutput)); }
   void RemoveEncoderOutput(int EncoderOutputNumber) { removeOutput(outputtype::Encoder, EncoderOutputNumber); }
-  iKIVOutputPtr EncoderOutput(int EncoderOutputNumber) const { return outputAt(outputtype::Encoder, EncoderOutputNumber); }
-  void setEncoderOutput(int EncoderOutputNumber, iKIVOutputPtr o) { replaceOutput(outputtype::Encoder, EncoderOutputNumber, std::move(o)); }
+  iKIVOutputPtr EncoderOutput(int EncoderOutputNumber) const {
+    return outputAt(outputtype::Encoder, EncoderOutputNumber);
+  }
+  void setEncoderOutput(int EncoderOutputNumber, iKIVOutputPtr o) {
+    replaceOutput(outputtype::Encoder, EncoderOutputNumber, std::move(o));
+  }
 
   int AddKIVRelayOutput(iKIVOutputPtr NewOutput) { return addOutput(outputtype::KIVRelay, std::move(NewOutput)); }
   void RemoveKIVRelayOutput(int KIVRelayOutputNumber) { removeOutput(outputtype::KIVRelay, KIVRelayOutputNumber); }
-  iKIVOutputPtr KIVRelayOutput(int KIVRelayOutputNumber) const { return outputAt(outputtype::KIVRelay, KIVRelayOutputNumber); }
-  void setKIVRelayOutput(int KIVRelayOutputNumber, iKIVOutputPtr o) { replaceOutput(outputtype::KIVRelay, KIVRelayOutputNumber, std::move(o)); }
+  iKIVOutputPtr KIVRelayOutput(int KIVRelayOutputNumber) const {
+    return outputAt(outputtype::KIVRelay, KIVRelayOutputNumber);
+  }
+  void setKIVRelayOutput(int KIVRelayOutputNumber, iKIVOutputPtr o) {
+    replaceOutput(outputtype::KIVRelay, KIVRelayOutputNumber, std::move(o));
+  }
 
   int AddTwitterOutput(iKIVOutputPtr NewOutput) { return addOutput(outputtype::Twitter, std::move(NewOutput)); }
   void RemoveTwitterOutput(int TwitterOutputNumber) { removeOutput(outputtype::Twitter, TwitterOutputNumber); }
-  iKIVOutputPtr TwitterOutput(int TwitterOutputNumber) const { return outputAt(outputtype::Twitter, TwitterOutputNumber); }
-  void setTwitterOutput(int TwitterOutputNumber, iKIVOutputPtr o) { replaceOutput(outputtype::Twitter, TwitterOutputNumber, std::move(o)); }
+  iKIVOutputPtr TwitterOutput(int TwitterOutputNumber) const {
+    return outputAt(outputtype::Twitter, TwitterOutputNumber);
+  }
+  void setTwitterOutput(int TwitterOutputNumber, iKIVOutputPtr o) {
+    replaceOutput(outputtype::Twitter, TwitterOutputNumber, std::move(o));
+  }
 
   int AddFacebookOutput(iKIVOutputPtr NewOutput) { return addOutput(outputtype::Facebook, std::move(NewOutput)); }
   void RemoveFacebookOutput(int FacebookOutputNumber) { removeOutput(outputtype::Facebook, FacebookOutputNumber); }
-  iKIVOutputPtr FacebookOutput(int FacebookOutputNumber) const { return outputAt(outputtype::Facebook, FacebookOutputNumber); }
-  void setFacebookOutput(int FacebookOutputNumber, iKIVOutputPtr o) { replaceOutput(outputtype::Facebook, FacebookOutputNumber, std::move(o)); }
+  iKIVOutputPtr FacebookOutput(int FacebookOutputNumber) const {
+    return outputAt(outputtype::Facebook, FacebookOutputNumber);
+  }
+  void setFacebookOutput(int FacebookOutputNumber, iKIVOutputPtr o) {
+    replaceOutput(outputtype::Facebook, FacebookOutputNumber, std::move(o));
+  }
 
   int AddHTTPOutput(iKIVOutputPtr NewOutput) { return addOutput(outputtype::HTTP, std::move(NewOutput)); }
   void RemoveHTTPOutput(int HTTPOutputNumber) { removeOutput(outputtype::HTTP, HTTPOutputNumber); }
   iKIVOutputPtr HTTPOutput(int HTTPOutputNumber) const { return outputAt(outputtype::HTTP, HTTPOutputNumber); }
-  void setHTTPOutput(int HTTPOutputNumber, iKIVOutputPtr o) { replaceOutput(outputtype::HTTP, HTTPOutputNumber, std::move(o)); }
+  void setHTTPOutput(int HTTPOutputNumber, iKIVOutputPtr o) {
+    replaceOutput(outputtype::HTTP, HTTPOutputNumber, std::move(o));
+  }
 
   int AddCustomOutput(iKIVOutputPtr NewOutput) { return addOutput(outputtype::Custom, std::move(NewOutput)); }
   void RemoveCustomOutput(int CustomOutputNumber) { removeOutput(outputtype::Custom, CustomOutputNumber); }
   iKIVOutputPtr CustomOutput(int CustomOutputNumber) const { return outputAt(outputtype::Custom, CustomOutputNumber); }
-  void setCustomOutput(int CustomOutputNumber, iKIVOutputPtr o) { replaceOutput(outputtype::Custom, CustomOutputNumber, std::move(o)); }
+  void setCustomOutput(int CustomOutputNumber, iKIVOutputPtr o) {
+    replaceOutput(outputtype::Custom, CustomOutputNumber, std::move(o));
+  }
 
   int AddSerialOutput(iKIVOutputPtr NewOutput) { return addOutput(outputtype::Serial, std::move(NewOutput)); }
   void RemoveSerialOutput(int SerialOutputNumber) { removeOutput(outputtype::Serial, SerialOutputNumber); }
   iKIVOutputPtr SerialOutput(int SerialOutputNumber) const { return outputAt(outputtype::Serial, SerialOutputNumber); }
-  void setSerialOutput(int SerialOutputNumber, iKIVOutputPtr o) { replaceOutput(outputtype::Serial, SerialOutputNumber, std::move(o)); }
+  void setSerialOutput(int SerialOutputNumber, iKIVOutputPtr o) {
+    replaceOutput(outputtype::Serial, SerialOutputNumber, std::move(o));
+  }
 
   int AddDABOutput(iKIVOutputPtr NewOutput) { return addOutput(outputtype::DAB, std::move(NewOutput)); }
   void RemoveDABOutput(int DABOutputNumber) { removeOutput(outputtype::DAB, DABOutputNumber); }
@@ -230,13 +254,12 @@ class cKIVService : public QObject {
 
   std::array<std::vector<iKIVOutputPtr>, kNumberOutputTypes + 1> lists_;  // by type number
   std::array<qint32, kNumberOutputTypes + 1> updateIntervals_{};
-  std::array<QDateTime, kNumberOutputTypes + 1> lastUpdate_;
   std::array<qint64, kNumberOutputTypes + 1> lastUpdateMs_{};
   std::array<bool, kNumberOutputTypes + 1> everUpdated_{};
 
-  bool busy_ = false;              // an update, near-end or travel send is running
-  std::vector<Request> pending_;   // work asked for while busy
-  quint64 closeCount_ = 0;         // bumped by ClearService: running work stops after its type
+  bool busy_ = false;             // an update, near-end or travel send is running
+  std::vector<Request> pending_;  // work asked for while busy
+  quint64 closeCount_ = 0;        // bumped by ClearService: running work stops after its type
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed
 };
 

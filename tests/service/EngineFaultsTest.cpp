@@ -107,9 +107,8 @@ TEST_F(Faults, ServiceClosedFromItsOwnEventStopsAfterTheCurrentType) {
 
   EXPECT_EQ(count("ServiceClosed"), 1);
   EXPECT_EQ(count("dab1.Update"), 0) << "a stopped output is not updated";
-  EXPECT_EQ(count("Finish"), 0);
-  EXPECT_EQ(count("http."), 1) << after("ServiceClosed").join('\n').toStdString();  // its Stop only
-  EXPECT_EQ(count("http.Stop"), 1);
+  EXPECT_EQ(count(".Finish("), 0);
+  EXPECT_EQ(journal.filter("http."), QStringList({"http.Stop", "http.destroyed"})) << "later types are not visited";
   EXPECT_EQ(count("UpdateStarted"), 1);
   EXPECT_EQ(count("UpdateFinished"), 1) << "the type that was running still ends";
   const QStringList late = after("dab1.destroyed");

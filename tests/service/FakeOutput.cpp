@@ -50,7 +50,8 @@ void FakeOutput::ControllerConnected(cKIVService*) { record(QStringLiteral("Cont
 void FakeOutput::ControllerDisconnected(cKIVService*) { record(QStringLiteral("ControllerDisconnected")); }
 
 bool FakeOutput::SendHTTPRequest(const QString& text) {
-  record(QStringLiteral("SendHTTPRequest(%1)").arg(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("<CRLF>"))));
+  record(QStringLiteral("SendHTTPRequest(%1)")
+             .arg(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("<CRLF>"))));
   return true;
 }
 
@@ -68,29 +69,53 @@ std::shared_ptr<FakeOutput> makeOutput(Journal* journal, qint32 type, const QStr
 
 int addToService(cKIVService& s, qint32 type, iKIVOutputPtr o) {
   switch (type) {
-    case outputtype::DAB: return s.AddDABOutput(std::move(o));
-    case outputtype::Encoder: return s.AddEncoderOutput(std::move(o));
-    case outputtype::Custom: return s.AddCustomOutput(std::move(o));
-    case outputtype::Serial: return s.AddSerialOutput(std::move(o));
-    case outputtype::KIVRelay: return s.AddKIVRelayOutput(std::move(o));
-    case outputtype::HTTP: return s.AddHTTPOutput(std::move(o));
-    case outputtype::FileFTP: return s.AddFileFTPOutput(std::move(o));
-    case outputtype::Twitter: return s.AddTwitterOutput(std::move(o));
-    case outputtype::Facebook: return s.AddFacebookOutput(std::move(o));
-    default: return 0;
+    case outputtype::DAB:
+      return s.AddDABOutput(std::move(o));
+    case outputtype::Encoder:
+      return s.AddEncoderOutput(std::move(o));
+    case outputtype::Custom:
+      return s.AddCustomOutput(std::move(o));
+    case outputtype::Serial:
+      return s.AddSerialOutput(std::move(o));
+    case outputtype::KIVRelay:
+      return s.AddKIVRelayOutput(std::move(o));
+    case outputtype::HTTP:
+      return s.AddHTTPOutput(std::move(o));
+    case outputtype::FileFTP:
+      return s.AddFileFTPOutput(std::move(o));
+    case outputtype::Twitter:
+      return s.AddTwitterOutput(std::move(o));
+    case outputtype::Facebook:
+      return s.AddFacebookOutput(std::move(o));
+    default:
+      return 0;
   }
 }
 
 void recordSignals(cKIVService& s, Journal* j) {
-  auto pair = [](const char* name, qint32 t, int n) { return QStringLiteral("%1(%2,%3)").arg(QLatin1String(name)).arg(t).arg(n); };
-  QObject::connect(&s, &cKIVService::ServiceOpened, &s, [j] { j->append(QStringLiteral("ServiceOpened")); }, Qt::DirectConnection);
-  QObject::connect(&s, &cKIVService::ServiceClosed, &s, [j] { j->append(QStringLiteral("ServiceClosed")); }, Qt::DirectConnection);
-  QObject::connect(&s, &cKIVService::OutputUpdateStarting, &s, [=](qint32 t, int n) { j->append(pair("Starting", t, n)); }, Qt::DirectConnection);
-  QObject::connect(&s, &cKIVService::OutputUpdateUpdating, &s, [=](qint32 t, int n) { j->append(pair("Updating", t, n)); }, Qt::DirectConnection);
-  QObject::connect(&s, &cKIVService::OutputUpdateUpdated, &s, [=](qint32 t, int n) { j->append(pair("Updated", t, n)); }, Qt::DirectConnection);
-  QObject::connect(&s, &cKIVService::OutputUpdateFinished, &s, [=](qint32 t, int n) { j->append(pair("Finished", t, n)); }, Qt::DirectConnection);
-  QObject::connect(&s, &cKIVService::UpdateStarted, &s, [j] { j->append(QStringLiteral("UpdateStarted")); }, Qt::DirectConnection);
-  QObject::connect(&s, &cKIVService::UpdateFinished, &s, [j] { j->append(QStringLiteral("UpdateFinished")); }, Qt::DirectConnection);
+  auto pair = [](const char* name, qint32 t, int n) {
+    return QStringLiteral("%1(%2,%3)").arg(QLatin1String(name)).arg(t).arg(n);
+  };
+  QObject::connect(
+      &s, &cKIVService::ServiceOpened, &s, [j] { j->append(QStringLiteral("ServiceOpened")); }, Qt::DirectConnection);
+  QObject::connect(
+      &s, &cKIVService::ServiceClosed, &s, [j] { j->append(QStringLiteral("ServiceClosed")); }, Qt::DirectConnection);
+  QObject::connect(
+      &s, &cKIVService::OutputUpdateStarting, &s, [=](qint32 t, int n) { j->append(pair("Starting", t, n)); },
+      Qt::DirectConnection);
+  QObject::connect(
+      &s, &cKIVService::OutputUpdateUpdating, &s, [=](qint32 t, int n) { j->append(pair("Updating", t, n)); },
+      Qt::DirectConnection);
+  QObject::connect(
+      &s, &cKIVService::OutputUpdateUpdated, &s, [=](qint32 t, int n) { j->append(pair("Updated", t, n)); },
+      Qt::DirectConnection);
+  QObject::connect(
+      &s, &cKIVService::OutputUpdateFinished, &s, [=](qint32 t, int n) { j->append(pair("Finished", t, n)); },
+      Qt::DirectConnection);
+  QObject::connect(
+      &s, &cKIVService::UpdateStarted, &s, [j] { j->append(QStringLiteral("UpdateStarted")); }, Qt::DirectConnection);
+  QObject::connect(
+      &s, &cKIVService::UpdateFinished, &s, [j] { j->append(QStringLiteral("UpdateFinished")); }, Qt::DirectConnection);
 }
 
 }  // namespace kestrune::test

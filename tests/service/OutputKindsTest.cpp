@@ -10,9 +10,9 @@ TEST(OutputKinds, KindKeysAndTraceWordsOfTheNineTypes) {
     const char* key;
     const char* word;
   };
-  const Row rows[] = {{1, "DAB", "DAB"},         {2, "Encoder", "Encoder"},   {3, "Custom", "Custom"},
-                      {5, "Serial", "Serial"},   {9, "KIVRelay", "KIVRelay"}, {14, "HTTP", "HTTP"},
-                      {15, "FileFTP", "Web"},    {16, "Twitter", "Twitter"},  {17, "Facebook", "Facebook"}};
+  const Row rows[] = {{1, "DAB", "DAB"},       {2, "Encoder", "Encoder"},   {3, "Custom", "Custom"},
+                      {5, "Serial", "Serial"}, {9, "KIVRelay", "KIVRelay"}, {14, "HTTP", "HTTP"},
+                      {15, "FileFTP", "Web"},  {16, "Twitter", "Twitter"},  {17, "Facebook", "Facebook"}};
   for (const Row& r : rows) {
     EXPECT_TRUE(isOutputKind(r.type)) << r.type;
     EXPECT_EQ(outputKindKey(r.type), QLatin1String(r.key)) << r.type;

@@ -148,10 +148,10 @@ TEST_F(Lists, GetOutputIndexFindsReportingOutputs) {
   auto removed = makeOutput(&journal, outputtype::HTTP, "removed");
   service.AddHTTPOutput(removed);
   service.RemoveHTTPOutput(3);
-  for (const iKIVOutput* notFound : {static_cast<const iKIVOutput*>(serial.get()),
-                                     static_cast<const iKIVOutput*>(file.get()),
-                                     static_cast<const iKIVOutput*>(custom2.get()),
-                                     static_cast<const iKIVOutput*>(removed.get()), static_cast<const iKIVOutput*>(nullptr)}) {
+  for (const iKIVOutput* notFound :
+       {static_cast<const iKIVOutput*>(serial.get()), static_cast<const iKIVOutput*>(file.get()),
+        static_cast<const iKIVOutput*>(custom2.get()), static_cast<const iKIVOutput*>(removed.get()),
+        static_cast<const iKIVOutput*>(nullptr)}) {
     qint32 type = -7;
     int number = -7;
     EXPECT_FALSE(service.GetOutputIndex(notFound, type, number));

@@ -36,10 +36,11 @@ struct Social : ::testing::Test {
     ASSERT_TRUE(ensureFolder(folder));
     QFile f(joinPath(folder, name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n"
-            "out=\"$(dirname \"$0\")/call\"\n"
-            "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$out.tmp\"\n"
-            "mv \"$out.tmp\" \"$out.txt\"\n");
+    f.write(
+        "#!/bin/sh\n"
+        "out=\"$(dirname \"$0\")/call\"\n"
+        "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$out.tmp\"\n"
+        "mv \"$out.tmp\" \"$out.txt\"\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
@@ -65,9 +66,8 @@ struct Social : ::testing::Test {
 TEST_F(Social, FacebookPostArgumentsWithAndWithoutPage) {
   installBoth();
   EXPECT_TRUE(service.SocialPost("Facebook", "Now on air"));
-  EXPECT_EQ(recorded(bulletinFolder),
-            QStringList({bulletinFolder, "/Post", "/AppAuthRef=BKZu0BqfgraDZ-Imaxfas3", "/Message=Now on air",
-                         "/PostImmediately", "/Silent"}));
+  EXPECT_EQ(recorded(bulletinFolder), QStringList({bulletinFolder, "/Post", "/AppAuthRef=BKZu0BqfgraDZ-Imaxfas3",
+                                                   "/Message=Now on air", "/PostImmediately", "/Silent"}));
   QFile::remove(joinPath(bulletinFolder, "call.txt"));
 
   service.FacebookPageID = "kestrune fm";

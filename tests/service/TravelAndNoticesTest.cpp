@@ -51,10 +51,10 @@ TEST_F(Travel, RaisedRenewedAndClearedAfterTheTimeout) {
   service.TravelActivateFlag();
   EXPECT_EQ(service.TravelFlagActivated, kStart);
   EXPECT_FALSE(service.TravelFlagDeactivatePending);
-  const QStringList raised = {"Starting(5,1)", "s1.Prepare(1)", "Starting(5,2)", "s2.Prepare(1)",
-                              "Updating(5,1)", "s1.TravelActivate", "Updated(5,1)",
-                              "Updating(5,2)", "s2.TravelActivate", "Updated(5,2)",
-                              "s1.Finish(1)", "Finished(5,1)", "s2.Finish(1)", "Finished(5,2)"};
+  const QStringList raised = {"Starting(5,1)",     "s1.Prepare(1)",     "Starting(5,2)", "s2.Prepare(1)",
+                              "Updating(5,1)",     "s1.TravelActivate", "Updated(5,1)",  "Updating(5,2)",
+                              "s2.TravelActivate", "Updated(5,2)",      "s1.Finish(1)",  "Finished(5,1)",
+                              "s2.Finish(1)",      "Finished(5,2)"};
   EXPECT_EQ(journal, raised);
 
   // Another item: the clear becomes pending; each such item renews the time.
@@ -126,8 +126,8 @@ TEST_F(Travel, ControllerNoticesReachOnlyDabOutputs) {
   add(outputtype::DAB, "dab2");
   service.ControllerConnected();
   service.ControllerDisconnected();
-  EXPECT_EQ(journal, QStringList({"dab1.ControllerConnected", "dab2.ControllerConnected",
-                                  "dab1.ControllerDisconnected", "dab2.ControllerDisconnected"}));
+  EXPECT_EQ(journal, QStringList({"dab1.ControllerConnected", "dab2.ControllerConnected", "dab1.ControllerDisconnected",
+                                  "dab2.ControllerDisconnected"}));
 }
 
 TEST(ServiceTrace, NoticesAndUpdatesWriteTheirTraceLines) {

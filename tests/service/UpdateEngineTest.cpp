@@ -36,13 +36,10 @@ TEST_F(Engine, EventOrderOfOneTypeWithThreeOutputs) {
   add(outputtype::HTTP, "h3");
   service.UpdateOutputs(updatemode::Forced);
   const QStringList expected = {
-      "UpdateStarted",
-      "Starting(14,1)", "h1.Prepare(2)", "Starting(14,2)", "h2.Prepare(2)", "Starting(14,3)", "h3.Prepare(2)",
-      "Updating(14,1)", "h1.Update(2)",  "Updated(14,1)",
-      "Updating(14,2)", "h2.Update(2)",  "Updated(14,2)",
-      "Updating(14,3)", "h3.Update(2)",  "Updated(14,3)",
-      "h1.Finish(2)",   "Finished(14,1)", "h2.Finish(2)", "Finished(14,2)", "h3.Finish(2)", "Finished(14,3)",
-      "UpdateFinished"};
+      "UpdateStarted", "Starting(14,1)", "h1.Prepare(2)", "Starting(14,2)", "h2.Prepare(2)",  "Starting(14,3)",
+      "h3.Prepare(2)", "Updating(14,1)", "h1.Update(2)",  "Updated(14,1)",  "Updating(14,2)", "h2.Update(2)",
+      "Updated(14,2)", "Updating(14,3)", "h3.Update(2)",  "Updated(14,3)",  "h1.Finish(2)",   "Finished(14,1)",
+      "h2.Finish(2)",  "Finished(14,2)", "h3.Finish(2)",  "Finished(14,3)", "UpdateFinished"};
   EXPECT_EQ(journal, expected);
   EXPECT_FALSE(service.Updating);
 }
@@ -71,8 +68,8 @@ TEST_F(Engine, TypesAreVisitedInAscendingNumberEachFinishedBeforeTheNext) {
 }
 
 TEST_F(Engine, PeriodicUpdateIsDueStrictlyAfterTheInterval) {
-  add(outputtype::DAB, "dab");        // interval 10
-  add(outputtype::FileFTP, "file");   // interval 0: never periodic
+  add(outputtype::DAB, "dab");       // interval 10
+  add(outputtype::FileFTP, "file");  // interval 0: never periodic
   service.setOutputUpdateInterval(outputtype::DAB, 10);
 
   service.UpdateOutputs(updatemode::Periodic);
@@ -133,11 +130,20 @@ TEST_F(Engine, NearEndSendReachesOnlyStreamingAndSerialOutputs) {
   bool updatingSeen = false;
   QObject::connect(&service, &cKIVService::OutputUpdateUpdating, &service, [&] { updatingSeen |= service.Updating; });
   service.CurrentItemNearEnd();
-  const QStringList expected = {
-      "Starting(2,1)", "t2.Prepare(1)", "Updating(2,1)", "t2.SendHTTPRequest(SAE<CRLF>)", "Updated(2,1)",
-      "t2.Finish(1)",  "Finished(2,1)",
-      "Starting(5,1)", "t5.Prepare(1)", "Updating(5,1)", "t5.SendString(SAE<CRLF>)", "Updated(5,1)",
-      "t5.Finish(1)",  "Finished(5,1)"};
+  const QStringList expected = {"Starting(2,1)",
+                                "t2.Prepare(1)",
+                                "Updating(2,1)",
+                                "t2.SendHTTPRequest(SAE<CRLF>)",
+                                "Updated(2,1)",
+                                "t2.Finish(1)",
+                                "Finished(2,1)",
+                                "Starting(5,1)",
+                                "t5.Prepare(1)",
+                                "Updating(5,1)",
+                                "t5.SendString(SAE<CRLF>)",
+                                "Updated(5,1)",
+                                "t5.Finish(1)",
+                                "Finished(5,1)"};
   EXPECT_EQ(journal, expected);
   EXPECT_FALSE(updatingSeen);
   EXPECT_EQ(service.LastUpdateOnServerIndex, 4);
