@@ -148,7 +148,9 @@ TEST_F(Social, AuthorisationReferencesComeFromSettingsAndStayOutOfTheLog) {
     QFile f(folder + name);
     if (f.open(QIODevice::ReadOnly)) log += QString::fromUtf8(f.readAll());
   }
-  EXPECT_TRUE(log.contains("Starting posting program")) << log.toStdString();
+  const int chirper = log.indexOf("Starting posting program");
+  ASSERT_GE(chirper, 0) << log.toStdString();
+  EXPECT_LT(log.indexOf("KestruneChirper", chirper), log.indexOf("KestruneBulletin", chirper)) << "Twitter first";
   EXPECT_TRUE(log.contains("KestruneChirper")) << "the missing program is named";
   for (const char* secret : {"TwRef", "FbRef", "HHZs9Kkvlzz", "BKZu0Bqfg"})
     EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret;
