@@ -163,10 +163,12 @@ QDomDocument PlayoutCart::xml() const {
   root.setAttribute(QStringLiteral("Number"), number);
   doc.appendChild(root);
   playoutfields::appendStored(cartFields(), *this, doc, root);
+  const float intro = introLength();
+  const float hook = hookLength();
   playoutfields::appendElement(doc, root, QStringLiteral("IntroLength"),
-                               QString::number(static_cast<double>(introLength()), 'g', 9));
+                               playoutfields::toText(playoutfields::Kind::F32, &intro));
   playoutfields::appendElement(doc, root, QStringLiteral("HookLength"),
-                               QString::number(static_cast<double>(hookLength()), 'g', 9));
+                               playoutfields::toText(playoutfields::Kind::F32, &hook));
   QDomElement pictures = playoutfields::appendElement(doc, root, QStringLiteral("Pictures"), {});
   for (const QString& p : pictureFileNames) playoutfields::appendElement(doc, pictures, QStringLiteral("Picture"), p);
   playoutfields::appendElement(doc, root, QStringLiteral("AudioFormat"),

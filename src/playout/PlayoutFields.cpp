@@ -1,5 +1,6 @@
 #include "playout/PlayoutFields.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace kestrune::playoutfields {
@@ -32,8 +33,12 @@ QString toText(Kind kind, const void* p) {
       return QString::number(*static_cast<const qint32*>(p));
     case Kind::I16:
       return QString::number(*static_cast<const qint16*>(p));
-    case Kind::F32:
-      return QString::number(static_cast<double>(*static_cast<const float*>(p)), 'g', 9);
+    case Kind::F32: {
+      // The shortest text that reads back as the same float ("213.1", not "213.100006").
+      char buf[32];
+      const auto r = std::to_chars(buf, buf + sizeof buf, *static_cast<const float*>(p));
+      return QString::fromLatin1(buf, r.ptr - buf);
+    }
     case Kind::Bool:
       return *static_cast<const bool*>(p) ? QStringLiteral("1") : QStringLiteral("0");
     case Kind::Date: {
