@@ -2,6 +2,8 @@
 // Message boxes, input boxes, list choosers and file choosers go through this one interface so
 // that tests can replace it with scripted answers: no test may hang on a modal window.
 // Styles and answers use the Windows program's message-box numbers.
+#include <QColor>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -35,6 +37,10 @@ struct InputRequest {
   QStringList choices;        // list chooser / combo modes: the texts offered
   int mode = 0;               // the input box's mode (text, combo, list, ...), see the input box
   QWidget* owner = nullptr;
+  int selected = -1;          // list modes: 0-based entry of `choices` chosen at the start, -1 for none
+  std::vector<int> choiceData;  // sorted multi-list: each choice's data number (default: its 1-based position)
+  QColor backColor;           // the box's background; invalid: the style's own
+  QIcon icon;                 // the box's icon; null: the owner's, else the program's
 };
 
 struct InputAnswer {

@@ -1,0 +1,21 @@
+#pragma once
+// The programs' own UserInterface: message boxes through QMessageBox, questions through the input
+// box frmGoodInputBox, file choices through QFileDialog. Each program installs it at start-up.
+#include "platform/UserInterface.h"
+
+namespace kestrune {
+
+class DialogUserInterface : public UserInterface {
+ public:
+  int messageBox(const QString& text, int style, const QString& caption, QWidget* owner) override;
+  // Modal questions run the box modally; modeless ones keep the program's events running until
+  // the box is answered, and end as cancelled when the owner (or the box) is destroyed meanwhile
+  // or the program leaves its event loop.
+  InputAnswer input(const InputRequest& request) override;
+  QString chooseFile(const FileRequest& request) override;
+};
+
+// Makes DialogUserInterface the program's UserInterface.
+void installDialogUserInterface();
+
+}  // namespace kestrune

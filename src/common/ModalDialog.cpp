@@ -1,0 +1,33 @@
+#include "common/ModalDialog.h"
+
+#include <QPointer>
+
+namespace kestrune {
+
+namespace {
+std::function<void(QDialog&)>& script() {
+  static std::function<void(QDialog&)> s;
+  return s;
+}
+}  // namespace
+
+void execModal(QDialog& dialog) {
+  if (!script()) {
+    dialog.exec();
+    return;
+  }
+  QPointer<QDialog> guard(&dialog);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  auto run = script();  // a copy: the script may show another modal dialog
+  run(dialog);
+  if (guard && guard->isVisible()) guard->hide();
+}
+
+ScopedModalScript::ScopedModalScript(std::function<void(QDialog&)> s) : previous_(std::move(script())) {
+  script() = std::move(s);
+}
+
+ScopedModalScript::~ScopedModalScript() { script() = std::move(previous_); }
+
+}  // namespace kestrune
