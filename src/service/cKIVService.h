@@ -186,6 +186,12 @@ class cKIVService : public QObject {
   void TravelClearFlagPending();
   void TravelClearFlag();
 
+  // ---- Service-level template elements ----
+  // The value of a "<KIV_SPECIAL_" + name + ">" element: presenter, show, last social post,
+  // service name, update number, or the date and time in the date-time format notation.
+  // `ResolveCodesIntoHuman` has no effect.
+  QString GetSpecialElementByName(const QString& ElementName, bool ResolveCodesIntoHuman = true) const;
+
   // ---- Template seams ----
   // SocialPost renders its message with RenderFormatText (the service, no own template, a new extra
   // files list, plain values) and then ExpandTemplateFiles. The template library installs both at

@@ -1,0 +1,341 @@
+#include "templates/TemplateRenderer.h"
+
+#include <cmath>
+
+#include "common/FileSystemTools.h"
+#include "common/GeneralProcedures.h"
+#include "common/UrlCoding.h"
+#include "playout/PlayoutGeneralInterface.h"
+#include "playout/PlayoutItem.h"
+#include "service/cKIVService.h"
+#include "templates/ObjectTags.h"
+
+// Positions below are 1-based, as the template language defines them: pos(text, from, what)
+// gives the 1-based position of `what` at or after `from`, or 0.
+namespace kestrune {
+
+namespace {
+
+qsizetype pos(const QString& text, qsizetype from, QStringView what) {
+  if (from < 1) from = 1;
+  if (from > text.size()) return 0;
+  const qsizetype at = text.indexOf(what, from - 1);
+  return at < 0 ? 0 : at + 1;
+}
+qsizetype pos(const QString& text, qsizetype from, QChar what) {
+  if (from < 1) from = 1;
+  if (from > text.size()) return 0;
+  const qsizetype at = text.indexOf(what, from - 1);
+  return at < 0 ? 0 : at + 1;
+}
+// Characters from 1-based `start`, `length` of them (all the rest when negative).
+QString mid(const QString& text, qsizetype start, qsizetype length = -1) {
+  if (start < 1) start = 1;
+  if (start > text.size()) return {};
+  return text.mid(start - 1, length);
+}
+QChar charAt(const QString& text, qsizetype p) {
+  return (p >= 1 && p <= text.size()) ? text.at(p - 1) : QChar();
+}
+
+// Rounds halves to the even neighbour, as the Windows program's conversions do.
+qint64 roundHalfEven(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<qint64>(std::nearbyint(v));
+}
+
+// The numeric value a text begins with (leading blanks skipped), like the Windows program's Val.
+double leadingNumber(QStringView text) {
+  qsizetype i = 0;
+  while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+  const qsizetype start = i;
+  if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
+  bool digits = false;
+  while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) ++i, digits = true;
+  if (i < text.size() && text[i] == QLatin1Char('.')) {
+    ++i;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) ++i, digits = true;
+  }
+  if (!digits) return 0;
+  bool ok = false;
+  const double v = text.mid(start, i - start).toDouble(&ok);
+  return ok ? v : 0;
+}
+
+// Item number of a NEXT or PREVIOUS selector: the number its fifth character on begins with;
+// missing, zero or negative means 1.
+qint64 itemNumber(const QString& selector) {
+  const qint64 n = roundHalfEven(leadingNumber(QStringView(selector).mid(std::min<qsizetype>(4, selector.size()))));
+  return n < 1 ? 1 : n;
+}
+
+enum class CaseSuffix { None, Upper, Lower, Proper };
+
+QString applyCase(const QString& v, CaseSuffix c) {
+  switch (c) {
+    case CaseSuffix::Upper: return v.toUpper();
+    case CaseSuffix::Lower: return v.toLower();
+    case CaseSuffix::Proper: return ProperCase(v);
+    case CaseSuffix::None: break;
+  }
+  return v;
+}
+
+QString applyMode(const QString& v, int mode) {
+  if (v.isEmpty()) return v;
+  if (mode == rendermode::Url) return URLEncode(v, true);
+  if (mode == rendermode::Xml) return XMLEscape(v);
+  return v;
+}
+
+// Values the renderer inserts as they are (file names, numbers, UTC stamps) are still escaped in
+// XML mode: a picture name holding "&" must not break the document.
+QString applyXmlOnly(const QString& v, int mode) { return mode == rendermode::Xml ? XMLEscape(v) : v; }
+
+QString cartValue(const PlayoutItem& item, const QString& rest) {
+  if (!item.cart) return {};
+  const PlayoutCart& cart = *item.cart;
+  const QString sub = mid(rest, 6).toUpper();
+  static const QStringList timings = {
+      QStringLiteral("AUDIOLENGTH"), QStringLiteral("INTROSTART"), QStringLiteral("INTROMID"),
+      QStringLiteral("INTROEND"),    QStringLiteral("INTROLENGTH"), QStringLiteral("HOOKSTART"),
+      QStringLiteral("HOOKEND"),     QStringLiteral("HOOKLENGTH"),  QStringLiteral("EXTRO")};
+  if (sub == QLatin1String("NUMBER")) return cart.number;
+  if (sub == QLatin1String("XML")) return xmlText(cart.property(QStringLiteral("XML")));
+  if (sub == QLatin1String("AUDIOFORMAT")) return cart.audioFormat ? cart.audioFormat->description : QString();
+  for (const QString& t : timings) {
+    if (!sub.startsWith(t)) continue;
+    const QStringView form = QStringView(sub).mid(t.size());
+    const QVariantList index{1};
+    if (form.isEmpty()) return playoutNumberText(cart.property(t, index).toFloat());
+    if (form == QLatin1String("STRING")) return cart.property(t + QStringLiteral("String"), index).toString();
+    if (form == QLatin1String("MS")) return playoutNumberText(cart.property(t + QStringLiteral("MS"), index).toFloat());
+  }
+  return ExpandObjectTags(&cart, QStringLiteral("<KIV_") + mid(rest, 6), QStringLiteral("<KIV"), {});
+}
+
+}  // namespace
+
+void AddUniqueToList(QStringList& list, const QString& text, bool compareWholeText) {
+  if (list.isEmpty()) {
+    list << text;
+    return;
+  }
+  const QString key = compareWholeText ? text.toLower() : FileSystemTools::FileNameOf(text).toLower();
+  for (const QString& entry : list) {
+    const QString e = compareWholeText ? entry.toLower() : FileSystemTools::FileNameOf(entry).toLower();
+    if (e == key) return;
+  }
+  list << text;
+}
+
+QString GetTagValue(const QString& tagTextIn, cKIVService& service, const QString& ownTemplate, bool collectFiles,
+                    QStringList& extraFiles, int mode) {
+  QString tagText = tagTextIn;
+  CaseSuffix suffix = CaseSuffix::None;
+  if (!tagText.isEmpty()) {
+    const QChar last = tagText.back();
+    if (last == QLatin1Char('/')) suffix = CaseSuffix::Upper;
+    if (last == QLatin1Char('\\')) suffix = CaseSuffix::Lower;
+    if (last == QLatin1Char('^')) suffix = CaseSuffix::Proper;
+    if (suffix != CaseSuffix::None) tagText.chop(1);
+  }
+
+  QString selector, rest, fieldWord;
+  if (mid(tagText, 5, 3) == QLatin1String("SIM")) {
+    selector = mid(tagText, 5);
+    fieldWord = QStringLiteral("SIMPLETEXT");
+  } else {
+    const qsizetype f = pos(tagText, 5, QLatin1Char('_'));
+    selector = f ? mid(tagText, 5, f - 5) : mid(tagText, 5);
+    rest = mid(tagText, f + 1);
+    const qsizetype u = rest.indexOf(QLatin1Char('_'));
+    fieldWord = u < 0 ? rest : rest.left(u);
+  }
+
+  PlayoutItemPtr item;
+  const QStringView head = QStringView(selector).left(3);
+  if (head == QLatin1String("NOW")) {
+    item = service.CurrentItem();
+  } else if (head == QLatin1String("NEX") || head == QLatin1String("PRE")) {
+    const qint64 n = itemNumber(selector);
+    if (n <= cKIVService::kItemSlots)
+      item = head == QLatin1String("NEX") ? service.NextItem(int(n)) : service.PreviousItem(int(n));
+  } else if (head == QLatin1String("COM")) {
+    item = service.ComingSoonItem();
+  }
+
+  if (!item) {
+    if (selector == QLatin1String("SIMPLETEXT"))
+      return RenderFormatText(ownTemplate, service, QString(), extraFiles, mode);
+    if (selector == QLatin1String("SPECIAL"))
+      return applyMode(applyCase(service.GetSpecialElementByName(rest, true).trimmed(), suffix), mode);
+    return tagText;
+  }
+
+  if (fieldWord == QLatin1String("CARTNUMBER")) return applyXmlOnly(item->cartNumber, mode);
+  if (fieldWord == QLatin1String("PICTUREFILENAME")) {
+    if (item->cart && item->cart->numberPictures() >= 1) {
+      const QString path = item->cart->pictureFileName(1);
+      if (collectFiles) AddUniqueToList(extraFiles, path, true);
+      return applyXmlOnly(FileSystemTools::FileNameOf(path), mode);
+    }
+    return applyXmlOnly(service.NoPictureFileName, mode);
+  }
+  if (fieldWord == QLatin1String("ESTIMATEDSTARTDATETIMEUTC") || fieldWord == QLatin1String("ESTIMATEDENDDATETIMEUTC")) {
+    QString v = (fieldWord == QLatin1String("ESTIMATEDSTARTDATETIMEUTC") ? item->estimatedStartDateTimeUTC()
+                                                                         : item->estimatedEndDateTimeUTC())
+                    .trimmed();
+    if (!v.isEmpty()) v.chop(1);
+    return applyXmlOnly(v, mode);
+  }
+  if (fieldWord == QLatin1String("DURATIONSECS"))
+    return QString::number(roundHalfEven(double(item->scheduledLength)));
+
+  QString value;
+  const QString upperWord = fieldWord.toUpper();
+  if (upperWord == QLatin1String("XML"))
+    value = xmlText(item->property(QStringLiteral("XML"), {0}));
+  else if (upperWord == QLatin1String("CART"))
+    value = cartValue(*item, rest);
+  else
+    value = ExpandObjectTags(item.get(), QStringLiteral("<KIV_") + rest, QStringLiteral("<KIV"), {});
+  return applyMode(applyCase(value, suffix), mode);
+}
+
+QString RenderFormatText(const QString& templateText, cKIVService& service, const QString& ownTemplate,
+                         QStringList& extraFiles, int mode) {
+  if (templateText.isEmpty()) return {};
+  QString t = templateText;
+  QStringList noFiles;
+
+  // Pass 1: optional sections.
+  qsizetype p = pos(t, 1, u"[(<KIV");
+  while (p != 0 && p != t.size()) {
+    if (charAt(t, p + 1) == QLatin1Char('[')) {
+      p = p + 1;
+    } else {
+      const qsizetype close = pos(t, p + 1, QLatin1Char(']'));
+      const qsizetype e = close ? close : t.size();
+      QString s = close ? mid(t, p + 1, close - p - 1) : mid(t, p + 1);
+      if (!s.isEmpty() && s.startsWith(QLatin1String("(<KIV"))) {
+        const qsizetype g0 = pos(s, 3, QLatin1Char('>'));
+        const QString conditionTag = g0 ? mid(s, 3, g0 - 3) : mid(s, 3);
+        const QString value = GetTagValue(conditionTag, service, ownTemplate, false, noFiles, rendermode::Plain);
+        qsizetype g = g0;
+        enum { Equal, NotEqual } op = NotEqual;
+        if (charAt(s, g + 1) == QLatin1Char('=')) {
+          op = Equal;
+          g = g + 1;
+        } else if (mid(s, g + 1, 2) == QLatin1String("!=")) {
+          g = g + 2;
+        }
+        const qsizetype c = pos(s, g + 1, QLatin1Char(')'));
+        const QString compare = (c ? mid(s, g + 1, c - g - 1) : mid(s, g + 1)).toUpper();
+
+        // The tag's field: the text after the selector's "_".
+        QString field;
+        if (mid(conditionTag, 5, 3) == QLatin1String("SIM")) {
+          field = QStringLiteral("SIMPLETEXT");
+        } else {
+          const qsizetype f = pos(conditionTag, 5, QLatin1Char('_'));
+          field = mid(conditionTag, f + 1);
+        }
+        bool equal;
+        if (field.toUpper() == QLatin1String("ITEMTYPE")) {
+          const qint64 type = roundHalfEven(leadingNumber(value));
+          static const QStringList songs = {"SONG", "TRACK", "PLAYGRID", "7"};
+          static const QStringList adverts = {"ADVERT", "AD", "SPOTSET", "4"};
+          static const QStringList jingles = {"JINGLE", "RCART", "ID", "LINK", "3"};
+          static const QStringList news = {"NEWS", "NEWSAUDIO", "NEWSSTORY", "42", "41"};
+          static const QStringList carts = {"CART", "HDITEM", "2"};
+          static const QStringList voices = {"VOICE", "VOICELINK", "VOICECUSTOM", "VCUSTOM", "9"};
+          if (songs.contains(compare)) equal = type == 7;
+          else if (adverts.contains(compare)) equal = type == 4;
+          else if (jingles.contains(compare)) equal = type == 3;
+          else if (news.contains(compare)) equal = type == 42 || type == 41;
+          else if (carts.contains(compare)) equal = type == 2;
+          else if (voices.contains(compare)) equal = type == 9;
+          else equal = type == 0;
+        } else {
+          equal = value.toUpper() == compare;
+        }
+        const bool holds = op == Equal ? equal : !equal;
+        s = holds ? mid(s, c + 1) : QString();
+      }
+      t = mid(t, 1, p - 1) + s + mid(t, e + 1);
+      p = p + s.size() - 1;
+    }
+    p = pos(t, p + 1, QLatin1Char('['));
+  }
+
+  // Pass 2: tags.
+  p = pos(t, 1, QLatin1Char('<'));
+  while (p != 0 && p != t.size()) {
+    if (QStringView(t).mid(p - 1, 4) == QLatin1String("<KIV")) {
+      const qsizetype close = pos(t, p + 1, QLatin1Char('>'));
+      const qsizetype e = close ? close : t.size();
+      const QString tagText = close ? mid(t, p + 1, close - p - 1) : mid(t, p + 1);
+      const QString v = GetTagValue(tagText, service, ownTemplate, true, extraFiles, mode);
+      t = mid(t, 1, p - 1) + v + mid(t, e + 1);
+      p = p + v.size() - 1;
+    } else {
+      p = p + 1;
+    }
+    p = pos(t, p + 1, QLatin1Char('<'));
+  }
+  return t;
+}
+
+QString RenderFormatText(const QString& templateText, cKIVService& service, const QString& ownTemplate, int mode) {
+  QStringList files;
+  return RenderFormatText(templateText, service, ownTemplate, files, mode);
+}
+
+QString ExpandTemplateFiles(const QString& text, cKIVService& service) {
+  QString t = text;
+  if (t.startsWith(QLatin1String("####"))) t.remove(0, 4);
+  const PlayoutGeneralInterface* general = PlayoutGeneralInterface::current();
+  const QString folder = general ? general->fileLocation(PlayoutGeneralInterface::kTemplateFolder) : QString();
+
+  qsizetype p = pos(t, 1, QLatin1Char('<'));
+  while (p != 0) {
+    const qsizetype e = pos(t, p + 1, QLatin1Char('>'));
+    const QString name = e ? mid(t, p + 1, e - p - 1) : QString();
+    if (!name.isEmpty() && e >= 1) {
+      // Only a plain file name inside the template folder: a text from outside must not be
+      // able to read other files.
+      const bool plain = !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+                         !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char(':'));
+      QString content;
+      if (plain && !folder.isEmpty()) content = FileSystemTools::ReadTextFile(folder + QLatin1Char('/') + name);
+      QString rendered;
+      if (!content.isEmpty()) rendered = RenderFormatText(content, service, QString(), rendermode::Plain);
+      t = mid(t, 1, p - 1) + rendered + mid(t, e + 1);
+      p = pos(t, p + rendered.size(), QLatin1Char('<'));
+    } else {
+      p = pos(t, p + 1, QLatin1Char('<'));
+    }
+  }
+  return t;
+}
+
+QString UpgradeLegacyTags(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1String("_ITEMNAME>"), QLatin1String("_ITEMTITLE>"), Qt::CaseInsensitive);
+  t.replace(QLatin1String("_ARTISTS>"), QLatin1String("_ARTISTNAMES>"), Qt::CaseInsensitive);
+  t.replace(QLatin1String("_ARTIST1NAME>"), QLatin1String("_ARTISTNAME_1>"), Qt::CaseInsensitive);
+  t.replace(QLatin1String("_ARTIST2NAME>"), QLatin1String("_ARTISTNAME_2>"), Qt::CaseInsensitive);
+  t.replace(QLatin1String("_ARTIST3NAME>"), QLatin1String("_ARTISTNAME_3>"), Qt::CaseInsensitive);
+  return t;
+}
+
+void InstallServiceRenderers() {
+  cKIVService::setRenderFormatText(
+      [](const QString& text, cKIVService& service) { return RenderFormatText(text, service, QString(), rendermode::Plain); });
+  cKIVService::setExpandTemplateFiles([](const QString& text, cKIVService& service) {
+    return ExpandTemplateFiles(text, service);
+  });
+}
+
+}  // namespace kestrune

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include "platform/Clock.h"
+#include "service/cKIVService.h"
+
+using namespace kestrune;
+
+namespace {
+
+struct FixedClock {
+  explicit FixedClock(const QDateTime& t) { Clock::setFixed(t); }
+  ~FixedClock() { Clock::release(); }
+};
+
+QDateTime local(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi)); }
+
+TEST(SpecialElements, ServiceValuesByNameWithoutRegardToCase) {
+  cKIVService s;
+  s.PresenterFullName = QStringLiteral("Jo Bloggs");
+  s.PresenterLoginName = QStringLiteral("jbloggs");
+  s.ShowTitle = QStringLiteral("Drive");
+  s.ServiceName = QStringLiteral("Kestrune FM");
+  for (const char* n : {"presenterfullname", "PresenterFullName", "PRESENTERFULLNAME"})
+    EXPECT_EQ(s.GetSpecialElementByName(QString::fromLatin1(n), true), QStringLiteral("Jo Bloggs"));
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("PRESENTERREFERENCE")), QStringLiteral("jbloggs"));
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("PresenterLoginName")), QStringLiteral("jbloggs"));
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("ShowTitle")), QStringLiteral("Drive"));
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("SERVICENAME")), QStringLiteral("Kestrune FM"));
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("LASTUPDATENUMBER")), QStringLiteral("0"));
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("Today")), QStringLiteral("Unknown tag Today"));
+}
+
+TEST(SpecialElements, HoursFollowTheClock) {
+  cKIVService s;
+  struct Case {
+    int h, m;
+    const char *h24, *h12, *next24;
+  } cases[] = {{9, 5, "09", "9", "10"}, {21, 5, "21", "9", "22"}, {0, 30, "00", "12", "01"}, {23, 30, "23", "11", "00"}};
+  for (const auto& c : cases) {
+    FixedClock clock(local(2012, 3, 5, c.h, c.m));
+    EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NOWHOUR")), QString::fromLatin1(c.h24));
+    EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NowHour24")), QString::fromLatin1(c.h24));
+    EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NOWHOUR12")), QString::fromLatin1(c.h12));
+    EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NEXTHOUR24")), QString::fromLatin1(c.next24));
+  }
+}
+
+TEST(SpecialElements, PatternsOfTheMoment) {
+  cKIVService s;
+  FixedClock clock(local(2012, 3, 5, 23, 30));
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NOW_HH:NN")), QStringLiteral("23:30"));
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NEXT_DD")), QStringLiteral("06"));
+  const QDateTime utc = Clock::now().toUTC();
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("GMT_HH:NN")), utc.toString(QStringLiteral("HH:mm")));
+  // An empty pattern gives the general date form.
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NOW")), s.GetSpecialElementByName(QStringLiteral("CURRENTDATETIME")));
+  EXPECT_FALSE(s.GetSpecialElementByName(QStringLiteral("NOW")).isEmpty());
+  EXPECT_TRUE(s.GetSpecialElementByName(QStringLiteral("CURRENTDATETIMEXML")).startsWith(QStringLiteral("2012-03-05T23:30")));
+}
+
+}  // namespace
