@@ -12,6 +12,12 @@ namespace {
 // An argument goes as a number when its numeric value, written again as text, gives back exactly
 // the argument ("12" does, "012", "1.50" and "A" do not).
 QVariant argumentValue(const QString& word) {
+  // Fast path for the common case: a plain whole number without a leading zero.
+  if (!word.isEmpty() && word.size() < 10 && word.front() != QLatin1Char('0')) {
+    bool digits = true;
+    for (QChar c : word) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (digits) return double(word.toInt());
+  }
   bool ok = false;
   const double v = word.toDouble(&ok);
   if (ok && QLocale::system().toString(v, 'g', 15) == word) return v;
@@ -19,15 +25,20 @@ QVariant argumentValue(const QString& word) {
   return word;
 }
 
-QString readProperty(const PlayoutObject& object, const QString& name) {
-  QString property = name;
+}  // namespace
+
+QString ReadObjectTag(const PlayoutObject& object, QStringView name) {
+  if (name.endsWith(QLatin1Char('/'))) name.chop(1);
+  QString property;
   QVariantList args;
   const qsizetype underscore = name.indexOf(QLatin1Char('_'));
-  if (underscore >= 0) {
-    property = name.left(underscore);
-    const QStringList words = name.mid(underscore + 1).split(QLatin1Char('_'));
+  if (underscore < 0) {
+    property = name.toString();
+  } else {
+    property = name.left(underscore).toString();
+    const auto words = name.mid(underscore + 1).split(QLatin1Char('_'));
     if (words.size() > 4) return {};
-    for (const QString& w : words) args << argumentValue(w);
+    for (const QStringView& w : words) args << argumentValue(w.toString());
   }
   bool found = false;
   const QVariant value = object.property(property, args, &found);
@@ -39,8 +50,6 @@ QString readProperty(const PlayoutObject& object, const QString& name) {
   }
   return playoutValueText(value);
 }
-
-}  // namespace
 
 QString ExpandObjectTags(const PlayoutObject* object, const QString& text, const QString& prefix,
                          const QString& defaultValue) {
@@ -56,9 +65,7 @@ QString ExpandObjectTags(const PlayoutObject* object, const QString& text, const
     if (at < 0) break;
     const qsizetype close = result.indexOf(QLatin1Char('>'), at);
     const qsizetype tagEnd = close < 0 ? result.size() : close;  // the tag runs to ">" or the end
-    QString name = result.mid(at + tagPrefix.size(), tagEnd - at - tagPrefix.size());
-    if (name.endsWith(QLatin1Char('/'))) name.chop(1);
-    QString value = readProperty(*object, name);
+    QString value = ReadObjectTag(*object, QStringView(result).mid(at + tagPrefix.size(), tagEnd - at - tagPrefix.size()));
     if (value.isEmpty()) value = defaultValue;
     const QString after = close < 0 ? QString() : result.mid(close + 1);
     result = result.left(at) + value + after;

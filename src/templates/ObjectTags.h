@@ -15,4 +15,8 @@ class PlayoutObject;
 QString ExpandObjectTags(const PlayoutObject* object, const QString& text, const QString& prefix,
                          const QString& defaultValue = {});
 
+// The value of one tag name as ExpandObjectTags reads it ("ArtistName_2"; a final "/" dropped),
+// or "" when the property cannot be read.
+QString ReadObjectTag(const PlayoutObject& object, QStringView name);
+
 }  // namespace kestrune

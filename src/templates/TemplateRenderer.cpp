@@ -16,12 +16,6 @@ namespace kestrune {
 
 namespace {
 
-qsizetype pos(const QString& text, qsizetype from, QStringView what) {
-  if (from < 1) from = 1;
-  if (from > text.size()) return 0;
-  const qsizetype at = text.indexOf(what, from - 1);
-  return at < 0 ? 0 : at + 1;
-}
 qsizetype pos(const QString& text, qsizetype from, QChar what) {
   if (from < 1) from = 1;
   if (from > text.size()) return 0;
@@ -69,6 +63,15 @@ qint64 itemNumber(const QString& selector) {
   return n < 1 ? 1 : n;
 }
 
+// XMLEscape, without its five passes over values that hold nothing to escape.
+QString xmlEscaped(const QString& v) {
+  for (QChar c : v)
+    if (c == QLatin1Char('&') || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('<') ||
+        c == QLatin1Char('>'))
+      return XMLEscape(v);
+  return v;
+}
+
 enum class CaseSuffix { None, Upper, Lower, Proper };
 
 QString applyCase(const QString& v, CaseSuffix c) {
@@ -84,13 +87,13 @@ QString applyCase(const QString& v, CaseSuffix c) {
 QString applyMode(const QString& v, int mode) {
   if (v.isEmpty()) return v;
   if (mode == rendermode::Url) return URLEncode(v, true);
-  if (mode == rendermode::Xml) return XMLEscape(v);
+  if (mode == rendermode::Xml) return xmlEscaped(v);
   return v;
 }
 
 // Values the renderer inserts as they are (file names, numbers, UTC stamps) are still escaped in
 // XML mode: a picture name holding "&" must not break the document.
-QString applyXmlOnly(const QString& v, int mode) { return mode == rendermode::Xml ? XMLEscape(v) : v; }
+QString applyXmlOnly(const QString& v, int mode) { return mode == rendermode::Xml ? xmlEscaped(v) : v; }
 
 QString cartValue(const PlayoutItem& item, const QString& rest) {
   if (!item.cart) return {};
@@ -111,7 +114,7 @@ QString cartValue(const PlayoutItem& item, const QString& rest) {
     if (form == QLatin1String("STRING")) return cart.property(t + QStringLiteral("String"), index).toString();
     if (form == QLatin1String("MS")) return playoutNumberText(cart.property(t + QStringLiteral("MS"), index).toFloat());
   }
-  return ExpandObjectTags(&cart, QStringLiteral("<KIV_") + mid(rest, 6), QStringLiteral("<KIV"), {});
+  return ReadObjectTag(cart, QStringView(rest).mid(5));
 }
 
 }  // namespace
@@ -199,92 +202,133 @@ QString GetTagValue(const QString& tagTextIn, cKIVService& service, const QStrin
   else if (upperWord == QLatin1String("CART"))
     value = cartValue(*item, rest);
   else
-    value = ExpandObjectTags(item.get(), QStringLiteral("<KIV_") + rest, QStringLiteral("<KIV"), {});
+    value = ReadObjectTag(*item, rest);
   return applyMode(applyCase(value, suffix), mode);
 }
+
+namespace {
+
+// Decides one optional section's content `s` (which begins "(<KIV"): its text when the condition
+// holds, else "".
+QString sectionText(const QString& s, cKIVService& service, const QString& ownTemplate) {
+  QStringList noFiles;
+  const qsizetype g0 = pos(s, 3, QLatin1Char('>'));
+  const QString conditionTag = g0 ? mid(s, 3, g0 - 3) : mid(s, 3);
+  const QString value = GetTagValue(conditionTag, service, ownTemplate, false, noFiles, rendermode::Plain);
+  qsizetype g = g0;
+  bool equalOperator = false;
+  if (charAt(s, g + 1) == QLatin1Char('=')) {
+    equalOperator = true;
+    g = g + 1;
+  } else if (mid(s, g + 1, 2) == QLatin1String("!=")) {
+    g = g + 2;
+  }
+  const qsizetype c = pos(s, g + 1, QLatin1Char(')'));
+  const QString compare = (c ? mid(s, g + 1, c - g - 1) : mid(s, g + 1)).toUpper();
+
+  // The tag's field: the text after the selector's "_".
+  QStringView field;
+  if (mid(conditionTag, 5, 3) == QLatin1String("SIM")) {
+    field = u"SIMPLETEXT";
+  } else {
+    const qsizetype f = pos(conditionTag, 5, QLatin1Char('_'));
+    field = QStringView(conditionTag).mid(f);
+  }
+  bool equal;
+  if (field.compare(QLatin1String("ITEMTYPE"), Qt::CaseInsensitive) == 0) {
+    const qint64 type = roundHalfEven(leadingNumber(value));
+    static const QStringList songs = {"SONG", "TRACK", "PLAYGRID", "7"};
+    static const QStringList adverts = {"ADVERT", "AD", "SPOTSET", "4"};
+    static const QStringList jingles = {"JINGLE", "RCART", "ID", "LINK", "3"};
+    static const QStringList news = {"NEWS", "NEWSAUDIO", "NEWSSTORY", "42", "41"};
+    static const QStringList carts = {"CART", "HDITEM", "2"};
+    static const QStringList voices = {"VOICE", "VOICELINK", "VOICECUSTOM", "VCUSTOM", "9"};
+    if (songs.contains(compare)) equal = type == 7;
+    else if (adverts.contains(compare)) equal = type == 4;
+    else if (jingles.contains(compare)) equal = type == 3;
+    else if (news.contains(compare)) equal = type == 42 || type == 41;
+    else if (carts.contains(compare)) equal = type == 2;
+    else if (voices.contains(compare)) equal = type == 9;
+    else equal = type == 0;
+  } else {
+    equal = value.toUpper() == compare;
+  }
+  const bool holds = equalOperator ? equal : !equal;
+  return holds ? mid(s, c + 1) : QString();
+}
+
+// Both passes copy the text into a new one as they go: what they put in place of a section or a
+// tag is never scanned again, so only the untouched rest of the input is searched.
+
+// Pass 1: optional sections. From the first "[(<KIV" on, each "[" opens a section up to the next
+// "]" (or the end); "[[" is passed over; a "[" that is the last character ends the pass.
+QString renderSections(const QString& src, cKIVService& service, const QString& ownTemplate) {
+  qsizetype i = src.indexOf(QLatin1String("[(<KIV"));
+  if (i < 0) return src;
+  QString out;
+  out.reserve(src.size());
+  out.append(QStringView(src).left(i));
+  const qsizetype last = src.size() - 1;
+  auto copyToNextBracket = [&](qsizetype from) {
+    const qsizetype j = from > last ? -1 : src.indexOf(QLatin1Char('['), from);
+    out.append(QStringView(src).mid(from, (j < 0 ? src.size() : j) - from));
+    return j;
+  };
+  while (i >= 0 && i != last) {
+    if (src.at(i + 1) == QLatin1Char('[')) {
+      out.append(QLatin1String("[["));
+      i = copyToNextBracket(i + 2);
+      continue;
+    }
+    const qsizetype close = src.indexOf(QLatin1Char(']'), i + 1);
+    const qsizetype after = close < 0 ? src.size() : close + 1;
+    const QString s = src.mid(i + 1, (close < 0 ? src.size() : close) - i - 1);
+    if (!s.isEmpty() && s.startsWith(QLatin1String("(<KIV")))
+      out.append(sectionText(s, service, ownTemplate));
+    else
+      out.append(s);  // no condition: the brackets go, the content stays
+    i = copyToNextBracket(after);
+  }
+  if (i >= 0) out.append(QStringView(src).mid(i));
+  return out;
+}
+
+// Pass 2: tags. Every "<KIV" up to the next ">" (or the end) is a tag; after any other "<" the
+// next character is passed over too; a "<" that is the last character ends the pass.
+QString renderTags(const QString& src, cKIVService& service, const QString& ownTemplate, QStringList& extraFiles,
+                   int mode) {
+  qsizetype i = src.indexOf(QLatin1Char('<'));
+  if (i < 0) return src;
+  QString out;
+  out.reserve(src.size() + src.size() / 2);
+  out.append(QStringView(src).left(i));
+  const qsizetype last = src.size() - 1;
+  auto copyToNextAngle = [&](qsizetype from, qsizetype copyFrom) {
+    const qsizetype j = from > last ? -1 : src.indexOf(QLatin1Char('<'), from);
+    out.append(QStringView(src).mid(copyFrom, (j < 0 ? src.size() : j) - copyFrom));
+    return j;
+  };
+  while (i >= 0 && i != last) {
+    if (QStringView(src).mid(i, 4) == QLatin1String("<KIV")) {
+      const qsizetype close = src.indexOf(QLatin1Char('>'), i + 1);
+      const qsizetype after = close < 0 ? src.size() : close + 1;
+      out.append(GetTagValue(src.mid(i + 1, (close < 0 ? src.size() : close) - i - 1), service, ownTemplate, true,
+                             extraFiles, mode));
+      i = copyToNextAngle(after, after);
+    } else {
+      i = copyToNextAngle(i + 2, i);
+    }
+  }
+  if (i >= 0) out.append(QStringView(src).mid(i));
+  return out;
+}
+
+}  // namespace
 
 QString RenderFormatText(const QString& templateText, cKIVService& service, const QString& ownTemplate,
                          QStringList& extraFiles, int mode) {
   if (templateText.isEmpty()) return {};
-  QString t = templateText;
-  QStringList noFiles;
-
-  // Pass 1: optional sections.
-  qsizetype p = pos(t, 1, u"[(<KIV");
-  while (p != 0 && p != t.size()) {
-    if (charAt(t, p + 1) == QLatin1Char('[')) {
-      p = p + 1;
-    } else {
-      const qsizetype close = pos(t, p + 1, QLatin1Char(']'));
-      const qsizetype e = close ? close : t.size();
-      QString s = close ? mid(t, p + 1, close - p - 1) : mid(t, p + 1);
-      if (!s.isEmpty() && s.startsWith(QLatin1String("(<KIV"))) {
-        const qsizetype g0 = pos(s, 3, QLatin1Char('>'));
-        const QString conditionTag = g0 ? mid(s, 3, g0 - 3) : mid(s, 3);
-        const QString value = GetTagValue(conditionTag, service, ownTemplate, false, noFiles, rendermode::Plain);
-        qsizetype g = g0;
-        enum { Equal, NotEqual } op = NotEqual;
-        if (charAt(s, g + 1) == QLatin1Char('=')) {
-          op = Equal;
-          g = g + 1;
-        } else if (mid(s, g + 1, 2) == QLatin1String("!=")) {
-          g = g + 2;
-        }
-        const qsizetype c = pos(s, g + 1, QLatin1Char(')'));
-        const QString compare = (c ? mid(s, g + 1, c - g - 1) : mid(s, g + 1)).toUpper();
-
-        // The tag's field: the text after the selector's "_".
-        QString field;
-        if (mid(conditionTag, 5, 3) == QLatin1String("SIM")) {
-          field = QStringLiteral("SIMPLETEXT");
-        } else {
-          const qsizetype f = pos(conditionTag, 5, QLatin1Char('_'));
-          field = mid(conditionTag, f + 1);
-        }
-        bool equal;
-        if (field.toUpper() == QLatin1String("ITEMTYPE")) {
-          const qint64 type = roundHalfEven(leadingNumber(value));
-          static const QStringList songs = {"SONG", "TRACK", "PLAYGRID", "7"};
-          static const QStringList adverts = {"ADVERT", "AD", "SPOTSET", "4"};
-          static const QStringList jingles = {"JINGLE", "RCART", "ID", "LINK", "3"};
-          static const QStringList news = {"NEWS", "NEWSAUDIO", "NEWSSTORY", "42", "41"};
-          static const QStringList carts = {"CART", "HDITEM", "2"};
-          static const QStringList voices = {"VOICE", "VOICELINK", "VOICECUSTOM", "VCUSTOM", "9"};
-          if (songs.contains(compare)) equal = type == 7;
-          else if (adverts.contains(compare)) equal = type == 4;
-          else if (jingles.contains(compare)) equal = type == 3;
-          else if (news.contains(compare)) equal = type == 42 || type == 41;
-          else if (carts.contains(compare)) equal = type == 2;
-          else if (voices.contains(compare)) equal = type == 9;
-          else equal = type == 0;
-        } else {
-          equal = value.toUpper() == compare;
-        }
-        const bool holds = op == Equal ? equal : !equal;
-        s = holds ? mid(s, c + 1) : QString();
-      }
-      t = mid(t, 1, p - 1) + s + mid(t, e + 1);
-      p = p + s.size() - 1;
-    }
-    p = pos(t, p + 1, QLatin1Char('['));
-  }
-
-  // Pass 2: tags.
-  p = pos(t, 1, QLatin1Char('<'));
-  while (p != 0 && p != t.size()) {
-    if (QStringView(t).mid(p - 1, 4) == QLatin1String("<KIV")) {
-      const qsizetype close = pos(t, p + 1, QLatin1Char('>'));
-      const qsizetype e = close ? close : t.size();
-      const QString tagText = close ? mid(t, p + 1, close - p - 1) : mid(t, p + 1);
-      const QString v = GetTagValue(tagText, service, ownTemplate, true, extraFiles, mode);
-      t = mid(t, 1, p - 1) + v + mid(t, e + 1);
-      p = p + v.size() - 1;
-    } else {
-      p = p + 1;
-    }
-    p = pos(t, p + 1, QLatin1Char('<'));
-  }
-  return t;
+  return renderTags(renderSections(templateText, service, ownTemplate), service, ownTemplate, extraFiles, mode);
 }
 
 QString RenderFormatText(const QString& templateText, cKIVService& service, const QString& ownTemplate, int mode) {
