@@ -54,11 +54,13 @@ void frmEditText::showEvent(QShowEvent* e) {
   if (!richtext::looksLikeRtf(bytes) || !richtext::read(bytes, *rtxtText->document())) rtxtText->setPlainText(tag_);
   rtxtText->moveCursor(QTextCursor::Start);
   rtxtText->setFocus(Qt::OtherFocusReason);
+  accepted_ = false;
   QDialog::showEvent(e);
 }
 
 void frmEditText::OKB_Click() {
   tag_ = rtxtText->toPlainText();  // formatting is dropped
+  accepted_ = true;
   hide();
 }
 
@@ -70,11 +72,9 @@ bool frmEditText::editText(QWidget* owner, QString& text) {
   frmEditText dialog(owner);
   dialog.setTag(text);
   dialog.setWindowModality(Qt::ApplicationModal);
-  bool accepted = false;
-  QObject::connect(dialog.OKB, &QPushButton::clicked, &dialog, [&accepted] { accepted = true; });
   execModal(dialog);
-  if (accepted) text = dialog.tag();
-  return accepted;
+  if (dialog.accepted()) text = dialog.tag();
+  return dialog.accepted();
 }
 
 }  // namespace kestrune

@@ -18,6 +18,8 @@ class frmEditText : public QDialog {
 
   QString tag() const { return tag_; }
   void setTag(const QString& text) { tag_ = text; }
+  // True when the last showing ended with OK.
+  bool accepted() const { return accepted_; }
 
   void OKB_Click();
   void CancelB_Click();
@@ -38,6 +40,7 @@ class frmEditText : public QDialog {
 
  private:
   QString tag_;
+  bool accepted_ = false;
 };
 
 }  // namespace kestrune

@@ -378,8 +378,8 @@ TEST(frmGoodInputBox, ModelessBoxWhoseOwnerIsDestroyedReturnsCancelled) {
   EXPECT_EQ(result, QString());
   EXPECT_TRUE(seen.isNull());  // the box went with its owner
 
-  // Without an owner, the program leaving its event loops also ends the wait as cancelled.
-  test::whenIdle([] { qApp->exit(0); }, 50);
+  // Without an owner, the program closing its windows also ends the wait as cancelled.
+  test::whenIdle([] { QApplication::closeAllWindows(); }, 50);
   EXPECT_TRUE(GoodInputBox(QStringLiteral("Question"), QString(), QString(), 0, result, nullptr, QString(), false));
   EXPECT_TRUE(qApp->findChildren<frmGoodInputBox*>().isEmpty());
 }
