@@ -392,15 +392,12 @@ TEST(frmGoodInputBox, ActivationPutsTheFocusBackAndSelectsTheText) {
   b.show();
   QApplication::setActiveWindow(&b);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
-  QTest::qWait(20);
-  EXPECT_TRUE(b.Text1->hasFocus());
-  EXPECT_EQ(b.Text1->selectedText(), QStringLiteral("selected"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return b.Text1->hasFocus() && b.Text1->selectedText() == r.suggested; }, 2000));
   b.Text1->deselect();
   QWidget other;
   other.show();
   QApplication::setActiveWindow(&other);
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !b.isActiveWindow(); }, 2000));
   QApplication::setActiveWindow(&b);
-  QTest::qWait(20);
-  EXPECT_EQ(b.Text1->selectedText(), QStringLiteral("selected"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return b.Text1->selectedText() == r.suggested; }, 2000));
 }
