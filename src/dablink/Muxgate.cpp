@@ -27,9 +27,9 @@ struct ServiceSlot {
 };
 
 struct Connection {
-  QTcpSocket* socket = nullptr;  // null: the index is free
-  int slot = -1;                 // slot (0-based) of the service it is logged on to
-  QTimer* check = nullptr;       // falls back to the default text when texts stop coming
+  QTcpSocket* socket = nullptr;     // null: the index is free
+  int slot = -1;                    // slot (0-based) of the service it is logged on to
+  QTimer* check = nullptr;          // falls back to the default text when texts stop coming
   QTimer* logonDeadline = nullptr;  // closes a connection that does not log on in time
   QByteArray buffer;
   QString serviceName;  // from the last SERVICE line, kept until the next PASSWORD line
@@ -141,10 +141,10 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   // The host name comes from a reverse look-up that is normally done long before the logon.
   if (!c.remoteIP.isEmpty())
     QHostInfo::lookupHost(c.remoteIP, q, [this, n, generation](const QHostInfo& info) {
-    if (n <= int(connections.size()) && conn(n).generation == generation && conn(n).socket &&
-        info.error() == QHostInfo::NoError && !info.hostName().isEmpty())
-      conn(n).remoteName = info.hostName();
-  });
+      if (n <= int(connections.size()) && conn(n).generation == generation && conn(n).socket &&
+          info.error() == QHostInfo::NoError && !info.hostName().isEmpty())
+        conn(n).remoteName = info.hostName();
+    });
   QObject::connect(socket, &QIODevice::readyRead, q, [this, n, socket] { onData(n, socket); });
   QObject::connect(socket, &QAbstractSocket::disconnected, q, [this, n, socket] { onPeerEnded(n, socket); });
   QObject::connect(socket, &QAbstractSocket::errorOccurred, q, [this, n, socket] { onPeerEnded(n, socket); });
@@ -347,6 +347,8 @@ void MuxgatePrivate::onCheck(int n) {
     c.check->stop();
     return;
   }
+  // Counted in whole-second boundaries of a monotonic clock, so that a change of the wall clock
+  // neither keeps a stale text on air nor drops a fresh one.
   if (unitsNow() - lastTextUnits > qint64(msgTimeOut)) {
     c.check->stop();
     ServiceSlot& slot = table[size_t(c.slot)];
@@ -367,8 +369,7 @@ void MuxgatePrivate::checkConsistency() const {
   for (size_t i = 0; i < table.size(); ++i) {
     const int n = table[i].connection;
     if (n == -1) continue;
-    if (n < 1 || n > int(connections.size()) || connections[size_t(n - 1)].slot != int(i) ||
-        table[i].name.isEmpty())
+    if (n < 1 || n > int(connections.size()) || connections[size_t(n - 1)].slot != int(i) || table[i].name.isEmpty())
       qFatal("Muxgate: service %d claims connection %d", int(i) + 1, n);
   }
   for (size_t k = 0; k < connections.size(); ++k) {

@@ -23,7 +23,7 @@ class DAB_EXPORT Muxgate : public QObject {
 
  public:
   static constexpr int kMaxConnections = 50;
-  static constexpr int kMaxLineBytes = 64 * 1024;  // a longer line without CR closes its connection
+  static constexpr int kMaxLineBytes = 64 * 1024;     // a longer line without CR closes its connection
   static constexpr int kDefaultLogonTimeLimit = 300;  // seconds a connection may stay without a logon
 
   explicit Muxgate(QObject* parent = nullptr);
@@ -50,7 +50,7 @@ class DAB_EXPORT Muxgate : public QObject {
 
   // Additions for hosts and tests.
   bool isListening() const;
-  quint16 boundPort() const;  // the port actually listened on (useful with ListenPort 0)
+  quint16 boundPort() const;    // the port actually listened on (useful with ListenPort 0)
   int connectionCount() const;  // open client connections
   // Length of one "second" in milliseconds (default 1000): MsgTimeOut and the logon time limit
   // count in it, and the check of each connection runs every half of it. Tests shorten it.

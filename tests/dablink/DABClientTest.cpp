@@ -105,21 +105,23 @@ TEST_F(ClientFixture, RefreshesTheTextAndKeepsAliveOnlyWhileNothingIsPending) {
   server.respond = FakeServer::wellBehaved;
   client.SetDLS(QStringLiteral("Hello"));
   ASSERT_TRUE(events.waitFor(QStringLiteral("SetDLSSuccess")));
-  ASSERT_TRUE(waitFor([&] { return server.lines.count("SET_DLS Hello") >= 5 && server.lines.count("RS_DLS_CLIENT") >= 3; }));
+  ASSERT_TRUE(
+      waitFor([&] { return server.lines.count("SET_DLS Hello") >= 5 && server.lines.count("RS_DLS_CLIENT") >= 3; }));
   // Refreshes answered "OK" raise nothing.
   EXPECT_EQ(events.events, QStringList({"SetDLSSuccess"}));
 
   // An unanswered refresh keeps the keep-alive silent.
   server.respond = nullptr;
-  ASSERT_TRUE(waitFor([&] { return server.lines.last() == "SET_DLS Hello"; }));
-  pump(50);
+  server.lines.clear();
+  ASSERT_TRUE(waitFor([&] { return server.lines.contains("SET_DLS Hello"); }));
+  pump(20);
   const int greetings = server.lines.count("RS_DLS_CLIENT");
   pump(300);
   EXPECT_EQ(server.lines.count("RS_DLS_CLIENT"), greetings);
 
   // One "OK" settles the refresh silently and the clear; the clear stops the refresh.
   client.ClearDLS();
-  ASSERT_TRUE(server.waitForLines(server.lines.size()));
+  ASSERT_TRUE(waitFor([&] { return server.lines.contains("CLEAR_DLS"); }));
   server.reply("OK");
   ASSERT_TRUE(events.waitFor(QStringLiteral("ClearDLSSuccess")));
   EXPECT_EQ(events.events, QStringList({"SetDLSSuccess", "ClearDLSSuccess"}));
@@ -128,7 +130,7 @@ TEST_F(ClientFixture, RefreshesTheTextAndKeepsAliveOnlyWhileNothingIsPending) {
   const int refreshes = server.lines.count("SET_DLS Hello");
   pump(300);
   EXPECT_EQ(server.lines.count("SET_DLS Hello"), refreshes);
-  EXPECT_GE(server.lines.count("RS_DLS_CLIENT"), greetings + 2);
+  EXPECT_GE(server.lines.count("RS_DLS_CLIENT"), greetings + 2);  // nothing pending: keep-alive again
 }
 
 TEST_F(ClientFixture, ConnectFailsAfterTimeOutAndTheNextConnectSucceeds) {
@@ -189,14 +191,29 @@ TEST_F(ClientFixture, RepliesSettlePendingRequestsInTheirOrder) {
   };
   const auto login = [](DABClient& c) { c.ServiceLogin(QStringLiteral("Radio One"), QStringLiteral("secret")); };
   const QList<Row> rows = {
-      {"logon and text, one OK", [&](DABClient& c) { login(c); c.SetDLS(QStringLiteral("x")); }, {"OK", "OK"},
-       {"LoginSuccess", "SetDLSSuccess"}, DABLoggedOn},
+      {"logon and text, one OK",
+       [&](DABClient& c) {
+         login(c);
+         c.SetDLS(QStringLiteral("x"));
+       },
+       {"OK", "OK"},
+       {"LoginSuccess", "SetDLSSuccess"},
+       DABLoggedOn},
       {"logon refused", login, {"FAIL"}, {"LoginFailure"}, DABConnected},
-      {"text before logon", [](DABClient& c) { c.SetDLS(QStringLiteral("x")); }, {"FAIL"}, {"SetDLSFailure"},
+      {"text before logon",
+       [](DABClient& c) { c.SetDLS(QStringLiteral("x")); },
+       {"FAIL"},
+       {"SetDLSFailure"},
        DABConnected},
       {"clear refused", [](DABClient& c) { c.ClearDLS(); }, {"FAIL"}, {"ClearDLSFailure"}, DABConnected},
-      {"text and clear, one OK", [](DABClient& c) { c.SetDLS(QStringLiteral("x")); c.ClearDLS(); }, {"OK"},
-       {"SetDLSSuccess", "ClearDLSSuccess"}, DABConnected},
+      {"text and clear, one OK",
+       [](DABClient& c) {
+         c.SetDLS(QStringLiteral("x"));
+         c.ClearDLS();
+       },
+       {"OK"},
+       {"SetDLSSuccess", "ClearDLSSuccess"},
+       DABConnected},
       {"reply with nothing pending", [](DABClient&) {}, {"OK", "FAIL"}, {}, DABConnected},
   };
   for (const Row& row : rows) {
@@ -322,8 +339,10 @@ TEST_F(ClientFixture, SettingsKeepToTheirRangesAndMethodsRefuseWrongStates) {
     int (DABClient::*get)() const;
     int in, out;
   } ranges[] = {
-      {&DABClient::setTimeOut, &DABClient::TimeOut, 0, 1},         {&DABClient::setTimeOut, &DABClient::TimeOut, 301, 300},
-      {&DABClient::setTimeOut, &DABClient::TimeOut, 300, 300},     {&DABClient::setPollInterval, &DABClient::PollInterval, 0, 1},
+      {&DABClient::setTimeOut, &DABClient::TimeOut, 0, 1},
+      {&DABClient::setTimeOut, &DABClient::TimeOut, 301, 300},
+      {&DABClient::setTimeOut, &DABClient::TimeOut, 300, 300},
+      {&DABClient::setPollInterval, &DABClient::PollInterval, 0, 1},
       {&DABClient::setPollInterval, &DABClient::PollInterval, 61, 60},
       {&DABClient::setMsgPollInterval, &DABClient::MsgPollInterval, -5, 1},
       {&DABClient::setMsgPollInterval, &DABClient::MsgPollInterval, 61, 60},

@@ -3,8 +3,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "LinkTestSupport.h"
 #include "dablink/DABClient.h"
@@ -83,8 +83,8 @@ TEST_F(LinkFixture, RefusedLogonEndsTheLinkWithClosed) {
 }
 
 TEST_F(LinkFixture, RefreshKeepsTheTextOnAirAndSilenceLetsItFallBack) {
-  server.setMsgTimeOut(3);        // 150 ms
-  client.setMsgPollInterval(1);   // 50 ms
+  server.setMsgTimeOut(3);       // 150 ms
+  client.setMsgPollInterval(1);  // 50 ms
   logOn(QStringLiteral("s3cret-pw"));
   ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("LoginSuccess")));
   client.SetDLS(QStringLiteral("On air"));

@@ -28,11 +28,11 @@ class FakeServer {
   bool waitForLines(int count, int ms = 3000);
   void send(const QByteArray& bytes);  // raw, to the current client
   void reply(const char* line) { send(QByteArray(line) + '\r'); }
-  void dropClient();                   // closes the connection from the server's side
+  void dropClient();  // closes the connection from the server's side
   bool clientGone() const { return client_ == nullptr || client_->state() != QAbstractSocket::ConnectedState; }
 
-  QStringList lines;           // every complete line received
-  QList<QByteArray> reads;     // every read, as it came
+  QStringList lines;        // every complete line received
+  QList<QByteArray> reads;  // every read, as it came
   std::function<void(FakeServer&, const QString&)> respond;
   // A responder that plays a well-behaved server: greeting, version "1", logon and texts "OK".
   static void wellBehaved(FakeServer& server, const QString& line);
@@ -83,7 +83,7 @@ class ClientEvents {
 class ServerEvents {
  public:
   explicit ServerEvents(Muxgate& server);
-  QStringList events;  // "SetDLS(Radio One|hello)", "ClientLogin(Radio One|1|127.0.0.1)", ...
+  QStringList events;    // "SetDLS(Radio One|hello)", "ClientLogin(Radio One|1|127.0.0.1)", ...
   QStringList arrivals;  // DataArrival texts
   QStringList sourceNames;
   bool waitFor(const QString& event, int ms = 3000);
