@@ -40,6 +40,27 @@ void writeFile(const QString& path, const QByteArray& data) {
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(data);
 }
 
+TunnelProxy::TunnelProxy() {
+  process_.start(QStringLiteral("/usr/bin/python3"),
+                 {sourceDir() + QStringLiteral("/tests/common/ftp_test_server.py"), QStringLiteral("--proxy-log"),
+                  dir_.path() + QStringLiteral("/proxy.log")});
+  if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(10000)) return;
+  const QByteArray out = process_.readAllStandardOutput();
+  if (out.startsWith("READY ")) port_ = out.mid(6).trimmed().toInt();
+}
+
+TunnelProxy::~TunnelProxy() {
+  process_.terminate();
+  if (!process_.waitForFinished(3000)) {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+}
+
+int TunnelProxy::tunnels() const {
+  return int(readFile(dir_.path() + QStringLiteral("/proxy.log")).count("TUNNEL "));
+}
+
 FtpTestServer::FtpTestServer(Kind kind) : kind_(kind) {}
 
 FtpTestServer::~FtpTestServer() { stop(); }

@@ -59,6 +59,21 @@ class FtpTestServer {
   QString why_;
 };
 
+// An HTTP proxy on 127.0.0.1 that tunnels connections (CONNECT) and counts them.
+class TunnelProxy {
+ public:
+  TunnelProxy();
+  ~TunnelProxy();
+  bool ok() const { return port_ > 0; }
+  QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+  int tunnels() const;
+
+ private:
+  QTemporaryDir dir_;
+  QProcess process_;
+  int port_ = 0;
+};
+
 // A port on 127.0.0.1 that nothing listens on.
 int unusedPort();
 

@@ -15,6 +15,7 @@ import hashlib
 import io
 import os
 import re
+import socket
 import sys
 import threading
 import time
@@ -52,6 +53,54 @@ def poll(args, port, stop):
             time.sleep(0.01)
 
 
+def pipe(a, b):
+    try:
+        while True:
+            data = a.recv(65536)
+            if not data:
+                break
+            b.sendall(data)
+    except OSError:
+        pass
+    try:
+        b.shutdown(socket.SHUT_WR)
+    except OSError:
+        pass
+
+
+def tunnel(client, log):
+    """One CONNECT tunnel of the proxy."""
+    request = b""
+    while b"\r\n\r\n" not in request:
+        chunk = client.recv(4096)
+        if not chunk:
+            return
+        request += chunk
+    words = request.split(b"\r\n")[0].split(b" ")
+    if words[0] != b"CONNECT":
+        client.sendall(b"HTTP/1.1 405 Method Not Allowed\r\n\r\n")
+        client.close()
+        return
+    host, port = words[1].decode().rsplit(":", 1)
+    upstream = socket.create_connection((host, int(port)))
+    log.write("TUNNEL %s:%s\n" % (host, port))
+    client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+    threading.Thread(target=pipe, args=(client, upstream), daemon=True).start()
+    pipe(upstream, client)
+
+
+def proxy(log_path):
+    """An HTTP proxy that only tunnels (CONNECT), on a free port of 127.0.0.1."""
+    log = open(log_path, "a", buffering=1)
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    s.listen(16)
+    print("READY %d" % s.getsockname()[1], flush=True)
+    while True:
+        c, _ = s.accept()
+        threading.Thread(target=tunnel, args=(c, log), daemon=True).start()
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", default=".")
@@ -68,7 +117,15 @@ def main():
     p.add_argument("--deny-rename-from", help="regular expression: renames of names it matches are refused")
     p.add_argument("--no-mdtm", action="store_true", help="a server that does not know MDTM")
     p.add_argument("--poll-log")
+    p.add_argument("--proxy-log", help="run a CONNECT proxy instead, logging each tunnel here")
     args = p.parse_args()
+
+    if args.proxy_log:
+        try:
+            proxy(args.proxy_log)
+        except KeyboardInterrupt:
+            pass
+        return 0
 
     if args.poll_port:
         stop = threading.Event()

@@ -1,0 +1,76 @@
+// AddHTMLHeaderInfo: the exact block, its line ends and where it goes.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "common/HtmlHeader.h"
+#include "platform/Clock.h"
+#include "platform/ProgramIdentity.h"
+#include "support/TestSupport.h"
+
+using namespace kestrune;
+
+namespace {
+
+class HtmlHeader : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ProgramIdentity::current();
+    ProgramIdentity id = saved_;
+    id.productName = QStringLiteral("OlvaneKIV");
+    id.major = 4;
+    id.minor = 2;
+    id.revision = 17;
+    ProgramIdentity::set(id);
+    Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)));
+  }
+  void TearDown() override {
+    Clock::release();
+    ProgramIdentity::set(saved_);
+  }
+  static QString block(const QString& extra = {}) {
+    return QStringLiteral("<!-- KIV last updated this file...09:07:03 ") +
+           QLocale::system().toString(QDate(2024, 3, 5), QLocale::LongFormat) + QStringLiteral(" -->\r\n") +
+           QStringLiteral("<meta content=\"OlvaneKIV (KIV) 4.2.17\" name=\"RE-GENERATOR\">\r\n") + extra +
+           QStringLiteral("<!-- End of KIV modifications -->\r\n\r\n");
+  }
+  ProgramIdentity saved_;
+};
+
+TEST_F(HtmlHeader, BlockLinesAndInsertionPoint) {
+  const QString refresh = QStringLiteral("<meta HTTP-EQUIV=\"REFRESH\" CONTENT=\"30\">\r\n");
+  const QString noCache = QStringLiteral(
+      "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n<meta http-equiv=\"Expires\" content=\"0\">\r\n");
+  struct Case {
+    const char* name;
+    QString page;
+    qint32 refresh, noCache;
+    QString expected;
+  } cases[] = {
+      {"CR LF page, both options", QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n"), 30, -1,
+       QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n") + block(refresh + noCache) + QStringLiteral("<head>\r\n")},
+      {"no options", QStringLiteral("<HTML>\r\nbody"), 0, 0, QStringLiteral("<HTML>\r\n") + block() + QStringLiteral("body")},
+      {"negative refresh, any non-zero no-cache", QStringLiteral("<Html>\r\n"), -5, 1,
+       QStringLiteral("<Html>\r\n") + block(noCache)},
+      {"LF only", QStringLiteral("<html>\n<head>\n"), 0, 0, QStringLiteral("<html>\n") + block() + QStringLiteral("<head>\n")},
+      {"a later CR LF wins over an earlier LF", QStringLiteral("<html>\n<head>\r\nx"), 0, 0,
+       QStringLiteral("<html>\n<head>\r\n") + block() + QStringLiteral("x")},
+      {"no line break after <HTML", QStringLiteral("a\r\n<html><body>x</body></html>"), 10, -1,
+       QStringLiteral("a\r\n<html><body>x</body></html>")},
+      {"no <HTML", QStringLiteral("<?xml version=\"1.0\"?>\r\n<now/>\r\n"), 10, -1,
+       QStringLiteral("<?xml version=\"1.0\"?>\r\n<now/>\r\n")},
+      {"empty", QString(), 10, -1, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AddHTMLHeaderInfo(c.page, c.refresh, c.noCache), c.expected);
+  }
+}
+
+TEST_F(HtmlHeader, EveryCallAddsABlock) {
+  const QString once = AddHTMLHeaderInfo(QStringLiteral("<html>\r\n</html>"), 0, 0);
+  const QString twice = AddHTMLHeaderInfo(once, 0, 0);
+  EXPECT_EQ(twice, QStringLiteral("<html>\r\n") + block() + block() + QStringLiteral("</html>"));
+}
+
+}  // namespace
