@@ -110,6 +110,8 @@ bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
   if (options.noOverwriteRename) args << QStringLiteral("--no-overwrite-rename");
   if (!options.denyRenameTo.isEmpty()) args << QStringLiteral("--deny-rename-to") << options.denyRenameTo;
   if (!options.denyRenameFrom.isEmpty()) args << QStringLiteral("--deny-rename-from") << options.denyRenameFrom;
+  if (options.failWritesAfter > 0)
+    args << QStringLiteral("--fail-writes-after") << QString::number(options.failWritesAfter);
   if (options.noMdtm) args << QStringLiteral("--no-mdtm");
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::SeparateChannels);

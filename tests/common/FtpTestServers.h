@@ -16,6 +16,7 @@ struct FtpServerOptions {
   QString denyRenameTo;           // RNTO targets matching this expression are refused
   QString denyRenameFrom;         // renames of names matching this expression are refused
   bool noMdtm = false;            // the server does not know MDTM
+  int failWritesAfter = 0;        // uploads fail (disk full) past this many bytes
 };
 
 class FtpTestServer {

@@ -322,6 +322,28 @@ TEST_F(FtpTransfer, ShrinkingSourceGivesFourAndLeavesTheDestination) {
   EXPECT_EQ(filesIn(server_->localPath(QString())), QStringList{QStringLiteral("page.html")});
 }
 
+// The server runs out of space during the upload: the failure is reported, not a success, and
+// in temporary-name mode the destination keeps its old content.
+TEST_F(FtpTransfer, UploadTheServerCannotStoreGivesThree) {
+  FtpServerOptions options;
+  options.failWritesAfter = 10000;
+  if (!startServer(options)) GTEST_SKIP() << why_;
+  writeFile(server_->localPath(QStringLiteral("page.html")), "old page");
+  const QString source = local(QStringLiteral("big.html"), content(200000, 8));
+  for (bool temporary : {false, true}) {
+    SCOPED_TRACE(temporary ? "temporary name" : "direct");
+    cWinINET ftp;
+    EXPECT_EQ(ftp.UploadFile(source, serverSpec(*server_) + (temporary ? QStringLiteral("/page.html") : QStringLiteral("/d.html")),
+                             server_->user(), server_->password(), 0, 0, temporary, true),
+              3);
+    EXPECT_TRUE(ftp.GetLastInternetResponse().startsWith(QLatin1String("426"))) << ftp.GetLastInternetResponse().toStdString();
+  }
+  EXPECT_EQ(readFile(server_->localPath(QStringLiteral("page.html"))), "old page");
+  QStringList left = filesIn(server_->localPath(QString()));
+  left.removeAll(QStringLiteral("d.html"));  // the partial direct upload may stay, as on any server
+  EXPECT_EQ(left, QStringList{QStringLiteral("page.html")});
+}
+
 // ---------------------------------------------------------------------------------------------
 // The layer's kept connection.
 

@@ -115,6 +115,8 @@ def main():
                    help="refuse RNTO onto an existing file, as many Windows servers do")
     p.add_argument("--deny-rename-to", help="regular expression: RNTO targets it matches are refused")
     p.add_argument("--deny-rename-from", help="regular expression: renames of names it matches are refused")
+    p.add_argument("--fail-writes-after", type=int, default=0,
+                   help="uploads fail as on a full disk once they hold this many bytes")
     p.add_argument("--no-mdtm", action="store_true", help="a server that does not know MDTM")
     p.add_argument("--poll-log")
     p.add_argument("--proxy-log", help="run a CONNECT proxy instead, logging each tunnel here")
@@ -146,7 +148,24 @@ def main():
             with lock:
                 log.write(line + "\n")
 
+    class FullDisk:
+        def __init__(self, f):
+            self.f, self.n = f, 0
+
+        def write(self, data):
+            self.n += len(data)
+            if self.n > args.fail_writes_after:
+                raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+            return self.f.write(data)
+
+        def __getattr__(self, name):
+            return getattr(self.f, name)
+
     class TestFS(AbstractedFS):
+        def open(self, filename, mode):
+            f = AbstractedFS.open(self, filename, mode)
+            return FullDisk(f) if args.fail_writes_after and "w" in mode else f
+
         def rename(self, src, dst):
             if args.deny_rename_from and re.search(args.deny_rename_from, os.path.basename(src)):
                 raise OSError(errno.EPERM, "Rename refused")
