@@ -225,10 +225,10 @@ QVariant PlayoutCart::property(const QString& name, const QVariantList& args, bo
     v = PlayoutItem::endTypeDescription(endType, style);
   } else if (name.compare(u"LastModifiedDate", Qt::CaseInsensitive) == 0) {
     ok = args.isEmpty();
-    v = lastModified.isValid() ? QVariant(lastModified.date()) : QVariant(QDate());
+    v = lastModified.isValid() ? QVariant(lastModified.toLocalTime().date()) : QVariant(QDate());
   } else if (name.compare(u"LastModifiedTime", Qt::CaseInsensitive) == 0) {
     ok = args.isEmpty();
-    v = lastModified.isValid() ? QVariant(lastModified.time()) : QVariant(QString());
+    v = lastModified.isValid() ? QVariant(lastModified.toLocalTime().time()) : QVariant(QString());
   } else {
     ok = false;
   }

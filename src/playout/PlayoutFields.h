@@ -7,9 +7,8 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
-#include <deque>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrune::playoutfields {
@@ -40,15 +39,19 @@ bool positionArg(const QVariantList& args, int max, int fallback, int* position)
 // Any one number argument ("style"), `fallback` when absent; false when it is no number.
 bool numberArg(const QVariantList& args, int fallback, int* value);
 
-// Upper-case ASCII key -> index, for look-ups without allocating.
+// Key -> index, compared without regard to case (ASCII), found without allocating.
 class KeyIndex {
  public:
   void add(const QString& key, int index);
-  int find(QStringView key) const;  // -1 when absent; compared without regard to case
+  int find(QStringView key) const;  // -1 when absent
 
  private:
-  std::deque<std::u16string> keys_;  // stable storage for the views in map_
-  std::unordered_map<std::u16string_view, int> map_;
+  static constexpr quint32 kSlots = 1024;  // open addressing; far more slots than keys
+  struct Slot {
+    std::u16string key;  // upper case
+    int index = -1;
+  };
+  std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };
 
 // Reads a stored field by its upper-case name: a single value takes no argument, a field with

@@ -103,7 +103,12 @@ QDomDocument dateTimeNode(const char* element, const QDateTime& dt, bool utc) {
   QDomDocument doc;
   QString text;
   if (dt.isValid()) {
-    text = utc ? dt.toUTC().toString(Qt::ISODate) : dt.toOffsetFromUtc(dt.offsetFromUtc()).toString(Qt::ISODate);
+    if (utc) {
+      text = dt.toUTC().toString(Qt::ISODate);
+    } else {
+      const QDateTime local = dt.toLocalTime();
+      text = local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+    }
   }
   QDomElement e = doc.createElement(QString::fromLatin1(element));
   if (!text.isEmpty()) e.appendChild(doc.createTextNode(text));

@@ -11,7 +11,7 @@ namespace {
 
 bool needsEscape(char16_t c) { return c < 0x20 || c == 0x7F || c == u'{' || c == u'"' || c == u',' || c == u'='; }
 
-void appendPair(QString& out, QLatin1String key, QStringView value) {
+void appendPair(QString& out, QStringView key, QStringView value) {
   if (!out.isEmpty()) out += QLatin1Char(' ');
   out += key;
   out += QLatin1String("=\"");
@@ -46,19 +46,29 @@ QString PlayoutItem::toText(int /*options*/) const {
   static const PlayoutItem defaults;
   QString out;
   out.reserve(512);
-  appendPair(out, QLatin1String("AppVer"), QString::fromLatin1(kAppVersion));
-  appendPair(out, QLatin1String("Reference"), reference);
-  appendPair(out, QLatin1String("ItemType"), QString::number(itemType));
+  appendPair(out, u"AppVer", QString::fromLatin1(kAppVersion));
+  appendPair(out, u"Reference", reference);
+  appendPair(out, u"ItemType", QString::number(itemType));
   PlayoutItem& self = const_cast<PlayoutItem&>(*this);
   PlayoutItem& def = const_cast<PlayoutItem&>(defaults);
+  // The text keys of every field and position, in table order.
+  static const std::vector<QString> keys = [] {
+    std::vector<QString> k;
+    for (const Field<PlayoutItem>& f : itemFields()) {
+      for (int i = 0; i < (f.count == 0 ? 1 : f.count); ++i) k.push_back(positionName(f.name, f.count, i));
+    }
+    return k;
+  }();
+  size_t k = 0;
   for (const Field<PlayoutItem>& f : itemFields()) {
-    if (f.at(self, 0) == &self.reference || f.at(self, 0) == &self.itemType) continue;
     const int n = f.count == 0 ? 1 : f.count;
+    const size_t first = k;
+    k += static_cast<size_t>(n);
+    if (f.at(self, 0) == &self.reference || f.at(self, 0) == &self.itemType) continue;
     for (int i = 0; i < n; ++i) {
       const void* p = f.at(self, i);
       if (equal(f.kind, p, f.at(def, i))) continue;  // an absent key means the default
-      const QString key = positionName(f.name, f.count, i);
-      appendPair(out, QLatin1String(key.toLatin1()), playoutfields::toText(f.kind, p));
+      appendPair(out, keys[first + static_cast<size_t>(i)], playoutfields::toText(f.kind, p));
     }
   }
   return out;
@@ -97,8 +107,16 @@ void PlayoutItem::fromText(const QString& text, int /*options*/) {
     }
     const Field<PlayoutItem>& f = fields[static_cast<size_t>(code / 64)];
     const QStringView raw(s + start, end - start);
-    const QString value = decodeItemTextEscapes(raw);
-    playoutfields::fromText(f.kind, f.at(*this, code % 64), QStringView(value));
+    void* target = f.at(*this, code % 64);
+    const bool escaped = raw.contains(u'{');
+    if (f.kind == Kind::Str) {
+      *static_cast<QString*>(target) = escaped ? decodeItemTextEscapes(raw) : raw.toString();
+    } else if (escaped) {
+      const QString value = decodeItemTextEscapes(raw);
+      playoutfields::fromText(f.kind, target, QStringView(value));
+    } else {
+      playoutfields::fromText(f.kind, target, raw);
+    }
   }
 
   if (!cartNumber.isEmpty()) {

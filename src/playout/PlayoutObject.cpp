@@ -49,7 +49,7 @@ QString playoutValueText(const QVariant& value) {
     }
     case QMetaType::QDateTime: {
       const QDateTime dt = value.toDateTime();
-      return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+      return dt.isValid() ? dt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
     }
     case QMetaType::QTime: {
       const QTime t = value.toTime();

@@ -195,3 +195,44 @@ TEST(PlayoutItemText, ReadsAsTheKeyValueParserDoes) {
 
 }  // namespace
 }  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST(PlayoutItemText, ValueFormsTable) {
+  const QDateTime utc(QDate(2026, 12, 18), QTime(13, 3, 5, 120), Qt::UTC);
+  struct Case {
+    const char* text;
+    bool valid;
+  } stamps[] = {
+      {"2026-12-18T13:03:05.12Z", true},    {"2026-12-18T14:03:05.120+01:00", true},
+      {"2026-12-18T13:03:05.120Z ", true},  {"2026-12-18T13:03:05", true},
+      {"2026-12-18T25:03:05Z", false},      {"2026-02-30T13:03:05Z", false},
+      {"0001-01-01T00:30:00+01:00", false}, {"18/12/2026", false},
+  };
+  for (const Case& c : stamps) {
+    PlayoutItem item;
+    item.fromText(QStringLiteral("AppVer=\"4\" Reference=\"r\" TimeStamp=\"%1\"").arg(QString::fromLatin1(c.text)));
+    EXPECT_EQ(item.timeStamp.isValid(), c.valid) << c.text;
+    if (c.valid && QByteArray(c.text).contains(".12")) {
+      EXPECT_EQ(item.timeStamp, utc) << c.text;
+    }
+  }
+  const std::pair<const char*, int> years[] = {{"32767", 32767}, {"-32768", -32768}, {"32768", 0},
+                                               {"+12", 12},      {"1e3", 0},         {" 7 ", 7}};
+  for (const auto& [text, value] : years) {
+    PlayoutItem item;
+    item.fromText(QStringLiteral("AppVer=\"4\" ScheduledYear=\"%1\"").arg(QString::fromLatin1(text)));
+    EXPECT_EQ(item.scheduledYear, value) << text;
+  }
+  const std::pair<const char*, float> lengths[] = {{"213.1", 213.1f}, {"1e2", 100.0f}, {"inf", 0.0f},
+                                                   {"1e39", 0.0f},    {"0x10", 0.0f},  {"-0.5", -0.5f}};
+  for (const auto& [text, value] : lengths) {
+    PlayoutItem item;
+    item.fromText(QStringLiteral("AppVer=\"4\" ScheduledLength=\"%1\"").arg(QString::fromLatin1(text)));
+    EXPECT_EQ(item.scheduledLength, value) << text;
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
