@@ -51,6 +51,15 @@ double leadingNumber(QStringView text) {
     while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) ++i, digits = true;
   }
   if (!digits) return 0;
+  if (i - start < 10) {  // a plain whole number: no floating-point parse needed
+    bool whole = true;
+    qint64 n = 0;
+    for (qsizetype k = start; k < i && whole; ++k) {
+      if (text[k].isDigit()) n = n * 10 + (text[k].unicode() - '0');
+      else whole = k == start && text[k] == QLatin1Char('+');
+    }
+    if (whole) return double(n);
+  }
   bool ok = false;
   const double v = text.mid(start, i - start).toDouble(&ok);
   return ok ? v : 0;
@@ -134,7 +143,7 @@ void AddUniqueToList(QStringList& list, const QString& text, bool compareWholeTe
 
 QString GetTagValue(const QString& tagTextIn, cKIVService& service, const QString& ownTemplate, bool collectFiles,
                     QStringList& extraFiles, int mode) {
-  QString tagText = tagTextIn;
+  QStringView tagText = tagTextIn;
   CaseSuffix suffix = CaseSuffix::None;
   if (!tagText.isEmpty()) {
     const QChar last = tagText.back();
@@ -144,14 +153,16 @@ QString GetTagValue(const QString& tagTextIn, cKIVService& service, const QStrin
     if (suffix != CaseSuffix::None) tagText.chop(1);
   }
 
-  QString selector, rest, fieldWord;
-  if (mid(tagText, 5, 3) == QLatin1String("SIM")) {
-    selector = mid(tagText, 5);
-    fieldWord = QStringLiteral("SIMPLETEXT");
+  // Characters from the fifth on: the selector, then "_" and the rest (the field and its words).
+  const QStringView fromFifth = tagText.size() > 4 ? tagText.mid(4) : QStringView();
+  QStringView selector, rest, fieldWord;
+  if (fromFifth.startsWith(QLatin1String("SIM"))) {
+    selector = fromFifth;
+    fieldWord = u"SIMPLETEXT";
   } else {
-    const qsizetype f = pos(tagText, 5, QLatin1Char('_'));
-    selector = f ? mid(tagText, 5, f - 5) : mid(tagText, 5);
-    rest = mid(tagText, f + 1);
+    const qsizetype f = fromFifth.indexOf(QLatin1Char('_'));
+    selector = f < 0 ? fromFifth : fromFifth.left(f);
+    rest = f < 0 ? tagText : fromFifth.mid(f + 1);
     const qsizetype u = rest.indexOf(QLatin1Char('_'));
     fieldWord = u < 0 ? rest : rest.left(u);
   }
@@ -161,7 +172,7 @@ QString GetTagValue(const QString& tagTextIn, cKIVService& service, const QStrin
   if (head == QLatin1String("NOW")) {
     item = service.CurrentItem();
   } else if (head == QLatin1String("NEX") || head == QLatin1String("PRE")) {
-    const qint64 n = itemNumber(selector);
+    const qint64 n = itemNumber(selector.toString());
     if (n <= cKIVService::kItemSlots)
       item = head == QLatin1String("NEX") ? service.NextItem(int(n)) : service.PreviousItem(int(n));
   } else if (head == QLatin1String("COM")) {
@@ -172,8 +183,8 @@ QString GetTagValue(const QString& tagTextIn, cKIVService& service, const QStrin
     if (selector == QLatin1String("SIMPLETEXT"))
       return RenderFormatText(ownTemplate, service, QString(), extraFiles, mode);
     if (selector == QLatin1String("SPECIAL"))
-      return applyMode(applyCase(service.GetSpecialElementByName(rest, true).trimmed(), suffix), mode);
-    return tagText;
+      return applyMode(applyCase(service.GetSpecialElementByName(rest.toString(), true).trimmed(), suffix), mode);
+    return tagText.toString();
   }
 
   if (fieldWord == QLatin1String("CARTNUMBER")) return applyXmlOnly(item->cartNumber, mode);
@@ -196,11 +207,10 @@ QString GetTagValue(const QString& tagTextIn, cKIVService& service, const QStrin
     return QString::number(roundHalfEven(double(item->scheduledLength)));
 
   QString value;
-  const QString upperWord = fieldWord.toUpper();
-  if (upperWord == QLatin1String("XML"))
+  if (fieldWord.compare(QLatin1String("XML"), Qt::CaseInsensitive) == 0)
     value = xmlText(item->property(QStringLiteral("XML"), {0}));
-  else if (upperWord == QLatin1String("CART"))
-    value = cartValue(*item, rest);
+  else if (fieldWord.compare(QLatin1String("CART"), Qt::CaseInsensitive) == 0)
+    value = cartValue(*item, rest.toString());
   else
     value = ReadObjectTag(*item, rest);
   return applyMode(applyCase(value, suffix), mode);
