@@ -305,8 +305,9 @@ void appendEscaped(QByteArray& out, const QString& text) {
       out += static_cast<char>(u);
     } else if (u >= 0x80) {
       out += "\\u" + QByteArray::number(static_cast<int>(static_cast<int16_t>(u))) + '?';
+    } else {
+      out += "\\'" + QByteArray::number(u, 16).rightJustified(2, '0');  // other control characters
     }
-    // Other control characters have no place in the text and are dropped.
   }
 }
 

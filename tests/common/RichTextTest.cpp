@@ -115,4 +115,11 @@ TEST(RichText, WriteThenReadKeepsTextAndFormatting) {
   EXPECT_TRUE(a[3].underline);
   EXPECT_DOUBLE_EQ(a[3].points, 18.0);
   EXPECT_DOUBLE_EQ(a[0].points, 10.0);
+
+  // Control characters survive too (as "\'hh").
+  QTextDocument ctl;
+  ctl.setPlainText(QStringLiteral("a") + QChar(0x01) + QStringLiteral("b"));
+  QTextDocument ctlBack;
+  ASSERT_TRUE(richtext::read(richtext::write(ctl), ctlBack));
+  EXPECT_EQ(ctlBack.toPlainText(), ctl.toPlainText());
 }
