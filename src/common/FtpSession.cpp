@@ -331,6 +331,7 @@ bool FtpConnection::perform() {
 
 bool FtpConnection::login() {
   BusyScope busy(this);
+  abandoned_ = false;
   if (baseUrl_.isEmpty() || !transfer_.valid()) {
     setLastError(baseUrl_.isEmpty() ? error::NameNotResolved : error::InternalError);
     setLastResponse(QString());
@@ -352,6 +353,7 @@ bool FtpConnection::login() {
 }
 
 bool FtpConnection::runCommands(const QList<QByteArray>& commands, QList<FtpReply>* replies) {
+  abandoned_ = false;
   prepareCommandTransfer();
   if (quote_) curl_slist_free_all(quote_);
   quote_ = nullptr;
@@ -463,6 +465,7 @@ bool FtpConnection::openUpload(const QString& name) {
   BusyScope busy(this);
   QByteArray bytes;
   if (!encodeName(name, &bytes)) return false;
+  abandoned_ = false;
   CURL* easy = transfer_.easy();
   prepareCommandTransfer();
   const QByteArray url = pathUrl(bytes);
@@ -492,6 +495,7 @@ bool FtpConnection::openUpload(const QString& name) {
 bool FtpConnection::write(const char* data, qint64 length) {
   BusyScope busy(this);
   if (!uploadOpen_ || !transfer_.running()) {
+    uploadOpen_ = false;
     failFromCurl(transfer_.result() == CURLE_OK ? CURLE_SEND_ERROR : transfer_.result());
     return false;
   }
@@ -510,6 +514,8 @@ bool FtpConnection::write(const char* data, qint64 length) {
                       [this] { return abandoned_; });
   }
   if (!transfer_.running() && (transfer_.result() != CURLE_OK || uploadBuffer_.size() > uploadOffset_)) {
+    // The transfer is over: the connection is free for other calls again.
+    uploadOpen_ = false;
     failFromCurl(transfer_.result() == CURLE_OK ? CURLE_SEND_ERROR : transfer_.result());
     return false;
   }

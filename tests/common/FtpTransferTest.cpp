@@ -252,6 +252,25 @@ TEST_F(FtpTransfer, MessageLoopRunsDuringATransferThatCannotBeReentered) {
   EXPECT_FALSE(QFile::exists(server_->localPath(QStringLiteral("other.bin"))));
 }
 
+// A file closed by an event handler while a write waits ends that upload only: the connection
+// goes on serving calls.
+TEST_F(FtpTransfer, ClosingAFileDuringAWriteLeavesTheConnectionUsable) {
+  if (!startServer()) GTEST_SKIP() << why_;
+  writeFile(server_->localPath(QStringLiteral("other.txt")), "o");
+  Connection c(*server_);
+  ASSERT_NE(c.connection, 0u);
+  const Handle file = FtpOpenFile(c.connection, QStringLiteral("big.bin"), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY);
+  ASSERT_NE(file, 0u);
+  QTimer::singleShot(0, [&] { InternetCloseHandle(file); });
+  const QByteArray big(64 * 1024 * 1024, 'b');
+  qint64 written = 0;
+  EXPECT_FALSE(InternetWriteFile(file, big.constData(), big.size(), &written));
+  EXPECT_FALSE(InternetWriteFile(file, "x", 1, &written));  // the handle is gone
+  EXPECT_EQ(LastInternetError(), error::InvalidHandle);
+  EXPECT_TRUE(FtpDeleteFile(c.connection, QStringLiteral("other.txt")));
+  EXPECT_FALSE(QFile::exists(server_->localPath(QStringLiteral("other.txt"))));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Result codes from real causes.
 
