@@ -1,5 +1,6 @@
 #include "common/frmGoodInputBox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -250,6 +251,10 @@ bool frmGoodInputBox::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) {
     // Coming back to the box puts the focus back into its input.
     QTimer::singleShot(0, this, &frmGoodInputBox::focusInput);
+  }
+  if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
+    // A busy pointer set by the asking code would hide that the box waits for the user.
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   }
   return QDialog::event(e);
 }

@@ -389,9 +389,11 @@ TEST(frmGoodInputBox, ActivationPutsTheFocusBackAndSelectsTheText) {
   InputRequest r;
   r.suggested = QStringLiteral("selected");
   b.setup(r);
+  QApplication::setOverrideCursor(Qt::WaitCursor);  // the asking code was busy
   b.show();
   QApplication::setActiveWindow(&b);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the box shows the normal pointer
   EXPECT_TRUE(QTest::qWaitFor([&] { return b.Text1->hasFocus() && b.Text1->selectedText() == r.suggested; }, 2000));
   b.Text1->deselect();
   QWidget other;

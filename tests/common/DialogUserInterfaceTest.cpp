@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "DialogTestSupport.h"
+#include "common/DialogUserInterface.h"
+#include "common/ModalDialog.h"
+#include "platform/ProgramIdentity.h"
+
+using namespace kestrune;
+
+TEST(DialogUserInterface, MessageBoxButtonsAnswersAndEscape) {
+  DialogUserInterface ui;
+  struct Case {
+    int style;
+    QMessageBox::StandardButton click;  // NoButton: press Escape
+    int answer;
+  };
+  const Case cases[] = {
+      {mb::OkOnly, QMessageBox::NoButton, mb::Ok},
+      {mb::OkCancel | mb::Question, QMessageBox::Ok, mb::Ok},
+      {mb::OkCancel, QMessageBox::NoButton, mb::Cancel},
+      {mb::YesNoCancel | mb::Exclamation, QMessageBox::No, mb::No},
+      {mb::YesNoCancel, QMessageBox::NoButton, mb::Cancel},
+      {mb::YesNo, QMessageBox::Yes, mb::Yes},
+      {mb::RetryCancel | mb::Critical, QMessageBox::Retry, mb::Retry},
+      {mb::AbortRetryIgnore, QMessageBox::Ignore, mb::Ignore},
+  };
+  for (const Case& c : cases) {
+    ScopedModalScript script([&](QDialog& d) {
+      auto& box = static_cast<QMessageBox&>(d);
+      EXPECT_EQ(box.windowTitle(), ProgramIdentity::current().title);
+      EXPECT_EQ(box.text(), QStringLiteral("Really?"));
+      if (c.click == QMessageBox::NoButton) {
+        QTest::keyClick(&box, Qt::Key_Escape);
+      } else {
+        QTest::mouseClick(box.button(c.click), Qt::LeftButton);
+      }
+    });
+    EXPECT_EQ(ui.messageBox(QStringLiteral("Really?"), c.style, QString(), nullptr), c.answer) << c.style;
+  }
+  // The default button follows DefaultButton2/3.
+  ScopedModalScript script([&](QDialog& d) {
+    auto& box = static_cast<QMessageBox&>(d);
+    EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+    box.defaultButton()->click();
+  });
+  EXPECT_EQ(ui.messageBox(QStringLiteral("x"), mb::YesNo | mb::DefaultButton2, QStringLiteral("Caption"), nullptr),
+            mb::No);
+}
+
+TEST(DialogUserInterface, ChooseFileGivesThePathOrNothing) {
+  DialogUserInterface ui;
+  QTemporaryDir dir;
+  for (bool accept : {true, false}) {
+    ScopedModalScript script([&](QDialog& d) {
+      auto& fd = static_cast<QFileDialog&>(d);
+      EXPECT_EQ(fd.acceptMode(), QFileDialog::AcceptSave);
+      EXPECT_EQ(fd.windowTitle(), QStringLiteral("Select File to Save to"));
+      fd.selectFile(dir.filePath(QStringLiteral("out.rtf")));
+      if (accept) {
+        QMetaObject::invokeMethod(&fd, "accept");
+      } else {
+        fd.reject();
+      }
+    });
+    FileRequest r;
+    r.title = QStringLiteral("Select File to Save to");
+    r.folder = dir.path();
+    r.fileName = QStringLiteral("Updates.rtf");
+    r.filter = QStringLiteral("Rich Text Files (*.rtf);;Text files (*.txt);;All Files (*)");
+    r.save = true;
+    const QString chosen = ui.chooseFile(r);
+    EXPECT_EQ(chosen, accept ? dir.filePath(QStringLiteral("out.rtf")) : QString());
+  }
+}
