@@ -184,6 +184,10 @@ struct FtpCallbacks {
     auto* c = static_cast<FtpConnection*>(user);
     if (type == CURLINFO_HEADER_OUT) {
       QByteArray command(data, qsizetype(size));
+      // A proxy request comes as one block of header lines; only its first line is of interest
+      // (the others may carry proxy credentials).
+      const qsizetype lineEnd = command.indexOf('\n');
+      if (lineEnd >= 0) command.truncate(lineEnd);
       while (command.endsWith('\n') || command.endsWith('\r')) command.chop(1);
       // The password is sent, never kept or traced.
       if (command.left(5).toUpper() == "PASS " || command.toUpper() == "PASS") command = "PASS";

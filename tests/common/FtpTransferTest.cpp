@@ -32,6 +32,13 @@ QByteArray content(int size, char seed) {
 
 QString serverSpec(const FtpTestServer& s) { return s.host() + QLatin1Char(':') + QString::number(s.port()); }
 
+bool remoteExists(Handle connection, const QString& name) {
+  FindData found;
+  const Handle h = FtpFindFirstFile(connection, name, &found, INTERNET_FLAG_NO_CACHE_WRITE);
+  if (h) InternetCloseHandle(h);
+  return h != 0;
+}
+
 bool ftpResponseStartsWith(const QString& code) {
   QString text;
   InternetGetLastResponseInfo(nullptr, &text);
@@ -400,6 +407,28 @@ TEST_F(FtpTransfer, OneLoggedOnConnectionServesChecksRenamesAndDeletes) {
     // All of it on one log-on.
     EXPECT_EQ(commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(), 1);
   }
+}
+
+TEST_F(FtpTransfer, ChecksRenamesAndDeletesOnVsftpd) {
+  if (!startServer({}, FtpTestServer::Kind::Vsftpd)) GTEST_SKIP() << why_;
+  writeFile(server_->localPath(QStringLiteral("pub/a.txt")), "A");
+  for (bool passive : {true, false}) {
+    Connection c(*server_, passive);
+    ASSERT_NE(c.connection, 0u);
+    EXPECT_TRUE(remoteExists(c.connection, QStringLiteral("pub/a.txt")));
+    EXPECT_FALSE(remoteExists(c.connection, QStringLiteral("pub/b.txt")));
+    EXPECT_FALSE(remoteExists(c.connection, QStringLiteral("pub")));  // a folder is no file
+    EXPECT_TRUE(FtpRenameFile(c.connection, QStringLiteral("pub/a.txt"), QStringLiteral("pub/b.txt")));
+    EXPECT_FALSE(FtpRenameFile(c.connection, QStringLiteral("pub/a.txt"), QStringLiteral("pub/c.txt")));
+    EXPECT_TRUE(remoteExists(c.connection, QStringLiteral("pub/b.txt")));
+    EXPECT_FALSE(remoteExists(c.connection, QStringLiteral("pub/a.txt")));
+    EXPECT_TRUE(FtpRenameFile(c.connection, QStringLiteral("pub/b.txt"), QStringLiteral("pub/a.txt")));
+  }
+  Connection c(*server_);
+  EXPECT_TRUE(FtpDeleteFile(c.connection, QStringLiteral("pub/a.txt")));
+  EXPECT_FALSE(FtpDeleteFile(c.connection, QStringLiteral("pub/a.txt")));
+  EXPECT_TRUE(ftpResponseStartsWith(QStringLiteral("550")));
+  EXPECT_FALSE(QFile::exists(server_->localPath(QStringLiteral("pub/a.txt"))));
 }
 
 }  // namespace
