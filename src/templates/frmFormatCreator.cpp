@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 
+#include "common/DialogMetrics.h"
 #include "common/Localisation.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
@@ -20,12 +21,9 @@ namespace kestrune {
 
 namespace {
 
-// The dialog was laid out in twips (1/1440 inch); it keeps those proportions at the screen's
-// real resolution.
-int twipsX(const QWidget* w, int twips) { return twips * w->logicalDpiX() / 1440; }
-int twipsY(const QWidget* w, int twips) { return twips * w->logicalDpiY() / 1440; }
+// The dialog was laid out in twips (1/1440 inch).
 QRect twipsRect(const QWidget* w, int x, int y, int width, int height) {
-  return QRect(twipsX(w, x), twipsY(w, y), twipsX(w, width), twipsY(w, height));
+  return QRect(twipsToPixelsX(w, x), twipsToPixelsY(w, y), twipsToPixelsX(w, width), twipsToPixelsY(w, height));
 }
 
 QIcon plusIcon() {
@@ -166,7 +164,7 @@ frmFormatCreator::frmFormatCreator(QWidget* owner)
 }
 
 void frmFormatCreator::placeControls() {
-  setFixedSize(twipsX(this, 9540), twipsY(this, 8505));
+  setFixedSize(twipsToPixelsX(this, 9540), twipsToPixelsY(this, 8505));
   tbsFormatString->setGeometry(twipsRect(this, 120, 120, 9285, 5235));
   tbsPreview->setGeometry(twipsRect(this, 120, 5460, 9285, 2355));
   cmdOK->setGeometry(twipsRect(this, 6720, 7980, 1215, 375));

@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <ostream>
 
+#include "common/ModalDialog.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 #include "playout/PlayoutItem.h"
@@ -41,7 +41,7 @@ class FormatCreator : public ::testing::Test {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     dialog->activateWindow();
-    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
   }
   void TearDown() override { FormatCreatorModel::setPreviewService(nullptr); }
 
@@ -383,7 +383,7 @@ TEST(FormatCreatorOpener, CancelEscapeAndTheCloseBoxHandBackTheTextAsWritten) {
     EXPECT_EQ(dialog.txtFormatString->toPlainText(), QStringLiteral("<KIV_NOW_ITEMTITLE>\n[(<KIV_NOW_ITEMTYPE>=Song)by "
                                                                     "<KIV_NOW_ARTISTNAMES>]"));
     bool leftOpen = false;
-    QTimer::singleShot(0, &dialog, [&] {
+    ScopedModalScript script([&](QDialog&) {
       dialog.txtFormatString->setFocus(Qt::OtherFocusReason);
       QTest::keyClicks(dialog.txtFormatString, QStringLiteral("edited "));
       switch (how) {
@@ -400,11 +400,9 @@ TEST(FormatCreatorOpener, CancelEscapeAndTheCloseBoxHandBackTheTextAsWritten) {
           QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
           break;
       }
-      // Nothing must keep the modal show waiting.
       leftOpen = dialog.isVisible();
-      if (leftOpen) dialog.hide();
     });
-    dialog.exec();
+    execModal(dialog);
     EXPECT_FALSE(leftOpen) << how;
     if (how == Ok)
       EXPECT_EQ(dialog.FormatText(), "edited " + written);
