@@ -2,8 +2,8 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <vector>
 
 #include "common/ModalDialog.h"
@@ -18,11 +18,20 @@ int DialogUserInterface::messageBox(const QString& text, int style, const QStrin
   box.setText(text);
   box.setWindowTitle(caption.isEmpty() ? ProgramIdentity::current().title : caption);
   switch (style & 0x70) {
-    case mb::Critical: box.setIcon(QMessageBox::Critical); break;
-    case mb::Question: box.setIcon(QMessageBox::Question); break;
-    case mb::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case mb::Information: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case mb::Critical:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case mb::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case mb::Exclamation:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case mb::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
   }
   struct Button {
     QMessageBox::StandardButton qt;
@@ -42,7 +51,9 @@ int DialogUserInterface::messageBox(const QString& text, int style, const QStrin
       buttons = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}, {QMessageBox::Cancel, mb::Cancel}};
       escape = mb::Cancel;
       break;
-    case mb::YesNo: buttons = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}}; break;
+    case mb::YesNo:
+      buttons = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}};
+      break;
     case mb::RetryCancel:
       buttons = {{QMessageBox::Retry, mb::Retry}, {QMessageBox::Cancel, mb::Cancel}};
       escape = mb::Cancel;

@@ -11,8 +11,7 @@ void ListStringsModel::LoadList(const QString& sList, const QString& sSeparator)
   Cancelled = false;
   separator_ = sSeparator;
   if (sList.isEmpty() || separator_.isEmpty()) return;
-  for (const QString& piece : sList.split(separator_, Qt::KeepEmptyParts, Qt::CaseSensitive))
-    entries_ << quoted(piece);
+  for (const QString& piece : sList.split(separator_, Qt::KeepEmptyParts, Qt::CaseSensitive)) entries_ << quoted(piece);
 }
 
 bool ListStringsModel::addEnabled() const { return !entryText.trimmed().isEmpty(); }

@@ -41,11 +41,11 @@ struct Run {
 // Destinations whose whole group is read and dropped.
 bool isSkippedDestination(const QByteArray& word) {
   static const char* const names[] = {
-      "fonttbl",    "colortbl",  "stylesheet", "info",       "pict",        "object",         "header",
-      "footer",     "headerl",   "headerr",    "headerf",    "footerl",     "footerr",        "footerf",
-      "listtable",  "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "themedata",  "colorschememapping",
-      "latentstyles", "datastore", "filetbl",  "revtbl",     "mmathPr",     "fldinst",        "nonshppict",
-      "pgdsctbl",   "listtext",  "bkmkstart",  "bkmkend",    "footnote",    "annotation",     "userprops"};
+      "fonttbl",      "colortbl",          "stylesheet", "info",      "pict",     "object",     "header",
+      "footer",       "headerl",           "headerr",    "headerf",   "footerl",  "footerr",    "footerf",
+      "listtable",    "listoverridetable", "rsidtbl",    "generator", "xmlnstbl", "themedata",  "colorschememapping",
+      "latentstyles", "datastore",         "filetbl",    "revtbl",    "mmathPr",  "fldinst",    "nonshppict",
+      "pgdsctbl",     "listtext",          "bkmkstart",  "bkmkend",   "footnote", "annotation", "userprops"};
   for (const char* n : names)
     if (word == n) return true;
   return false;

@@ -10,8 +10,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include "common/DialogMetrics.h"
 
@@ -167,13 +167,20 @@ void frmGoodInputBox::setup(const InputRequest& r) {
 
 QWidget* frmGoodInputBox::modeControl() const {
   switch (model_.mode()) {
-    case inputmode::Combo: return comboCombo;
-    case inputmode::List: return comboList;
-    case inputmode::SortedList: return comboSortedList;
-    case inputmode::MultiList: return listMulti;
-    case inputmode::SortedMultiList: return listMultiSorted;
-    case inputmode::SingleChoiceList: return listMultiNonSel;
-    default: return Text1;
+    case inputmode::Combo:
+      return comboCombo;
+    case inputmode::List:
+      return comboList;
+    case inputmode::SortedList:
+      return comboSortedList;
+    case inputmode::MultiList:
+      return listMulti;
+    case inputmode::SortedMultiList:
+      return listMultiSorted;
+    case inputmode::SingleChoiceList:
+      return listMultiNonSel;
+    default:
+      return Text1;
   }
 }
 
@@ -232,7 +239,8 @@ InputAnswer frmGoodInputBox::answer() const {
   if (QComboBox* combo = modeCombo()) {
     const int row = combo->currentIndex();
     // An edited combo text that matches no entry chooses none.
-    if (row >= 0 && row < static_cast<int>(entries.size()) && entries[row].text == a.text) a.index = entries[row].source;
+    if (row >= 0 && row < static_cast<int>(entries.size()) && entries[row].text == a.text)
+      a.index = entries[row].source;
   } else if (QListWidget* list = modeList()) {
     for (int r : selectedRows(list)) a.indexes.push_back(entries[r].source);
     if (model_.mode() == inputmode::SingleChoiceList && !a.indexes.empty()) a.index = a.indexes.front();

@@ -42,8 +42,8 @@ bool runStandardPrintDialog(QWidget* parent, QPrinter& printer, bool hasSelectio
   QPrintDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("Print Document"));
   // No page range and no printing to a file; the selection is offered (and chosen) when there is one.
-  QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintCollateCopies |
-                                                     QAbstractPrintDialog::PrintShowPageSize;
+  QAbstractPrintDialog::PrintDialogOptions options =
+      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize;
   if (hasSelection) options |= QAbstractPrintDialog::PrintSelection;
   dialog.setOptions(options);
   if (hasSelection) dialog.setPrintRange(QAbstractPrintDialog::Selection);
@@ -105,8 +105,7 @@ frmPrintPreview::frmPrintPreview(QWidget* parent)
   resize(640, 480);
 
   // The print button is offered only when a printer is installed.
-  const bool printers =
-      printerCheck() ? printerCheck()() : !QPrinterInfo::availablePrinterNames().isEmpty();
+  const bool printers = printerCheck() ? printerCheck()() : !QPrinterInfo::availablePrinterNames().isEmpty();
   actPrint->setEnabled(printers);
 }
 
@@ -172,13 +171,13 @@ void frmPrintPreview::PrintDocument() {
   QPrinter printer(QPrinter::HighResolution);
   const bool hasSelection = rtfFile->textCursor().hasSelection();
   bool selectionChosen = false;
-  const bool chosen = printDialogRunner()
-                          ? printDialogRunner()(printer, hasSelection, selectionChosen)
-                          : runStandardPrintDialog(this, printer, hasSelection, selectionChosen);
+  const bool chosen = printDialogRunner() ? printDialogRunner()(printer, hasSelection, selectionChosen)
+                                          : runStandardPrintDialog(this, printer, hasSelection, selectionChosen);
   if (!chosen) return;
   if (!selectionChosen) caretToStart();  // the whole text prints
   QString error;
-  if (!model_.print(printer, rtfFile->textCursor(), &error)) ReportError(QStringLiteral("while printing."), 482, false, error);
+  if (!model_.print(printer, rtfFile->textCursor(), &error))
+    ReportError(QStringLiteral("while printing."), 482, false, error);
 }
 
 void frmPrintPreview::SaveDocument() {

@@ -64,9 +64,9 @@ TEST(frmEditText, SwitchingAwayAndBackKeepsTheEdits) {
   QWidget other;
   other.show();
   QApplication::setActiveWindow(&other);
-  QTest::qWaitFor([&] { return !d.isActiveWindow(); }, 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isActiveWindow(); }, 1000));
   QApplication::setActiveWindow(&d);
-  QTest::qWaitFor([&] { return d.isActiveWindow(); }, 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return d.isActiveWindow(); }, 1000));
   EXPECT_EQ(d.rtxtText->toPlainText(), QStringLiteral("given edited"));
   d.OKB_Click();
   EXPECT_EQ(d.tag(), QStringLiteral("given edited"));

@@ -40,8 +40,8 @@ TEST(GoodInputBox, AsksThroughTheUserInterfaceAndMapsTheAnswer) {
   QWidget owner;
   ui->inputAnswers.push_back(InputAnswer{false, QStringLiteral("  typed  "), -1, {}});
   QString result = QStringLiteral("old");
-  EXPECT_FALSE(GoodInputBox(QStringLiteral("  Cart number?  "), QStringLiteral(" Add Cart "), QStringLiteral(" 12 "),
-                            6, result, &owner, QStringLiteral("*x"), true));
+  EXPECT_FALSE(GoodInputBox(QStringLiteral("  Cart number?  "), QStringLiteral(" Add Cart "), QStringLiteral(" 12 "), 6,
+                            result, &owner, QStringLiteral("*x"), true));
   EXPECT_EQ(result, QStringLiteral("  typed  "));  // the answer keeps its blanks
   ASSERT_EQ(ui->inputs.size(), 1u);
   const InputRequest& r = ui->inputs[0];
@@ -131,9 +131,9 @@ TEST(GoodInputBoxModel, LimitLetsALongerDefaultStandButOnlyShrink) {
     bool allowed;
   };
   const Case cases[] = {
-      {"", "anything long", 0, true},   // no limit
-      {"abc", "abcd", 4, true},         // up to the limit
-      {"abcd", "abcde", 4, false},      // beyond it
+      {"", "anything long", 0, true},  // no limit
+      {"abc", "abcd", 4, true},        // up to the limit
+      {"abcd", "abcde", 4, false},     // beyond it
       {"abcdefgh", "abcdefghi", 4, false},
       {"abcdefgh", "abcdfgh", 4, true},   // removing from an over-long default
       {"abcdefgh", "abcdXgh", 4, false},  // replacing two by one still inserts
@@ -214,8 +214,9 @@ TEST(frmGoodInputBox, PasswordMaskAndAPromptOfSeveralLinesMakesTheBoxTaller) {
     });
     QString result;
     const QString prompt = height == &oneLine ? QStringLiteral("One line")
-                                              : QStringLiteral("Line one\nLine two\nLine three and a rather long line "
-                                                               "that must wrap at the fixed width of the prompt");
+                                              : QStringLiteral(
+                                                    "Line one\nLine two\nLine three and a rather long line "
+                                                    "that must wrap at the fixed width of the prompt");
     GoodInputBox(prompt, QString(), QString(), 0, result, nullptr, QStringLiteral("*"));
   }
   EXPECT_GT(manyLines, oneLine + 30);
@@ -283,7 +284,9 @@ TEST(frmGoodInputBox, EveryModeGivesItsAnswer) {
          b.comboCombo->lineEdit()->selectAll();
          QTest::keyClicks(b.comboCombo->lineEdit(), QStringLiteral("kiwi"));
        },
-       QStringLiteral("kiwi"), -1, {}},
+       QStringLiteral("kiwi"),
+       -1,
+       {}},
       {inputmode::Combo, [](frmGoodInputBox& b) { b.comboCombo->setCurrentIndex(2); }, QStringLiteral("banana"), 2, {}},
       {inputmode::List,
        [](frmGoodInputBox& b) {
@@ -291,7 +294,9 @@ TEST(frmGoodInputBox, EveryModeGivesItsAnswer) {
          EXPECT_EQ(b.comboList->itemText(0), QStringLiteral("pear"));  // the caller's order
          b.comboList->setCurrentIndex(1);
        },
-       QStringLiteral("Apple"), 1, {}},
+       QStringLiteral("Apple"),
+       1,
+       {}},
       {inputmode::SortedList,
        [](frmGoodInputBox& b) {
          ASSERT_TRUE(b.comboSortedList->isVisible());
@@ -299,14 +304,18 @@ TEST(frmGoodInputBox, EveryModeGivesItsAnswer) {
          EXPECT_EQ(b.comboSortedList->itemText(2), QStringLiteral("pear"));
          b.comboSortedList->setCurrentIndex(2);
        },
-       QStringLiteral("pear"), 0, {}},
+       QStringLiteral("pear"),
+       0,
+       {}},
       {inputmode::MultiList,
        [&](frmGoodInputBox& b) {
          ASSERT_TRUE(b.listMulti->isVisible());
          clickRow(b.listMulti, 2);
          clickRow(b.listMulti, 0);
        },
-       QStringLiteral("1,3"), -1, {0, 2}},
+       QStringLiteral("1,3"),
+       -1,
+       {0, 2}},
       {inputmode::MultiList, [](frmGoodInputBox&) {}, QString(), -1, {}},
       {inputmode::SortedMultiList,
        [&](frmGoodInputBox& b) {
@@ -314,9 +323,14 @@ TEST(frmGoodInputBox, EveryModeGivesItsAnswer) {
          clickRow(b.listMultiSorted, 2);  // pear
          clickRow(b.listMultiSorted, 0);  // Apple
        },
-       QStringLiteral("10,30"), -1, {1, 0}},
-      {inputmode::SingleChoiceList, [&](frmGoodInputBox& b) { clickRow(b.listMultiNonSel, 1); }, QStringLiteral("2"),
-       1, {1}},
+       QStringLiteral("10,30"),
+       -1,
+       {1, 0}},
+      {inputmode::SingleChoiceList,
+       [&](frmGoodInputBox& b) { clickRow(b.listMultiNonSel, 1); },
+       QStringLiteral("2"),
+       1,
+       {1}},
   };
   for (const Case& c : cases) {
     ScopedModalScript script([&](QDialog& d) {
@@ -354,8 +368,8 @@ TEST(frmGoodInputBox, ModelessWaitKeepsEventsRunningAndAnswers) {
       },
       100);
   QString result;
-  EXPECT_FALSE(GoodInputBox(QStringLiteral("Question"), QString(), QStringLiteral("ask"), 0, result, &owner, QString(),
-                            false));
+  EXPECT_FALSE(
+      GoodInputBox(QStringLiteral("Question"), QString(), QStringLiteral("ask"), 0, result, &owner, QString(), false));
   EXPECT_GT(ticks, 3);  // other events ran during the wait
   EXPECT_TRUE(result.endsWith(QLatin1Char('!')));
 }
@@ -373,8 +387,8 @@ TEST(frmGoodInputBox, ModelessBoxWhoseOwnerIsDestroyedReturnsCancelled) {
       },
       50);
   QString result = QStringLiteral("x");
-  EXPECT_TRUE(GoodInputBox(QStringLiteral("Question"), QString(), QStringLiteral("ask"), 0, result, owner, QString(),
-                           false));
+  EXPECT_TRUE(
+      GoodInputBox(QStringLiteral("Question"), QString(), QStringLiteral("ask"), 0, result, owner, QString(), false));
   EXPECT_EQ(result, QString());
   EXPECT_TRUE(seen.isNull());  // the box went with its owner
 

@@ -19,12 +19,12 @@ TEST(ListStringsModel, SeparatorRoundTrip) {
   };
   const Case cases[] = {
       {"one|two|three", "|", 3, "one|two|three"},
-      {"a||b", "|", 3, "a||b"},          // an empty entry between two separators
+      {"a||b", "|", 3, "a||b"},  // an empty entry between two separators
       {" lead|trail ", "|", 2, " lead|trail "},
-      {"", "|", 0, ""},                  // nothing to load
-      {"a|b", "", 0, ""},                // no separator: nothing loaded
-      {"x<>y<>z", "<>", 3, "x<>y<>z"},   // a separator of several characters
-      {"aXbxc", "X", 2, "aXbxc"},        // split case-sensitively
+      {"", "|", 0, ""},                 // nothing to load
+      {"a|b", "", 0, ""},               // no separator: nothing loaded
+      {"x<>y<>z", "<>", 3, "x<>y<>z"},  // a separator of several characters
+      {"aXbxc", "X", 2, "aXbxc"},       // split case-sensitively
   };
   for (const Case& c : cases) {
     ListStringsModel m;

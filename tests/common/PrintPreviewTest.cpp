@@ -31,7 +31,9 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-int pdfPages(const QByteArray& pdf) { return pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "); }
+int pdfPages(const QByteArray& pdf) {
+  return pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page ");
+}
 
 // The print dialog as a test answers it: PDF output to `path`, the selection when `chooseSelection`.
 struct ScopedPdfPrinting {
@@ -51,7 +53,8 @@ struct ScopedPdfPrinting {
   int shown = 0;
 };
 
-const QByteArray kRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 {\\b News} of the day\\par second line}";
+const QByteArray kRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 {\\b News} of the day\\par second line}";
 
 }  // namespace
 

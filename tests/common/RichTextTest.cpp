@@ -4,8 +4,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "common/RichText.h"
 #include "DialogTestSupport.h"
+#include "common/RichText.h"
 #include "platform/CodePage.h"
 
 using namespace kestrune;
