@@ -2,6 +2,23 @@
 
 set(KESTRUNE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Ninja runs a target's moc step again only when a file it parsed before changes, so a header
+# with Q_OBJECT that the source glob picks up later would never be moc'ed in an existing build
+# tree (missing vtables at link time). When the target's file set differs from the last
+# configure, the moc step's stamp is removed so that it runs again.
+function(kestrune_autogen_tracks_sources target)
+  string(JOIN "\n" listing ${ARGN})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL listing)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${list_file} "${listing}")
+  endif()
+endfunction()
+
 # kestrune_library(<target> [SHARED] DEPS <targets...>)
 # Builds every .cpp/.h/.qrc in the calling folder (recursively) into one library.
 function(kestrune_library target)
@@ -19,6 +36,7 @@ function(kestrune_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  kestrune_autogen_tracks_sources(${target} ${srcs})
 endfunction()
 
 # kestrune_tests(<target> DEPS <targets...>)
@@ -28,6 +46,7 @@ function(kestrune_tests target)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_executable(${target} ${srcs})
+  kestrune_autogen_tracks_sources(${target} ${srcs})
   target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kestrune_testsupport GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE
