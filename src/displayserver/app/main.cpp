@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "common/DebugLog.h"
+#include "common/DialogUserInterface.h"
 #include "dablink/HostSettings.h"
 #include "displayserver/ShutdownSignals.h"
 #include "displayserver/frmServer.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(identity.exeName);
   setProgramCommandLine(windowsCommandLine(argc, argv));
   InitialiseDebugMode();
+  installDialogUserInterface();
   dab::shareHostSettings();
   // The window is a tool window; the program ends when it closes, not when Qt counts windows.
   app.setQuitOnLastWindowClosed(false);
