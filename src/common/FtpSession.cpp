@@ -167,16 +167,15 @@ struct FtpCallbacks {
       c->replies_.append(next);
     }
     FtpReply& reply = c->replies_.last();
-    const bool hasCode = line.size() >= 3 && isdigit(uchar(line[0])) && isdigit(uchar(line[1])) &&
-                         isdigit(uchar(line[2]));
+    const bool hasCode =
+        line.size() >= 3 && isdigit(uchar(line[0])) && isdigit(uchar(line[1])) && isdigit(uchar(line[2]));
     if (reply.lines.isEmpty()) {
       reply.code = hasCode ? line.left(3).toInt() : 0;
       reply.lines.append(text);
       reply.complete = !(hasCode && line.size() > 3 && line[3] == '-');
     } else {
       reply.lines.append(text);
-      if (hasCode && line.left(3).toInt() == reply.code && (line.size() == 3 || line[3] == ' '))
-        reply.complete = true;
+      if (hasCode && line.left(3).toInt() == reply.code && (line.size() == 3 || line[3] == ' ')) reply.complete = true;
     }
   }
 

@@ -172,7 +172,8 @@ int cWinINET::UploadFile(const QString& fName, const QString& Destination, const
         server = server.left(colon);
       }
     }
-    if (server.startsWith(QLatin1Char('[')) && server.endsWith(QLatin1Char(']'))) server = server.mid(1, server.size() - 2);
+    if (server.startsWith(QLatin1Char('[')) && server.endsWith(QLatin1Char(']')))
+      server = server.mid(1, server.size() - 2);
     own.connection = InternetConnect(session, server, port, UserName, Password, INTERNET_SERVICE_FTP,
                                      PassiveUpload ? INTERNET_FLAG_PASSIVE : 0);
     if (!own.connection) return UnableToConnect;

@@ -33,9 +33,8 @@ class cWinINET : public QObject {
   // Handles passed in stay open. In temporary-name mode the file goes up under a unique name
   // beside the destination and then replaces it, so that readers see only the old or the new
   // file.
-  int UploadFile(const QString& fName, const QString& Destination, const QString& UserName,
-                 const QString& Password, wininet::Handle hInternet, wininet::Handle hConnection,
-                 bool UploadToTempFile, bool PassiveUpload);
+  int UploadFile(const QString& fName, const QString& Destination, const QString& UserName, const QString& Password,
+                 wininet::Handle hInternet, wininet::Handle hConnection, bool UploadToTempFile, bool PassiveUpload);
 
   // Downloads an http, https or ftp URL into fName, which is only replaced once the whole
   // download has arrived. UserName, Password, hConnection and CallingReference are not used.

@@ -20,7 +20,7 @@ enum class Kind { Session, Connection, FtpFile, Find, Url };
 struct Object {
   Kind kind;
   Handle parent = 0;
-  SessionSettings settings;                    // sessions
+  SessionSettings settings;                   // sessions
   std::shared_ptr<FtpConnection> connection;  // connections, their files and finds
   std::shared_ptr<UrlReader> url;             // URLs
 };
@@ -132,8 +132,8 @@ Handle InternetOpen(const QString& agent, int accessType, const QString& proxy, 
     case INTERNET_OPEN_TYPE_PRECONFIG: {
       // The system's setting: the usual proxy variables. A setting that names no usable proxy
       // leaves the session without a way out, as a broken system setting would.
-      const QString configured = !env("ftp_proxy", "FTP_PROXY").isEmpty() ? env("ftp_proxy", "FTP_PROXY")
-                                                                           : env("all_proxy", "ALL_PROXY");
+      const QString configured =
+          !env("ftp_proxy", "FTP_PROXY").isEmpty() ? env("ftp_proxy", "FTP_PROXY") : env("all_proxy", "ALL_PROXY");
       if (!configured.isEmpty()) {
         object->settings.proxy = proxyUrl(configured);
         if (object->settings.proxy.isEmpty()) {
@@ -152,8 +152,8 @@ Handle InternetOpen(const QString& agent, int accessType, const QString& proxy, 
   return add(object);
 }
 
-Handle InternetConnect(Handle session, const QString& server, int port, const QString& user,
-                       const QString& password, int service, quint32 flags, quintptr context) {
+Handle InternetConnect(Handle session, const QString& server, int port, const QString& user, const QString& password,
+                       int service, quint32 flags, quintptr context) {
   auto s = find(session, Kind::Session);
   if (!s) return 0;
   if (service != INTERNET_SERVICE_FTP || server.trimmed().isEmpty()) {
@@ -236,8 +236,7 @@ bool InternetReadFile(Handle file, char* buffer, qint64 size, qint64* read) {
   return ok;
 }
 
-Handle FtpFindFirstFile(Handle connection, const QString& fileName, FindData* found, quint32 flags,
-                        quintptr context) {
+Handle FtpFindFirstFile(Handle connection, const QString& fileName, FindData* found, quint32 flags, quintptr context) {
   auto c = find(connection, Kind::Connection);
   if (!c) return 0;
   if (c->connection->busy() || c->connection->uploadOpen()) return failHandle(error::TransferInProgress);
@@ -269,8 +268,7 @@ bool FtpDeleteFile(Handle connection, const QString& fileName) {
   return c->connection->remove(fileName);
 }
 
-Handle InternetOpenUrl(Handle session, const QString& url, const QString& headers, quint32 flags,
-                       quintptr context) {
+Handle InternetOpenUrl(Handle session, const QString& url, const QString& headers, quint32 flags, quintptr context) {
   auto s = find(session, Kind::Session);
   if (!s) return 0;
   auto reader = std::make_shared<UrlReader>(s->settings);

@@ -57,13 +57,13 @@ struct FindData {
 };
 
 // A session. Fails (0) for an unknown access type or a proxy setting that cannot be used.
-Handle InternetOpen(const QString& agent, int accessType, const QString& proxy = {},
-                    const QString& proxyBypass = {}, quint32 flags = 0);
+Handle InternetOpen(const QString& agent, int accessType, const QString& proxy = {}, const QString& proxyBypass = {},
+                    quint32 flags = 0);
 
 // Connects to an FTP server and logs on; the connection is kept for the calls below until it
 // is closed. An empty user name logs on anonymously. Port 0 means 21.
-Handle InternetConnect(Handle session, const QString& server, int port, const QString& user,
-                       const QString& password, int service, quint32 flags, quintptr context = 0);
+Handle InternetConnect(Handle session, const QString& server, int port, const QString& user, const QString& password,
+                       int service, quint32 flags, quintptr context = 0);
 
 // Closes any handle, and the handles opened through it. Closing an FTP file that was opened
 // for writing completes the upload: false when the server did not confirm it.
@@ -71,8 +71,7 @@ bool InternetCloseHandle(Handle handle);
 
 // Opens a remote file for writing (only GENERIC_WRITE is supported); the server has accepted
 // the transfer when this returns. One file at a time per connection.
-Handle FtpOpenFile(Handle connection, const QString& fileName, quint32 access, quint32 flags,
-                   quintptr context = 0);
+Handle FtpOpenFile(Handle connection, const QString& fileName, quint32 access, quint32 flags, quintptr context = 0);
 bool InternetWriteFile(Handle file, const char* data, qint64 length, qint64* written);
 
 // Reads a URL opened with InternetOpenUrl; true with 0 bytes at the end.

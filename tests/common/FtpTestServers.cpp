@@ -57,9 +57,7 @@ TunnelProxy::~TunnelProxy() {
   }
 }
 
-int TunnelProxy::tunnels() const {
-  return int(readFile(dir_.path() + QStringLiteral("/proxy.log")).count("TUNNEL "));
-}
+int TunnelProxy::tunnels() const { return int(readFile(dir_.path() + QStringLiteral("/proxy.log")).count("TUNNEL ")); }
 
 FtpTestServer::FtpTestServer(Kind kind) : kind_(kind) {}
 
@@ -101,10 +99,14 @@ bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
   root_ = dir_.path() + QStringLiteral("/root");
   QDir().mkpath(root_);
   QStringList args{sourceDir() + QStringLiteral("/tests/common/ftp_test_server.py"),
-                   QStringLiteral("--root"), root_,
-                   QStringLiteral("--user"), user(),
-                   QStringLiteral("--password"), password(),
-                   QStringLiteral("--log"), dir_.path() + QStringLiteral("/server.log")};
+                   QStringLiteral("--root"),
+                   root_,
+                   QStringLiteral("--user"),
+                   user(),
+                   QStringLiteral("--password"),
+                   password(),
+                   QStringLiteral("--log"),
+                   dir_.path() + QStringLiteral("/server.log")};
   if (!options.watch.isEmpty()) args << QStringLiteral("--watch") << options.watch;
   if (options.poll) args << QStringLiteral("--poll-log") << dir_.path() + QStringLiteral("/poll.log");
   if (options.noOverwriteRename) args << QStringLiteral("--no-overwrite-rename");
@@ -211,11 +213,13 @@ bool FtpTestServer::startPoller(const QString& watch) {
 }
 
 QStringList FtpTestServer::log() const {
-  return QString::fromUtf8(readFile(dir_.path() + QStringLiteral("/server.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  return QString::fromUtf8(readFile(dir_.path() + QStringLiteral("/server.log")))
+      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList FtpTestServer::pollLog() const {
-  return QString::fromUtf8(readFile(dir_.path() + QStringLiteral("/poll.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  return QString::fromUtf8(readFile(dir_.path() + QStringLiteral("/poll.log")))
+      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool FtpTestServer::waitForLog(const QString& prefix, int timeoutMs) const {

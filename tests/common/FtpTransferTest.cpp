@@ -100,10 +100,12 @@ TEST_P(FtpTemporaryName, DestinationIsAlwaysTheOldOrTheNewFile) {
   options.poll = true;
   if (!startServer(options, GetParam())) GTEST_SKIP() << why_;
   const QByteArray oldData = content(3000, 1), newData = content(400000, 2);
-  writeFile(server_->localPath(dest), oldData);
+  // The old file appears at once and whole: the checks below start from its first sighting.
+  writeFile(server_->localPath(dest) + QStringLiteral(".seed"), oldData);
+  QFile::rename(server_->localPath(dest) + QStringLiteral(".seed"), server_->localPath(dest));
   const QByteArray oldHash = sha1Hex(oldData), newHash = sha1Hex(newData);
   // Let the second client see the old file before the upload starts.
-  waitUntil([&] { return server_->pollLog().size() > 3; }, 5000);
+  waitUntil([&] { return server_->pollLog().contains(QStringLiteral("POLL ") + oldHash); }, 5000);
 
   cWinINET ftp;
   int events = 0;
@@ -122,9 +124,11 @@ TEST_P(FtpTemporaryName, DestinationIsAlwaysTheOldOrTheNewFile) {
               WaitResult::Done);
   const QStringList polls = server_->pollLog();
   EXPECT_GT(polls.size(), 5);
-  bool seenNew = false;
+  bool seenOld = false, seenNew = false;
   for (const QString& p : polls) {
     const QString h = p.mid(5);
+    if (h == oldHash) seenOld = true;
+    if (!seenOld) continue;  // before the test put the old file there
     EXPECT_TRUE(h == oldHash || h == newHash) << p.toStdString();
     if (h == newHash) seenNew = true;
     if (seenNew) {
@@ -137,11 +141,14 @@ TEST_P(FtpTemporaryName, DestinationIsAlwaysTheOldOrTheNewFile) {
     // After every single command the server handled, the destination was whole.
     ASSERT_TRUE(server_->waitForLog(QStringLiteral("CMD QUIT")));
     EXPECT_GT(server_->log().filter(QRegularExpression(QStringLiteral("^STATE "))).size(), 5);
+    bool stateOld = false;
     for (const QString& line : server_->log()) {
-      if (line.startsWith(QLatin1String("STATE "))) {
+      if (line == QStringLiteral("STATE ") + oldHash) stateOld = true;
+      if (stateOld && line.startsWith(QLatin1String("STATE "))) {
         EXPECT_TRUE(line.mid(6) == oldHash || line.mid(6) == newHash) << line.toStdString();
       }
     }
+    EXPECT_TRUE(stateOld);
     // The file went up under another name in the same folder, with the same extension.
     const QStringList cmds = commands();
     const qsizetype stor = cmds.indexOf(QRegularExpression(QStringLiteral("^STOR /site/\\w+\\.html$")));
@@ -184,9 +191,10 @@ TEST_F(FtpTransfer, TemporaryNameOnServersThatRefuseToOverwrite) {
     writeFile(server_->localPath(QStringLiteral("now.html")), oldData);
     writeFile(server_->localPath(QStringLiteral("now.html.old")), "stale");
     cWinINET ftp;
-    EXPECT_EQ(ftp.UploadFile(local(QStringLiteral("n.html"), newData), serverSpec(*server_) + QStringLiteral("/now.html"),
-                             server_->user(), server_->password(), 0, 0, true, true),
-              c.result);
+    EXPECT_EQ(
+        ftp.UploadFile(local(QStringLiteral("n.html"), newData), serverSpec(*server_) + QStringLiteral("/now.html"),
+                       server_->user(), server_->password(), 0, 0, true, true),
+        c.result);
     EXPECT_EQ(readFile(server_->localPath(QStringLiteral("now.html"))), c.result == 0 ? newData : oldData);
     // The stale ".old" is gone in every case, and so is the upload.
     EXPECT_EQ(filesIn(server_->localPath(QString())), QStringList{QStringLiteral("now.html")});
@@ -295,7 +303,8 @@ TEST_F(FtpTransfer, ResultCodesFromRealCauses) {
   } cases[] = {
       {"server down", good, down, server_->password(), 2, ""},
       {"wrong password", good, dest, QStringLiteral("not-the-password"), 2, "530"},
-      {"unwritable folder", good, serverSpec(*server_) + QLatin1Char('/') + server_->readOnlyFolder() + QStringLiteral("x.txt"),
+      {"unwritable folder", good,
+       serverSpec(*server_) + QLatin1Char('/') + server_->readOnlyFolder() + QStringLiteral("x.txt"),
        server_->password(), 3, "550"},
       {"missing source", local_.filePath(QStringLiteral("none.txt")), dest, server_->password(), 4, ""},
       {"empty source", empty, dest, server_->password(), 4, ""},
@@ -311,7 +320,8 @@ TEST_F(FtpTransfer, ResultCodesFromRealCauses) {
   }
   // Nothing was stored on the server by any of them.
   EXPECT_TRUE(server_->waitForLog(QStringLiteral("CMD QUIT")));
-  for (const QString& cmd : commands()) EXPECT_FALSE(cmd.startsWith(QLatin1String("STOR /up.txt"))) << cmd.toStdString();
+  for (const QString& cmd : commands())
+    EXPECT_FALSE(cmd.startsWith(QLatin1String("STOR /up.txt"))) << cmd.toStdString();
 
   // No session: the system's proxy setting names nothing that can be used.
   qputenv("all_proxy", "http://:no-port");
@@ -322,12 +332,9 @@ TEST_F(FtpTransfer, ResultCodesFromRealCauses) {
   qunsetenv("all_proxy");
 
   // Cancel (5) has its own test above. The texts of the codes:
-  const char* texts[] = {"Upload Successful",
-                         "No Internet Connection",
-                         "Unable to connect to server",
-                         "Unable to write destination file",
-                         "Unable to read source file",
-                         "The user cancelled the operation"};
+  const char* texts[] = {"Upload Successful",           "No Internet Connection",
+                         "Unable to connect to server", "Unable to write destination file",
+                         "Unable to read source file",  "The user cancelled the operation"};
   for (int code = 0; code <= 5; ++code)
     EXPECT_EQ(cWinINET::GetUploadResultDescription(code), QString::fromLatin1(texts[code]));
   EXPECT_EQ(cWinINET::GetUploadResultDescription(6), QString());
@@ -359,8 +366,9 @@ TEST_F(FtpTransfer, UploadTheServerCannotStoreGivesThree) {
   for (bool temporary : {false, true}) {
     SCOPED_TRACE(temporary ? "temporary name" : "direct");
     cWinINET ftp;
-    EXPECT_EQ(ftp.UploadFile(source, serverSpec(*server_) + (temporary ? QStringLiteral("/page.html") : QStringLiteral("/d.html")),
-                             server_->user(), server_->password(), 0, 0, temporary, true),
+    EXPECT_EQ(ftp.UploadFile(
+                  source, serverSpec(*server_) + (temporary ? QStringLiteral("/page.html") : QStringLiteral("/d.html")),
+                  server_->user(), server_->password(), 0, 0, temporary, true),
               3);
     // The server's "426" reply, or, when it closed the data connection first, why the send failed.
     EXPECT_FALSE(ftp.GetLastInternetResponse().isEmpty());

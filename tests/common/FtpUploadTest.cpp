@@ -85,8 +85,9 @@ TEST_P(FtpUploadModes, FilesArriveByteIdentical) {
 
   const Handle session = InternetOpen(QStringLiteral("test"), INTERNET_OPEN_TYPE_DIRECT);
   ASSERT_NE(session, 0u);
-  const Handle connection = InternetConnect(session, server_->host(), server_->port(), server_->user(),
-                                            server_->password(), INTERNET_SERVICE_FTP, passive ? INTERNET_FLAG_PASSIVE : 0);
+  const Handle connection =
+      InternetConnect(session, server_->host(), server_->port(), server_->user(), server_->password(),
+                      INTERNET_SERVICE_FTP, passive ? INTERNET_FLAG_PASSIVE : 0);
   ASSERT_NE(connection, 0u) << LastInternetError();
   for (const Case& c : cases) {
     const QString remote = server_->folder() + QStringLiteral("kept-") + QString::fromLatin1(c.name);

@@ -48,11 +48,14 @@ TEST_F(HtmlHeader, BlockLinesAndInsertionPoint) {
     QString expected;
   } cases[] = {
       {"CR LF page, both options", QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n"), 30, -1,
-       QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n") + block(refresh + noCache) + QStringLiteral("<head>\r\n")},
-      {"no options", QStringLiteral("<HTML>\r\nbody"), 0, 0, QStringLiteral("<HTML>\r\n") + block() + QStringLiteral("body")},
+       QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n") + block(refresh + noCache) +
+           QStringLiteral("<head>\r\n")},
+      {"no options", QStringLiteral("<HTML>\r\nbody"), 0, 0,
+       QStringLiteral("<HTML>\r\n") + block() + QStringLiteral("body")},
       {"negative refresh, any non-zero no-cache", QStringLiteral("<Html>\r\n"), -5, 1,
        QStringLiteral("<Html>\r\n") + block(noCache)},
-      {"LF only", QStringLiteral("<html>\n<head>\n"), 0, 0, QStringLiteral("<html>\n") + block() + QStringLiteral("<head>\n")},
+      {"LF only", QStringLiteral("<html>\n<head>\n"), 0, 0,
+       QStringLiteral("<html>\n") + block() + QStringLiteral("<head>\n")},
       {"a later CR LF wins over an earlier LF", QStringLiteral("<html>\n<head>\r\nx"), 0, 0,
        QStringLiteral("<html>\n<head>\r\n") + block() + QStringLiteral("x")},
       {"no line break after <HTML", QStringLiteral("a\r\n<html><body>x</body></html>"), 10, -1,

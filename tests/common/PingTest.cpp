@@ -39,11 +39,12 @@ TEST(Ping, LoopbackAnswersWhereTheSystemAllowsIt) {
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
       env.insert(QStringLiteral("KESTRUNE_PING_NAMESPACE"), QStringLiteral("1"));
       p.setProcessEnvironment(env);
-      p.start(QStringLiteral("/usr/bin/unshare"),
-              {QStringLiteral("-n"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-               QStringLiteral("/usr/sbin/ip link set lo up && echo '0 2147483647' > /proc/sys/net/ipv4/ping_group_range "
-                              "&& exec \"$0\" --gtest_filter=Ping.LoopbackAnswersWhereTheSystemAllowsIt"),
-               QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))});
+      p.start(
+          QStringLiteral("/usr/bin/unshare"),
+          {QStringLiteral("-n"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+           QStringLiteral("/usr/sbin/ip link set lo up && echo '0 2147483647' > /proc/sys/net/ipv4/ping_group_range "
+                          "&& exec \"$0\" --gtest_filter=Ping.LoopbackAnswersWhereTheSystemAllowsIt"),
+           QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))});
       ASSERT_TRUE(p.waitForFinished(30000));
       const QByteArray out = p.readAll();
       if (out.contains("Operation not permitted")) GTEST_SKIP() << "no network namespaces here";

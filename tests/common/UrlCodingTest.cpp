@@ -52,12 +52,12 @@ TEST(UrlCoding, Decoders) {
       {"a+b%20c", QStringLiteral("a b c")},
       {"%41%42c", QStringLiteral("ABc")},
       {"caf%E9%80", QStringLiteral("caf\u00e9\u20ac")},
-      {"abc%", QStringLiteral("abc%")},          // "%" at the very end stays
-      {"%G1x", QStringLiteral("%G1x")},          // not hexadecimal: unchanged
+      {"abc%", QStringLiteral("abc%")},  // "%" at the very end stays
+      {"%G1x", QStringLiteral("%G1x")},  // not hexadecimal: unchanged
       {"%4G", QStringLiteral("%4G")},
-      {"x%4", QStringLiteral("x\u0004")},        // a single last digit gives its value
-      {"%%41", QStringLiteral("%%41")},          // the second "%" is one of the two characters
-      {"%2B+", QStringLiteral("+ ")},            // a decoded "+" stays a "+"
+      {"x%4", QStringLiteral("x\u0004")},  // a single last digit gives its value
+      {"%%41", QStringLiteral("%%41")},    // the second "%" is one of the two characters
+      {"%2B+", QStringLiteral("+ ")},      // a decoded "+" stays a "+"
       {"", QString()},
   };
   for (const Case& c : cases) {

@@ -135,7 +135,8 @@ TEST_F(WinInetDownload, WholeFilesArriveAndFailedReadsLeaveNothing) {
   cWinINET ftp;
   EXPECT_EQ(ftp.DownloadFile(fine.url(QStringLiteral("/now.txt")), target), 0);
   EXPECT_EQ(readFile(target), body);
-  EXPECT_EQ(ftp.DownloadFile(fine.url(QStringLiteral("/now.txt")), local_.filePath(QStringLiteral("no/such/folder/f"))), 3);
+  EXPECT_EQ(ftp.DownloadFile(fine.url(QStringLiteral("/now.txt")), local_.filePath(QStringLiteral("no/such/folder/f"))),
+            3);
 }
 
 TEST_F(WinInetDownload, UploadThroughANamedProxy) {
