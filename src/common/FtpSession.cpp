@@ -19,6 +19,9 @@ thread_local QString t_lastResponse;
 constexpr qint64 kUploadBufferLimit = 64 * 1024;
 // Downloads hold at most this much that the caller has not read yet.
 constexpr qint64 kDownloadBufferLimit = 256 * 1024;
+// The protocol trace is finer than the program's own detail level (10), so that the traces of
+// the callers read as before; debug mode -1 (every line) or 20 shows it.
+constexpr int kTraceLevel = 20;
 // How often a waiting call lets curl work (the message loop runs in between).
 constexpr int kPollMs = 2;
 
@@ -160,7 +163,7 @@ struct FtpCallbacks {
     QByteArray line = raw;
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     const QString text = c->scrub(codepage::toUnicode(line));
-    WriteDebugLine(QStringLiteral("FTP < ") + text, 10);
+    WriteDebugLine(QStringLiteral("FTP < ") + text, kTraceLevel);
     if (c->replies_.isEmpty() || c->replies_.last().complete) {
       FtpReply next;
       if (!c->replies_.isEmpty()) next.command = c->replies_.last().command;  // e.g. 226 after 150
@@ -190,7 +193,7 @@ struct FtpCallbacks {
       while (command.endsWith('\n') || command.endsWith('\r')) command.chop(1);
       // The password is sent, never kept or traced.
       if (command.left(5).toUpper() == "PASS " || command.toUpper() == "PASS") command = "PASS";
-      WriteDebugLine(QStringLiteral("FTP > ") + c->scrub(codepage::toUnicode(command)), 10);
+      WriteDebugLine(QStringLiteral("FTP > ") + c->scrub(codepage::toUnicode(command)), kTraceLevel);
       FtpReply reply;
       reply.command = command;
       c->replies_.append(reply);
@@ -342,7 +345,7 @@ bool FtpConnection::login() {
   }
   WriteDebugLine(QStringLiteral("FTP connecting to ") + QString::fromUtf8(baseUrl_) +
                      (passive_ ? QStringLiteral(" (passive)") : QStringLiteral(" (active)")),
-                 10);
+                 kTraceLevel);
   prepareCommandTransfer();
   replies_.clear();
   if (!perform()) {

@@ -167,7 +167,7 @@ TEST_F(WinInetDownload, UploadThroughANamedProxy) {
 TEST_F(WinInetDownload, PasswordsStayOutOfTheDebugLogAndTheShownReply) {
   const QString debugFolder = root_.path() + QStringLiteral("/debug/");
   setDebugPath(debugFolder);
-  setDebugMode(10);
+  setDebugMode(-1);  // every line, the protocol trace too
   FtpTestServer server;
   if (!server.start()) GTEST_SKIP() << server.whyNot().toStdString();
   EchoingFtpServer echo;
