@@ -92,7 +92,13 @@ bool FtpTestServer::start(const FtpServerOptions& options) {
     why_ = QStringLiteral("no temporary folder");
     return false;
   }
+  options_ = options;
   return kind_ == Kind::Vsftpd ? startVsftpd(options) : startPyFtpdLib(options);
+}
+
+bool FtpTestServer::restart() {
+  stop();
+  return kind_ == Kind::PyFtpdLib && startPyFtpdLib(options_);
 }
 
 bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
@@ -112,6 +118,7 @@ bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
   if (options.noOverwriteRename) args << QStringLiteral("--no-overwrite-rename");
   if (!options.denyRenameTo.isEmpty()) args << QStringLiteral("--deny-rename-to") << options.denyRenameTo;
   if (!options.denyRenameFrom.isEmpty()) args << QStringLiteral("--deny-rename-from") << options.denyRenameFrom;
+  if (port_ > 0) args << QStringLiteral("--port") << QString::number(port_);
   if (options.failWritesAfter > 0)
     args << QStringLiteral("--fail-writes-after") << QString::number(options.failWritesAfter);
   if (options.noMdtm) args << QStringLiteral("--no-mdtm");

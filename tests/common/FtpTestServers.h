@@ -28,6 +28,8 @@ class FtpTestServer {
   // False (with a reason) when the server cannot run here.
   bool start(const FtpServerOptions& options = {});
   void stop();
+  // Stops the server and starts it again on the same port and folder (pyftpdlib only).
+  bool restart();
   QString whyNot() const { return why_; }
 
   Kind kind() const { return kind_; }
@@ -52,6 +54,7 @@ class FtpTestServer {
   bool startPoller(const QString& watch);
 
   Kind kind_;
+  FtpServerOptions options_;
   QTemporaryDir dir_;
   QString root_;
   std::unique_ptr<QProcess> process_;

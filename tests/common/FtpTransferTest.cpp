@@ -417,6 +417,22 @@ TEST_F(FtpTransfer, OneLoggedOnConnectionServesChecksRenamesAndDeletes) {
   }
 }
 
+// The server goes away and comes back: the kept connection logs on again by itself.
+TEST_F(FtpTransfer, KeptConnectionSurvivesTheServerDroppingIt) {
+  if (!startServer()) GTEST_SKIP() << why_;
+  writeFile(server_->localPath(QStringLiteral("a.txt")), "A");
+  Connection c(*server_);
+  ASSERT_NE(c.connection, 0u);
+  ASSERT_TRUE(server_->restart());
+  EXPECT_TRUE(remoteExists(c.connection, QStringLiteral("a.txt")));
+  cWinINET ftp;
+  EXPECT_EQ(ftp.UploadFile(local(QStringLiteral("b.txt"), "B"), QStringLiteral("b.txt"), {}, {}, c.session,
+                           c.connection, false, true),
+            0);
+  EXPECT_EQ(readFile(server_->localPath(QStringLiteral("b.txt"))), "B");
+  EXPECT_EQ(commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(), 2);  // one log-on each
+}
+
 TEST_F(FtpTransfer, ChecksRenamesAndDeletesOnVsftpd) {
   if (!startServer({}, FtpTestServer::Kind::Vsftpd)) GTEST_SKIP() << why_;
   writeFile(server_->localPath(QStringLiteral("pub/a.txt")), "A");

@@ -117,6 +117,7 @@ def main():
     p.add_argument("--deny-rename-from", help="regular expression: renames of names it matches are refused")
     p.add_argument("--fail-writes-after", type=int, default=0,
                    help="uploads fail as on a full disk once they hold this many bytes")
+    p.add_argument("--port", type=int, default=0)
     p.add_argument("--no-mdtm", action="store_true", help="a server that does not know MDTM")
     p.add_argument("--poll-log")
     p.add_argument("--proxy-log", help="run a CONNECT proxy instead, logging each tunnel here")
@@ -195,7 +196,7 @@ def main():
     auth.override_perm(args.user, os.path.join(root, args.readonly), "elr", recursive=True)
     Handler.authorizer = auth
     Handler.banner = "test server ready"
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = FTPServer(("127.0.0.1", args.port), Handler)
     port = server.socket.getsockname()[1]
 
     stop = threading.Event()
