@@ -146,6 +146,14 @@ QString PlayoutItem::endTypeDescription(qint32 endType, int style) {
   return describe(table, std::size(table), endType, style, "Unknown", "UNKNOWN");
 }
 
+TimeStamp PlayoutItem::timeStampRecord() const {
+  return timeStamp.isValid() ? DateTimeTools::DateToTimeStamp(timeStamp.toLocalTime()) : TimeStamp{};
+}
+
+void PlayoutItem::setTimeStampRecord(const TimeStamp& stamp) {
+  timeStamp = stamp.isZero() ? QDateTime() : DateTimeTools::TimeStampToDate(stamp).toUTC();
+}
+
 QString PlayoutItem::artist(int position) const {
   if (position < 1 || position > kArtists) return {};
   return artistName[static_cast<size_t>(position - 1)];

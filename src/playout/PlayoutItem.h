@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "common/DateTimeTools.h"
 #include "playout/PlayoutCart.h"
 #include "playout/PlayoutObject.h"
 
@@ -75,6 +76,10 @@ class PlayoutItem : public PlayoutObject {
   QDateTime timeStamp;  // when the playout system last touched the item (milliseconds kept)
 
   bool isEmpty() const { return itemType == itemtype::kEmpty; }
+  // The time stamp as the program's 8-byte record (local day serial and seconds); all zeros when
+  // the item has none. Setting a zero record removes the stamp.
+  TimeStamp timeStampRecord() const;
+  void setTimeStampRecord(const TimeStamp& stamp);
   QString title() const { return itemTitle; }
   // The artist of a position 1 to 3 ("" outside).
   QString artist(int position) const;

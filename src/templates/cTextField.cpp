@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTextDocument>
 
+#include "common/DateTimeTools.h"
 #include "common/GeneralProcedures.h"
 #include "common/GeneralTools.h"
 #include "platform/IniFile.h"
@@ -16,43 +17,6 @@ constexpr int kIniBuffer = 256;  // values are read up to 255 characters
 
 QString readIniString(const QString& section, const QString& key, const QString& def, const QString& file) {
   return ini::getString(section, key, def, file, kIniBuffer);
-}
-
-// The format patterns of field definitions ("dd/mm/yyyy", "hh:nn:ss", "0.00") in Qt's terms:
-// "n" is minutes, "m" after an hour is minutes too, otherwise month.
-QString qtDatePattern(const QString& pattern) {
-  QString out;
-  bool afterHour = false;
-  for (qsizetype i = 0; i < pattern.size();) {
-    const QChar c = pattern[i].toLower();
-    qsizetype run = 1;
-    while (i + run < pattern.size() && pattern[i + run].toLower() == c) ++run;
-    const QString r(run, c);
-    if (c == u'y' || c == u'd' || c == u's') {
-      out += r;
-      afterHour = false;
-    } else if (c == u'h') {
-      out += r;
-      afterHour = true;
-    } else if (c == u'n') {
-      out += QString(run, QLatin1Char('m'));
-      afterHour = false;
-    } else if (c == u'm') {
-      out += afterHour ? QString(run, QLatin1Char('m')) : QString(run, QLatin1Char('M'));
-      afterHour = false;
-    } else {
-      const QString literal = pattern.mid(i, run);
-      if (literal.compare(QLatin1String("AM/PM"), Qt::CaseInsensitive) == 0) {
-        out += QStringLiteral("AP");
-      } else if (c.isLetter()) {
-        out += QLatin1Char('\'') + literal + QLatin1Char('\'');
-      } else {
-        out += literal;
-      }
-    }
-    i += run;
-  }
-  return out;
 }
 
 QString formatNumber(double value, const QString& pattern) {
@@ -291,15 +255,18 @@ bool cTextField::SetField(QString& destinationString, const QVariant& fieldData)
     text = fieldData.toString();
     const QString type = FieldType.toLower();
     if (type == QLatin1String("sdate")) {
-      if (fieldData.typeId() != QMetaType::QDateTime) return false;
-      if (!FieldFormat.isEmpty()) text = fieldData.toDateTime().toString(qtDatePattern(FieldFormat));
+      if (fieldData.metaType() != QMetaType::fromType<TimeStamp>()) return false;
+      if (!FieldFormat.isEmpty()) {
+        text = DateTimeTools::Format(DateTimeTools::TimeStampToDate(fieldData.value<TimeStamp>()), FieldFormat);
+      } else {
+        text = DateTimeTools::FormatTimeStamp(fieldData.value<TimeStamp>(), 2);
+      }
     } else if (!FieldFormat.isEmpty()) {
       if (type == QLatin1String("time") || type == QLatin1String("date") || type == QLatin1String("datetime")) {
         QDateTime dt = fieldData.toDateTime();
-        if (!dt.isValid() && fieldData.typeId() == QMetaType::QTime)
-          dt = QDateTime(QDate(1899, 12, 30), fieldData.toTime());
-        if (!dt.isValid() && fieldData.typeId() == QMetaType::QDate) dt = QDateTime(fieldData.toDate(), QTime(0, 0));
-        if (dt.isValid()) text = dt.toString(qtDatePattern(FieldFormat));
+        if (fieldData.typeId() == QMetaType::QTime) dt = QDateTime(QDate(1899, 12, 30), fieldData.toTime());
+        if (fieldData.typeId() == QMetaType::QDate) dt = QDateTime(fieldData.toDate(), QTime(0, 0));
+        if (dt.isValid()) text = DateTimeTools::Format(dt, FieldFormat);
       } else if (type == QLatin1String("number")) {
         bool ok = false;
         const double v = fieldData.toDouble(&ok);

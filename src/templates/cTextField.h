@@ -54,7 +54,7 @@ class cTextField {
 
   QString GetField(const QString& source, const QString& defaultValue);
   // Writes a value into the destination (lines separated by CR LF) at the field's place.
-  // A TimeStamp value for "sdate" is a QDateTime.
+  // For the field type "sdate" the value must hold a TimeStamp record.
   bool SetField(QString& destinationString, const QVariant& fieldData) const;
 
  private:

@@ -150,6 +150,21 @@ TEST(PlayoutItemProperties, ByNameWithoutRegardToCaseWithArguments) {
   EXPECT_FALSE(found);
 }
 
+TEST(PlayoutItemProperties, TimeStampAsRecord) {
+  PlayoutItem item;
+  EXPECT_TRUE(item.timeStampRecord().isZero());
+  const QDateTime local(QDate(2026, 12, 18), QTime(14, 3, 5, 500));
+  item.timeStamp = local;
+  const TimeStamp stamp = item.timeStampRecord();
+  EXPECT_EQ(stamp.Day, DateTimeTools::DateToDaySerial(QDate(2026, 12, 18)));
+  EXPECT_FLOAT_EQ(stamp.Seconds, 14 * 3600 + 3 * 60 + 5.5f);
+  PlayoutItem back;
+  back.setTimeStampRecord(stamp);
+  EXPECT_EQ(back.timeStamp, local);
+  back.setTimeStampRecord(TimeStamp{});
+  EXPECT_FALSE(back.timeStamp.isValid());
+}
+
 TEST(PlayoutItemProperties, DurationRoundsHalvesToEven) {
   PlayoutItem item;
   const std::pair<float, int> cases[] = {{2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {212.49f, 212}, {0, 0}};

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "common/DateTimeTools.h"
 #include "support/TestSupport.h"
 #include "templates/cTextField.h"
 #include "templates/cTextFieldModifier.h"
@@ -128,7 +129,9 @@ TEST(cTextField, SetFieldWritesAtTheFieldsPlace) {
   QString d = QStringLiteral("x");
   EXPECT_FALSE(sdate.SetField(d, QStringLiteral("not a stamp")));
   EXPECT_EQ(d, QStringLiteral("x"));
-  EXPECT_TRUE(sdate.SetField(d, QDateTime(QDate(2026, 12, 18), QTime(9, 5))));
+  EXPECT_FALSE(sdate.SetField(d, QDateTime(QDate(2026, 12, 18), QTime(9, 5))));
+  EXPECT_TRUE(sdate.SetField(
+      d, QVariant::fromValue(DateTimeTools::DateToTimeStamp(QDateTime(QDate(2026, 12, 18), QTime(9, 5))))));
   EXPECT_EQ(d, QStringLiteral("x2026-12-18 09:05"));
 
   cTextField cell;
