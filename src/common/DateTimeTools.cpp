@@ -14,11 +14,11 @@ namespace kestrune::DateTimeTools {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 
-QString shortDateFormat() { return QLocale::system().dateFormat(QLocale::ShortFormat); }
-QString longDateFormat() { return QLocale::system().dateFormat(QLocale::LongFormat); }
+QString shortDateFormat() { return QLocale().dateFormat(QLocale::ShortFormat); }
+QString longDateFormat() { return QLocale().dateFormat(QLocale::LongFormat); }
 QString longTimeFormat() {
   // Qt's long time form names the time zone, which the Windows long time form does not.
-  QString f = QLocale::system().timeFormat(QLocale::LongFormat);
+  QString f = QLocale().timeFormat(QLocale::LongFormat);
   f.remove(QRegularExpression(QStringLiteral("\\s*t+")));
   return f.trimmed();
 }
@@ -29,7 +29,7 @@ QChar separatorOf(const QString& format, QChar fallback) {
 }
 
 QString generalDate(const QDateTime& m) {
-  const QLocale loc = QLocale::system();
+  const QLocale loc = QLocale();
   const QString date = loc.toString(m.date(), shortDateFormat());
   if (m.time() == QTime(0, 0)) return date;
   return date + QLatin1Char(' ') + loc.toString(m.time(), longTimeFormat());
@@ -213,7 +213,7 @@ QString FormatTimeStamp(const TimeStamp& stamp, int style) {
 }
 
 QString Format(const QDateTime& moment, const QString& pattern) {
-  const QLocale loc = QLocale::system();
+  const QLocale loc = QLocale();
   const QString named = pattern.trimmed().toLower();
   if (named.isEmpty() || named == QLatin1String("general date")) return generalDate(moment);
   if (named == QLatin1String("long date")) return loc.toString(moment.date(), longDateFormat());

@@ -59,7 +59,7 @@ QString FormatSecondsOfDay(double seconds, int style = 2);
 //   AM/PM am/pm A/P a/p  the half of the day in the case written; AMPM the locale's designator
 //   : /      the locale's time and date separators ("/" as the short date form uses it)
 //   "text"   copied as it is;      \x  the character x
-// Every other character is copied. Day and month names are the system locale's.
+// Every other character is copied. Day and month names are those of the default locale (the system's unless set).
 QString Format(const QDateTime& moment, const QString& pattern);
 
 // Returns after `seconds`; unless `noEvents` is True the message loop keeps running meanwhile.

@@ -18,6 +18,7 @@
 #include "platform/CodePage.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
+#include "platform/ProblemReport.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 
@@ -173,8 +174,19 @@ void WriteDebugLine(const QString& message, int level, int indentAction) {
   if (indentAction == indent::In) ++g_depth;
 }
 
+void InstallProblemReporter() {
+  setProblemReporter([](const QString& text) {
+    static bool reporting = false;  // a report that itself meets a problem is not reported again
+    if (reporting) return;
+    reporting = true;
+    ShowProblemMessage(QStringLiteral("with the program's settings"), text, false);
+    reporting = false;
+  });
+}
+
 void InitialiseDebugMode() {
   GeneralTools::SetApp(QCoreApplication::instance());
+  InstallProblemReporter();
   if (GeneralTools::DebugMode() != 0) return;
   const QString commandLine = programCommandLine();
   if (commandLine.contains(QStringLiteral("/DEBUG"), Qt::CaseInsensitive)) {

@@ -39,6 +39,12 @@ QString ReportError(const QString& context, int errorNumber = 0, bool silent = f
                     const QString& errorDescription = {});
 QString ShowProblemMessage(const QString& context, const QString& description, bool silent);
 
+// Routes the problems the platform layer finds by itself (a damaged or unwritable settings file)
+// into the error report: logged and shown as "There was a problem with the program's settings
+// and the error's description was reported as : " + the platform's text. InitialiseDebugMode
+// installs it.
+void InstallProblemReporter();
+
 // The standard text of a run-time error number ("" for a number the program has no text for).
 QString ErrorText(int errorNumber);
 

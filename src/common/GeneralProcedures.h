@@ -3,6 +3,7 @@
 // temporary files, the serial ports that exist, and a handful of text, date and form routines.
 #include <QByteArray>
 #include <QList>
+#include <iterator>
 #include <QString>
 
 #include "common/DateTimeTools.h"
@@ -71,7 +72,7 @@ bool StringToByteArray(QByteArray& bytes, const QString& text);
 // True when the array has never been given a size (no elements).
 template <typename Container>
 bool IsArrayEmpty(const Container& array) {
-  return array.empty();
+  return std::size(array) == 0;
 }
 
 }  // namespace kestrune

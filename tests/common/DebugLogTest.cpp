@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "common/DebugLog.h"
+#include "common/GeneralTools.h"
+#include "platform/Clock.h"
+#include "platform/CommandLine.h"
+#include "platform/Paths.h"
+#include "platform/ProblemReport.h"
+#include "platform/Registry.h"
+#include "platform/UserInterface.h"
+#include "support/TestSupport.h"
+
+using namespace kestrune;
+
+namespace {
+
+const QString kKey = QStringLiteral("SOFTWARE\\Kestrune");
+
+class DebugLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setDebugMode(0);
+    setDebugPath({});
+    resetDebugLogState();
+    setProgramCommandLine({});
+    Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 456)));
+  }
+  void TearDown() override {
+    setDebugMode(0);
+    setDebugPath({});
+    resetDebugLogState();
+    setProgramCommandLine({});
+    setProblemReporter({});
+    Clock::release();
+  }
+  QString defaultFolder() const { return root.path() + QStringLiteral("/DebugFiles"); }
+  QString logFile(const QString& folder) const { return folder + QStringLiteral("/OlvaneKIV4.20260305.log"); }
+  QStringList lines(const QString& file) const {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QString all = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(all.isEmpty() || all.endsWith(QStringLiteral("\r\n")));
+    QStringList l = all.split(QStringLiteral("\r\n"));
+    l.removeLast();
+    return l;
+  }
+
+  test::ScopedMachineRoot root;
+  ScopedScriptedUserInterface ui;
+};
+
+TEST_F(DebugLogTest, LineFormatFileNameAndPrivateFolder) {
+  setDebugMode(5);
+  WriteDebugLine(QStringLiteral("hello"), 5, indent::None);
+  EXPECT_EQ(lines(logFile(defaultFolder())), QStringList{QStringLiteral("14:07:09.46 hello")});
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(defaultFolder()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(DebugLogTest, ModesDecideWhichLevelsAreWritten) {
+  struct Case {
+    int mode;
+    std::vector<int> written;  // of the levels 5, 10, -1, 1
+  } cases[] = {{5, {5, -1, 1}}, {10, {5, 10, -1, 1}}, {-1, {5, 10, -1, 1}}, {1, {1}}};
+  for (const Case& c : cases) {
+    QFile::remove(logFile(defaultFolder()));
+    setDebugMode(c.mode);
+    for (int level : {5, 10, -1, 1}) WriteDebugLine(QStringLiteral("L%1").arg(level), level, indent::None);
+    QStringList got;
+    for (const QString& l : lines(logFile(defaultFolder()))) got << l.section(QLatin1Char(' '), -1);
+    QStringList want;
+    for (int w : c.written) want << QStringLiteral("L%1").arg(w);
+    EXPECT_EQ(got, want) << "mode " << c.mode;
+  }
+}
+
+TEST_F(DebugLogTest, ModeZeroWritesNothingAndTouchesNoFolderOrIndentation) {
+  WriteDebugLine(QStringLiteral("Start x"), 5, indent::In);
+  EXPECT_FALSE(QDir(defaultFolder()).exists());
+  setDebugMode(5);
+  WriteDebugLine(QStringLiteral("after"), 5, indent::None);
+  EXPECT_EQ(lines(logFile(defaultFolder())), QStringList{QStringLiteral("14:07:09.46 after")});
+}
+
+TEST_F(DebugLogTest, MemoryColumnsOnlyFromModeTen) {
+  setDebugMode(10);
+  WriteDebugLine(QStringLiteral("Start a"), 5, indent::In);
+  WriteDebugLine(QStringLiteral("inner"), 10, indent::None);
+  const QStringList l = lines(logFile(defaultFolder()));
+  ASSERT_EQ(l.size(), 2);
+  const QRegularExpression outer(QStringLiteral("^14:07:09\\.46 [ 0-9]{10} [ 0-9]{10} Start a$"));
+  const QRegularExpression inner(QStringLiteral("^14:07:09\\.46 [ 0-9]{10} [ 0-9]{10}     inner$"));
+  EXPECT_TRUE(outer.match(l[0]).hasMatch()) << l[0].toStdString();
+  EXPECT_TRUE(inner.match(l[1]).hasMatch()) << l[1].toStdString();
+  EXPECT_GT(l[0].mid(12, 10).trimmed().toLongLong(), 0);  // a real working set
+
+  QFile::remove(logFile(defaultFolder()));
+  setDebugMode(-1);
+  WriteDebugLine(QStringLiteral("x"), 10, indent::None);
+  EXPECT_EQ(lines(logFile(defaultFolder())), QStringList{QStringLiteral("14:07:09.46     x")});
+}
+
+TEST_F(DebugLogTest, IndentActions) {
+  setDebugMode(5);
+  WriteDebugLine(QStringLiteral("Finish at zero"), 5, indent::Out);  // stays at 0
+  WriteDebugLine(QStringLiteral("Start A"), 5, indent::In);
+  WriteDebugLine(QStringLiteral("dropped"), 10, indent::In);  // not written: no change
+  WriteDebugLine(QStringLiteral("Start B"), 5, indent::In);
+  WriteDebugLine(QStringLiteral("two"), 5, indent::None);
+  WriteDebugLine(QStringLiteral("Finish B"), 5, indent::Out);
+  WriteDebugLine(QStringLiteral("Start C"), 5, indent::In);
+  WriteDebugLine(QStringLiteral("reset"), 5, indent::Reset);
+  const QString t = QStringLiteral("14:07:09.46");
+  EXPECT_EQ(lines(logFile(defaultFolder())),
+            (QStringList{t + " Finish at zero", t + " Start A", t + "     Start B", t + "         two",
+                         t + "     Finish B", t + "     Start C", t + " reset"}));
+}
+
+TEST_F(DebugLogTest, HundredthsRoundButNeverReachOne) {
+  setDebugMode(5);
+  Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 999)));
+  WriteDebugLine(QStringLiteral("a"), 5, indent::None);
+  Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 4)));
+  WriteDebugLine(QStringLiteral("b"), 5, indent::None);
+  EXPECT_EQ(lines(logFile(defaultFolder())),
+            (QStringList{QStringLiteral("14:07:09.99 a"), QStringLiteral("14:07:09.00 b")}));
+}
+
+TEST_F(DebugLogTest, RegistryDebugPathGetsSeparatorAndIsReadOnce) {
+  const QString folder = root.path() + QStringLiteral("/mylogs");
+  Registry::instance().setString(RegRoot::LocalMachine, kKey, QStringLiteral("DebugPath"), folder);
+  setDebugMode(5);
+  WriteDebugLine(QStringLiteral("one"), 5, indent::None);
+  EXPECT_EQ(debugPath(), folder + QStringLiteral("/"));
+  EXPECT_EQ(lines(logFile(folder)).size(), 1);
+  // Read once per run: a later change of the value does not move the log.
+  Registry::instance().setString(RegRoot::LocalMachine, kKey, QStringLiteral("DebugPath"), root.path() + "/other");
+  setDebugPath({});
+  WriteDebugLine(QStringLiteral("two"), 5, indent::None);
+  EXPECT_EQ(lines(logFile(defaultFolder())).size(), 1);
+  EXPECT_FALSE(QDir(root.path() + "/other").exists());
+}
+
+TEST_F(DebugLogTest, FolderThatCannotBeMadeWarnsOncePerRun) {
+  QFile blocker(root.path() + QStringLiteral("/file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString folder = root.path() + QStringLiteral("/file/logs/");
+  setDebugPath(folder);
+  setDebugMode(5);
+  WriteDebugLine(QStringLiteral("Start lost"), 5, indent::In);  // lost: the indent is not applied
+  WriteDebugLine(QStringLiteral("also lost"), 5, indent::None);
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].text, QStringLiteral("The Debug Files folder could not be created in '") + folder +
+                                      QStringLiteral("'!"));
+  EXPECT_EQ(ui->messages[0].style, mb::OkOnly | mb::Exclamation);
+  setDebugPath({});
+  WriteDebugLine(QStringLiteral("found"), 5, indent::None);
+  EXPECT_EQ(lines(logFile(defaultFolder())), QStringList{QStringLiteral("14:07:09.46 found")});
+}
+
+TEST_F(DebugLogTest, InitialiseDebugModeFromCommandLine) {
+  const struct {
+    const char* commandLine;
+    int mode;
+  } cases[] = {
+      {"/DEBUG", 10},          {"/DEBUG=MAX", 10},        {"/debug=normal", 5},   {"/Profile=x /DEBUG=Medium", 5},
+      {"/DEBUG=NONE", 0},      {"/DEBUG=off /SILENT", 0}, {"/DEBUG=", 10},        {"/DEBUG=SOMETHING", 10},
+      {"/DEBUGGING", 10},      {"/X/DEBUG=NORMAL", 10},
+  };
+  for (const auto& c : cases) {
+    setDebugMode(0);
+    setProgramCommandLine(QString::fromLatin1(c.commandLine));
+    InitialiseDebugMode();
+    EXPECT_EQ(debugMode(), c.mode) << c.commandLine;
+  }
+}
+
+TEST_F(DebugLogTest, InitialiseDebugModeFromRegistryAndKeepsASetMode) {
+  InitialiseDebugMode();
+  EXPECT_EQ(debugMode(), 0);  // no switch, no value
+  Registry::instance().setDword(RegRoot::LocalMachine, kKey, QStringLiteral("DebugMode"), 0xFFFFFFFFu);
+  InitialiseDebugMode();
+  EXPECT_EQ(debugMode(), -1);
+  setProgramCommandLine(QStringLiteral("/DEBUG=NORMAL"));
+  InitialiseDebugMode();  // already other than 0: unchanged
+  EXPECT_EQ(debugMode(), -1);
+}
+
+TEST_F(DebugLogTest, ReportErrorTexts) {
+  setDebugMode(5);
+  bool silent = false;
+  EXPECT_EQ(ReportError(QStringLiteral(" while printing. "), 0, silent), QStringLiteral("There was a problem while printing."));
+  const QString withText = ReportError(QStringLiteral("while printing."), 53, false);
+  EXPECT_EQ(withText, QStringLiteral("There was a problem while printing. and the error's description was reported as : "
+                                     "\n\n\"File not found\""));
+  EXPECT_EQ(ReportError(QStringLiteral("x"), 31000, true, QStringLiteral("Socket gone")),
+            QStringLiteral("There was a problem x and the error's description was reported as : \n\n\"Socket gone (31000)\""));
+  ASSERT_EQ(ui->messages.size(), 2u);  // the silent one shows nothing
+  EXPECT_EQ(ui->messages[1].text, withText);
+  EXPECT_EQ(ui->messages[1].style, mb::OkOnly | mb::Exclamation);
+  EXPECT_EQ(ui->messages[1].caption, QStringLiteral("OlvaneKIV4"));
+  const QStringList l = lines(logFile(defaultFolder()));
+  ASSERT_EQ(l.size(), 3);
+  EXPECT_EQ(l[0], QStringLiteral("14:07:09.46 There was a problem while printing."));
+}
+
+TEST_F(DebugLogTest, PlatformProblemsBecomeErrorReports) {
+  InitialiseDebugMode();
+  reportProblem(QStringLiteral("The settings file X is damaged."));
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].text, QStringLiteral("There was a problem with the program's settings and the error's "
+                                                 "description was reported as : \n\n\"The settings file X is damaged.\""));
+}
+
+}  // namespace
