@@ -8,11 +8,15 @@
 namespace kestrune::SystemInfo {
 
 OSVersionInfoRecord OSVersionInfo() {
-  OSVersionInfoRecord r;
-  r.CSDVersion = (QSysInfo::prettyProductName() + QStringLiteral(" ") + QSysInfo::kernelType() +
-                  QStringLiteral(" ") + QSysInfo::kernelVersion())
-                     .left(128);
-  return r;
+  // Read once: the debug log asks for every line, and the system's name comes from a file.
+  static const OSVersionInfoRecord record = [] {
+    OSVersionInfoRecord r;
+    r.CSDVersion = (QSysInfo::prettyProductName() + QStringLiteral(" ") + QSysInfo::kernelType() +
+                    QStringLiteral(" ") + QSysInfo::kernelVersion())
+                       .left(128);
+    return r;
+  }();
+  return record;
 }
 
 OSVersionInfoRecord OSVersionInfoEx() { return OSVersionInfo(); }
