@@ -76,6 +76,8 @@ TEST(GeneralToolsScramble, ReversibleAndPrintable) {
     }
   }
   EXPECT_NE(GT::ScrambleText(QStringLiteral("secret"), true), QStringLiteral("secret"));
+  // The stored form is pinned: passwords already in the registry must keep reading back.
+  EXPECT_EQ(GT::ScrambleText(QStringLiteral("secret pw!"), true), QStringLiteral("=\"O7=yZPgC"));
   EXPECT_NE(GT::ScrambleText(QStringLiteral("aaaa")).at(0), GT::ScrambleText(QStringLiteral("aaaa")).at(1));
 }
 
