@@ -314,6 +314,7 @@ void KeyIndex::add(const QString& key, int index) {
     Slot& s = slots_[slot];
     if (s.index < 0) {
       s.key = upper;
+      s.hash = h;
       s.index = index;
       return;
     }
@@ -329,7 +330,7 @@ int KeyIndex::find(QStringView key) const {
   for (quint32 slot = h & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
     const Slot& s = slots_[slot];
     if (s.index < 0) return -1;
-    if (s.key.size() != n) continue;
+    if (s.hash != h || s.key.size() != n) continue;
     size_t i = 0;
     for (; i < n; ++i) {
       char16_t c = k[i];

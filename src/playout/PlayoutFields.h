@@ -46,10 +46,11 @@ class KeyIndex {
   int find(QStringView key) const;  // -1 when absent
 
  private:
-  static constexpr quint32 kSlots = 1024;  // open addressing; far more slots than keys
+  static constexpr quint32 kSlots = 256;  // open addressing; at least four times the keys of any table
   struct Slot {
-    std::u16string key;  // upper case
+    quint32 hash = 0;
     int index = -1;
+    std::u16string key;  // upper case
   };
   std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };
