@@ -251,3 +251,24 @@ TEST(PlayoutItemText, ValueFormsTable) {
 
 }  // namespace
 }  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST(PlayoutItemText, HugeValuesAndBadEscapesReadWithoutHarm) {
+  PlayoutItem big;
+  big.itemTitle = QString(1 << 20, QLatin1Char(',')) + QStringLiteral("end");
+  PlayoutItem back;
+  back.fromText(big.toText());
+  EXPECT_EQ(back.itemTitle, big.itemTitle);
+
+  PlayoutItem odd;
+  odd.fromText(
+      QStringLiteral("AppVer=\"4\" Reference=\"a{zz}b{4\" ItemTitle=\"{{22}}\" =\"x\" \"=\" ItemType=\"{37}\""));
+  EXPECT_EQ(odd.reference, QStringLiteral("a{zz}b{4"));
+  EXPECT_EQ(odd.itemTitle, QStringLiteral("{\"}"));
+  EXPECT_EQ(odd.itemType, 7);  // an escaped digit is still a digit
+}
+
+}  // namespace
+}  // namespace kestrune
