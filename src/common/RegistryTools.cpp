@@ -4,14 +4,30 @@
 
 #include "common/DebugLog.h"
 #include "common/GeneralTools.h"
+#include "common/RegistryWriteGroup.h"
 #include "platform/IniFile.h"
 
 namespace kestrune::RegistryTools {
 
 namespace {
+// A value as the readers see it: a change gathered by an open write group first, else the hive.
+std::optional<RegValue> lookup(RegRoot root, const QString& key, const QString& name) {
+  if (auto pending = WriteGroup::pendingValue(root, key, name)) return *pending;
+  return Registry::instance().value(root, key, name);
+}
+
+// Adds a change to the open write group; false when there is none.
+bool gathered(RegistryBatch::Op::Kind kind, RegRoot root, const QString& key, const QString& name = {},
+              const QString& text = {}, quint32 dword = 0) {
+  WriteGroup* group = WriteGroup::active();
+  if (!group) return false;
+  group->add({kind, root, key, name, text, dword});
+  return true;
+}
+
 // The stored number of a value, or nothing when the value is missing or holds no number.
 std::optional<qint64> storedNumber(RegRoot root, const QString& key, const QString& name) {
-  const auto v = Registry::instance().value(root, key, name);
+  const auto v = lookup(root, key, name);
   if (!v) return std::nullopt;
   if (v->type == RegValue::Type::Dword) return qint64(qint32(v->dword));
   const QString t = v->text.trimmed();
@@ -39,10 +55,13 @@ qint64 clampLogged(qint64 v, qint64 lo, qint64 hi, const QString& key, const QSt
 }
 }  // namespace
 
-bool KeyExists(RegRoot root, const QString& key) { return Registry::instance().keyExists(root, key); }
+bool KeyExists(RegRoot root, const QString& key) {
+  if (auto pending = WriteGroup::pendingKeyExists(root, key)) return *pending;
+  return Registry::instance().keyExists(root, key);
+}
 
 QString ReadString(RegRoot root, const QString& key, const QString& name, const QString& defaultValue) {
-  const auto v = Registry::instance().value(root, key, name);
+  const auto v = lookup(root, key, name);
   if (!v) return defaultValue;
   if (v->type == RegValue::Type::Dword) return QString::number(qint32(v->dword));
   return v->text;
@@ -74,19 +93,23 @@ bool ReadBoolean(RegRoot root, const QString& key, const QString& name, bool def
 }
 
 bool WriteString(RegRoot root, const QString& key, const QString& name, const QString& value, const QString&) {
+  if (gathered(RegistryBatch::Op::Kind::SetString, root, key, name, value)) return true;
   return Registry::instance().setString(root, key, name, value);
 }
 
 bool WriteLong(RegRoot root, const QString& key, const QString& name, qint32 value, qint32) {
+  if (gathered(RegistryBatch::Op::Kind::SetDword, root, key, name, {}, quint32(value))) return true;
   return Registry::instance().setDword(root, key, name, quint32(value));
 }
 
 bool DeleteKey(RegRoot root, const QString& key) {
+  if (gathered(RegistryBatch::Op::Kind::DeleteKey, root, key)) return true;
   if (!Registry::instance().keyExists(root, key)) return true;
   return Registry::instance().deleteKey(root, key);
 }
 
 bool DeleteValue(RegRoot root, const QString& key, const QString& name) {
+  if (gathered(RegistryBatch::Op::Kind::DeleteValue, root, key, name)) return true;
   if (!Registry::instance().value(root, key, name)) return true;
   return Registry::instance().deleteValue(root, key, name);
 }

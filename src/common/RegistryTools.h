@@ -1,6 +1,8 @@
 #pragma once
 // The registry utility object on the registry stand-in (platform/Registry.h). Key paths keep "\"
 // as the Windows program wrote them; key and value names match without regard to case.
+// Inside a RegistryTools::WriteGroup (common/RegistryWriteGroup.h) the writers gather their
+// changes into one atomic write and the readers see them at once.
 #include <QString>
 
 #include "platform/Registry.h"

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -67,6 +68,21 @@ class cKIVService : public QObject {
 
   // ---- Service ----
   qint16 ServiceNumber() const { return serviceNumber_; }  // 0 while no service is loaded
+
+  // ---- Registry storage (KIVServiceStorage.cpp) ----
+  // Closes the service (ClearService) and, for a number above 0, reads the service's values and all
+  // of its outputs from ServicesKey() + "\Service" + number, then raises ServiceOpened. False
+  // (and only closed) for 0 or below. While ImportingPreviousVersion() is set the previous tree's
+  // value types and kind keys are read.
+  bool LoadService(qint16 ServiceNumber);
+  // Replaces the service's stored key by what the object holds (values, kinds and every output's
+  // SaveSettings) in one atomic write; "StripTaggedStrings" keeps its stored value. Nothing is
+  // written for a closed service, for one that was loaded incompletely, or when an output fails to
+  // save; the last two are reported through ReportError and leave the stored key as it was.
+  void StoreServiceInformation();
+  // True when the last LoadService could not read every output (an output class missing, or an
+  // output's ReadSettings failing); such a service is not stored.
+  bool LoadedIncompletely() const { return !loadProblems_.isEmpty(); }
 
   // ---- Update engine ----
   // Updates every due output type in ascending type number (mode: updatemode::...).
@@ -251,6 +267,10 @@ class cKIVService : public QObject {
   // Calls one member of an output; an exception that escapes it is reported silently.
   template <class F>
   void callOutput(const char* member, int type, int number, F&& call);
+
+  struct Storage;  // the registry loader and writer (KIVServiceStorage.cpp)
+  friend struct Storage;
+  QStringList loadProblems_;  // what the last load could not read, one text per output
 
   qint16 serviceNumber_ = 0;
   PlayoutItemPtr currentItem_;
