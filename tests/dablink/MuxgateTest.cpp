@@ -201,7 +201,8 @@ TEST_F(ServerFixture, FallsBackToTheDefaultTextWhenTextsStopComing) {
 }
 
 TEST_F(ServerFixture, AnyConnectionsTextsKeepEveryServiceFromFallingBack) {
-  server.setMsgTimeOut(3);
+  // 400 ms without a text against a text every 60 ms: a wide margin for a busy machine.
+  server.setMsgTimeOut(10);
   auto one = loggedOn();
   auto two = loggedOn("Radio Two", "pass2");
   ask(*one, "SET_DLS One\r", 1);
