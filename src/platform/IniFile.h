@@ -1,7 +1,12 @@
 #pragma once
-// The Windows INI profile-string functions, on UTF-8/code-page text files:
-// sections and keys match without regard to case; a missing key gives the default;
-// values lose one pair of enclosing quotes; integers read their leading digits.
+// The Windows INI profile-string functions, on code-page text files (UTF-8 when the file starts
+// with a UTF-8 byte-order mark): sections and keys match without regard to case; a missing key
+// gives the default; values lose one pair of enclosing quotes; integers read their leading digits.
+// A file name that does not exist as written is looked for without regard to case.
+// Damaged files (lines that are neither a section, a key=value pair, a comment nor blank; bytes
+// that are not text) never stop the functions: such lines are ignored, reported once through
+// reportProblem (ProblemReport.h), and the file is copied to a name ending ".damaged-" + date
+// before a write rewrites it. A write changes only its own line; every other line keeps its bytes.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -9,16 +14,18 @@
 namespace kestrune::ini {
 
 // GetPrivateProfileStringA: the value of `key` in `section`, or `defaultValue`; the result is
-// cut to bufferSize - 1 characters like the caller's buffer would cut it.
+// cut to bufferSize - 1 characters like the caller's buffer would cut it (bufferSize 0: "").
+// The default loses its trailing blanks, as with the Windows function.
 QString getString(const QString& section, const QString& key, const QString& defaultValue,
                   const QString& file, int bufferSize = 32768);
 
 // GetPrivateProfileIntA: the leading (optionally signed) decimal digits of the value, or the
-// default when the key is missing; 0 when the value starts with no digit.
+// default when the key is missing or its value empty; 0 when the value starts with no digit.
 int getInt(const QString& section, const QString& key, int defaultValue, const QString& file);
 
 // WritePrivateProfileStringA: writes the value (creating section and file); a null key removes
-// the whole section, a null value removes the key. Returns true on success.
+// the whole section, a null value removes the key. Returns true on success. A value holding a
+// line break is written up to the break (the rest would otherwise become lines of their own).
 bool writeString(const QString& section, const std::optional<QString>& key,
                  const std::optional<QString>& value, const QString& file);
 
