@@ -1,8 +1,12 @@
 #include "platform/CodePage.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <array>
+#include <mutex>
 
+#include "platform/ProblemReport.h"
 #include "platform/Registry.h"
 
 namespace kestrune::codepage {
@@ -30,7 +34,134 @@ int cp1252Byte(char16_t c) {
   if (c >= 0x80 && c <= 0x9F && kCp1252High[c - 0x80] == 0xFFFD) return c;
   return -1;
 }
+// Windows code page numbers and the names Qt (through ICU) knows them by.
+const char* nameOf(int cp) {
+  switch (cp) {
+    case 437: return "IBM437";
+    case 737: return "IBM737";
+    case 775: return "IBM775";
+    case 850: return "IBM850";
+    case 852: return "IBM852";
+    case 855: return "IBM855";
+    case 857: return "IBM857";
+    case 860: return "IBM860";
+    case 861: return "IBM861";
+    case 862: return "IBM862";
+    case 863: return "IBM863";
+    case 865: return "IBM865";
+    case 866: return "IBM866";
+    case 869: return "IBM869";
+    case 874: return "windows-874";
+    case 932: return "Shift_JIS";
+    case 936: return "GBK";
+    case 949: return "windows-949";
+    case 950: return "Big5";
+    case 1250: return "windows-1250";
+    case 1251: return "windows-1251";
+    case 1253: return "windows-1253";
+    case 1254: return "windows-1254";
+    case 1255: return "windows-1255";
+    case 1256: return "windows-1256";
+    case 1257: return "windows-1257";
+    case 1258: return "windows-1258";
+    case 10000: return "macintosh";
+    case 20127: return "US-ASCII";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 28592: return "ISO-8859-2";
+    case 28593: return "ISO-8859-3";
+    case 28594: return "ISO-8859-4";
+    case 28595: return "ISO-8859-5";
+    case 28596: return "ISO-8859-6";
+    case 28597: return "ISO-8859-7";
+    case 28598: return "ISO-8859-8";
+    case 28599: return "ISO-8859-9";
+    case 28603: return "ISO-8859-13";
+    case 28605: return "ISO-8859-15";
+    default: return nullptr;
+  }
+}
+
+// A code page other than 1252, Latin-1 and UTF-8, converted by Qt. Single-byte pages are turned
+// into tables once (exact, and unmappable characters become "?" as with Windows); pages of more
+// bytes per character go through Qt's converter for each text.
+struct Other {
+  int cp = 0;
+  const char* name = nullptr;
+  bool singleByte = false;
+  std::array<char16_t, 256> toChar{};
+  std::array<bool, 256> defined{};
+  QHash<char16_t, uchar> toByte;
+};
+
+Other* otherPage(int cp) {
+  static std::mutex m;
+  static QHash<int, Other*> pages;  // kept for the life of the process (a handful at most)
+  std::lock_guard g(m);
+  auto it = pages.find(cp);
+  if (it != pages.end()) return it.value();
+  Other* o = nullptr;
+  if (const char* name = nameOf(cp)) {
+    QStringDecoder probe(name);
+    if (probe.isValid()) {
+      o = new Other;
+      o->cp = cp;
+      o->name = name;
+      o->singleByte = cp != 932 && cp != 936 && cp != 949 && cp != 950;
+      for (int b = 0; b < 256; ++b) {
+        QStringDecoder d(name, QStringDecoder::Flag::Stateless);
+        const char byte = char(b);
+        const QString c = d.decode(QByteArrayView(&byte, 1));
+        if (d.hasError() || c.size() != 1 || c[0] == QChar::ReplacementCharacter) {
+          o->toChar[b] = 0xFFFD;
+          continue;
+        }
+        o->toChar[b] = c[0].unicode();
+        o->defined[b] = true;
+        if (!o->toByte.contains(c[0].unicode())) o->toByte.insert(c[0].unicode(), uchar(b));
+      }
+    }
+  }
+  pages.insert(cp, o);
+  return o;
+}
+
+Other* otherOrFallback(int cp) {
+  Other* o = otherPage(cp);
+  if (!o) {
+    static int told = 0;
+    if (told != cp) {
+      told = cp;
+      reportProblem(QStringLiteral("The code page %1 is not supported; Windows-1252 is used instead.").arg(cp));
+    }
+  }
+  return o;
+}
+
+// Qt's converters for a page of several bytes per character, with "?" for what it cannot hold.
+QByteArray encodeMulti(const Other& o, const QString& text) {
+  QStringEncoder e(o.name);
+  QByteArray out = e.encode(text);
+  QStringDecoder d(o.name);
+  if (!e.hasError() && QString(d.decode(out)) == text) return out;
+  out.clear();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+    const QString one = text.mid(i, n);
+    i += n - 1;
+    QStringEncoder e1(o.name);
+    const QByteArray b = e1.encode(one);
+    QStringDecoder d1(o.name);
+    out += (!e1.hasError() && QString(d1.decode(b)) == one) ? b : QByteArray("?");
+  }
+  return out;
+}
+
 }  // namespace
+
+bool supported(int codePage) {
+  return codePage == 1252 || codePage == 65001 || codePage == 28591 || otherPage(codePage) != nullptr;
+}
 
 int current() {
   if (g_codePage == 0) {
@@ -47,11 +178,25 @@ void reload() { g_codePage = 0; }
 QByteArray fromUnicode(const QString& text) {
   const int cp = current();
   if (cp == 65001) return text.toUtf8();
-  if (cp == 28591) return text.toLatin1();
+  Other* o = (cp == 1252 || cp == 28591) ? nullptr : otherOrFallback(cp);
+  if (o && !o->singleByte) return encodeMulti(*o, text);
+  // One byte per character; a character outside the page (a surrogate pair is one) is "?".
   QByteArray out;
   out.reserve(text.size());
-  for (QChar c : text) {
-    int b = cp1252Byte(c.unicode());
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = text[i].unicode();
+    int b = -1;
+    if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (cp == 28591) {
+      b = u <= 0xFF ? int(u) : -1;
+    } else if (o) {
+      auto it = o->toByte.constFind(u);
+      b = it == o->toByte.constEnd() ? -1 : int(it.value());
+    } else {
+      b = cp1252Byte(u);
+    }
     out.append(b < 0 ? '?' : char(b));
   }
   return out;
@@ -61,6 +206,17 @@ QString toUnicode(const QByteArray& bytes) {
   const int cp = current();
   if (cp == 65001) return QString::fromUtf8(bytes);
   if (cp == 28591) return QString::fromLatin1(bytes);
+  if (cp != 1252)
+    if (Other* o = otherOrFallback(cp)) {
+      if (!o->singleByte) {
+        QStringDecoder d(o->name);
+        return d.decode(bytes);
+      }
+      QString out;
+      out.reserve(bytes.size());
+      for (char b : bytes) out.append(QChar(o->toChar[uchar(b)]));
+      return out;
+    }
   QString out;
   out.reserve(bytes.size());
   for (char b : bytes) out.append(QChar(cp1252Char(static_cast<unsigned char>(b))));
@@ -71,12 +227,22 @@ int byteOf(QChar c) {
   const int cp = current();
   if (cp == 65001) return c.unicode() < 0x80 ? c.unicode() : -1;
   if (cp == 28591) return c.unicode() <= 0xFF ? c.unicode() : -1;
+  if (cp != 1252)
+    if (Other* o = otherOrFallback(cp)) {
+      if (o->singleByte || c.unicode() < 0x80) {
+        auto it = o->toByte.constFind(c.unicode());
+        return it == o->toByte.constEnd() ? -1 : int(it.value());
+      }
+      return -1;  // no character above ASCII is one byte in a multi-byte page
+    }
   return cp1252Byte(c.unicode());
 }
 
 QChar charOf(unsigned char byte) {
   const int cp = current();
   if (cp == 65001 || cp == 28591) return QChar(byte);
+  if (cp != 1252)
+    if (Other* o = otherOrFallback(cp)) return o->defined[byte] ? QChar(o->toChar[byte]) : QChar(QChar::ReplacementCharacter);
   return QChar(cp1252Char(byte));
 }
 

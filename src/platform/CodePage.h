@@ -9,7 +9,11 @@
 namespace kestrune::codepage {
 
 // The code page in force (read from the registry on first use, then cached).
+// Besides 1252, 28591 (Latin-1) and 65001 (UTF-8), the Windows code pages that Qt converts are
+// supported (the other windows-125x, 874, 932, 936, 949, 950, the DOS, ISO-8859 and KOI8 pages);
+// characters a page cannot hold become "?". An unsupported number falls back to 1252 (reported).
 int current();
+bool supported(int codePage);
 // Sets the code page for this process (tests; start-up after the registry changed).
 void setCurrent(int codePage);
 // Forgets the cached value so that the next call reads the registry again.
