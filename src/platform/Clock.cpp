@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 namespace kestrune {
 
@@ -8,6 +9,7 @@ namespace {
 bool g_fixed = false;
 QDateTime g_fixedTime;
 qint64 g_fixedMono = 0;
+qint64 g_monoOffset = 0;  // keeps the monotonic scale from going back when a test releases the clock
 QElapsedTimer& monotonic() {
   static QElapsedTimer t;
   if (!t.isValid()) t.start();
@@ -17,10 +19,10 @@ QElapsedTimer& monotonic() {
 
 QDateTime Clock::now() { return g_fixed ? g_fixedTime : QDateTime::currentDateTime(); }
 
-qint64 Clock::monotonicMs() { return g_fixed ? g_fixedMono : monotonic().elapsed(); }
+qint64 Clock::monotonicMs() { return g_fixed ? g_fixedMono : monotonic().elapsed() + g_monoOffset; }
 
 void Clock::setFixed(const QDateTime& localTime) {
-  if (!g_fixed) g_fixedMono = monotonic().elapsed();
+  if (!g_fixed) g_fixedMono = monotonic().elapsed() + g_monoOffset;
   g_fixed = true;
   g_fixedTime = localTime;
 }
@@ -31,7 +33,10 @@ void Clock::advance(qint64 ms) {
   g_fixedMono += ms;
 }
 
-void Clock::release() { g_fixed = false; }
+void Clock::release() {
+  if (g_fixed) g_monoOffset = std::max(g_monoOffset, g_fixedMono - monotonic().elapsed());
+  g_fixed = false;
+}
 bool Clock::isFixed() { return g_fixed; }
 
 }  // namespace kestrune

@@ -9,7 +9,8 @@ class Clock {
  public:
   // Local date and time (the system's, or the fixed test time).
   static QDateTime now();
-  // Milliseconds on a monotonic scale (follows advance() when fixed).
+  // Milliseconds on a monotonic scale (follows advance() when fixed; never goes back, also not
+  // when a test releases a clock it had moved forward).
   static qint64 monotonicMs();
 
   // Test control.

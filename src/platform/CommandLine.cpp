@@ -9,7 +9,7 @@ QString g_commandLine;
 QString windowsCommandLine(const QStringList& arguments) {
   QStringList parts;
   for (const QString& a : arguments) {
-    if (!a.contains(QLatin1Char(' ')) || a.startsWith(QLatin1Char('"'))) {
+    if (!a.contains(QLatin1Char(' ')) && !a.contains(QLatin1Char('\t'))) {
       parts << a;
       continue;
     }

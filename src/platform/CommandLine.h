@@ -1,6 +1,6 @@
 #pragma once
 // The Windows-style command line rebuilt from argv: arguments joined by one blank; an argument
-// holding a blank is written with double quotes around its value after "=", or around the whole
+// holding a blank (space or tab) is written with double quotes around its value after "=", or around the whole
 // argument when it holds no "=".
 #include <QString>
 #include <QStringList>

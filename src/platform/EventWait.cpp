@@ -1,5 +1,6 @@
 #include "platform/EventWait.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -17,23 +18,28 @@ WaitResult waitUntil(const std::function<bool()>& done, int timeoutMs, QObject* 
   QElapsedTimer elapsed;
   elapsed.start();
   WaitResult result = WaitResult::TimedOut;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (guarded && !watched) {
-      result = WaitResult::GuardDestroyed;
-      loop.quit();
-    } else if (done && done()) {
-      result = WaitResult::Done;
-      loop.quit();
-    } else if (timeoutMs >= 0 && elapsed.elapsed() >= timeoutMs) {
-      result = WaitResult::TimedOut;
-      loop.quit();
-    }
-  });
+  bool decided = false;
+  auto finish = [&](WaitResult r) {
+    if (decided) return;
+    decided = true;
+    result = r;
+    loop.quit();
+  };
+  auto check = [&] {
+    if (decided) return;
+    if (guarded && !watched)
+      finish(WaitResult::GuardDestroyed);
+    else if (done && done())
+      finish(WaitResult::Done);
+    else if (timeoutMs >= 0 && elapsed.elapsed() >= timeoutMs)
+      finish(WaitResult::TimedOut);
+  };
+  QObject::connect(&poll, &QTimer::timeout, &loop, check);
+  // Also after every batch of events, so that a wait ends as soon as its condition holds.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance())
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, check);
   if (guarded)
-    QObject::connect(guard, &QObject::destroyed, &loop, [&] {
-      result = WaitResult::GuardDestroyed;
-      loop.quit();
-    });
+    QObject::connect(guard, &QObject::destroyed, &loop, [&] { finish(WaitResult::GuardDestroyed); });
   poll.start();
   loop.exec();
   return result;

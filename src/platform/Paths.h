@@ -35,6 +35,14 @@ QString findFileNoCase(const QString& folder, const QString& name);
 // Returned without a final separator.
 QString specialFolder(int csidl);
 
+// The CSIDL numbers the programs ask for.
+namespace csidl {
+constexpr int AppData = 0x1a;             // CSIDL_APPDATA
+constexpr int CommonAppData = 0x23;       // CSIDL_COMMON_APPDATA
+constexpr int Windows = 0x24;             // CSIDL_WINDOWS
+constexpr int ProgramFilesCommon = 0x2b;  // CSIDL_PROGRAM_FILES_COMMON
+}  // namespace csidl
+
 // The system's temporary folder.
 QString tempFolder();
 
