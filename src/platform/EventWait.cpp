@@ -1,6 +1,5 @@
 #include "platform/EventWait.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -25,19 +24,19 @@ WaitResult waitUntil(const std::function<bool()>& done, int timeoutMs, QObject* 
     result = r;
     loop.quit();
   };
+  bool checking = false;  // done() may run an event loop of its own: no nested checks
   auto check = [&] {
-    if (decided) return;
+    if (decided || checking) return;
+    checking = true;
     if (guarded && !watched)
       finish(WaitResult::GuardDestroyed);
     else if (done && done())
       finish(WaitResult::Done);
     else if (timeoutMs >= 0 && elapsed.elapsed() >= timeoutMs)
       finish(WaitResult::TimedOut);
+    checking = false;
   };
   QObject::connect(&poll, &QTimer::timeout, &loop, check);
-  // Also after every batch of events, so that a wait ends as soon as its condition holds.
-  if (auto* dispatcher = QAbstractEventDispatcher::instance())
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, check);
   if (guarded)
     QObject::connect(guard, &QObject::destroyed, &loop, [&] { finish(WaitResult::GuardDestroyed); });
   poll.start();

@@ -9,8 +9,9 @@ namespace kestrune {
 
 enum class WaitResult { Done, TimedOut, GuardDestroyed };
 
-// Runs a QEventLoop until `done()` is true (checked after every event batch and every
-// `pollMs`), `timeoutMs` has passed (negative: no limit) or `guard` (when given) is destroyed.
+// Runs a QEventLoop until `done()` is true (checked at the start and every `pollMs`; `done` may
+// itself wait, it is never entered twice at once), `timeoutMs` has passed (negative: no limit)
+// or `guard` (when given) is destroyed, which ends the wait at once.
 WaitResult waitUntil(const std::function<bool()>& done, int timeoutMs, QObject* guard = nullptr, int pollMs = 10);
 
 // Keeps the message loop running for `ms` milliseconds.

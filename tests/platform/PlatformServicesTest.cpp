@@ -43,7 +43,7 @@ TEST(Clock, FixedTimeAdvancesBothScalesAndTheMonotonicScaleNeverGoesBack) {
 TEST(EventWait, EndsOnTheConditionTheTimeoutOrTheGuardsDeath) {
   bool flag = false;
   QTimer::singleShot(20, [&] { flag = true; });
-  EXPECT_EQ(waitUntil([&] { return flag; }, 5000, nullptr, 1000), WaitResult::Done);  // not at the poll
+  EXPECT_EQ(waitUntil([&] { return flag; }, 5000, nullptr, 5), WaitResult::Done);
 
   QElapsedTimer t;
   t.start();
@@ -53,6 +53,19 @@ TEST(EventWait, EndsOnTheConditionTheTimeoutOrTheGuardsDeath) {
   auto* guard = new QObject;
   QTimer::singleShot(10, guard, [guard] { guard->deleteLater(); });
   EXPECT_EQ(waitUntil([] { return false; }, 5000, guard), WaitResult::GuardDestroyed);
+
+  // A condition that waits itself is never entered twice at once.
+  int depth = 0, deepest = 0, calls = 0;
+  EXPECT_EQ(waitUntil(
+                [&] {
+                  deepest = std::max(deepest, ++depth);
+                  pumpEvents(30);
+                  --depth;
+                  return ++calls >= 3;
+                },
+                5000, nullptr, 5),
+            WaitResult::Done);
+  EXPECT_EQ(deepest, 1);
 
   // Events keep flowing during a wait.
   int ticks = 0;
