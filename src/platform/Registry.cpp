@@ -110,6 +110,7 @@ struct Registry::Impl {
   };
   Hive hives[2];
   std::recursive_mutex mutex;
+  bool folderChecked = false;
 
   Impl() {
     for (RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
@@ -248,7 +249,11 @@ struct Registry::Impl {
   }
 
   bool lock(Hive& h) {
-    if (::mkdir(h.folderBytes.constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(h.folderBytes.constData(), 0700) != 0) {
+      if (errno != EEXIST) return false;
+      if (!folderChecked) ::chmod(h.folderBytes.constData(), 0700);  // made by someone else: private all the same
+    }
+    folderChecked = true;
     if (h.lockFd < 0) {
       h.lockFd = ::open(h.lockBytes.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (h.lockFd < 0) return false;

@@ -76,6 +76,7 @@ TEST(Registry, AnyTextReadsBackExactlyAfterRestart) {
 
 TEST(Registry, FileIsTheWindowsExportFormatWithPrivateModes) {
   test::ScopedMachineRoot root;
+  ASSERT_TRUE(QDir().mkpath(root.path() + QStringLiteral("/registry")));  // made with the usual mode by someone else
   RegistryBatch b;
   b.setDword(RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Kestrune"), QStringLiteral("CodePage"), 1252);
   b.setString(RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Kestrune"), QStringLiteral("DebugPath"),
