@@ -82,6 +82,15 @@ void appendQuoted(QByteArray& out, const QString& text) {
 bool readQuoted(QStringView line, qsizetype& pos, QString* out) {
   if (pos >= line.size() || line[pos] != QLatin1Char('"')) return false;
   ++pos;
+  // Most texts hold no escape: take them in one piece.
+  for (qsizetype i = pos; i < line.size(); ++i) {
+    if (line[i] == QLatin1Char('\\')) break;
+    if (line[i] == QLatin1Char('"')) {
+      *out = line.mid(pos, i - pos).toString();
+      pos = i + 1;
+      return true;
+    }
+  }
   out->clear();
   while (pos < line.size()) {
     const QChar c = line[pos];
@@ -299,6 +308,8 @@ ParseResult parse(const QByteArray& input, const QString& hiveName) {
   };
 
   Key* current = nullptr;
+  Key* lastKey = nullptr;  // the key of the last section and its path as written
+  QString lastPath;
   bool headerSeen = false;
   int lineNo = 0;
   qsizetype start = 0;
@@ -347,11 +358,18 @@ ParseResult parse(const QByteArray& input, const QString& hiveName) {
         bad(lineNo);
         continue;
       }
+      // Sections come parent first: a path that merely extends the last one starts from its key.
+      const QStringView path = slash < 0 ? QStringView() : inner.mid(slash + 1);
       Key* k = r.root.get();
-      if (slash >= 0)
-        for (QStringView part : inner.mid(slash + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts))
-          k = k->child(part.toString(), true);
-      current = k;
+      QStringView rest = path;
+      if (lastKey && !lastPath.isEmpty() && path.startsWith(lastPath) &&
+          (path.size() == lastPath.size() || path[lastPath.size()] == QLatin1Char('\\'))) {
+        k = lastKey;
+        rest = path.mid(lastPath.size());
+      }
+      for (QStringView part : rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) k = k->child(part.toString(), true);
+      current = lastKey = k;
+      lastPath = path.toString();
       continue;
     }
     if (view.startsWith(QLatin1Char('"')) || view.startsWith(QLatin1Char('@'))) {
