@@ -111,6 +111,23 @@ struct Registry::Impl {
   Hive hives[2];
   std::recursive_mutex mutex;
   bool folderChecked = false;
+  // Problems are told only once the registry is consistent and no hive is locked: the reporter
+  // may show a message or write settings itself.
+  QStringList pending;
+  void report(const QString& text) { pending << text; }
+  void flush() {
+    if (pending.isEmpty()) return;
+    QStringList now;
+    {
+      std::lock_guard g(mutex);
+      now.swap(pending);
+    }
+    for (const QString& t : now) reportProblem(t);
+  }
+  struct Flush {
+    Impl* d;
+    ~Flush() { d->flush(); }
+  };
 
   Impl() {
     for (RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
@@ -144,7 +161,7 @@ struct Registry::Impl {
       h.tree = std::make_unique<Key>();
       h.tree->name = h.name;
       if (errno != ENOENT)
-        reportProblem(QStringLiteral("The settings file %1 could not be read (%2).").arg(h.path, QString::fromLocal8Bit(strerror(errno))));
+        report(QStringLiteral("The settings file %1 could not be read (%2).").arg(h.path, QString::fromLocal8Bit(strerror(errno))));
       return;
     }
     struct stat st{};
@@ -172,7 +189,7 @@ struct Registry::Impl {
       if (r.suspectEncoding) what << QStringLiteral("some text is not UTF-8 (read as Latin-1)");
       if (r.missingHeader) what << QStringLiteral("the registry file header is missing");
       if (!lines.isEmpty()) what << QStringLiteral("see line %1").arg(lines.join(QStringLiteral(", ")));
-      reportProblem(QStringLiteral("The settings file %1 is damaged: %2. The settings that could be read are used; "
+      report(QStringLiteral("The settings file %1 is damaged: %2. The settings that could be read are used; "
                                    "the file is copied to a name ending \".damaged-\" and the date before it is "
                                    "next written.")
                         .arg(h.path, what.join(QStringLiteral("; "))));
@@ -303,7 +320,7 @@ struct Registry::Impl {
       if (!touches[int(root)]) continue;
       Hive& h = hives[int(root)];
       if (!lock(h)) {
-        reportProblem(QStringLiteral("The settings file %1 could not be locked for writing (%2).")
+        report(QStringLiteral("The settings file %1 could not be locked for writing (%2).")
                           .arg(h.path, QString::fromLocal8Bit(strerror(errno))));
         allOk = false;
         continue;
@@ -317,17 +334,17 @@ struct Registry::Impl {
         if (h.damaged) {
           const QString copy = keepDamagedCopy(h.path);
           if (copy.isEmpty()) {
-            reportProblem(QStringLiteral("The damaged settings file %1 could not be copied aside, so it is not "
+            report(QStringLiteral("The damaged settings file %1 could not be copied aside, so it is not "
                                          "rewritten; the change is not kept.")
                               .arg(h.path));
             ok = false;
           } else {
-            reportProblem(QStringLiteral("The damaged settings file %1 was copied to %2 before being rewritten.")
+            report(QStringLiteral("The damaged settings file %1 was copied to %2 before being rewritten.")
                               .arg(h.path, copy));
           }
         }
         if (ok && !writeFile(h)) {
-          reportProblem(QStringLiteral("The settings file %1 could not be written (%2); the change is not kept.")
+          report(QStringLiteral("The settings file %1 could not be written (%2); the change is not kept.")
                             .arg(h.path, QString::fromLocal8Bit(strerror(errno))));
           ok = false;
         }
@@ -368,11 +385,13 @@ QString Registry::hivePath(RegRoot root) {
 }
 
 bool Registry::keyExists(RegRoot root, const QString& key) {
+  Impl::Flush f{d.get()};
   std::lock_guard g(d->mutex);
   return d->find(d->fresh(root), key, false) != nullptr;
 }
 
 std::optional<RegValue> Registry::value(RegRoot root, const QString& key, const QString& name) {
+  Impl::Flush f{d.get()};
   std::lock_guard g(d->mutex);
   Key* k = d->find(d->fresh(root), key, false);
   if (!k) return std::nullopt;
@@ -381,6 +400,7 @@ std::optional<RegValue> Registry::value(RegRoot root, const QString& key, const 
 }
 
 QStringList Registry::subKeys(RegRoot root, const QString& key) {
+  Impl::Flush f{d.get()};
   std::lock_guard g(d->mutex);
   QStringList out;
   if (Key* k = d->find(d->fresh(root), key, false))
@@ -389,6 +409,7 @@ QStringList Registry::subKeys(RegRoot root, const QString& key) {
 }
 
 QStringList Registry::valueNames(RegRoot root, const QString& key) {
+  Impl::Flush f{d.get()};
   std::lock_guard g(d->mutex);
   QStringList out;
   if (Key* k = d->find(d->fresh(root), key, false))
@@ -398,6 +419,7 @@ QStringList Registry::valueNames(RegRoot root, const QString& key) {
 
 bool Registry::apply(const RegistryBatch& batch) {
   if (batch.isEmpty()) return true;
+  Impl::Flush f{d.get()};
   std::lock_guard g(d->mutex);
   return d->commit(batch);
 }

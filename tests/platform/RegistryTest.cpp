@@ -285,3 +285,23 @@ TEST(RegFormat, ParserSurvivesEveryPrefixOfAHive) {
   EXPECT_FALSE(r.damaged());
   EXPECT_EQ(regformat::serialize(*r.root, root.name), full);
 }
+
+TEST(Registry, AReporterThatUsesTheRegistryItselfIsToldOnceAllIsWritten) {
+  test::ScopedMachineRoot root;
+  writeFile(Registry::hivePath(RegRoot::LocalMachine), "[HKEY_LOCAL_MACHINE\\K]\r\n\"a\"=\"1\"\r\ngarbage\r\n");
+  int reports = 0;
+  setProblemReporter([&](const QString& text) {
+    ++reports;
+    // As an error reporter that logs to a settings-driven place would.
+    Registry::instance().value(RegRoot::LocalMachine, QStringLiteral("K"), QStringLiteral("a"));
+    Registry::instance().setString(RegRoot::LocalMachine, QStringLiteral("Log"), QStringLiteral("Last%1").arg(reports), text);
+  });
+  ASSERT_TRUE(Registry::instance().setString(RegRoot::LocalMachine, QStringLiteral("K"), QStringLiteral("b"), QStringLiteral("2")));
+  setProblemReporter({});
+  EXPECT_EQ(reports, 2);  // damaged, copied aside
+  Registry::resetInstance();
+  Registry& r = Registry::instance();
+  EXPECT_EQ(text(RegRoot::LocalMachine, QStringLiteral("K"), QStringLiteral("a")), QStringLiteral("1"));
+  EXPECT_EQ(text(RegRoot::LocalMachine, QStringLiteral("K"), QStringLiteral("b")), QStringLiteral("2"));
+  EXPECT_EQ(r.valueNames(RegRoot::LocalMachine, QStringLiteral("Log")).size(), 2);
+}
