@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <cmath>
-#include <cstdio>
 
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
@@ -18,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
+#include "platform/ProcessMemory.h"
 #include "platform/ProblemReport.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
@@ -115,24 +115,10 @@ void resetDebugLogState() {
 }
 
 void GetProcessMemoryUsage(quint32& workingSetBytes, quint32& pageFileBytes) {
-  workingSetBytes = 0;
-  pageFileBytes = 0;
-  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char buffer[256];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-  ::close(fd);
-  if (n <= 0) return;
-  buffer[n] = 0;
-  // size resident shared text lib data dt, in pages; "data" (data + stack) is the private
-  // committed memory, the nearest to the Windows page-file usage.
-  unsigned long long f[7] = {};
-  if (std::sscanf(buffer, "%llu %llu %llu %llu %llu %llu %llu", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6]) < 6)
-    return;
-  const unsigned long long page = static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
-  auto saturate = [](unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : quint32(v); };
-  workingSetBytes = saturate(f[1] * page);
-  pageFileBytes = saturate(f[5] * page);
+  ProcessMemoryCounters counters;
+  processMemoryInfo(&counters);
+  workingSetBytes = counters.workingSetSize;
+  pageFileBytes = counters.pagefileUsage;
 }
 
 void WriteDebugLine(const QString& message, int level, int indentAction) {

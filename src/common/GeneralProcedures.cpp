@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSerialPortInfo>
-#include <QSet>
 #include <cerrno>
 
 #include "common/ControlTools.h"
@@ -16,6 +14,7 @@
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
 #include "platform/CodePage.h"
+#include "platform/ComPorts.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
@@ -147,33 +146,11 @@ QString GetTempFile(const QString& folder, const QString& extension) {
   return {};
 }
 
-QString COMPortDevice(int n) {
-  const QString mapped = RegistryTools::ReadString(RegistryTools::HKEY_LOCAL_MACHINE,
-                                                   QStringLiteral("SOFTWARE\\Kestrune\\COM Ports"),
-                                                   QStringLiteral("COM%1").arg(n), QString());
-  if (!mapped.isEmpty()) return mapped;
-  return QStringLiteral("/dev/ttyS%1").arg(n - 1);
-}
+QString COMPortDevice(int n) { return comPortDevice(n); }
 
 QList<int> GetCOMPorts() {
-  QSet<QString> present;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    present.insert(info.systemLocation());
-    const QString canonical = QFileInfo(info.systemLocation()).canonicalFilePath();
-    if (!canonical.isEmpty()) present.insert(canonical);
-  }
-  QList<int> ports;
-  for (int n = 1; n <= 255; ++n) {
-    const QString mapped = RegistryTools::ReadString(RegistryTools::HKEY_LOCAL_MACHINE,
-                                                     QStringLiteral("SOFTWARE\\Kestrune\\COM Ports"),
-                                                     QStringLiteral("COM%1").arg(n), QString());
-    if (!mapped.isEmpty()) {
-      if (QFileInfo::exists(nativePath(mapped))) ports << n;
-    } else if (present.contains(QStringLiteral("/dev/ttyS%1").arg(n - 1))) {
-      ports << n;
-    }
-  }
-  return ports;
+  const std::vector<int> ports = existingComPorts();
+  return QList<int>(ports.begin(), ports.end());
 }
 
 QString FormatDateTimeISO(const TimeStamp& stamp) {
