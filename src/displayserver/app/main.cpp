@@ -5,10 +5,10 @@
 #include "common/DebugLog.h"
 #include "common/DialogUserInterface.h"
 #include "dablink/HostSettings.h"
-#include "displayserver/ShutdownSignals.h"
 #include "displayserver/frmServer.h"
 #include "platform/CommandLine.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/ShutdownSignal.h"
 
 int main(int argc, char** argv) {
   using namespace kestrune;
@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
 
   displayserver::frmServer window;
-  displayserver::ShutdownSignals shutdownSignals;
+  ShutdownSignal& shutdownSignal = ShutdownSignal::instance();
   // A shutdown of the system closes the window without asking, as its own close box would.
-  QObject::connect(&shutdownSignals, &displayserver::ShutdownSignals::shutdownRequested, &window,
+  QObject::connect(&shutdownSignal, &ShutdownSignal::shutdownRequested, &window,
                    [&window](int number) {
                      WriteDebugLine(QStringLiteral("frmServer - closing on signal %1").arg(number), 5);
                      window.close();
