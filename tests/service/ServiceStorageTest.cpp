@@ -41,37 +41,6 @@ const std::vector<Layout> kLayout = {
     {outputtype::DAB, {"dab 1", "dab 2"}, 20},     {outputtype::Custom, {"custom"}, 0},
     {outputtype::Encoder, {"encoder"}, 10}};
 
-void addOfType(cKIVService& s, int type, iKIVOutputPtr o) {
-  switch (type) {
-    case outputtype::DAB:
-      s.AddDABOutput(std::move(o));
-      break;
-    case outputtype::Encoder:
-      s.AddEncoderOutput(std::move(o));
-      break;
-    case outputtype::Custom:
-      s.AddCustomOutput(std::move(o));
-      break;
-    case outputtype::Serial:
-      s.AddSerialOutput(std::move(o));
-      break;
-    case outputtype::KIVRelay:
-      s.AddKIVRelayOutput(std::move(o));
-      break;
-    case outputtype::HTTP:
-      s.AddHTTPOutput(std::move(o));
-      break;
-    case outputtype::FileFTP:
-      s.AddFileFTPOutput(std::move(o));
-      break;
-    case outputtype::Twitter:
-      s.AddTwitterOutput(std::move(o));
-      break;
-    case outputtype::Facebook:
-      s.AddFacebookOutput(std::move(o));
-      break;
-  }
-}
 
 void fillService(cKIVService& s, const QString& logs) {
   s.ServiceName = kAwkward;
@@ -93,7 +62,7 @@ void fillService(cKIVService& s, const QString& logs) {
   int port = 1;
   for (const Layout& l : kLayout) {
     for (const QString& label : l.labels)
-      addOfType(s, l.type, makeStored(l.type, label, port++, "<KIV_NOW_TITLE>\n" + kAwkward));
+      addOutputOfType(s, l.type, makeStored(l.type, label, port++, "<KIV_NOW_TITLE>\n" + kAwkward));
     s.setOutputUpdateInterval(l.type, l.interval);
   }
 }

@@ -14,37 +14,6 @@ QString labelOf(int generation, int type, int n) {
   return QStringLiteral("g%1 %2 \"%3\"\n").arg(generation).arg(outputKindKey(type)).arg(n);
 }
 
-void addOfType(cKIVService& s, int type, iKIVOutputPtr o) {
-  switch (type) {
-    case outputtype::DAB:
-      s.AddDABOutput(std::move(o));
-      break;
-    case outputtype::Encoder:
-      s.AddEncoderOutput(std::move(o));
-      break;
-    case outputtype::Custom:
-      s.AddCustomOutput(std::move(o));
-      break;
-    case outputtype::Serial:
-      s.AddSerialOutput(std::move(o));
-      break;
-    case outputtype::KIVRelay:
-      s.AddKIVRelayOutput(std::move(o));
-      break;
-    case outputtype::HTTP:
-      s.AddHTTPOutput(std::move(o));
-      break;
-    case outputtype::FileFTP:
-      s.AddFileFTPOutput(std::move(o));
-      break;
-    case outputtype::Twitter:
-      s.AddTwitterOutput(std::move(o));
-      break;
-    case outputtype::Facebook:
-      s.AddFacebookOutput(std::move(o));
-      break;
-  }
-}
 
 void removeLastOfType(cKIVService& s, int type) {
   const int n = s.OutputCount(type);
@@ -116,7 +85,7 @@ void applyGeneration(cKIVService& s, int g) {
   const int count = outputsOfGeneration(g);
   for (int type : kOutputTypesInUpdateOrder) {
     while (s.OutputCount(type) > count) removeLastOfType(s, type);
-    while (s.OutputCount(type) < count) addOfType(s, type, std::make_shared<StoredFakeOutput>(type));
+    while (s.OutputCount(type) < count) addOutputOfType(s, type, std::make_shared<StoredFakeOutput>(type));
     for (int n = 1; n <= count; ++n) {
       auto o = storedFake(outputOfType(s, type, n));
       o->Label = labelOf(g, type, n);

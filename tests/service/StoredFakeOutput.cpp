@@ -6,6 +6,7 @@
 #include "common/RegistryTools.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
+#include "service/cKIVService.h"
 
 namespace kestrune::test {
 
@@ -104,6 +105,38 @@ void ScopedStoredFakeClasses::withoutClass(int outputType) {
 void registerStoredFakeClasses() {
   for (int type : kOutputTypesInUpdateOrder)
     outputfactory::registerOutputClass(type, [type] { return std::make_shared<StoredFakeOutput>(type); });
+}
+
+void addOutputOfType(cKIVService& s, int type, iKIVOutputPtr o) {
+  switch (type) {
+    case outputtype::DAB:
+      s.AddDABOutput(std::move(o));
+      break;
+    case outputtype::Encoder:
+      s.AddEncoderOutput(std::move(o));
+      break;
+    case outputtype::Custom:
+      s.AddCustomOutput(std::move(o));
+      break;
+    case outputtype::Serial:
+      s.AddSerialOutput(std::move(o));
+      break;
+    case outputtype::KIVRelay:
+      s.AddKIVRelayOutput(std::move(o));
+      break;
+    case outputtype::HTTP:
+      s.AddHTTPOutput(std::move(o));
+      break;
+    case outputtype::FileFTP:
+      s.AddFileFTPOutput(std::move(o));
+      break;
+    case outputtype::Twitter:
+      s.AddTwitterOutput(std::move(o));
+      break;
+    case outputtype::Facebook:
+      s.AddFacebookOutput(std::move(o));
+      break;
+  }
 }
 
 }  // namespace kestrune::test

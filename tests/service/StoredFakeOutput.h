@@ -17,7 +17,14 @@
 #include "service/OutputStorageRoles.h"
 #include "service/iKIVOutput.h"
 
+namespace kestrune {
+class cKIVService;
+}
+
 namespace kestrune::test {
+
+// Adds the output to the service's list of that type.
+void addOutputOfType(cKIVService& service, int type, iKIVOutputPtr output);
 
 class StoredFakeOutput : public iKIVOutput, public iKIVFileOutput, public iKIVOutputReadReport {
  public:
