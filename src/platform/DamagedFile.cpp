@@ -6,23 +6,9 @@
 #include <QFile>
 
 #include "platform/Clock.h"
+#include "platform/FileWriting.h"
 
 namespace kestrune {
-
-namespace {
-bool writeAll(int fd, const QByteArray& data) {
-  qsizetype done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += n;
-  }
-  return true;
-}
-}  // namespace
 
 QString keepDamagedCopy(const QString& path) {
   QFile in(path);

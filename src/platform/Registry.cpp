@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/DamagedFile.h"
+#include "platform/FileWriting.h"
 #include "platform/Paths.h"
 #include "platform/ProblemReport.h"
 #include "platform/RegFormat.h"
@@ -76,19 +77,6 @@ QStringList keyParts(const QString& key) { return key.split(QLatin1Char('\\'), Q
 bool validKeyPath(const QString& key) {
   for (QChar c : key)
     if (c.unicode() < 0x20 || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85)) return false;
-  return true;
-}
-
-bool writeAll(int fd, const QByteArray& data) {
-  qsizetype done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += n;
-  }
   return true;
 }
 
