@@ -30,6 +30,20 @@ QString formatNumber(double value, const QString& pattern) {
   return locale.toString(value, 'f', decimals);
 }
 
+// The text in the case the field asks for: 1 upper, 2 lower, 3 proper, anything else unchanged.
+QString correctCase(const QString& w, qint32 mode) {
+  switch (mode) {
+    case 1:
+      return w.toUpper();
+    case 2:
+      return w.toLower();
+    case 3:
+      return ProperCase(w);
+    default:
+      return w;
+  }
+}
+
 }  // namespace
 
 cTextField::cTextField() : html_(std::make_unique<QTextDocument>()) { SetRawPadChar(QStringLiteral(" ")); }
@@ -212,36 +226,12 @@ QString cTextField::GetField(const QString& source, const QString& defaultValue)
     if (!entry.isEmpty()) w.replace(entry, QStringLiteral(" "), Qt::CaseInsensitive);
   }
   if (!KeepHTML) w = HTMLToText(w);
-  switch (CorrectCase) {
-    case 1:
-      w = w.toUpper();
-      break;
-    case 2:
-      w = w.toLower();
-      break;
-    case 3:
-      w = ProperCase(w);
-      break;
-    default:
-      break;
-  }
+  w = correctCase(w, CorrectCase);
   return w;
 }
 
 QString cTextField::applyCleaning(QString w) const {
-  switch (CorrectCase) {
-    case 1:
-      w = w.toUpper();
-      break;
-    case 2:
-      w = w.toLower();
-      break;
-    case 3:
-      w = ProperCase(w);
-      break;
-    default:
-      break;
-  }
+  w = correctCase(w, CorrectCase);
   for (const QString& raw : replaceWithSpaces_) {
     const QString entry = DecodeHexEscapes(raw);
     if (!entry.isEmpty()) w.replace(entry, QStringLiteral(" "), Qt::CaseInsensitive);
