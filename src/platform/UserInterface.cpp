@@ -89,7 +89,11 @@ UserInterface& UserInterface::current() {
   return *s;
 }
 
-void UserInterface::install(std::unique_ptr<UserInterface> ui) { slot() = std::move(ui); }
+std::unique_ptr<UserInterface> UserInterface::install(std::unique_ptr<UserInterface> ui) {
+  std::unique_ptr<UserInterface> previous = std::move(slot());
+  slot() = std::move(ui);
+  return previous;
+}
 
 int messageBox(const QString& text, int style, const QString& caption, QWidget* owner) {
   return UserInterface::current().messageBox(text, style, caption, owner);
@@ -138,9 +142,9 @@ QString ScriptedUserInterface::chooseFile(const FileRequest& request) {
 ScopedScriptedUserInterface::ScopedScriptedUserInterface() {
   auto ui = std::make_unique<ScriptedUserInterface>();
   ui_ = ui.get();
-  UserInterface::install(std::move(ui));
+  previous_ = UserInterface::install(std::move(ui));
 }
 
-ScopedScriptedUserInterface::~ScopedScriptedUserInterface() { UserInterface::install(nullptr); }
+ScopedScriptedUserInterface::~ScopedScriptedUserInterface() { UserInterface::install(std::move(previous_)); }
 
 }  // namespace kestrune

@@ -70,8 +70,10 @@ class UserInterface {
 
   // The interface in force. Until something installs one, a Qt implementation is used.
   static UserInterface& current();
-  // Installs `ui` (taking ownership); nullptr restores the default Qt implementation.
-  static void install(std::unique_ptr<UserInterface> ui);
+  // Installs `ui` (taking ownership); nullptr restores the default Qt implementation. Returns the
+  // interface that was installed before (none while the default was in force), so that a scoped
+  // replacement can put it back.
+  static std::unique_ptr<UserInterface> install(std::unique_ptr<UserInterface> ui);
 };
 
 // Convenience: the current interface's message box.
@@ -101,16 +103,20 @@ class ScriptedUserInterface : public UserInterface {
   QString chooseFile(const FileRequest& request) override;
 };
 
-// Installs a ScriptedUserInterface for the lifetime of this object and gives access to it.
+// Installs a ScriptedUserInterface for the lifetime of this object and gives access to it; the
+// interface that was in force before comes back afterwards.
 class ScopedScriptedUserInterface {
  public:
   ScopedScriptedUserInterface();
   ~ScopedScriptedUserInterface();
+  ScopedScriptedUserInterface(const ScopedScriptedUserInterface&) = delete;
+  ScopedScriptedUserInterface& operator=(const ScopedScriptedUserInterface&) = delete;
   ScriptedUserInterface* operator->() { return ui_; }
   ScriptedUserInterface& operator*() { return *ui_; }
 
  private:
   ScriptedUserInterface* ui_;
+  std::unique_ptr<UserInterface> previous_;
 };
 
 }  // namespace kestrune

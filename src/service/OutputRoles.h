@@ -7,6 +7,11 @@
 //    flag through TravelActivateFlag / TravelClearFlag;
 //  - the custom output (type 3) names the output it wraps, so that a report from the base output
 //    is found on the custom output's row.
+// The service window, which is built before some of these classes exist, reaches a few more
+// members the same way:
+//  - the relay output (type 9) gets every controller line before the window parses it;
+//  - the streaming-server output is given its server kind when it is added;
+//  - the custom output loads its definition and asks its questions when it is added.
 // An element of a list that does not implement the interface it is asked for is passed over.
 #include <QString>
 
@@ -23,6 +28,17 @@ class iKIVEncoderOutput {
   virtual bool SendHTTPRequest(const QString& scriptCommand) = 0;
 };
 
+// The streaming-server output's server kind, which the add flow sets on a new output before its
+// dialog opens.
+class iKIVEncoderKind {
+ public:
+  virtual ~iKIVEncoderKind() = default;
+  // 2 SHOUTcast v1, 3 Icecast 2.
+  virtual void setEncoderType(qint32 encoderType) = 0;
+  // Gives the output the default template of its server kind.
+  virtual void ResetSimpleText() = 0;
+};
+
 class iKIVSerialOutput {
  public:
   virtual ~iKIVSerialOutput() = default;
@@ -37,6 +53,29 @@ class iKIVCustomOutput {
   virtual ~iKIVCustomOutput() = default;
   // The IP/serial or HTTP output that the custom output wraps (none before its definition is read).
   virtual iKIVOutputPtr BaseOutput() const = 0;
+  // Reads the definition file of that name (only its file-name part, in the program folder's
+  // "Outputs" folder) and creates the base output; with `SetToDefaults` the definition's presets
+  // go into the base output's settings. False when the definition cannot be used.
+  virtual bool LoadFromIni(const QString& IniFileName, bool SetToDefaults) = 0;
+  // Asks the definition's open questions; true when the answers make the output complete.
+  virtual bool AskForVariables() = 0;
+  // The definition's base type: 5 IP/serial, 14 HTTP (0 before a definition was read).
+  virtual qint32 ActualOutputType() const = 0;
+  // The display name of the definition and the full path of its icon file (valid after
+  // LoadFromIni returned true).
+  virtual QString OutputName() const = 0;
+  virtual QString IconFilePath() const = 0;
+};
+
+class iKIVRelayOutput {
+ public:
+  virtual ~iKIVRelayOutput() = default;
+  // Passes one controller line, unchanged, to the other copy of the program; never fails.
+  virtual void SendMessageToNetwork(const QString& line) = 0;
+  // The other copy's computer name and the relay's port number n (it listens on 6900 + n), for
+  // the window's trace lines.
+  virtual QString RelayAddress() const = 0;
+  virtual qint16 RelayPort() const = 0;
 };
 
 }  // namespace kestrune

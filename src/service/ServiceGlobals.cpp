@@ -48,9 +48,11 @@ QString OutputRegistryKey(int serviceNumber, int outputType, int outputNumber) {
          QLatin1Char('\\') + outputKindKey(outputType) + QStringLiteral("\\Output") + QString::number(outputNumber);
 }
 
-QString PreviousOutputRegistryKey(int serviceNumber, const QString& previousKindKey, int outputNumber) {
+QString PreviousKindRegistryKey(int serviceNumber, const QString& previousKindKey) {
   return PreviousServicesKey(ProfileName()) + QStringLiteral("\\Service") + QString::number(serviceNumber) +
-         QLatin1Char('\\') + previousKindKey + QStringLiteral("\\Output") + QString::number(outputNumber);
+         QLatin1Char('\\') + previousKindKey;
 }
+
+QString PreviousOutputValueName(const QString& name, int outputNumber) { return name + QString::number(outputNumber); }
 
 }  // namespace kestrune

@@ -8,7 +8,7 @@
 // ServicesKey is where the services are read from and stored: the current tree, or the previous
 // one while the main window imports it (ImportingPreviousVersion). Outputs never follow it: each
 // output builds its own key below the current tree (OutputRegistryKey) and, only when that key
-// is missing, imports from the previous tree (PreviousOutputRegistryKey).
+// is missing, imports from the previous tree (PreviousKindRegistryKey, PreviousOutputValueName).
 #include <QString>
 
 namespace kestrune {
@@ -38,9 +38,14 @@ QString ServiceRegistryKey(int serviceNumber);
 // CurrentServicesKey(ProfileName()) + "\Service" + service + "\" + kind key + "\Output" + output.
 // The kind key is the current one of the type (service/OutputKinds.h).
 QString OutputRegistryKey(int serviceNumber, int outputType, int outputNumber);
-// The same output's key in the previous tree below the given old kind key ("Web", "File",
-// "HTTPRequest", "DAB", ...): PreviousServicesKey(ProfileName()) + "\Service" + service + "\" +
-// kind key + "\Output" + output.
-QString PreviousOutputRegistryKey(int serviceNumber, const QString& previousKindKey, int outputNumber);
+// The previous version kept all outputs of one kind in the kind's key itself, with no key per
+// output: PreviousServicesKey(ProfileName()) + "\Service" + service + "\" + old kind key ("Web",
+// "File", "HTTPRequest", "Encoder", "DAB", "Serial", ...). Each value name there ends with the
+// output number: output 1's request type is "RequestType1" below "...\Service1\HTTPRequest".
+QString PreviousKindRegistryKey(int serviceNumber, const QString& previousKindKey);
+// The name of an output's value below PreviousKindRegistryKey: `name` + the output number in
+// decimal ("RequestType" and 1 give "RequestType1"; "Output2.SourceFileName" and 1 give the first
+// update file's source of File/FTP output 2, whose names carry the output number in front).
+QString PreviousOutputValueName(const QString& name, int outputNumber);
 
 }  // namespace kestrune

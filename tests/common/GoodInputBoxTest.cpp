@@ -21,8 +21,9 @@ namespace {
 
 // The real input box as the program's interface, for the lifetime of the object.
 struct ScopedDialogUi {
-  ScopedDialogUi() { installDialogUserInterface(); }
-  ~ScopedDialogUi() { UserInterface::install(nullptr); }
+  ScopedDialogUi() : previous(UserInterface::install(std::make_unique<DialogUserInterface>())) {}
+  ~ScopedDialogUi() { UserInterface::install(std::move(previous)); }
+  std::unique_ptr<UserInterface> previous;
 };
 
 frmGoodInputBox& box(QDialog& d) {

@@ -48,6 +48,11 @@ class FakeOutput : public iKIVOutput, public iKIVEncoderOutput, public iKIVSeria
   void TravelClearFlag(cKIVService* ParentService) override;
 
   iKIVOutputPtr BaseOutput() const override { return base; }
+  bool LoadFromIni(const QString&, bool) override { return false; }
+  bool AskForVariables() override { return false; }
+  qint32 ActualOutputType() const override { return 0; }
+  QString OutputName() const override { return label_; }
+  QString IconFilePath() const override { return {}; }
 
  private:
   void record(const QString& call);

@@ -36,25 +36,26 @@ void writePreviousTree(const QString& oldLogs) {
   text(kOld + "\\Web", "NumberOutputs", "2");
   text(kOld + "\\File", "NumberOutputs", "2");
   for (int n = 1; n <= 2; ++n) {
-    text(kOld + QStringLiteral("\\Web\\Output%1").arg(n), "Label", QStringLiteral("web %1").arg(n));
-    text(kOld + QStringLiteral("\\Web\\Output%1").arg(n), "Port", QStringLiteral("%1").arg(10 + n));
-    text(kOld + QStringLiteral("\\File\\Output%1").arg(n), "Label", QStringLiteral("file %1").arg(n));
-    text(kOld + QStringLiteral("\\File\\Output%1").arg(n), "Port", QStringLiteral("%1").arg(20 + n));
+    // One key per old kind; the output number ends each value name.
+    text(kOld + "\\Web", QStringLiteral("Label%1").arg(n), QStringLiteral("web %1").arg(n));
+    text(kOld + "\\Web", QStringLiteral("Port%1").arg(n), QStringLiteral("%1").arg(10 + n));
+    text(kOld + "\\File", QStringLiteral("Label%1").arg(n), QStringLiteral("file %1").arg(n));
+    text(kOld + "\\File", QStringLiteral("Port%1").arg(n), QStringLiteral("%1").arg(20 + n));
   }
   text(kOld + "\\HTTPRequest", "NumberOutputs", "1");
   text(kOld + "\\HTTPRequest", "UpdateInterval", "15");
-  text(kOld + "\\HTTPRequest\\Output1", "Label", "old http");
+  text(kOld + "\\HTTPRequest", "Label1", "old http");
   text(kOld + "\\Serial", "NumberOutputs", "1");
   dword(kOld + "\\Serial", "UpdateInterval", 5);
-  text(kOld + "\\Serial\\Output1", "Label", "old serial");
+  text(kOld + "\\Serial", "Label1", "old serial");
   text(kOld + "\\DAB", "NumberOutputs", "2");
   text(kOld + "\\DAB", "UpdateInterval", "20.5");
-  text(kOld + "\\DAB\\Output1", "Label", "old dab 1");
-  text(kOld + "\\DAB\\Output2", "Label", "old dab 2");
+  text(kOld + "\\DAB", "Label1", "old dab 1");
+  text(kOld + "\\DAB", "Label2", "old dab 2");
   text(kOld + "\\Encoder", "NumberOutputs", "0");
   dword(kOld + "\\KIVRelay", "NumberOutputs", 1);
   dword(kOld + "\\KIVRelay", "UpdateInterval", 3);
-  text(kOld + "\\KIVRelay\\Output1", "Label", "old relay");  // relays take their defaults
+  text(kOld + "\\KIVRelay", "Label1", "old relay");  // relays take their defaults
 }
 
 }  // namespace

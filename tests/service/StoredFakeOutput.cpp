@@ -4,6 +4,7 @@
 
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
+#include "platform/Registry.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
 #include "service/cKIVService.h"
@@ -65,11 +66,13 @@ bool StoredFakeOutput::ReadSettings(int ServiceNumber, int OutputNumber) {
 bool StoredFakeOutput::importPrevious(int ServiceNumber, int OutputNumber) {
   const QString kind = previousKindKey(type_, readLegacy_);
   if (kind.isEmpty()) return false;  // defaults
-  const QString old = PreviousOutputRegistryKey(ServiceNumber, kind, OutputNumber);
-  if (!RegistryTools::KeyExists(HKLM, old)) return false;
-  Label = RegistryTools::ReadString(HKLM, old, QStringLiteral("Label"));
-  Port = int(GeneralTools::Val(RegistryTools::ReadString(HKLM, old, QStringLiteral("Port"), QStringLiteral("0"))));
-  template_ = RegistryTools::ReadString(HKLM, old, QStringLiteral("Template"));
+  // All outputs of the old kind share one key; their value names end with the output number.
+  const QString old = PreviousKindRegistryKey(ServiceNumber, kind);
+  auto name = [OutputNumber](const char* n) { return PreviousOutputValueName(QString::fromLatin1(n), OutputNumber); };
+  if (!Registry::instance().value(RegRoot::LocalMachine, old, name("Label"))) return false;
+  Label = RegistryTools::ReadString(HKLM, old, name("Label"));
+  Port = int(GeneralTools::Val(RegistryTools::ReadString(HKLM, old, name("Port"), QStringLiteral("0"))));
+  template_ = RegistryTools::ReadString(HKLM, old, name("Template"));
   imported = true;
   // Saved at once under the current tree, except the old "File" list, which the loader saves.
   if (!readLegacy_) SaveSettings(ServiceNumber, OutputNumber);

@@ -1,9 +1,13 @@
-// Test main: a QApplication on the offscreen platform, and a private machine root for the whole
-// program so that no test touches the user's real settings.
+// Test main: a QApplication on the offscreen platform, a private machine root for the whole
+// program so that no test touches the user's real settings, and a user interface that fails the
+// running test on any message box, question or file choice it did not script (and answers it the
+// way a user closing it would), so that no test can hang on a modal window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#include "support/TestSupport.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -11,5 +15,6 @@ int main(int argc, char** argv) {
   qputenv("KESTRUNE_ROOT", root.path().toUtf8());
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  kestrune::test::installUnexpectedDialogFailure();
   return RUN_ALL_TESTS();
 }

@@ -1,9 +1,35 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
+#include "platform/UserInterface.h"
 
 namespace kestrune::test {
+
+namespace {
+
+class UnexpectedDialogFailure : public ScriptedUserInterface {
+ public:
+  int messageBox(const QString& text, int style, const QString& caption, QWidget* owner) override {
+    ADD_FAILURE() << "unexpected message box: \"" << text.toStdString() << "\" (" << caption.toStdString() << ")";
+    return ScriptedUserInterface::messageBox(text, style, caption, owner);
+  }
+  InputAnswer input(const InputRequest& request) override {
+    ADD_FAILURE() << "unexpected input box: \"" << request.prompt.toStdString() << "\" ("
+                  << request.title.toStdString() << ")";
+    return ScriptedUserInterface::input(request);
+  }
+  QString chooseFile(const FileRequest& request) override {
+    ADD_FAILURE() << "unexpected file choice: \"" << request.title.toStdString() << "\"";
+    return ScriptedUserInterface::chooseFile(request);
+  }
+};
+
+}  // namespace
+
+void installUnexpectedDialogFailure() { UserInterface::install(std::make_unique<UnexpectedDialogFailure>()); }
 
 ScopedMachineRoot::ScopedMachineRoot() : dir_(std::make_unique<QTemporaryDir>()) {
   previous_ = qgetenv("KESTRUNE_ROOT");

@@ -19,6 +19,13 @@ class ScopedMachineRoot {
   QByteArray previous_;
 };
 
+// Installs, as the program's user interface, one that fails the running test on every message
+// box, input or file choice (the test main does this before the first test). A test that expects
+// one installs kestrune::ScopedScriptedUserInterface, which puts this one back afterwards.
+// Unscripted calls are answered as a user closing the window would: a message box with its
+// default button, an input as cancelled, a file choice with "".
+void installUnexpectedDialogFailure();
+
 QString sourceDir();  // the project's source tree
 QString binaryDir();  // the build tree
 
