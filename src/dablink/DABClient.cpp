@@ -367,7 +367,10 @@ void DABClient::ServiceLogin(const QString& ServiceName, const QString& serviceP
 
 void DABClient::SetDLS(const QString& msg) {
   if (!d->socketConnected()) return;
-  d->sendText(msg);
+  // A CR ends a line on the wire: whatever followed it would reach the server as a command of
+  // its own (a text could close the link with "CLOSE_DLS"). The text goes out up to its first CR.
+  const qsizetype cr = msg.indexOf(QLatin1Char(dab::wire::kLineEnd));
+  d->sendText(cr < 0 ? msg : msg.left(cr));
 }
 
 void DABClient::ClearDLS() {

@@ -38,7 +38,7 @@ class DAB_EXPORT DABClient : public QObject {
   DABResult Connect(const QString& ipAddress, quint16 port = dab::kDefaultPort);
   bool CheckVersion(const QString& version);
   void ServiceLogin(const QString& ServiceName, const QString& servicePassword);
-  void SetDLS(const QString& msg);
+  void SetDLS(const QString& msg);  // sends the text up to its first CR (a CR would end the line)
   void ClearDLS();
   DABResult CloseConnection();
 

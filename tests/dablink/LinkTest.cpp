@@ -55,12 +55,17 @@ TEST_F(LinkFixture, LogsOnSetsClearsAndCloses) {
   ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("SetDLS(Radio One|Artist - Title)")));
   ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("SetDLSSuccess")));
 
-  // A CR inside a text ends the line early: the rest is a line of its own that the server refuses,
-  // and that second answer finds nothing pending.
-  client.SetDLS(QStringLiteral("First\rSecond"));
+  // A text goes out up to its first CR: what follows never reaches the server as a command.
+  serverEvents.clear();
+  clientEvents.clear();
+  client.SetDLS(QStringLiteral("First\rCLOSE_DLS\rSET_DLS Second"));
   ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("SetDLS(Radio One|First)")));
+  ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("SetDLSSuccess")));
   pump(80);
-  EXPECT_EQ(clientEvents.events, QStringList({"SetDLSSuccess", "SetDLSSuccess"}));
+  EXPECT_EQ(serverEvents.arrivals, QStringList({"Data Arrival: SET_DLS First\r"}));
+  EXPECT_EQ(serverEvents.events, QStringList({"SetDLS(Radio One|First)"}));
+  EXPECT_EQ(clientEvents.events, QStringList({"SetDLSSuccess"}));
+  EXPECT_EQ(client.State(), DABLoggedOn);
 
   client.ClearDLS();
   ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("ClearDLS(Radio One|Welcome)")));
