@@ -6,6 +6,13 @@ namespace kestrune::TextTools {
 
 QString LoadTextFile(const QString& path, int) { return FileSystemTools::ReadTextFile(path); }
 
+QString TrimBlanks(const QString& text) {
+  qsizetype start = 0, end = text.size();
+  while (start < end && text.at(start) == QLatin1Char(' ')) ++start;
+  while (end > start && text.at(end - 1) == QLatin1Char(' ')) --end;
+  return start == 0 && end == text.size() ? text : text.mid(start, end - start);
+}
+
 QString ReplaceText(const QString& text, const QString& find, const QString& replacement, bool ignoreCase) {
   if (find.isEmpty()) return text;
   QString out = text;

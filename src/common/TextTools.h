@@ -16,4 +16,8 @@ QString ReplaceText(const QString& text, const QString& find, const QString& rep
 QString RemoveDelimitedText(const QString& text, const QString& open = QStringLiteral("<"),
                             const QString& close = QStringLiteral(">"));
 
+// The text without the blanks (spaces) at either end, as the Windows program's Trim gave it:
+// tabs and line breaks stay.
+QString TrimBlanks(const QString& text);
+
 }  // namespace kestrune::TextTools

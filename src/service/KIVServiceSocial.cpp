@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "common/TextTools.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "service/ServiceInternals.h"
@@ -63,7 +64,8 @@ bool cKIVService::SocialPost(QString SocialReference, QString SocialMessage) {
 
   if (const TextRenderer& render = renderFormatTextHook()) SocialMessage = render(SocialMessage, *this);
   if (const TextRenderer& expand = expandTemplateFilesHook()) SocialMessage = expand(SocialMessage, *this);
-  if (SocialMessage.trimmed().isEmpty()) return false;
+  // Only blanks make a message empty: a post of tabs or line breaks is the user's to make.
+  if (TextTools::TrimBlanks(SocialMessage).isEmpty()) return false;
 
   LastSocialReference = SocialReference;
   LastSocialPost = SocialMessage;

@@ -18,6 +18,7 @@
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
+#include "common/TextTools.h"
 #include "platform/Paths.h"
 #include "playout/PlayoutGeneralInterface.h"
 #include "service/OutputFactory.h"
@@ -49,14 +50,6 @@ QString defaultLoggingPath() {
   const PlayoutGeneralInterface* general = PlayoutGeneralInterface::current();
   if (!general) general = &fallback;
   return joinPath(general->fileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("KIVMessages"));
-}
-
-// Blanks removed at both ends (blanks only, as the stored texts always were trimmed).
-QString trimBlanks(const QString& text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && text[begin] == QLatin1Char(' ')) ++begin;
-  while (end > begin && text[end - 1] == QLatin1Char(' ')) --end;
-  return text.mid(begin, end - begin);
 }
 
 // A number limited to what its member holds; a number outside is clamped with a debug line.
@@ -239,7 +232,7 @@ struct cKIVService::Storage {
     WriteString(HKLM, key, QStringLiteral("ServiceName"), s.ServiceName, {});
     WriteString(HKLM, key, QStringLiteral("NoPictureFileName"), s.NoPictureFileName, {});
     WriteString(HKLM, key, QStringLiteral("LoggingPath"), s.LoggingPath, defaultLoggingPath());
-    WriteString(HKLM, key, QStringLiteral("TravelFlagActivateString"), trimBlanks(s.TravelFlagActivateString), {});
+    WriteString(HKLM, key, QStringLiteral("TravelFlagActivateString"), TextTools::TrimBlanks(s.TravelFlagActivateString), {});
     WriteLong(HKLM, key, QStringLiteral("TravelFlagDeactivateTimeout"), s.TravelFlagDeactivateTimeout, 60);
     WriteLong(HKLM, key, QStringLiteral("InstantUpdate"), s.InstantUpdate ? 1 : 0, 0);
     WriteLong(HKLM, key, QStringLiteral("UpdateDisplayInterval"), s.UpdateDisplayInterval, 0);

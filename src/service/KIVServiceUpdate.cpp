@@ -2,6 +2,7 @@
 // outputs with their progress signals, the item-near-end send, and the one-at-a-time rule for
 // every piece of work that drives outputs.
 #include <algorithm>
+#include <exception>
 
 #include "platform/Clock.h"
 #include "playout/PlayoutItem.h"
@@ -124,22 +125,33 @@ cKIVService::Outcome cKIVService::UpdateOutputType(qint32 outputType, qint32 mod
               QStringLiteral("' by '") + currentItem_->artistNames(QStringLiteral(", ")) + QLatin1Char('\''),
           indent::In);
   }
-  Updating = true;
-  emit UpdateStarted();
-  if (!*alive) return Outcome::Destroyed;
-
+  // Whatever a listener does meanwhile, even throw, the type's update ends as it began: one
+  // UpdateFinished for the UpdateStarted, and the debug log outdented again. The listener's
+  // exception then goes on to the caller.
+  std::exception_ptr failure;
   Outcome outcome = Outcome::Closed;
-  if (generation == closeCount_) {
-    outcome = runPasses(outputType, QStringLiteral("Update - "), mode, "UpdateOutput",
-                        [&](iKIVOutput& output) { output.UpdateOutput(this, mode); });
-    if (outcome == Outcome::Destroyed) return outcome;
+  Updating = true;
+  try {
+    emit UpdateStarted();
+    if (*alive && generation == closeCount_)
+      outcome = runPasses(outputType, QStringLiteral("Update - "), mode, "UpdateOutput",
+                          [&](iKIVOutput& output) { output.UpdateOutput(this, mode); });
+  } catch (...) {
+    failure = std::current_exception();
   }
 
-  lastUpdateMs_[outputType] = Clock::monotonicMs();
-  everUpdated_[outputType] = true;
-  Updating = false;
-  emit UpdateFinished();
+  if (*alive) {
+    lastUpdateMs_[outputType] = Clock::monotonicMs();
+    everUpdated_[outputType] = true;
+    Updating = false;
+    try {
+      emit UpdateFinished();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
   trace(5, QStringLiteral("Finished KIVService.UpdateOutputType"), indent::Out);
+  if (failure) std::rethrow_exception(failure);
   if (!*alive) return Outcome::Destroyed;
   return generation == closeCount_ ? outcome : Outcome::Closed;
 }

@@ -1,10 +1,14 @@
 // The engine stays whole whatever its outputs and its listener do in the middle of an update.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <stdexcept>
 
 #include "FakeOutput.h"
+#include "common/DebugLog.h"
 #include "platform/EventWait.h"
 #include "platform/UserInterface.h"
 
@@ -141,4 +145,96 @@ TEST_F(Faults, ServiceDestroyedFromItsOwnEventDoesNotCrash) {
   EXPECT_EQ(count("dab.Update"), 0);
   EXPECT_EQ(count("http.Prepare"), 0);
   EXPECT_EQ(count("ServiceClosed"), 1);
+}
+
+TEST_F(Faults, AServiceReloadedFromItsOwnEventReachesNoneOfItsNewOutputs) {
+  add(outputtype::DAB, "dab1");
+  add(outputtype::DAB, "dab2");
+  add(outputtype::HTTP, "http");
+  bool reloaded = false;
+  // What the window does when its settings change in the middle of an update: close the service,
+  // then load it again with outputs of the same kinds.
+  QObject::connect(service.get(), &cKIVService::OutputUpdateUpdating, service.get(), [&](qint32, int n) {
+    if (reloaded || n != 1) return;
+    reloaded = true;
+    service->ClearService();
+    add(outputtype::DAB, "newdab1");
+    add(outputtype::DAB, "newdab2");
+    add(outputtype::HTTP, "newhttp");
+  });
+  service->UpdateOutputs(updatemode::Forced);
+  ASSERT_TRUE(reloaded);
+  EXPECT_TRUE(journal.filter("new").isEmpty()) << journal.join('\n').toStdString();
+  EXPECT_EQ(count("UpdateStarted"), 1);
+  EXPECT_EQ(count("UpdateFinished"), 1);
+  EXPECT_FALSE(service->Updating);
+
+  // The next update is the new outputs' own.
+  journal.clear();
+  service->UpdateOutputs(updatemode::Forced);
+  for (const char* call : {"newdab1.Update(2)", "newdab2.Update(2)", "newhttp.Update(2)"})
+    EXPECT_EQ(count(call), 1) << call;
+}
+
+TEST_F(Faults, AListenerThatThrowsStillEndsTheUpdateAndItsIndentation) {
+  QTemporaryDir logs;
+  setDebugPath(logs.path() + QLatin1Char('/'));
+  setDebugMode(5);
+  add(outputtype::HTTP, "http");
+  add(outputtype::FileFTP, "file");
+  struct Case {
+    const char* signal;
+    std::function<void(cKIVService&, std::function<void()>)> connect;
+  } cases[] = {
+      {"UpdateStarted", [](cKIVService& s, std::function<void()> f) { QObject::connect(&s, &cKIVService::UpdateStarted, &s, f); }},
+      {"OutputUpdateStarting",
+       [](cKIVService& s, std::function<void()> f) {
+         QObject::connect(&s, &cKIVService::OutputUpdateStarting, &s, [f](qint32, int) { f(); });
+       }},
+      {"OutputUpdateUpdated",
+       [](cKIVService& s, std::function<void()> f) {
+         QObject::connect(&s, &cKIVService::OutputUpdateUpdated, &s, [f](qint32, int) { f(); });
+       }},
+      {"UpdateFinished", [](cKIVService& s, std::function<void()> f) { QObject::connect(&s, &cKIVService::UpdateFinished, &s, f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    bool armed = true;
+    c.connect(*service, [&] {
+      if (!armed) return;
+      armed = false;
+      throw std::runtime_error("listener failed");
+    });
+    journal.clear();
+    WriteDebugLine(QStringLiteral("before ") + QLatin1String(c.signal));
+    EXPECT_THROW(service->UpdateOutputs(updatemode::Forced), std::runtime_error);
+    WriteDebugLine(QStringLiteral("after ") + QLatin1String(c.signal));
+    EXPECT_EQ(count("UpdateStarted"), 1);
+    EXPECT_EQ(count("UpdateFinished"), 1);
+    EXPECT_FALSE(service->Updating);
+
+    // The service is not left busy.
+    journal.clear();
+    service->UpdateOutputs(updatemode::Forced);
+    EXPECT_EQ(count("http.Update(2)"), 1);
+    EXPECT_EQ(count("file.Update(2)"), 1);
+    QObject::disconnect(service.get(), nullptr, service.get(), nullptr);
+    recordSignals(*service, &journal);
+  }
+  setDebugMode(0);
+  setDebugPath(QString());
+
+  QString log;
+  for (const QString& name : QDir(logs.path()).entryList(QDir::Files)) {
+    QFile f(logs.filePath(name));
+    if (f.open(QIODevice::ReadOnly)) log += QString::fromUtf8(f.readAll());
+  }
+  // Each "after" line stands at the depth of its "before" line.
+  for (const Case& c : cases) {
+    const QRegularExpression before(QStringLiteral("\\.\\d\\d( *) before ") + QLatin1String(c.signal) + "\r\n");
+    const QRegularExpression after(QStringLiteral("\\.\\d\\d( *) after ") + QLatin1String(c.signal) + "\r\n");
+    const auto b = before.match(log), a = after.match(log);
+    ASSERT_TRUE(b.hasMatch() && a.hasMatch()) << c.signal << "\n" << log.toStdString();
+    EXPECT_EQ(a.captured(1), b.captured(1)) << c.signal;
+  }
 }

@@ -96,9 +96,20 @@ TEST_F(Social, RefusedPostsChangeNothingAndStartNothing) {
   service.LastSocialReference = "before";
   service.LastSocialPost = "old";
   EXPECT_FALSE(service.SocialPost("", "message"));
-  EXPECT_FALSE(service.SocialPost("twitter", "  \t "));
+  EXPECT_FALSE(service.SocialPost("twitter", "    "));
   EXPECT_EQ(service.LastSocialReference, "before");
   EXPECT_EQ(service.LastSocialPost, "old");
+
+  // Only blanks count as empty: tabs and line breaks are a message, posted as they are.
+  for (const QString& text : {QStringLiteral("\t"), QStringLiteral(" \r\n "), QStringLiteral("\n\t\n")}) {
+    EXPECT_TRUE(service.SocialPost("facebook", text));
+    EXPECT_EQ(service.LastSocialPost, text);
+    EXPECT_EQ(recorded(bulletinFolder).value(3), "/Message=" + text.left(text.indexOf('\n')))
+        << "the program's first argument line";
+    QFile::remove(joinPath(bulletinFolder, "call.txt"));
+  }
+  service.LastSocialReference = "before";
+  service.LastSocialPost = "old";
 
   // Neither destination: accepted, remembered, nothing started.
   EXPECT_TRUE(service.SocialPost("mastodon", " keep blanks "));
@@ -157,8 +168,26 @@ TEST_F(Social, AuthorisationReferencesComeFromSettingsAndStayOutOfTheLog) {
 }
 
 TEST_F(Social, MissingPostingProgramIsReportedSilently) {
+  const QString folder = root.path() + "/dbg/";
+  setDebugPath(folder);
+  setDebugMode(5);
   EXPECT_TRUE(service.SocialPost("TwitFace", "nobody listens"));
+  setDebugMode(0);
+  setDebugPath(QString());
   EXPECT_EQ(service.LastSocialReference, "TwitFace");
   EXPECT_EQ(service.LastSocialPost, "nobody listens");
-  EXPECT_TRUE(ui->messages.empty());
+  EXPECT_TRUE(ui->messages.empty()) << "no box for a program the station may not have";
+
+  QString log;
+  for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+    QFile f(folder + name);
+    if (f.open(QIODevice::ReadOnly)) log += QString::fromUtf8(f.readAll());
+  }
+  // For each program: its own debug line, then the (silent) problem report naming it.
+  for (const char* program : {"KestruneChirper", "KestruneBulletin"}) {
+    const qsizetype line = log.indexOf(QStringLiteral("Could not start posting program '%1").arg(joinPath(
+        program == QLatin1String("KestruneChirper") ? chirperFolder : bulletinFolder, QLatin1String(program))));
+    EXPECT_GE(line, 0) << program << "\n" << log.toStdString();
+    EXPECT_GE(log.indexOf(QStringLiteral("There was a problem starting the posting program '"), line), 0) << program;
+  }
 }
