@@ -10,9 +10,7 @@
 // or a failing output leaves the old key whole. A service that could not read all of its outputs
 // is not stored at all: that would delete the outputs it could not read.
 #include <QStringList>
-#include <cmath>
 #include <exception>
-#include <limits>
 
 #include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
@@ -23,6 +21,7 @@
 #include "playout/PlayoutGeneralInterface.h"
 #include "service/OutputFactory.h"
 #include "service/OutputStorageRoles.h"
+#include "service/PreviousVersionValues.h"
 #include "service/ServiceGlobals.h"
 #include "service/ServiceInternals.h"
 #include "service/cKIVService.h"
@@ -52,37 +51,6 @@ QString defaultLoggingPath() {
   return joinPath(general->fileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("KIVMessages"));
 }
 
-// A number limited to what its member holds; a number outside is clamped with a debug line.
-template <class T>
-T clampToMember(double value, const QString& key, const QString& name) {
-  constexpr double lo = double(std::numeric_limits<T>::min());
-  constexpr double hi = double(std::numeric_limits<T>::max());
-  if (value >= lo && value <= hi) return T(value);
-  const T clamped = value < lo ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
-  WriteDebugLine(QStringLiteral("Value '%1' under '%2' is %3, outside %4 to %5; using %6")
-                     .arg(name, key, QString::number(value, 'g', 17))
-                     .arg(qint64(lo))
-                     .arg(qint64(hi))
-                     .arg(qint64(clamped)),
-                 5);
-  return clamped;
-}
-
-// A previous-version value stored as text: its numeric value (the number at its start, 0 when
-// there is none) rounded to the nearest whole number, halves to the even neighbour.
-double textNumber(const QString& key, const QString& name, const QString& defaultText) {
-  return std::nearbyint(GeneralTools::Val(RegistryTools::ReadString(HKLM, key, name, defaultText)));
-}
-qint32 importLong(const QString& key, const QString& name, const QString& defaultText) {
-  return clampToMember<qint32>(textNumber(key, name, defaultText), key, name);
-}
-qint16 importInteger(const QString& key, const QString& name, const QString& defaultText) {
-  return clampToMember<qint16>(textNumber(key, name, defaultText), key, name);
-}
-bool importBoolean(const QString& key, const QString& name, const QString& defaultText) {
-  return GeneralTools::Val(RegistryTools::ReadString(HKLM, key, name, defaultText)) != 0;
-}
-
 QString describeException(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
 
 QString kindWord(int type) { return outputKindKey(type); }
@@ -106,14 +74,14 @@ struct cKIVService::Storage {
     s.InstantUpdate = ReadBoolean(HKLM, key, QStringLiteral("InstantUpdate"), false);
     if (importing) {
       // The previous version kept these as texts.
-      s.UpdateDisplayInterval = importLong(key, QStringLiteral("UpdateDisplayInterval"), QStringLiteral("10"));
+      s.UpdateDisplayInterval = previousversion::ReadLong(key, QStringLiteral("UpdateDisplayInterval"), QStringLiteral("10"));
       s.UpdateOnTimingChange =
-          importBoolean(key, QStringLiteral("UpdateOnTimingChange"), QStringLiteral("0")) ? qint16(-1) : qint16(0);
-      s.ProcessPresenterUpdates = importBoolean(key, QStringLiteral("ProcessPresenterUpdates"), QStringLiteral("1"));
-      s.ProcessShowUpdates = importBoolean(key, QStringLiteral("ProcessShowUpdates"), QStringLiteral("1"));
+          previousversion::ReadSwitch(key, QStringLiteral("UpdateOnTimingChange"), QStringLiteral("0")) ? qint16(-1) : qint16(0);
+      s.ProcessPresenterUpdates = previousversion::ReadSwitch(key, QStringLiteral("ProcessPresenterUpdates"), QStringLiteral("1"));
+      s.ProcessShowUpdates = previousversion::ReadSwitch(key, QStringLiteral("ProcessShowUpdates"), QStringLiteral("1"));
       // It had no Facebook page: the member keeps what it holds.
-      s.NumberUpdatesOnServer = importInteger(key, QStringLiteral("NumberUpdatesOnServer"), QStringLiteral("25"));
-      s.LastUpdateOnServerIndex = importInteger(key, QStringLiteral("LastUpdateOnServerIndex"), QStringLiteral("0"));
+      s.NumberUpdatesOnServer = previousversion::ReadInteger(key, QStringLiteral("NumberUpdatesOnServer"), QStringLiteral("25"));
+      s.LastUpdateOnServerIndex = previousversion::ReadInteger(key, QStringLiteral("LastUpdateOnServerIndex"), QStringLiteral("0"));
     } else {
       s.UpdateDisplayInterval = ReadLong(HKLM, key, QStringLiteral("UpdateDisplayInterval"), 10);
       s.UpdateOnTimingChange = ReadLong(HKLM, key, QStringLiteral("UpdateOnTimingChange"), 0) != 0 ? -1 : 0;
@@ -199,25 +167,25 @@ struct cKIVService::Storage {
           // Two old lists: the "File" outputs follow the "Web" ones.
           const QString web = key + QStringLiteral("\\Web");
           const QString file = key + QStringLiteral("\\File");
-          loadKind(s, type, importInteger(web, numberOutputs, QStringLiteral("0")));
+          loadKind(s, type, previousversion::ReadInteger(web, numberOutputs, QStringLiteral("0")));
           s.setOutputUpdateInterval(type, ReadLong(HKLM, kindKey, updateInterval, 0));
-          loadKind(s, type, importInteger(file, numberOutputs, QStringLiteral("0")), true);
+          loadKind(s, type, previousversion::ReadInteger(file, numberOutputs, QStringLiteral("0")), true);
           break;
         }
         case outputtype::HTTP: {
           const QString old = key + QStringLiteral("\\HTTPRequest");
-          loadKind(s, type, importInteger(old, numberOutputs, QStringLiteral("0")));
-          s.setOutputUpdateInterval(type, importLong(old, updateInterval, QStringLiteral("0")));
+          loadKind(s, type, previousversion::ReadInteger(old, numberOutputs, QStringLiteral("0")));
+          s.setOutputUpdateInterval(type, previousversion::ReadLong(old, updateInterval, QStringLiteral("0")));
           break;
         }
         case outputtype::Serial:
-          loadKind(s, type, importInteger(kindKey, numberOutputs, QStringLiteral("0")));
+          loadKind(s, type, previousversion::ReadInteger(kindKey, numberOutputs, QStringLiteral("0")));
           s.setOutputUpdateInterval(type, ReadLong(HKLM, kindKey, updateInterval, 0));
           break;
         case outputtype::DAB:
         case outputtype::Encoder:
-          loadKind(s, type, importInteger(kindKey, numberOutputs, QStringLiteral("0")));
-          s.setOutputUpdateInterval(type, importLong(kindKey, updateInterval, QStringLiteral("0")));
+          loadKind(s, type, previousversion::ReadInteger(kindKey, numberOutputs, QStringLiteral("0")));
+          s.setOutputUpdateInterval(type, previousversion::ReadLong(kindKey, updateInterval, QStringLiteral("0")));
           break;
         default:  // relay, Twitter, Facebook, custom: as the current version keeps them
           loadKind(s, type, ReadInteger16(HKLM, kindKey, numberOutputs, 0));

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "FtpTestServers.h"
+#include "support/FtpTestServers.h"
 #include "common/DebugLog.h"
 #include "common/WinInet.h"
 #include "common/WinInetApi.h"

@@ -6,7 +6,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
-#include "FtpTestServers.h"
+#include "support/FtpTestServers.h"
 #include "common/WinInet.h"
 #include "common/WinInetApi.h"
 #include "support/TestSupport.h"

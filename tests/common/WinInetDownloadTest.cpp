@@ -9,7 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "FtpTestServers.h"
+#include "support/FtpTestServers.h"
 #include "common/DebugLog.h"
 #include "common/WinInet.h"
 #include "common/WinInetApi.h"

@@ -1,10 +1,14 @@
 #include "outputs/web/WebOutputs.h"
 
+#include "outputs/web/cFileOutput.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputFactory.h"
+#include "service/OutputKinds.h"
 
 namespace kestrune {
 
-void registerWebOutputs() {}
+void registerWebOutputs() {
+  outputfactory::registerOutputClass(outputtype::FileFTP, [] { return std::make_shared<cFileOutput>(); });
+}
 
 }  // namespace kestrune

@@ -17,6 +17,7 @@ struct FtpServerOptions {
   QString denyRenameFrom;          // renames of names matching this expression are refused
   bool noMdtm = false;             // the server does not know MDTM
   int failWritesAfter = 0;         // uploads fail (disk full) past this many bytes
+  bool everyNameExists = false;    // MDTM answers for every name, also one the server has no file of
 };
 
 class FtpTestServer {

@@ -119,6 +119,8 @@ def main():
                    help="uploads fail as on a full disk once they hold this many bytes")
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--no-mdtm", action="store_true", help="a server that does not know MDTM")
+    p.add_argument("--every-name-exists", action="store_true",
+                   help="a misreporting server: MDTM answers for any name, also one it has no file of")
     p.add_argument("--poll-log")
     p.add_argument("--proxy-log", help="run a CONNECT proxy instead, logging each tunnel here")
     args = p.parse_args()
@@ -179,6 +181,12 @@ def main():
     class Handler(FTPHandler):
         abstracted_fs = TestFS
         proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if not (args.no_mdtm and k == "MDTM")}
+
+        def ftp_MDTM(self, path):
+            if args.every_name_exists:
+                self.respond("213 20240101000000")
+                return
+            return FTPHandler.ftp_MDTM(self, path)
 
         def process_command(self, cmd, *a, **kw):
             shown = a[0] if a else ""

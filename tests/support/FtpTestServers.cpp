@@ -1,4 +1,4 @@
-#include "FtpTestServers.h"
+#include "support/FtpTestServers.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -42,7 +42,7 @@ void writeFile(const QString& path, const QByteArray& data) {
 
 TunnelProxy::TunnelProxy() {
   process_.start(QStringLiteral("/usr/bin/python3"),
-                 {sourceDir() + QStringLiteral("/tests/common/ftp_test_server.py"), QStringLiteral("--proxy-log"),
+                 {sourceDir() + QStringLiteral("/tests/support/ftp_test_server.py"), QStringLiteral("--proxy-log"),
                   dir_.path() + QStringLiteral("/proxy.log")});
   if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(10000)) return;
   const QByteArray out = process_.readAllStandardOutput();
@@ -104,7 +104,7 @@ bool FtpTestServer::restart() {
 bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
   root_ = dir_.path() + QStringLiteral("/root");
   QDir().mkpath(root_);
-  QStringList args{sourceDir() + QStringLiteral("/tests/common/ftp_test_server.py"),
+  QStringList args{sourceDir() + QStringLiteral("/tests/support/ftp_test_server.py"),
                    QStringLiteral("--root"),
                    root_,
                    QStringLiteral("--user"),
@@ -122,6 +122,7 @@ bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
   if (options.failWritesAfter > 0)
     args << QStringLiteral("--fail-writes-after") << QString::number(options.failWritesAfter);
   if (options.noMdtm) args << QStringLiteral("--no-mdtm");
+  if (options.everyNameExists) args << QStringLiteral("--every-name-exists");
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::SeparateChannels);
   process_->start(QStringLiteral("/usr/bin/python3"), args);
@@ -212,7 +213,7 @@ bool FtpTestServer::startVsftpd(const FtpServerOptions& options) {
 bool FtpTestServer::startPoller(const QString& watch) {
   poller_ = std::make_unique<QProcess>();
   poller_->start(QStringLiteral("/usr/bin/python3"),
-                 {sourceDir() + QStringLiteral("/tests/common/ftp_test_server.py"), QStringLiteral("--poll-port"),
+                 {sourceDir() + QStringLiteral("/tests/support/ftp_test_server.py"), QStringLiteral("--poll-port"),
                   QString::number(port_), QStringLiteral("--user"), user(), QStringLiteral("--password"),
                   password().isEmpty() ? QStringLiteral("guest") : password(), QStringLiteral("--watch"), watch,
                   QStringLiteral("--poll-log"), dir_.path() + QStringLiteral("/poll.log")});

@@ -1,0 +1,168 @@
+// The File/FTP output's operations on its destination: sending a file, deleting and renaming,
+// and the existence check, on the FTP server when UseFTPServer is set, else on local or network
+// paths. Local paths may hold "\" (settings imported from the Windows program) as well as "/".
+//
+// A page takes its final name by one rename that replaces the old page, so a reader sees the old
+// page or the new one and never none. Only a server that refuses to rename onto an existing file
+// gets the old page moved aside first, and back again when the new one cannot take its place.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include "common/DebugLog.h"
+#include "common/FileSystemTools.h"
+#include "common/GeneralProcedures.h"
+#include "common/WinInet.h"
+#include "outputs/web/cFileOutput.h"
+#include "platform/Paths.h"
+
+namespace kestrune {
+
+using namespace wininet;
+
+namespace {
+
+QByteArray localName(const QString& path) { return QFile::encodeName(nativePath(path)); }
+
+// The folder part of a local path, "." when the path has none.
+QString localFolderOf(const QString& path) {
+  const QString folder = FileSystemTools::FolderOf(path, 0);
+  return folder.isEmpty() ? QStringLiteral(".") : folder;
+}
+
+}  // namespace
+
+void cFileOutput::NoteLocalFailure(const QString& description, int number) {
+  localResponse_ = description + QStringLiteral(" (") + QString::number(number) + QLatin1Char(')');
+}
+
+QString cFileOutput::GetLastFTPResponse() const {
+  // For local destinations the last failed file operation says what went wrong.
+  if (!UseFTPServer) return localResponse_;
+  if (!keptResponse_.isNull()) return keptResponse_;
+  quint32 error = 0;
+  QString text;
+  InternetGetLastResponseInfo(&error, &text);
+  return text + QStringLiteral(" (") + QString::number(error) + QLatin1Char(')');
+}
+
+bool cFileOutput::DestinationFileExists(const QString& fileName) {
+  if (UseFTPServer) {
+    FindData found;
+    const Handle h = FtpFindFirstFile(hConnection_, fileName, &found, INTERNET_FLAG_NO_CACHE_WRITE, 0);
+    if (!h) return false;
+    InternetCloseHandle(h);
+    return true;
+  }
+  return FileSystemTools::FileLength(fileName) > 0;
+}
+
+bool cFileOutput::SendFileToDestination(const QString& localFile, const QString& destinationName) {
+  keptResponse_ = QString();
+  if (UseFTPServer) {
+    if (hConnection_ == 0 || localFile.isEmpty() || destinationName.isEmpty()) return false;
+    if (!DeleteDestinationFile(destinationName)) return false;
+    cWinINET transfer;
+    const int result = transfer.UploadFile(nativePath(localFile), destinationName, QString(), QString(), hInternet_,
+                                           hConnection_, false, FTPPassiveMode);
+    if (result == cWinINET::UploadSuccessful) return true;
+    LastErrorText = cWinINET::GetUploadResultDescription(result);
+    return false;
+  }
+  if (localFile.isEmpty() || destinationName.isEmpty()) return false;
+  if (FileSystemTools::FileLength(localFile) < 0) {
+    NoteLocalFailure(ErrorText(53), 53);
+    return false;
+  }
+  if (!DeleteDestinationFile(destinationName)) return false;
+  const int result = FileSystemTools::CopyFile(localFile, destinationName);
+  if (result != 0) NoteLocalFailure(ErrorText(result), result);
+  return result == 0;
+}
+
+// A name in the folder of `name` that the server has no file of, or "" when none turned up in
+// kTemporaryNameTries tries (a server that says every name exists must not hold the update).
+QString cFileOutput::FreeServerTemporaryName(const QString& name) {
+  QString folder = FileSystemTools::FolderOf(name, 0);
+  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    const int n = 1 + int(QRandomGenerator::global()->bounded(100000));
+    const QString candidate = folder + QStringLiteral("KIV%1.TMP").arg(n, 5, 10, QLatin1Char('0'));
+    if (!DestinationFileExists(candidate)) return candidate;
+  }
+  WriteDebugLine(QStringLiteral("No free temporary name found on the server beside ") + name, 10);
+  return {};
+}
+
+bool cFileOutput::DeleteDestinationFile(const QString& name) {
+  if (name.isEmpty()) return false;
+  if (UseFTPServer) {
+    if (hConnection_ == 0) return false;
+    if (!DestinationFileExists(name)) return true;
+    // Moved aside first, so that the name is free at once even where a delete is slow.
+    const QString aside = FreeServerTemporaryName(name);
+    if (aside.isEmpty() || !FtpRenameFile(hConnection_, name, aside)) return false;
+    return FtpDeleteFile(hConnection_, aside);
+  }
+  if (!DestinationFileExists(name)) return true;
+  const QString aside = GetTempFile(localFolderOf(name), QStringLiteral("TMP"));
+  if (aside.isEmpty()) {
+    NoteLocalFailure(QString::fromLocal8Bit(std::strerror(errno)), errno);
+    return false;
+  }
+  if (::rename(localName(name).constData(), localName(aside).constData()) != 0) {
+    const int error = errno;
+    NoteLocalFailure(QString::fromLocal8Bit(std::strerror(error)), error);
+    ::remove(localName(aside).constData());
+    return false;
+  }
+  if (::remove(localName(aside).constData()) != 0) {
+    const int error = errno;
+    NoteLocalFailure(QString::fromLocal8Bit(std::strerror(error)), error);
+    return false;
+  }
+  return true;
+}
+
+bool cFileOutput::RenameDestinationFile(const QString& from, const QString& to) {
+  keptResponse_ = QString();
+  if (UseFTPServer) {
+    if (hConnection_ == 0 || from.isEmpty() || to.isEmpty()) return false;
+    if (FtpRenameFile(hConnection_, from, to)) return true;
+    // The server would not rename onto an existing file: the old one is moved aside for the
+    // moment of the rename, and back when the new one cannot take its place. The reply that
+    // refused the rename is what the status shows.
+    const QString refused = GetLastFTPResponse();
+    if (!DestinationFileExists(from) || !DestinationFileExists(to)) {
+      keptResponse_ = refused;
+      return false;
+    }
+    const QString aside = FreeServerTemporaryName(to);
+    if (aside.isEmpty() || !FtpRenameFile(hConnection_, to, aside)) return false;
+    if (!FtpRenameFile(hConnection_, from, to)) {
+      const QString why = GetLastFTPResponse();
+      FtpRenameFile(hConnection_, aside, to);
+      keptResponse_ = why;
+      return false;
+    }
+    FtpDeleteFile(hConnection_, aside);
+    return true;
+  }
+  if (from.isEmpty() || to.isEmpty()) return false;
+  if (!DestinationFileExists(from)) {
+    NoteLocalFailure(ErrorText(53), 53);
+    return false;
+  }
+  // rename() replaces an existing file in one step.
+  if (::rename(localName(from).constData(), localName(to).constData()) != 0) {
+    const int error = errno;
+    NoteLocalFailure(QString::fromLocal8Bit(std::strerror(error)), error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kestrune
