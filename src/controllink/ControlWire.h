@@ -1,0 +1,63 @@
+#pragma once
+// The wire form that the control server and the network client share: lines of text in the
+// program's code page, sent with CR LF; on input CR LF, LF and CR each end a line and empty lines
+// are dropped. A line longer than kMaxLineBytes ends the connection that sent it.
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+class QTcpSocket;
+
+namespace kestrune::controllink {
+
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
+// The notices of the logon handshake and the built-in commands, as they go on the wire.
+inline constexpr char kLogon[] = "NET_CONTROL_LOGON";
+inline constexpr char kLogoff[] = "NET_CONTROL_LOGOFF";
+inline constexpr char kGranted[] = "NET_CONTROL_GRANTED";
+inline constexpr char kRefused[] = "NET_CONTROL_REFUSED";
+inline constexpr char kEnded[] = "NET_CONTROL_ENDED";
+
+// One line as sent: the text in the code page, followed by CR LF.
+QByteArray encodeLine(const QString& text);
+// Text that may hold several lines: as it is, with CR LF added unless it ends with a line end.
+QByteArray encodeLines(const QString& text);
+
+// The first blank-separated word of a line in upper case, and the text after that blank with
+// leading and trailing blanks removed ("" when the line has no blank).
+QString commandWord(const QString& line);
+QString commandArgument(const QString& line);
+
+// Collects the bytes of one connection and hands out its complete lines. Bytes that are only
+// scanned once, however a long line is cut into reads.
+class LineReader {
+ public:
+  enum class Result { Line, NeedMore, TooLong };
+
+  void append(const QByteArray& bytes);
+  // The next non-empty complete line (without its end). TooLong when a line, complete or not,
+  // holds more than kMaxLineBytes; the reader is then of no further use.
+  Result next(QByteArray& line);
+  void clear();
+
+ private:
+  QByteArray buffer_;
+  qsizetype pos_ = 0;      // start of the line not yet handed out
+  qsizetype scanned_ = 0;  // bytes from pos_ on that are known to hold no line end
+};
+
+// TCP keep-alive with short probes, and a bound on unacknowledged data, so that a peer whose
+// computer vanished is noticed within minutes instead of hours.
+void applyKeepAlive(QTcpSocket* socket);
+
+// Closes a socket from our side: its notifications no longer reach its owner, what is queued still
+// leaves, and the socket deletes itself once closed (or after a grace period when the peer does
+// not read).
+void closeQuietly(QTcpSocket* socket);
+
+// Trace lines of the link: level 5 for what an operator needs (logons, refusals, failures), 10
+// for each connection coming and going.
+void trace(const QString& message, int level);
+
+}  // namespace kestrune::controllink

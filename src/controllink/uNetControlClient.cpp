@@ -1,0 +1,197 @@
+#include "controllink/uNetControlClient.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <optional>
+
+#include "controllink/ControlWire.h"
+#include "platform/CodePage.h"
+
+namespace kestrune {
+
+class uNetControlClientPrivate {
+ public:
+  explicit uNetControlClientPrivate(uNetControlClient* owner);
+
+  uNetControlClient* q;
+  std::optional<ProgramIdentity> application;
+  QTcpSocket* socket = nullptr;
+  controllink::LineReader reader;
+  uNetControlClient::LinkState state = uNetControlClient::LinkState::Idle;
+  QString address, clientName;
+  quint16 port = 0;
+  bool requestControl = false;
+  int retrySeconds = uNetControlClient::kDefaultRetrySeconds;  // negative: never
+  int unitMs = 1000;
+  QTimer retryTimer, logonTimer, connectTimer;
+
+  void startAttempt();
+  void onConnected(QTcpSocket* from);
+  void onReadyRead(QTcpSocket* from);
+  void handleLine(const QString& line);
+  void linkEnded(QTcpSocket* from, const QString& why);
+  void closeSocket();
+  void sendLogon();
+  int intervalMs(int seconds) const { return int(std::min<qint64>(qint64(seconds) * unitMs, INT_MAX)); }
+  QString where() const { return address + QLatin1Char(':') + QString::number(port); }
+};
+
+uNetControlClientPrivate::uNetControlClientPrivate(uNetControlClient* owner) : q(owner) {
+  for (QTimer* timer : {&retryTimer, &logonTimer, &connectTimer}) timer->setSingleShot(true);
+  QObject::connect(&retryTimer, &QTimer::timeout, q, [this] { startAttempt(); });
+  QObject::connect(&logonTimer, &QTimer::timeout, q, [this] { sendLogon(); });
+  QObject::connect(&connectTimer, &QTimer::timeout, q, [this] {
+    linkEnded(socket, QStringLiteral("no answer within %1 seconds").arg(uNetControlClient::kConnectTimeoutSeconds));
+  });
+}
+
+void uNetControlClientPrivate::startAttempt() {
+  closeSocket();
+  state = uNetControlClient::LinkState::Connecting;
+  auto* s = new QTcpSocket(q);
+  socket = s;
+  QObject::connect(s, &QAbstractSocket::connected, q, [this, s] { onConnected(s); });
+  QObject::connect(s, &QIODevice::readyRead, q, [this, s] { onReadyRead(s); });
+  QObject::connect(s, &QAbstractSocket::disconnected, q, [this, s] { linkEnded(s, QStringLiteral("closed by the server")); });
+  QObject::connect(s, &QAbstractSocket::errorOccurred, q, [this, s] { linkEnded(s, s->errorString()); });
+  controllink::trace(QStringLiteral("Control client %1: connecting to %2").arg(clientName, where()), 10);
+  QPointer<uNetControlClient> alive(q);
+  emit q->Connecting();
+  if (!alive || socket != s) return;
+  connectTimer.start(intervalMs(uNetControlClient::kConnectTimeoutSeconds));
+  s->connectToHost(address, port);
+}
+
+void uNetControlClientPrivate::onConnected(QTcpSocket* from) {
+  if (from != socket) return;
+  connectTimer.stop();
+  controllink::applyKeepAlive(from);
+  state = uNetControlClient::LinkState::Connected;
+  controllink::trace(QStringLiteral("Control client %1: connected to %2").arg(clientName, where()), 10);
+  QPointer<uNetControlClient> alive(q);
+  emit q->Connected();
+  if (alive && socket == from && requestControl) sendLogon();
+}
+
+void uNetControlClientPrivate::sendLogon() {
+  if (!socket || state != uNetControlClient::LinkState::Connected) return;
+  QString line = QLatin1String(controllink::kLogon);
+  if (!clientName.isEmpty()) line += QLatin1Char(' ') + clientName;
+  socket->write(controllink::encodeLine(line));
+}
+
+void uNetControlClientPrivate::onReadyRead(QTcpSocket* from) {
+  QPointer<uNetControlClient> alive(q);
+  while (alive && socket == from) {
+    if (from->bytesAvailable() > 0) reader.append(from->readAll());
+    QByteArray bytes;
+    const auto result = reader.next(bytes);
+    if (result == controllink::LineReader::Result::NeedMore) return;
+    if (result == controllink::LineReader::Result::TooLong) {
+      linkEnded(from, QStringLiteral("the server sent a line longer than %1 bytes").arg(controllink::kMaxLineBytes));
+      return;
+    }
+    handleLine(codepage::toUnicode(bytes));
+  }
+}
+
+void uNetControlClientPrivate::handleLine(const QString& line) {
+  using LinkState = uNetControlClient::LinkState;
+  const QString word = controllink::commandWord(line);
+  if (word == QLatin1String(controllink::kGranted)) {
+    logonTimer.stop();
+    state = LinkState::Controller;
+    controllink::trace(QStringLiteral("Control client %1: control granted by %2").arg(clientName, where()), 5);
+    emit q->ControlGranted();
+  } else if (word == QLatin1String(controllink::kRefused)) {
+    const QString holder = controllink::commandArgument(line);
+    controllink::trace(QStringLiteral("Control client %1: control refused by %2, %3 has control").arg(clientName, where(), holder), 5);
+    if (state == LinkState::Controller) state = LinkState::Connected;
+    if (requestControl && retrySeconds >= 0) logonTimer.start(intervalMs(retrySeconds));
+    emit q->ControlRefused(holder);
+  } else if (word == QLatin1String(controllink::kEnded)) {
+    logonTimer.stop();
+    const bool wasController = state == LinkState::Controller;
+    state = LinkState::Connected;
+    if (wasController) emit q->ControlEnded(clientName);
+  } else {
+    emit q->MessageFromServer(line);
+  }
+}
+
+void uNetControlClientPrivate::linkEnded(QTcpSocket* from, const QString& why) {
+  if (!from || from != socket) return;
+  controllink::trace(QStringLiteral("Control client %1: link to %2 ended, %3").arg(clientName, where(), why), 5);
+  closeSocket();
+  if (retrySeconds >= 0) {
+    state = uNetControlClient::LinkState::Connecting;
+    retryTimer.start(intervalMs(retrySeconds));
+  } else {
+    state = uNetControlClient::LinkState::Idle;
+  }
+  emit q->Disconnected();
+}
+
+void uNetControlClientPrivate::closeSocket() {
+  connectTimer.stop();
+  logonTimer.stop();
+  reader.clear();
+  QTcpSocket* s = socket;
+  socket = nullptr;
+  controllink::closeQuietly(s);
+}
+
+uNetControlClient::uNetControlClient(QObject* parent) : QObject(parent), d(std::make_unique<uNetControlClientPrivate>(this)) {}
+
+uNetControlClient::~uNetControlClient() {
+  d->retryTimer.stop();
+  d->closeSocket();
+}
+
+void uNetControlClient::setApplicationObject(const ProgramIdentity& application) { d->application = application; }
+
+ProgramIdentity uNetControlClient::ApplicationObject() const {
+  return d->application ? *d->application : ProgramIdentity::current();
+}
+
+qint32 uNetControlClient::State() const { return qint32(d->state); }
+
+void uNetControlClient::Connect(const QString& address, quint16 port, qint32 requestControl, qint32 retrySeconds,
+                                const QString& clientName) {
+  d->retryTimer.stop();
+  d->closeSocket();
+  d->address = address.trimmed();
+  d->port = port;
+  d->requestControl = requestControl != 0;
+  d->retrySeconds = retrySeconds == 0 ? kDefaultRetrySeconds : (retrySeconds < 0 ? -1 : retrySeconds);
+  d->clientName = clientName;
+  d->startAttempt();
+}
+
+void uNetControlClient::Disconnect() {
+  d->retryTimer.stop();
+  const bool underWay = d->socket != nullptr;
+  d->closeSocket();
+  d->state = LinkState::Idle;
+  if (underWay) {
+    controllink::trace(QStringLiteral("Control client %1: disconnected from %2").arg(d->clientName, d->where()), 10);
+    emit Disconnected();
+  }
+}
+
+bool uNetControlClient::SendToServer(const QString& text) {
+  if (!d->socket || d->state < LinkState::Connected) return false;
+  d->socket->write(controllink::encodeLine(text));
+  return true;
+}
+
+QString uNetControlClient::ClientName() const { return d->clientName; }
+
+QString uNetControlClient::Address() const { return d->address; }
+
+quint16 uNetControlClient::Port() const { return d->port; }
+
+void uNetControlClient::setTimeUnitMs(int ms) { d->unitMs = std::max(1, ms); }
+
+}  // namespace kestrune

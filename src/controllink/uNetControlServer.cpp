@@ -1,0 +1,296 @@
+#include "controllink/uNetControlServer.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "controllink/ControlWire.h"
+#include "platform/CodePage.h"
+
+namespace kestrune {
+
+namespace {
+
+// One accepted connection. Lives as a child of the server; dropped with deleteLater, so code
+// that holds it across a signal checks a QPointer afterwards.
+class ControlConnection : public QObject {
+ public:
+  using QObject::QObject;
+  QTcpSocket* socket = nullptr;
+  controllink::LineReader reader;
+  QString address;
+  quint16 port = 0;
+  bool drainQueued = false;
+  bool closed = false;
+
+  QString where() const { return address + QLatin1Char(':') + QString::number(port); }
+};
+
+QString plainAddress(const QHostAddress& address) {
+  bool isV4 = false;
+  const quint32 v4 = address.toIPv4Address(&isV4);
+  return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+// A reply line in the column form of the help text: "-" + label in 19 characters + ": " + value.
+QString replyLine(const QString& label, const QString& value) {
+  return QLatin1Char('-') + label.leftJustified(19) + QStringLiteral(": ") + value + QStringLiteral("\r\n");
+}
+
+}  // namespace
+
+class uNetControlServerPrivate {
+ public:
+  explicit uNetControlServerPrivate(uNetControlServer* owner) : q(owner) {}
+
+  uNetControlServer* q;
+  QTcpServer* listener = nullptr;
+  QString listenError;
+  std::optional<ProgramIdentity> application;
+  std::vector<ControlConnection*> connections;  // in the order they came
+  ControlConnection* controller = nullptr;
+  ControllerClient controllerInfo;
+
+  void accept();
+  void attach(QTcpSocket* socket);
+  void scheduleDrain(ControlConnection* c);
+  void drain(ControlConnection* c);
+  void peerEnded(ControlConnection* c);
+  void handleLine(ControlConnection* c, const QString& line);
+  void logon(ControlConnection* c, const QString& name);
+  void logoff(ControlConnection* c);
+  void send(ControlConnection* c, const QByteArray& bytes);
+  // Closes and forgets a connection; when it was the controller's, the logoff is raised unless
+  // `quiet` (the server closes everything, or is being destroyed).
+  void drop(ControlConnection* c, const QString& why, bool quiet = false);
+  ProgramIdentity app() const { return application ? *application : ProgramIdentity::current(); }
+  QString controllerText() const {
+    return controller ? controllerInfo.Name : QStringLiteral("No controller connected");
+  }
+};
+
+void uNetControlServerPrivate::accept() {
+  while (listener && listener->hasPendingConnections()) {
+    QTcpSocket* socket = listener->nextPendingConnection();
+    if (!socket) break;
+    if (int(connections.size()) >= uNetControlServer::kMaxConnections) {
+      auto oldest = std::find_if(connections.begin(), connections.end(),
+                                 [this](ControlConnection* c) { return c != controller; });
+      if (oldest != connections.end()) drop(*oldest, QStringLiteral("dropped to make room for a new connection"));
+    }
+    attach(socket);
+  }
+}
+
+void uNetControlServerPrivate::attach(QTcpSocket* socket) {
+  auto* c = new ControlConnection(q);
+  socket->setParent(c);
+  c->socket = socket;
+  c->address = plainAddress(socket->peerAddress());
+  c->port = socket->peerPort();
+  controllink::applyKeepAlive(socket);
+  connections.push_back(c);
+  QObject::connect(socket, &QIODevice::readyRead, c, [this, c] { scheduleDrain(c); });
+  QObject::connect(socket, &QAbstractSocket::disconnected, c, [this, c] { peerEnded(c); });
+  QObject::connect(socket, &QAbstractSocket::errorOccurred, c, [this, c] { peerEnded(c); });
+  controllink::trace(QStringLiteral("Control server: connection from %1 (%2 open)").arg(c->where()).arg(connections.size()), 10);
+  if (socket->bytesAvailable() > 0) scheduleDrain(c);
+}
+
+// Lines are handled from a queued call rather than inside readyRead: a handler that runs a nested
+// event loop then still gets the lines that arrive meanwhile (the socket raises readyRead again),
+// and since every pass takes lines from the same reader, they stay in order.
+void uNetControlServerPrivate::scheduleDrain(ControlConnection* c) {
+  if (c->drainQueued || c->closed) return;
+  c->drainQueued = true;
+  QMetaObject::invokeMethod(c, [this, c] {
+    c->drainQueued = false;
+    drain(c);
+  }, Qt::QueuedConnection);
+}
+
+void uNetControlServerPrivate::drain(ControlConnection* c) {
+  QPointer<ControlConnection> alive(c);
+  for (;;) {
+    if (!alive || c->closed) return;
+    if (c->socket->bytesAvailable() > 0) c->reader.append(c->socket->readAll());
+    QByteArray bytes;
+    const auto result = c->reader.next(bytes);
+    if (result == controllink::LineReader::Result::NeedMore) return;
+    if (result == controllink::LineReader::Result::TooLong) {
+      drop(c, QStringLiteral("sent a line longer than %1 bytes").arg(controllink::kMaxLineBytes));
+      return;
+    }
+    handleLine(c, codepage::toUnicode(bytes));
+  }
+}
+
+void uNetControlServerPrivate::peerEnded(ControlConnection* c) {
+  if (c->closed) return;
+  // The lines that came before the close are still handled; a last line without its end is not
+  // (it may have been cut off).
+  QPointer<ControlConnection> alive(c);
+  drain(c);
+  if (alive) drop(c, QStringLiteral("closed by the peer"));
+}
+
+void uNetControlServerPrivate::handleLine(ControlConnection* c, const QString& line) {
+  const QString word = controllink::commandWord(line);
+  if (word == QLatin1String(controllink::kLogon)) {
+    logon(c, controllink::commandArgument(line));
+  } else if (word == QLatin1String(controllink::kLogoff)) {
+    logoff(c);
+  } else if (word == QLatin1String("HELP")) {
+    QString text;
+    emit q->HelpRequested(text);
+    send(c, controllink::encodeLines(text.isEmpty() ? QStringLiteral("-") : text));
+  } else if (word == QLatin1String("STATUS?")) {
+    QString text;
+    emit q->StatusRequested(text);
+    if (!text.isEmpty()) send(c, controllink::encodeLines(text));
+    send(c, codepage::fromUnicode(replyLine(QStringLiteral("Controller"), controllerText()) +
+                                  replyLine(QStringLiteral("Connections"), QString::number(connections.size()))));
+  } else if (word == QLatin1String("LIST")) {
+    send(c, codepage::fromUnicode(replyLine(QStringLiteral("Test Message"), QStringLiteral("The control link is working"))));
+  } else if (word == QLatin1String("SERVICE_NAME?")) {
+    send(c, codepage::fromUnicode(replyLine(QStringLiteral("Program Name"), app().title)));
+  } else if (word == QLatin1String("VERSION?")) {
+    const ProgramIdentity program = app();
+    send(c, codepage::fromUnicode(replyLine(QStringLiteral("Version"), program.title + QLatin1Char(' ') + program.versionText())));
+  } else if (word == QLatin1String("NET_CONTROL?")) {
+    send(c, codepage::fromUnicode(replyLine(QStringLiteral("Controller"), controllerText())));
+  } else if (c == controller) {
+    emit q->MessageFromController(line);
+  }
+}
+
+void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) {
+  if (c == controller) {
+    send(c, controllink::encodeLine(QLatin1String(controllink::kGranted)));
+    return;
+  }
+  if (controller) {
+    controllink::trace(QStringLiteral("Control server: logon of %1 from %2 refused, %3 has control")
+                           .arg(name, c->where(), controllerInfo.Name), 5);
+    send(c, controllink::encodeLine(QLatin1String(controllink::kRefused) + QLatin1Char(' ') + controllerInfo.Name));
+    return;
+  }
+  controller = c;
+  controllerInfo = ControllerClient{name.isEmpty() ? c->address : name, c->address, c->port};
+  controllink::trace(QStringLiteral("Control server: %1 has control, from %2").arg(controllerInfo.Name, c->where()), 5);
+  send(c, controllink::encodeLine(QLatin1String(controllink::kGranted)));
+  if (c->closed) return;
+  const ControllerClient client = controllerInfo;
+  emit q->ControllerLoggedOn(client);
+}
+
+void uNetControlServerPrivate::logoff(ControlConnection* c) {
+  const bool wasController = c == controller;
+  if (wasController) {
+    controller = nullptr;
+    controllink::trace(QStringLiteral("Control server: %1 released control").arg(controllerInfo.Name), 5);
+    controllerInfo = {};
+  }
+  send(c, controllink::encodeLine(QLatin1String(controllink::kEnded)));
+  if (wasController) emit q->ControllerLoggedOff();
+}
+
+void uNetControlServerPrivate::send(ControlConnection* c, const QByteArray& bytes) {
+  if (c->closed || c->socket->state() != QAbstractSocket::ConnectedState) return;
+  c->socket->write(bytes);
+  if (c->socket->bytesToWrite() > uNetControlServer::kMaxUnsentBytes)
+    drop(c, QStringLiteral("does not read its replies"));
+}
+
+void uNetControlServerPrivate::drop(ControlConnection* c, const QString& why, bool quiet) {
+  if (c->closed) return;
+  c->closed = true;
+  connections.erase(std::remove(connections.begin(), connections.end(), c), connections.end());
+  const bool wasController = c == controller;
+  if (wasController) {
+    controller = nullptr;
+    controllerInfo = {};
+  }
+  controllink::trace(QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why), wasController ? 5 : 10);
+  controllink::closeQuietly(c->socket);
+  c->socket = nullptr;
+  c->reader.clear();
+  c->deleteLater();
+  if (wasController && !quiet) emit q->ControllerLoggedOff();
+}
+
+uNetControlServer::uNetControlServer(QObject* parent) : QObject(parent), d(std::make_unique<uNetControlServerPrivate>(this)) {}
+
+uNetControlServer::~uNetControlServer() {
+  StopListening();
+  const std::vector<ControlConnection*> open = d->connections;
+  for (ControlConnection* c : open) d->drop(c, QStringLiteral("the server closed"), true);
+}
+
+bool uNetControlServer::Listen(qint32 port) {
+  d->listenError.clear();
+  if (port < 0 || port > 65535) {
+    d->listenError = QStringLiteral("Port %1 is out of range").arg(port);
+    controllink::trace(QStringLiteral("Control server: unable to listen on port %1: %2").arg(port).arg(d->listenError), 5);
+    return false;
+  }
+  if (d->listener && d->listener->isListening()) {
+    if (port != 0 && d->listener->serverPort() == port) return true;
+    d->listener->close();
+  }
+  if (!d->listener) {
+    d->listener = new QTcpServer(this);
+    connect(d->listener, &QTcpServer::newConnection, this, [this] { d->accept(); });
+  }
+  if (!d->listener->listen(QHostAddress::Any, quint16(port))) {
+    d->listenError = d->listener->errorString();
+    controllink::trace(QStringLiteral("Control server: unable to listen on port %1: %2").arg(port).arg(d->listenError), 5);
+    return false;
+  }
+  controllink::trace(QStringLiteral("Control server: listening on port %1").arg(d->listener->serverPort()), 10);
+  return true;
+}
+
+QString uNetControlServer::ListenError() const { return d->listenError; }
+
+bool uNetControlServer::isListening() const { return d->listener && d->listener->isListening(); }
+
+quint16 uNetControlServer::boundPort() const { return isListening() ? d->listener->serverPort() : 0; }
+
+void uNetControlServer::StopListening() {
+  if (d->listener && d->listener->isListening()) {
+    d->listener->close();
+    controllink::trace(QStringLiteral("Control server: stopped listening"), 10);
+  }
+}
+
+void uNetControlServer::CloseConnections() {
+  const bool hadController = d->controller != nullptr;
+  const std::vector<ControlConnection*> open = d->connections;
+  // The controller's logoff is raised once, after every connection is gone.
+  for (ControlConnection* c : open) d->drop(c, QStringLiteral("closed by the server"), true);
+  if (hadController) emit ControllerLoggedOff();
+}
+
+bool uNetControlServer::SendToController(const QString& text) {
+  if (!d->controller) return false;
+  d->send(d->controller, controllink::encodeLines(text));
+  return true;
+}
+
+void uNetControlServer::setApplicationObject(const ProgramIdentity& application) { d->application = application; }
+
+ProgramIdentity uNetControlServer::ApplicationObject() const { return d->app(); }
+
+bool uNetControlServer::hasController() const { return d->controller != nullptr; }
+
+ControllerClient uNetControlServer::Controller() const { return d->controllerInfo; }
+
+int uNetControlServer::connectionCount() const { return int(d->connections.size()); }
+
+}  // namespace kestrune

@@ -1,0 +1,160 @@
+// Our network client against our control server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <memory>
+
+#include "LinkPeers.h"
+#include "platform/EventWait.h"
+
+namespace kestrune::test {
+namespace {
+
+constexpr int kUnitMs = 20;  // one "second" of the client's retry interval
+
+class ClientFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Listen(0));
+    port = server.boundPort();
+    // As the service window does: ask a new controller for its information.
+    QObject::connect(&server, &uNetControlServer::ControllerLoggedOn,
+                     [this] { server.SendToController(QStringLiteral("GET_INFORMATION")); });
+  }
+
+  std::unique_ptr<uNetControlClient> client(const QString& name, qint32 requestControl = 1, qint32 retry = 1) {
+    auto c = std::make_unique<uNetControlClient>();
+    c->setTimeUnitMs(kUnitMs);
+    c->Connect(QStringLiteral("127.0.0.1"), port, requestControl, retry, name);
+    return c;
+  }
+
+  uNetControlServer server;
+  ServerEvents events{server};
+  quint16 port = 0;
+};
+
+TEST_F(ClientFixture, LogsOnAndItsLinesReachTheWindow) {
+  auto relay = client(QStringLiteral("KIV4.OP1.studio"));
+  ClientEvents seen(*relay);
+  EXPECT_EQ(relay->State(), 1);
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Server(GET_INFORMATION)")));
+  EXPECT_EQ(seen.events, (QStringList{QStringLiteral("Connected"), QStringLiteral("ControlGranted"),
+                                      QStringLiteral("Server(GET_INFORMATION)")}));
+  EXPECT_EQ(relay->State(), 3);
+  EXPECT_EQ(events.events, QStringList{QStringLiteral("LoggedOn(KIV4.OP1.studio@127.0.0.1)")});
+
+  const QString item = QStringLiteral("SET LOG CURRENTITEMS,AppVer=\"4.0\" Reference=\"A17\" ItemType=\"7\" ItemTitle=\"Song\"");
+  EXPECT_TRUE(relay->SendToServer(item));
+  EXPECT_TRUE(relay->SendToServer(QStringLiteral("SET_PRESENTER PRESENTER=\"amy\" FULLNAME=\"Amy R{22}\"")));
+  ASSERT_TRUE(events.waitForCount(3));
+  EXPECT_EQ(events.messages(), (QStringList{item, QStringLiteral("SET_PRESENTER PRESENTER=\"amy\" FULLNAME=\"Amy R{22}\"")}));
+}
+
+TEST_F(ClientFixture, RefusedWithTheHoldersNameUntilControlIsFree) {
+  auto first = client(QStringLiteral("KIV4.OP1.studio"));
+  ClientEvents firstSeen(*first);
+  ASSERT_TRUE(firstSeen.waitFor(QStringLiteral("ControlGranted")));
+  auto second = client(QStringLiteral("KIV4.OP2.backup"));
+  ClientEvents secondSeen(*second);
+  ASSERT_TRUE(secondSeen.waitFor(QStringLiteral("ControlRefused(KIV4.OP1.studio)"), 2));  // asked again
+  EXPECT_EQ(second->State(), 2);
+  // Lines of a client that is not the controller go out but are ignored.
+  EXPECT_TRUE(second->SendToServer(QStringLiteral("SET_CURRENT_ITEM ignored")));
+
+  first->Disconnect();
+  EXPECT_EQ(first->State(), 0);
+  EXPECT_EQ(firstSeen.events.last(), QStringLiteral("Disconnected"));
+  ASSERT_TRUE(secondSeen.waitFor(QStringLiteral("ControlGranted")));
+  EXPECT_EQ(events.events, (QStringList{QStringLiteral("LoggedOn(KIV4.OP1.studio@127.0.0.1)"), QStringLiteral("LoggedOff"),
+                                        QStringLiteral("LoggedOn(KIV4.OP2.backup@127.0.0.1)")}));
+  pumpEvents(5 * kUnitMs);
+  EXPECT_EQ(firstSeen.count(QStringLiteral("Connecting")), 0);  // stays down after Disconnect
+}
+
+TEST_F(ClientFixture, ALogoffEndsControlOnBothSides) {
+  auto relay = client(QStringLiteral("KIV4.OP1.studio"));
+  ClientEvents seen(*relay);
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlGranted")));
+  relay->SendToServer(QStringLiteral("NET_CONTROL_LOGOFF"));
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlEnded(KIV4.OP1.studio)")));
+  EXPECT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
+  EXPECT_EQ(relay->State(), 2);
+  pumpEvents(3 * kUnitMs);
+  EXPECT_EQ(seen.count(QStringLiteral("ControlGranted")), 1);  // no new logon of its own
+}
+
+TEST_F(ClientFixture, ReconnectsOnItsOwnWhenTheServerComesBack) {
+  auto relay = client(QStringLiteral("KIV4.OP1.studio"));
+  ClientEvents seen(*relay);
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlGranted")));
+  server.StopListening();
+  server.CloseConnections();
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Disconnected")));
+  EXPECT_EQ(relay->State(), 1);
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Connecting"), 2));  // a failed attempt meanwhile
+  ASSERT_TRUE(server.Listen(port));
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlGranted"), 2));
+  EXPECT_EQ(relay->State(), 3);
+  EXPECT_EQ(events.events.count(QStringLiteral("LoggedOn(KIV4.OP1.studio@127.0.0.1)")), 2);
+}
+
+TEST_F(ClientFixture, NoServerAtTheAddress) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 nobody = closed.serverPort();
+  closed.close();
+
+  uNetControlClient once;
+  ClientEvents onceSeen(once);
+  once.Connect(QStringLiteral("127.0.0.1"), nobody, 1, -1, QStringLiteral("KIV4.OP1.studio"));
+  ASSERT_TRUE(onceSeen.waitFor(QStringLiteral("Disconnected")));
+  EXPECT_EQ(once.State(), 0);
+  EXPECT_FALSE(once.SendToServer(QStringLiteral("SET_CURRENT_ITEM dropped")));
+
+  uNetControlClient retrying;
+  retrying.setTimeUnitMs(kUnitMs);
+  ClientEvents retrySeen(retrying);
+  retrying.Connect(QStringLiteral("127.0.0.1"), nobody, 1, 1, QStringLiteral("KIV4.OP1.studio"));
+  ASSERT_TRUE(retrySeen.waitFor(QStringLiteral("Disconnected"), 3));
+  EXPECT_EQ(retrying.State(), 1);
+  EXPECT_EQ(onceSeen.events, (QStringList{QStringLiteral("Connecting"), QStringLiteral("Disconnected")}));
+  retrying.Disconnect();
+  EXPECT_EQ(retrying.State(), 0);
+}
+
+TEST_F(ClientFixture, WithoutRequestingControlItOnlyConnects) {
+  auto watcher = client(QStringLiteral("watcher"), 0);
+  ClientEvents seen(*watcher);
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Connected")));
+  EXPECT_EQ(watcher->State(), 2);
+  watcher->SendToServer(QStringLiteral("NET_CONTROL?"));
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Server(-Controller         : No controller connected)")));
+  EXPECT_TRUE(events.events.isEmpty());
+}
+
+TEST_F(ClientFixture, BothEndsOfTheLinkKeepAlive) {
+  auto relay = client(QStringLiteral("KIV4.OP1.studio"));
+  ClientEvents seen(*relay);
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlGranted")));
+  const QList<TcpEntry> entries = establishedOnPort(port);
+  ASSERT_EQ(entries.size(), 2);
+  for (const TcpEntry& e : entries) EXPECT_EQ(e.timer, 2) << e.localPort << " to " << e.remotePort;
+}
+
+TEST_F(ClientFixture, ConnectAndDisconnectCyclesLeaveNothingBehind) {
+  const int before = openDescriptors();
+  uNetControlClient relay;
+  ClientEvents seen(relay);
+  for (int i = 1; i <= 200; ++i) {
+    relay.Connect(QStringLiteral("127.0.0.1"), port, 1, 1, QStringLiteral("KIV4.OP1.studio"));
+    ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlGranted"), i)) << i;
+    relay.Disconnect();
+  }
+  EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0 && openDescriptors() <= before; }))
+      << server.connectionCount() << " connections, " << openDescriptors() - before << " descriptors more";
+  EXPECT_EQ(events.events.count(QStringLiteral("LoggedOff")), 200);
+}
+
+}  // namespace
+}  // namespace kestrune::test

@@ -1,0 +1,344 @@
+// The control server against raw TCP peers on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTcpServer>
+#include <memory>
+
+#include "LinkPeers.h"
+#include "common/DebugLog.h"
+#include "platform/CodePage.h"
+#include "platform/EventWait.h"
+
+namespace kestrune::test {
+namespace {
+
+class ServerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProgramIdentity program;
+    program.title = QStringLiteral("OlvaneKIV4");
+    program.major = 4;
+    program.minor = 0;
+    program.revision = 7;
+    server.setApplicationObject(program);
+    ASSERT_TRUE(server.Listen(0)) << server.ListenError().toStdString();
+    port = server.boundPort();
+  }
+  void TearDown() override { codepage::setCurrent(1252); }
+
+  std::unique_ptr<RawPeer> peer() { return std::make_unique<RawPeer>(port); }
+  // A peer that has logged on as the controller under `name`.
+  std::unique_ptr<RawPeer> controller(const QByteArray& name) {
+    auto p = peer();
+    EXPECT_EQ(p->ask("NET_CONTROL_LOGON " + name, 1), QStringList{QStringLiteral("NET_CONTROL_GRANTED")});
+    return p;
+  }
+
+  uNetControlServer server;
+  ServerEvents events{server};
+  quint16 port = 0;
+};
+
+TEST_F(ServerFixture, BuiltInsAreAnsweredToAnyClientWithoutReachingTheWindow) {
+  struct Case {
+    QByteArray command;
+    QStringList reply;
+  };
+  const QString none = QStringLiteral("-Controller         : No controller connected");
+  const Case cases[] = {
+      {"HELP", {"-", "-Commands:"}},
+      {"help", {"-", "-Commands:"}},
+      {"STATUS?", {"-Service Name       : Radio One", none, "-Connections        : 1"}},
+      {"LIST", {"-Test Message       : The control link is working"}},
+      {"Service_Name?", {"-Program Name       : OlvaneKIV4"}},
+      {"VERSION?", {"-Version            : OlvaneKIV4 4.0.7"}},
+      {"net_control?", {none}},
+      {"NET_CONTROL_LOGOFF", {"NET_CONTROL_ENDED"}},
+  };
+  auto p = peer();
+  for (const Case& c : cases) EXPECT_EQ(p->ask(c.command, int(c.reply.size())), c.reply) << c.command.constData();
+  // Every reply line ends with CR LF and nothing else came.
+  EXPECT_TRUE(p->bytes.endsWith("NET_CONTROL_ENDED\r\n"));
+  EXPECT_EQ(p->bytes.count("\r\n"), p->lines.size());
+  EXPECT_FALSE(p->bytes.contains("\r\r"));
+  // A line that is no built-in, from a client that is not the controller, is ignored.
+  p->line("SET_CURRENT_ITEM AppVer=\"4.0\" Reference=\"A1\"");
+  p->line("LIST");
+  EXPECT_TRUE(p->waitForLines(int(p->lines.size()) + 1));
+  EXPECT_TRUE(events.events.isEmpty()) << events.events.join(u'|').toStdString();
+}
+
+TEST_F(ServerFixture, HelpWithoutAnAnswerStillRepliesAndStatusGivesTheConnections) {
+  uNetControlServer bare;
+  ASSERT_TRUE(bare.Listen(0));
+  RawPeer p(bare.boundPort());
+  EXPECT_EQ(p.ask("HELP", 1), QStringList{QStringLiteral("-")});
+  EXPECT_EQ(p.ask("STATUS?", 2), (QStringList{QStringLiteral("-Controller         : No controller connected"),
+                                              QStringLiteral("-Connections        : 1")}));
+  EXPECT_EQ(p.ask("SERVICE_NAME?", 1), QStringList{"-Program Name       : " + ProgramIdentity::current().title});
+}
+
+TEST_F(ServerFixture, OneControllerAtATimeAndControlIsFreeOnceItsConnectionCloses) {
+  auto a = controller("Studio A");
+  ASSERT_TRUE(events.waitFor(QStringLiteral("LoggedOn(Studio A@127.0.0.1)")));
+  EXPECT_TRUE(server.hasController());
+  EXPECT_EQ(server.Controller().Name, QStringLiteral("Studio A"));
+  EXPECT_EQ(server.Controller().Port, a->socket().localPort());
+
+  auto b = peer();
+  EXPECT_EQ(b->ask("net_control_logon Studio B", 1), QStringList{QStringLiteral("NET_CONTROL_REFUSED Studio A")});
+  EXPECT_EQ(b->ask("NET_CONTROL?", 1), QStringList{QStringLiteral("-Controller         : Studio A")});
+  EXPECT_EQ(b->ask("STATUS?", 3).mid(1), (QStringList{QStringLiteral("-Controller         : Studio A"),
+                                                      QStringLiteral("-Connections        : 2")}));
+  b->line("SET_CURRENT_ITEM from B");
+
+  // The controller's lines reach the window, built-ins excepted; a second logon is granted again
+  // without a second event.
+  a->line("SET_CURRENT_ITEM from A");
+  EXPECT_EQ(a->ask("HELP", 2), (QStringList{QStringLiteral("-"), QStringLiteral("-Commands:")}));
+  EXPECT_EQ(a->ask("NET_CONTROL_LOGON Studio A", 1), QStringList{QStringLiteral("NET_CONTROL_GRANTED")});
+  a->line("UPDATE");
+  ASSERT_TRUE(events.waitFor(QStringLiteral("Message(UPDATE)")));
+  EXPECT_EQ(events.events, (QStringList{QStringLiteral("LoggedOn(Studio A@127.0.0.1)"),
+                                        QStringLiteral("Message(SET_CURRENT_ITEM from A)"),
+                                        QStringLiteral("Message(UPDATE)")}));
+
+  a->abort();
+  ASSERT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
+  EXPECT_FALSE(server.hasController());
+  EXPECT_EQ(b->ask("NET_CONTROL_LOGON Studio B", 1), QStringList{QStringLiteral("NET_CONTROL_GRANTED")});
+  EXPECT_TRUE(events.waitFor(QStringLiteral("LoggedOn(Studio B@127.0.0.1)")));
+}
+
+TEST_F(ServerFixture, LogoffEndsControlAndLaterLinesAreIgnored) {
+  auto a = controller("Studio A");
+  auto b = peer();
+  EXPECT_EQ(b->ask("NET_CONTROL_LOGOFF", 1), QStringList{QStringLiteral("NET_CONTROL_ENDED")});
+  EXPECT_TRUE(server.hasController());  // not b's to end
+  EXPECT_EQ(a->ask("net_control_logoff", 1), QStringList{QStringLiteral("NET_CONTROL_ENDED")});
+  a->line("SET_CURRENT_ITEM after logoff");
+  EXPECT_EQ(a->ask("NET_CONTROL?", 1), QStringList{QStringLiteral("-Controller         : No controller connected")});
+  EXPECT_EQ(events.events, (QStringList{QStringLiteral("LoggedOn(Studio A@127.0.0.1)"), QStringLiteral("LoggedOff")}));
+  // The connection stays and can log on again.
+  EXPECT_EQ(a->ask("NET_CONTROL_LOGON Studio A", 1), QStringList{QStringLiteral("NET_CONTROL_GRANTED")});
+}
+
+TEST_F(ServerFixture, LogonWithoutANameUsesThePeerAddressAndIsLogged) {
+  QTemporaryDir logs;
+  setDebugPath(logs.path());
+  setDebugMode(5);
+  auto a = controller("");
+  ASSERT_TRUE(events.waitFor(QStringLiteral("LoggedOn(127.0.0.1@127.0.0.1)")));
+  a->abort();
+  ASSERT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
+  auto b = controller("Studio B");
+  ASSERT_TRUE(events.waitFor(QStringLiteral("LoggedOn(Studio B@127.0.0.1)")));
+  setDebugMode(0);
+  setDebugPath({});
+  QString log;
+  for (const QString& name : QDir(logs.path()).entryList(QDir::Files)) {
+    QFile file(logs.path() + u'/' + name);
+    if (file.open(QIODevice::ReadOnly)) log += QString::fromLatin1(file.readAll());
+  }
+  EXPECT_TRUE(log.contains(QStringLiteral("Studio B has control, from 127.0.0.1:%1").arg(b->socket().localPort())))
+      << log.toStdString();
+}
+
+TEST_F(ServerFixture, LinesAreSplitAtEveryLineEndAndDecodedInTheCodePage) {
+  struct Case {
+    const char* name;
+    int codePage;
+    QList<QByteArray> writes;
+    QStringList messages;
+  };
+  const Case cases[] = {
+      {"three line ends", 1252, {"A\r\nB\nC\rD\r\n"}, {"A", "B", "C", "D"}},
+      {"CR LF cut between reads, empty lines dropped", 1252, {"E\r", "\n\r\n\nF", "G\n"}, {"E", "FG"}},
+      {"Windows-1252", 1252, {"caf\xE9 \x80\r\n"}, {QStringLiteral("café €")}},
+      {"UTF-8 cut inside a character", 65001, {"caf\xC3", "\xA9\n"}, {QStringLiteral("café")}},
+  };
+  for (const Case& c : cases) {
+    codepage::setCurrent(c.codePage);
+    events.events.clear();
+    auto a = controller("Studio A");
+    for (const QByteArray& w : c.writes) {
+      a->send(w);
+      pumpEvents(20);  // lets each write arrive as a read of its own
+    }
+    a->line("END");
+    ASSERT_TRUE(events.waitFor(QStringLiteral("Message(END)"))) << c.name;
+    QStringList expected = c.messages;
+    expected << QStringLiteral("END");
+    EXPECT_EQ(events.messages(), expected) << c.name;
+    a->abort();
+    ASSERT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
+  }
+}
+
+TEST_F(ServerFixture, RepliesAreEncodedInTheCodePage) {
+  codepage::setCurrent(1252);
+  auto a = controller("St\xFA" "dio");
+  auto b = peer();
+  b->ask("NET_CONTROL?", 1);
+  EXPECT_TRUE(b->bytes.endsWith("-Controller         : St\xFA" "dio\r\n"));
+}
+
+TEST_F(ServerFixture, ALineOverTheLimitClosesItsConnection) {
+  const QByteArray longest(64 * 1024, 'x');
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"64 KiB", longest + "\r\n", false},
+      {"64 KiB and one byte", longest + "y\r\n", true},
+      {"64 KiB and one byte, no end yet", longest + "y", true},
+  };
+  for (const Case& c : cases) {
+    events.events.clear();
+    auto a = controller("Studio A");
+    a->send("BEFORE\r\n" + c.bytes);
+    if (c.closes) {
+      EXPECT_TRUE(a->waitForClose()) << c.name;
+      EXPECT_TRUE(events.waitFor(QStringLiteral("LoggedOff"))) << c.name;
+      EXPECT_EQ(events.messages(), QStringList{QStringLiteral("BEFORE")}) << c.name;
+    } else {
+      a->line("AFTER");
+      ASSERT_TRUE(events.waitFor(QStringLiteral("Message(AFTER)"))) << c.name;
+      EXPECT_EQ(events.messages(), (QStringList{QStringLiteral("BEFORE"), QString::fromLatin1(longest), QStringLiteral("AFTER")}));
+      a->abort();
+      EXPECT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
+    }
+  }
+}
+
+TEST_F(ServerFixture, LinesSentJustBeforeACloseAreHandledFirst) {
+  auto a = controller("Studio A");
+  a->send("L1\r\nL2\nhalf a line");
+  a->close();
+  ASSERT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
+  EXPECT_EQ(events.events, (QStringList{QStringLiteral("LoggedOn(Studio A@127.0.0.1)"), QStringLiteral("Message(L1)"),
+                                        QStringLiteral("Message(L2)"), QStringLiteral("LoggedOff")}));
+}
+
+TEST_F(ServerFixture, SendToControllerReachesOnlyTheController) {
+  EXPECT_FALSE(server.SendToController(QStringLiteral("GET_INFORMATION")));
+  auto b = peer();
+  auto a = controller("Studio A");
+  EXPECT_TRUE(server.SendToController(QStringLiteral("GET_INFORMATION")));
+  EXPECT_TRUE(server.SendToController(QStringLiteral("-one\r\n-two\r\n")));
+  ASSERT_TRUE(a->waitForLines(4));
+  EXPECT_EQ(a->bytes, QByteArray("NET_CONTROL_GRANTED\r\nGET_INFORMATION\r\n-one\r\n-two\r\n"));
+  pumpEvents(50);
+  EXPECT_TRUE(b->bytes.isEmpty());
+}
+
+TEST_F(ServerFixture, GetInformationSentFromTheLogonHandlerFollowsTheGrant) {
+  QObject::connect(&server, &uNetControlServer::ControllerLoggedOn, [this] { server.SendToController(QStringLiteral("GET_INFORMATION")); });
+  auto a = peer();
+  EXPECT_EQ(a->ask("NET_CONTROL_LOGON Studio A", 2),
+            (QStringList{QStringLiteral("NET_CONTROL_GRANTED"), QStringLiteral("GET_INFORMATION")}));
+}
+
+TEST_F(ServerFixture, ListenFailuresAreReported) {
+  uNetControlServer second;
+  EXPECT_FALSE(second.Listen(port));
+  EXPECT_FALSE(second.ListenError().isEmpty());
+  EXPECT_FALSE(second.isListening());
+  EXPECT_FALSE(second.Listen(70000));
+  EXPECT_TRUE(second.ListenError().contains(QStringLiteral("70000")));
+  EXPECT_TRUE(second.Listen(0));
+  EXPECT_TRUE(second.ListenError().isEmpty());
+  EXPECT_TRUE(server.Listen(port));  // already listening there
+}
+
+TEST_F(ServerFixture, StopListeningKeepsConnectionsAndCloseConnectionsDropsThem) {
+  auto a = controller("Studio A");
+  auto b = peer();
+  server.StopListening();
+  EXPECT_FALSE(server.isListening());
+  RawPeer late(port, false);
+  EXPECT_TRUE(late.waitForClose());
+  EXPECT_EQ(a->ask("LIST", 1).size(), 1);  // still served
+
+  server.CloseConnections();
+  EXPECT_EQ(server.connectionCount(), 0);
+  EXPECT_FALSE(server.hasController());
+  EXPECT_TRUE(a->waitForClose());
+  EXPECT_TRUE(b->waitForClose());
+  EXPECT_EQ(events.events.count(QStringLiteral("LoggedOff")), 1);
+
+  ASSERT_TRUE(server.Listen(port));
+  auto c = controller("Studio C");
+  EXPECT_TRUE(events.waitFor(QStringLiteral("LoggedOn(Studio C@127.0.0.1)")));
+}
+
+TEST_F(ServerFixture, AcceptedConnectionsKeepAlive) {
+  auto a = peer();
+  auto b = controller("Studio B");
+  ASSERT_TRUE(waitFor([this] { return server.connectionCount() == 2; }));
+  int serverSide = 0;
+  for (const TcpEntry& e : establishedOnPort(port))
+    if (e.localPort == port) {
+      ++serverSide;
+      EXPECT_EQ(e.timer, 2) << "no keep-alive timer on the connection from port " << e.remotePort;
+    }
+  EXPECT_EQ(serverSide, 2);
+}
+
+TEST_F(ServerFixture, AHandlerThatWaitsStillGetsTheNextLinesAtOnceAndInOrder) {
+  QStringList seen;
+  std::unique_ptr<RawPeer> a;
+  events.onMessage = [&](const QString& line) {
+    seen << line;
+    if (line == QLatin1String("WAIT")) {
+      // As an output update that keeps the message loop running: the controller sends more.
+      a->send("NEXT\r\nAFTER\r\n");
+      waitFor([&] { return seen.contains(QStringLiteral("AFTER")); });
+      seen << QStringLiteral("WAIT done");
+    }
+  };
+  a = controller("Studio A");
+  a->send("WAIT\r\nQUEUED\r\n");
+  ASSERT_TRUE(waitFor([&] { return seen.contains(QStringLiteral("WAIT done")); }));
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("WAIT"), QStringLiteral("QUEUED"), QStringLiteral("NEXT"),
+                               QStringLiteral("AFTER"), QStringLiteral("WAIT done")}));
+}
+
+TEST_F(ServerFixture, AHandlerMayCloseEverything) {
+  events.onMessage = [&](const QString& line) {
+    if (line == QLatin1String("CLOSE")) {
+      server.StopListening();
+      server.CloseConnections();
+    }
+  };
+  auto a = controller("Studio A");
+  auto b = peer();
+  a->send("FIRST\r\nCLOSE\r\nNEVER\r\n");
+  EXPECT_TRUE(a->waitForClose());
+  EXPECT_TRUE(b->waitForClose());
+  pumpEvents(50);
+  EXPECT_EQ(events.events, (QStringList{QStringLiteral("LoggedOn(Studio A@127.0.0.1)"), QStringLiteral("Message(FIRST)"),
+                                        QStringLiteral("Message(CLOSE)"), QStringLiteral("LoggedOff")}));
+}
+
+TEST_F(ServerFixture, AClientThatAsksButDoesNotReadIsClosed) {
+  auto a = controller("Studio A");
+  a->socket().setReadBufferSize(1);
+  QByteArray burst;
+  for (int i = 0; i < 4000; ++i) burst += "HELP\r\n";
+  events.help = QString(600, u'x') + QStringLiteral("\r\n");
+  for (int i = 0; i < 10 && a->connected(); ++i) {
+    a->send(burst);
+    pumpEvents(50);
+  }
+  EXPECT_TRUE(waitFor([this] { return server.connectionCount() == 0; }, 20000));
+  EXPECT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
+}
+
+}  // namespace
+}  // namespace kestrune::test
