@@ -1,5 +1,6 @@
 #pragma once
-// Program-wide identity values: executable name, program folder, title, product name, version.
+// Program-wide identity values: executable name, program folder, title, product name, version,
+// and the company and copyright texts of the program's version information.
 // Each program sets them once in main() before anything else runs.
 #include <QString>
 
@@ -12,6 +13,8 @@ struct ProgramIdentity {
   int major = 4;
   int minor = 0;
   int revision = 0;
+  QString companyName = QStringLiteral("Kestrune");
+  QString legalCopyright;
 
   // The program folder below the machine root (created on use).
   QString programFolder() const;

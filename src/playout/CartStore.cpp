@@ -114,6 +114,8 @@ struct CartStore::Impl {
   QString connection;
   QString error;
   bool open = false;
+  AudioSettingsInterface* audioSettings = nullptr;
+  CartLibrary library;
 
   QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
 };
@@ -138,7 +140,25 @@ QString CartStore::schemaSql() {
   return QStringLiteral("CREATE TABLE IF NOT EXISTS Carts (%1)").arg(defs.join(QStringLiteral(", ")));
 }
 
-CartStore::CartStore(const QString& databasePath) : d(std::make_unique<Impl>()) {
+CartStore::CartStore(const QString& databasePath) : d(std::make_unique<Impl>()) { openAt(databasePath); }
+
+bool CartStore::reopen(const QString& databasePath) {
+  closeDatabase();
+  d->error.clear();
+  openAt(databasePath);
+  return d->open;
+}
+
+void CartStore::closeDatabase() {
+  {
+    QSqlDatabase db = d->db();
+    if (db.isValid()) db.close();
+  }
+  if (QSqlDatabase::contains(d->connection)) QSqlDatabase::removeDatabase(d->connection);
+  d->open = false;
+}
+
+void CartStore::openAt(const QString& databasePath) {
   d->path = databasePath;
   d->connection = QStringLiteral("kestrune-carts-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   if (!driverAvailable()) {
@@ -176,11 +196,7 @@ CartStore::CartStore(const QString& databasePath) : d(std::make_unique<Impl>()) 
 
 CartStore::~CartStore() {
   if (g_current == this) g_current = nullptr;
-  {
-    QSqlDatabase db = d->db();
-    if (db.isValid()) db.close();
-  }
-  if (QSqlDatabase::contains(d->connection)) QSqlDatabase::removeDatabase(d->connection);
+  closeDatabase();
 }
 
 bool CartStore::isOpen() const { return d->open; }
@@ -278,6 +294,10 @@ int CartStore::count() const {
   if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM Carts")) || !q.next()) return 0;
   return q.value(0).toInt();
 }
+
+AudioSettingsInterface* CartStore::AudioSettings() const { return d->audioSettings; }
+void CartStore::setAudioSettings(AudioSettingsInterface* settings) { d->audioSettings = settings; }
+const CartLibrary* CartStore::Library() const { return d->open ? &d->library : nullptr; }
 
 CartStore* CartStore::current() { return g_current; }
 void CartStore::setCurrent(CartStore* store) { g_current = store; }

@@ -5,9 +5,12 @@
 #include <QString>
 #include <memory>
 
+#include "playout/CartLibrary.h"
 #include "playout/PlayoutCart.h"
 
 namespace kestrune {
+
+class AudioSettingsInterface;
 
 class CartStore {
  public:
@@ -33,6 +36,9 @@ class CartStore {
   CartStore(const CartStore&) = delete;
   CartStore& operator=(const CartStore&) = delete;
 
+  // Closes the database and opens the one at `databasePath` (after the data folder moved).
+  bool reopen(const QString& databasePath);
+
   bool isOpen() const;
   QString lastError() const;
   QString path() const;
@@ -45,6 +51,12 @@ class CartStore {
   bool remove(const QString& cartNumber);
   int count() const;
 
+  // The audio settings the playout system gave the store (not owned; none at first).
+  AudioSettingsInterface* AudioSettings() const;
+  void setAudioSettings(AudioSettingsInterface* settings);
+  // The store's cart library, or none while the store is not open.
+  const CartLibrary* Library() const;
+
   // The SQL that creates the table (the documented schema).
   static QString schemaSql();
 
@@ -53,6 +65,8 @@ class CartStore {
   static void setCurrent(CartStore* store);  // not owned
 
  private:
+  void openAt(const QString& databasePath);
+  void closeDatabase();
   struct Impl;
   std::unique_ptr<Impl> d;
 };

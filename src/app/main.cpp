@@ -1,0 +1,31 @@
+// OlvaneKIV4: publishes what a radio station is playing. Exit code 0 after a normal close, 1 when
+// start-up was refused.
+#include <QApplication>
+
+#include "platform/CommandLine.h"
+#include "platform/ProgramIdentity.h"
+#include "shell/MainProgram.h"
+
+#define OLVANEKIV4_STRING2(x) #x
+#define OLVANEKIV4_STRING(x) OLVANEKIV4_STRING2(x)
+
+int main(int argc, char** argv) {
+  using namespace kestrune;
+  QApplication app(argc, argv);
+  ProgramIdentity identity;
+  identity.exeName = QStringLiteral("OlvaneKIV4");
+  identity.productName = QStringLiteral("OlvaneKIV");
+  identity.major = OLVANEKIV4_VERSION_MAJOR;
+  identity.minor = OLVANEKIV4_VERSION_MINOR;
+  identity.revision = OLVANEKIV4_VERSION_REVISION;
+  identity.title = QStringLiteral("Kestrune Olvane KIV v" OLVANEKIV4_STRING(OLVANEKIV4_VERSION_MAJOR) "." OLVANEKIV4_STRING(
+      OLVANEKIV4_VERSION_MINOR));
+  identity.companyName = QStringLiteral(OLVANEKIV4_COMPANY);
+  identity.legalCopyright = QStringLiteral(OLVANEKIV4_COPYRIGHT);
+  ProgramIdentity::set(identity);
+  QApplication::setApplicationName(identity.exeName);
+  QApplication::setApplicationVersion(identity.versionText());
+  QApplication::setOrganizationName(identity.companyName);
+  setProgramCommandLine(windowsCommandLine(argc, argv));
+  return runMainProgram(app);
+}

@@ -1,0 +1,38 @@
+#include "shell/MainProgram.h"
+
+#include <QApplication>
+
+#include "common/DialogUserInterface.h"
+#include "outputs/broadcast/BroadcastOutputs.h"
+#include "outputs/web/WebOutputs.h"
+#include "platform/ShutdownSignal.h"
+#include "shell/frmMain.h"
+#include "shell/frmProfileChooser.h"
+#include "templates/TemplateRenderer.h"
+
+namespace kestrune {
+
+int runMainProgram(QApplication& app) {
+  installDialogUserInterface();
+  installProfileChooserDialog();
+  // Before any service opens: without the renderers a social post would go out as raw template
+  // text, and a service whose output kinds are not registered loads incompletely.
+  InstallServiceRenderers();
+  registerWebOutputs();
+  registerBroadcastOutputs();
+  // The program ends when its main window unloads, not when Qt counts windows (the splash and the
+  // chooser come and go before the main window shows).
+  app.setQuitOnLastWindowClosed(false);
+
+  frmMain window;
+  app.setWindowIcon(window.windowIcon());
+  QObject::connect(&ShutdownSignal::instance(), &ShutdownSignal::shutdownRequested, &window,
+                   [&window](int number) { window.closeForShutdown(number); });
+  if (!window.start()) return window.exitCode();
+  QObject::connect(
+      &window, &frmMain::windowUnloaded, &app, [&window] { QCoreApplication::exit(window.exitCode()); },
+      Qt::QueuedConnection);
+  return app.exec();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,221 @@
+#include "shell/Tools4Common.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <memory>
+
+#include "common/DateTimeTools.h"
+#include "common/DebugLog.h"
+#include "common/FileSystemTools.h"
+#include "common/GeneralProcedures.h"
+#include "common/GeneralTools.h"
+#include "common/Localisation.h"
+#include "common/RegistryTools.h"
+#include "common/SystemInfo.h"
+#include "platform/CommandLine.h"
+#include "platform/Paths.h"
+#include "playout/AudioSettingsInterface.h"
+#include "playout/CartStore.h"
+#include "playout/PlayoutGeneralInterface.h"
+#include "playout/ProfileLibrary.h"
+#include "service/ServiceGlobals.h"
+#include "shell/ShellGlobals.h"
+#include "shell/StartupSwitches.h"
+#include "shell/frmSplash.h"
+
+namespace kestrune {
+
+namespace {
+
+QString g_toolName;
+std::unique_ptr<AudioSettingsInterface> g_audioSettings;
+std::unique_ptr<PlayoutGeneralInterface> g_general;
+
+void line(const QString& text, int action = indent::None) { WriteDebugLine(text, 5, action); }
+
+// A name as a debug line can show it: a control character there would break the line.
+QString shown(const QString& name) { return GeneralTools::MakePrintable(name); }
+
+}  // namespace
+
+QString ToolsRegistryKey() { return QStringLiteral("Software\\Kestrune\\Olvane v3\\Tools"); }
+
+QString ToolName() { return g_toolName; }
+
+QString GetCartSpeechText(const PlayoutCart*, bool) { return {}; }
+
+bool InitialiseTool(const QString& toolName, int options, bool showSplash, QString& forcedProfile,
+                    bool& usePlayoutInterfaces) {
+  using namespace startupswitches;
+  using namespace RegistryTools;
+
+  // 1-2.
+  g_toolName = toolName;
+  GeneralTools::SetApp(QCoreApplication::instance());
+  InitialiseDebugMode();
+  line(QStringLiteral("Started InitialiseTool"), indent::In);
+  const QString stored = storedCommandLine(programCommandLine());
+  GeneralTools::SetCommandLine(stored);
+
+  // 3-5. One copy only; the components the program needs.
+  if (!present(stored, QStringLiteral("/NOPREVCHECK"))) {
+    line(QStringLiteral("Check if already running"));
+    if (GeneralTools::AppAlreadyRunning()) {
+      line(QStringLiteral("Exit as App already running"), indent::Out);
+      return false;
+    }
+  }
+  if (!SystemInfo::IsMDACInstalled(true, QString())) {
+    line(QStringLiteral("Exit as No MDAC Installed"), indent::Out);
+    return false;
+  }
+  if (!SystemInfo::IsIE4Installed(true)) {
+    line(QStringLiteral("Exit as IE4+ not Installed"), indent::Out);
+    return false;
+  }
+
+  // 6. "/SCHEDULE" and "/IMPORT" are accepted and change nothing in this program.
+  setSilentMode(present(stored, QStringLiteral("/SILENT")));
+  showSplash = showSplash && !SilentMode();
+  line(QStringLiteral("Read StartupOptions ") + stored);
+
+  // 7-8.
+  line(QStringLiteral("Checking/Creating All Users\\App Data\\Olvane v3 folder"));
+  FileSystemTools::CreateFolder(ProductFamilyFolder(), 0);
+  line(QStringLiteral("Initalising Localisation"));
+  LocalisationFN::InitialiseLocalisation(true);
+
+  // 9. The splash, with its two progress icons.
+  QPointer<frmSplash> splash;
+  if (showSplash) {
+    splash = frmSplash::load();
+    splash->setNumberIcons(2);
+    splash->SetIconInfo(1, QStringLiteral("local"), QStringLiteral("Local Settings"));
+    splash->SetIconInfo(2, QStringLiteral("playout"), QStringLiteral("Audio Systems"));
+    splash->SetCurrentAction(QStringLiteral("Initialising Tool"));
+    splash->showModeless();
+    QCoreApplication::processEvents();
+  }
+  auto action = [&splash](const QString& text) {
+    if (splash) splash->SetCurrentAction(text);
+  };
+
+  // 10. The profile.
+  QString profile;
+  if (options & tooloptions::ChooseProfile) {
+    ProfileLibrary library;
+    const QString typed = profileValue(programCommandLine());
+    if (!typed.isEmpty()) {
+      profile = typed;
+      line(QStringLiteral("Command line forcing Profile '") + shown(profile) + QLatin1Char('\''));
+    } else if (!forcedProfile.isEmpty()) {
+      profile = forcedProfile;
+      line(QStringLiteral("Forcing Profile (not via Command Line) '") + shown(profile) + QLatin1Char('\''));
+    } else {
+      action(QStringLiteral("Creating Profile Library"));
+      line(QStringLiteral("Creating Profile Library"));
+      profile = ReadString(HKEY_CURRENT_USER, ToolsRegistryKey(), QStringLiteral("LastProfile"),
+                           ProfileLibrary::firstProfileName());
+      library.setSuggestedProfile(profile);
+      line(QStringLiteral("Getting Profile Name") +
+           (profile.isEmpty() ? QString() : QStringLiteral(" (Suggesting '") + shown(profile) + QStringLiteral("')")));
+      profile = library.ChooseProfile(ProfileLibrary::defaultProfilesKey(), nullptr);
+      if (!profile.isEmpty()) {
+        WriteString(HKEY_CURRENT_USER, ToolsRegistryKey(), QStringLiteral("LastProfile"), profile,
+                    ProfileLibrary::firstProfileName());
+      }
+      if (profile.isEmpty()) {
+        line(QStringLiteral("No Profile chosen so finished"), indent::Out);
+        return false;
+      }
+      line(QStringLiteral("Profile Chosen: '") + shown(profile) + QLatin1Char('\''));
+    }
+    // The name becomes part of registry keys and folder paths: one that could leave them (or
+    // names nothing) is refused as no profile at all.
+    if (!ProfileLibrary::isAcceptableName(profile)) {
+      line(QStringLiteral("Refused the Profile name '") + shown(profile) +
+           QStringLiteral("': it cannot name a profile"));
+      line(QStringLiteral("No Profile chosen so finished"), indent::Out);
+      return false;
+    }
+  } else {
+    profile = ProfileLibrary::firstProfileName();
+  }
+  setProfileName(profile);
+
+  // 11. The profile's folders.
+  const QString profileFolder = joinPath({ProductFamilyFolder(), QStringLiteral("Profiles"), profile});
+  const QString toolProfileFolder =
+      joinPath({ProductFamilyFolder(), QStringLiteral("Tools"), toolName, QStringLiteral("Profiles"), profile});
+  setProfileFolders(profileFolder, toolProfileFolder);
+  FileSystemTools::CreateFolder(profileFolder, 0);
+  FileSystemTools::CreateFolder(toolProfileFolder, 0);
+
+  // 12-13. The audio settings of the profile.
+  if (splash) splash->SetIconInfo(1, QStringLiteral("localon"), QStringLiteral("Local Settings"));
+  const int level = GeneralTools::DebugMode();
+  action(QStringLiteral("Creating Audio Settings Interface"));
+  line(QStringLiteral("Creating Audio Settings Interface"));
+  g_audioSettings = std::make_unique<AudioSettingsInterface>();
+  AudioSettingsInterface::setCurrent(g_audioSettings.get());
+  line(QStringLiteral("Setting AudioSettings DebugMode=") + QString::number(level));
+  g_audioSettings->setDebugMode(level);
+  action(QStringLiteral("Loading Audio Settings Profile"));
+  line(QStringLiteral("Loading Profile '") + shown(profile) + QStringLiteral("' into Audio Settings Interface"));
+  g_audioSettings->LoadProfile(profile, 0, 12);
+
+  // 14. "/PLAYERS=" overrides the number of players (values outside 1 to 32767 are ignored).
+  const qint16 players = playersValue(stored);
+  if (players >= 1 && players != g_audioSettings->NumberPlayers()) {
+    line(QStringLiteral("Overriding NumberPlayers to ") + QString::number(players));
+    g_audioSettings->setNumberPlayers(players);
+  }
+
+  // 15. The playout system's general interface and its audio object, the cart store.
+  if (usePlayoutInterfaces) {
+    action(QStringLiteral("Creating Playout Interface (General)"));
+    line(QStringLiteral("Creating Playout Interface (General)"));
+    g_general = std::make_unique<PlayoutGeneralInterface>();
+    PlayoutGeneralInterface::setCurrent(g_general.get());
+    line(QStringLiteral("Setting StationCore DebugMode=") + QString::number(level));
+    g_general->setDebugMode(level);
+    g_general->PlayoutAudio()->setAudioSettings(g_audioSettings.get());
+    if (g_general->OpenProfile(profile, true, -1, -1) == 0) return false;
+    if (!g_general->AttachApplication(QCoreApplication::instance(), true)) return false;
+    action(QStringLiteral("Creating Playout Interface (Audio)"));
+    line(QStringLiteral("Creating Playout Interface (Audio)"));
+    CartStore* store = g_general->PlayoutAudio();
+    CartStore::setCurrent(store);
+    if (store->Library() && store->AudioSettings() && store->AudioSettings()->FollowLibraryFormat()) {
+      store->AudioSettings()->setAudioFormat(store->Library()->DefaultAudioFormat(0).Settings);
+    }
+  }
+
+  // 16. The second icon stands for the playout system, which is now ready.
+  if (splash) {
+    splash->SetIconInfo(2, QStringLiteral("playouton"), QStringLiteral("Audio Systems"));
+    action(QStringLiteral("Finished Initialising Tool"));
+    DateTimeTools::Pause(0.3, false);
+  }
+
+  // 17.
+  line(QStringLiteral("Finished OK"), indent::Out);
+  return true;
+}
+
+void TerminateTool() {
+  line(QStringLiteral("Start TerminateTool "), indent::In);
+  if (CartStore::current()) CartStore::setCurrent(nullptr);
+  if (g_general) {
+    PlayoutGeneralInterface::setCurrent(nullptr);
+    g_general.reset();
+  }
+  if (g_audioSettings) {
+    AudioSettingsInterface::setCurrent(nullptr);
+    g_audioSettings.reset();
+  }
+  frmSplash::unload();
+  line(QStringLiteral("Finished OK"), indent::Out);
+}
+
+}  // namespace kestrune

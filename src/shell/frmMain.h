@@ -1,0 +1,99 @@
+#pragma once
+// The main window: an MDI parent that holds one service window per service of the profile, with
+// the menus and the tray icon. Its work is split by concern:
+//   frmMain.cpp          the window itself, its menus and the tray icon
+//   frmMainLoad.cpp      start-up: the load sequence
+//   frmMainServices.cpp  the services list
+//   frmMainUnload.cpp    closing and the unload sequence
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+#include "service/cKIVService.h"
+
+class QMdiArea;
+class QSystemTrayIcon;
+
+namespace kestrune {
+
+class MainMenus;
+
+class frmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Why the window is asked to close (the Windows program's unload modes).
+  enum UnloadMode {
+    vbFormControlMenu = 0,  // the close box or the system menu: the user is asked to confirm
+    vbFormCode = 1,         // the program closes itself (File > Exit after its own question)
+    vbAppWindows = 2,       // the system is shutting down (SIGTERM, SIGINT): nobody is asked
+  };
+
+  explicit frmMain(QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  // The program's main window; none before it is made and after it is gone.
+  static frmMain* instance();
+
+  // Start-up: runs the load sequence and shows the window (minimised with "/MINIMIZED"). False
+  // when the program must end at once: start-up was refused (exit code 1), or the system asked the
+  // program to close meanwhile (exit code 0). The window has then unloaded itself.
+  bool start();
+  // The program's exit code once the window has unloaded: 1 when start-up was refused, else 0.
+  int exitCode() const { return exitCode_; }
+  bool isUnloaded() const { return unloaded_; }
+
+  // Closes the program (the child windows first, then the unload sequence) unless the close is
+  // refused. True when the window has unloaded.
+  bool requestClose(int unloadMode);
+  // The system is shutting down (SIGTERM, SIGINT): open dialogs are cancelled and the program
+  // closes without asking; during start-up, start-up ends first.
+  void closeForShutdown(int signalNumber);
+
+  // ---- Members other windows use ----
+  bool ServicePropertiesChanged = false;  // result of the service settings dialog
+  bool bCloseOnFinished = false;          // a close is pending until the running updates end
+  QPointer<cKIVService> LastSelectedService;  // the service of the window activated or right-clicked last
+  // Creates, loads and places the service windows of the profile that do not exist yet.
+  void LoadServices();
+  void Speak(const QString& text);
+  void StopSpeaking();
+
+  // ---- Parts of the window ----
+  QMdiArea* mdiArea() const { return mdiArea_; }
+  const MainMenus& menus() const { return *menus_; }
+  QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+  // The help file beside the program: an application setting, none in this program.
+  static QString HelpFileName();
+  // True when "/MINIMIZED" or "/MINIMISED" started the program minimised.
+  bool startedMinimised() const { return startMinimised_; }
+
+ signals:
+  // The unload sequence has run; the program ends with exitCode().
+  void windowUnloaded();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool MDIForm_Load();
+  // The close request: true cancels the close.
+  bool MDIForm_QueryUnload(int unloadMode);
+  void MDIForm_Unload();
+  void ShowServiceWindows();
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  void showAfterLoad();
+  void cancelOpenDialogs();
+
+  QMdiArea* mdiArea_;
+  std::unique_ptr<MainMenus> menus_;
+  QSystemTrayIcon* trayIcon_ = nullptr;
+  bool loading_ = false;
+  bool shutdownRequested_ = false;
+  bool startMinimised_ = false;
+  bool unloaded_ = false;
+  int exitCode_ = 0;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,56 @@
+#pragma once
+// The real program olvanekiv4 started by a test: offscreen, with its own machine root, its debug
+// log read back line by line.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+namespace kestrune::test {
+
+// A machine root for one or more runs of the program.
+class ProgramRoot {
+ public:
+  ProgramRoot();
+  QString path() const { return dir_.path(); }
+  QString file(const QString& relative) const;
+  // Writes a hive file ("HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER") with the given sections.
+  void writeHive(const QString& hive, const QString& sections) const;
+  QString hiveText(const QString& hive) const;
+  // The messages of the debug log so far (time stamp, memory columns and indentation removed),
+  // from every day's file.
+  QStringList debugLines() const;
+  QString lockFile() const { return file(QStringLiteral("OlvaneKIV4.lock")); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+class ProgramRun {
+ public:
+  explicit ProgramRun(const ProgramRoot& root);
+  ~ProgramRun();  // kills the program when it still runs
+
+  void start(const QStringList& arguments);
+  // Waits until the debug log holds `message` for the `occurrence`-th time; false after the
+  // time-out or when the program ended first.
+  bool waitForLine(const QString& message, int occurrence = 1, int timeoutMs = 30000) const;
+  // Waits for the program's end; false after the time-out.
+  bool waitForExit(int timeoutMs = 30000);
+  void signal(int signalNumber);
+  bool running() const { return process_.state() != QProcess::NotRunning; }
+  int exitCode() const { return process_.exitCode(); }
+  QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+
+ private:
+  const ProgramRoot& root_;
+  QProcess process_;
+};
+
+// True when `expected` occurs in `lines` in this order (other lines may stand between them);
+// `missing` receives the first expected line that was not found in order.
+bool containsInOrder(const QStringList& lines, const QStringList& expected, QString* missing = nullptr);
+
+}  // namespace kestrune::test

@@ -1,0 +1,253 @@
+// The real program: started offscreen with a private machine root, watched through its debug log,
+// ended by signals.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <csignal>
+
+#include "ProgramRun.h"
+
+namespace kestrune::test {
+namespace {
+
+const QString kShown = QStringLiteral("Shown Services OK");
+const QString kRefusedEnd = QStringLiteral("No Profile chosen so finished");
+
+std::string joined(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
+
+TEST(Program, StartsWithAProfileInOrderAndClosesOnSigtermReleasingTheLock) {
+  ProgramRoot root;
+  ProgramRun program(root);
+  program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio 2")});
+  ASSERT_TRUE(program.waitForLine(kShown)) << joined(root.debugLines());
+  EXPECT_TRUE(QFile::exists(root.lockFile()));
+  for (const char* folder :
+       {"ProgramData/Kestrune/Olvane v3/Profiles/Studio 2", "ProgramData/Kestrune/Olvane v3/Tools/OlvaneKIV/Profiles/Studio 2",
+        "Playout/Data", "Playout/Audio", "Playout/Pictures", "Playout/Logs", "Playout/Templates"}) {
+    EXPECT_TRUE(QDir(root.file(QString::fromUtf8(folder))).exists()) << folder;
+  }
+  EXPECT_TRUE(QFile::exists(root.file(QStringLiteral("Playout/Data/Carts.sqlite"))));
+
+  program.signal(SIGTERM);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(root.lockFile()));
+
+  const QStringList expected{
+      QStringLiteral("Started InitialiseTool"),
+      QStringLiteral("Check if already running"),
+      QStringLiteral("Read StartupOptions  /DEBUG /PROFILE=\"STUDIO 2\""),
+      QStringLiteral("Checking/Creating All Users\\App Data\\Olvane v3 folder"),
+      QStringLiteral("Initalising Localisation"),
+      QStringLiteral("Command line forcing Profile 'Studio 2'"),
+      QStringLiteral("Creating Audio Settings Interface"),
+      QStringLiteral("Setting AudioSettings DebugMode=10"),
+      QStringLiteral("Loading Profile 'Studio 2' into Audio Settings Interface"),
+      QStringLiteral("Creating Playout Interface (General)"),
+      QStringLiteral("Setting StationCore DebugMode=10"),
+      QStringLiteral("Creating Playout Interface (Audio)"),
+      QStringLiteral("Finished OK"),
+      QString(),
+      QStringLiteral("Starting Kestrune KIV v" OLVANEKIV4_VERSION),
+      QStringLiteral("Loading Splash Screen"),
+      QStringLiteral("Displayed OK"),
+      QStringLiteral("Start frmMain:LoadServices"),
+      QStringLiteral("Finish frmMain:LoadServices"),
+      QStringLiteral("Loaded Services OK"),
+      kShown,
+      QStringLiteral("frmMain - closing on signal 15"),
+      QStringLiteral("Start TerminateTool "),
+      QStringLiteral("Finished OK"),
+  };
+  const QStringList lines = root.debugLines();
+  QString missing;
+  EXPECT_TRUE(containsInOrder(lines, expected, &missing)) << "missing: " << missing.toStdString() << "\n"
+                                                           << joined(lines);
+  EXPECT_FALSE(lines.contains(QStringLiteral("Overriding NumberPlayers to 4")));
+}
+
+TEST(Program, ASecondCopyEndsAtOnceUnlessToldNotToCheck) {
+  ProgramRoot root;
+  ProgramRun first(root);
+  first.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
+  ASSERT_TRUE(first.waitForLine(kShown)) << joined(root.debugLines());
+  const qsizetype before = root.debugLines().size();
+
+  ProgramRun second(root);
+  second.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
+  ASSERT_TRUE(second.waitForExit());
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 1);
+  const QStringList secondLines = root.debugLines().mid(before);
+  QString missing;
+  EXPECT_TRUE(containsInOrder(secondLines,
+                              {QStringLiteral("Started InitialiseTool"), QStringLiteral("Check if already running"),
+                               QStringLiteral("Exit as App already running"), QStringLiteral("Start TerminateTool "),
+                               QStringLiteral("Finished OK")},
+                              &missing))
+      << missing.toStdString() << "\n"
+      << joined(secondLines);
+  EXPECT_FALSE(secondLines.contains(QStringLiteral("Read StartupOptions  /DEBUG /PROFILE=STUDIO")));
+  EXPECT_TRUE(QFile::exists(root.lockFile())) << "the refused copy took the running copy's lock away";
+
+  ProgramRun third(root);
+  third.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio"), QStringLiteral("/NOPREVCHECK")});
+  ASSERT_TRUE(third.waitForLine(kShown, 2)) << joined(root.debugLines());
+  // Only the second copy was turned away.
+  EXPECT_EQ(root.debugLines().mid(before).count(QStringLiteral("Exit as App already running")), 1);
+
+  // SIGINT closes a copy as SIGTERM does.
+  third.signal(SIGINT);
+  first.signal(SIGTERM);
+  ASSERT_TRUE(third.waitForExit());
+  ASSERT_TRUE(first.waitForExit());
+  EXPECT_EQ(third.exitCode(), 0);
+  EXPECT_EQ(first.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(root.lockFile()));
+}
+
+TEST(Program, TheLockOfACopyThatDiedDoesNotBlock) {
+  ProgramRoot root;
+  // A lock file left behind by a copy that is gone.
+  QProcess gone;
+  gone.start(QStringLiteral("/bin/true"), {});
+  ASSERT_TRUE(gone.waitForFinished(10000));
+  const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+  QFile lock(root.lockFile());
+  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  lock.write(QByteArray::number(deadPid) + "\nolvanekiv4\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+  lock.close();
+
+  ProgramRun program(root);
+  program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio"), QStringLiteral("/SILENT")});
+  ASSERT_TRUE(program.waitForLine(kShown)) << joined(root.debugLines());
+  program.signal(SIGTERM);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+// "/Profile=" takes the value up to the next blank, or between double quotes; a name that could
+// leave the profile's registry key or folder, or names nothing, ends the program as no profile.
+TEST(Program, ProfileSwitchForms) {
+  struct Case {
+    QStringList arguments;
+    QString profile;  // "" when refused
+    QString shownName;
+  };
+  const std::vector<Case> cases{
+      {{QStringLiteral("/profile=Studio"), QStringLiteral("2")}, QStringLiteral("Studio"), QStringLiteral("Studio")},
+      {{QStringLiteral("/Profile=  Studio 2  ")}, QStringLiteral("  Studio 2  "), QStringLiteral("  Studio 2  ")},
+      {{QStringLiteral("/Profile=a\\b")}, QString(), QStringLiteral("a\\b")},
+      {{QStringLiteral("/Profile=../b")}, QString(), QStringLiteral("../b")},
+      {{QStringLiteral("/Profile=..")}, QString(), QStringLiteral("..")},
+      {{QStringLiteral("/Profile=a\x01z")}, QString(), QStringLiteral("a{01}z")},
+      {{QStringLiteral("/Profile=   ")}, QString(), QStringLiteral("   ")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(QLatin1Char('|')).toStdString());
+    ProgramRoot root;
+    ProgramRun program(root);
+    program.start(QStringList{QStringLiteral("/DEBUG"), QStringLiteral("/SILENT")} + c.arguments);
+    const QString forcing = QStringLiteral("Command line forcing Profile '") + c.shownName + QLatin1Char('\'');
+    if (!c.profile.isEmpty()) {
+      ASSERT_TRUE(program.waitForLine(kShown)) << joined(root.debugLines());
+      EXPECT_TRUE(root.debugLines().contains(forcing)) << joined(root.debugLines());
+      EXPECT_TRUE(QDir(root.file(QStringLiteral("ProgramData/Kestrune/Olvane v3/Profiles/") + c.profile)).exists());
+      program.signal(SIGTERM);
+      ASSERT_TRUE(program.waitForExit());
+      EXPECT_EQ(program.exitCode(), 0);
+      continue;
+    }
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitCode(), 1);
+    const QStringList lines = root.debugLines();
+    QString missing;
+    EXPECT_TRUE(containsInOrder(lines,
+                                {forcing,
+                                 QStringLiteral("Refused the Profile name '") + c.shownName +
+                                     QStringLiteral("': it cannot name a profile"),
+                                 kRefusedEnd, QStringLiteral("Start TerminateTool ")},
+                                &missing))
+        << missing.toStdString() << "\n"
+        << joined(lines);
+    EXPECT_FALSE(lines.contains(QStringLiteral("Creating Audio Settings Interface")));
+    EXPECT_TRUE(QDir(root.file(QStringLiteral("ProgramData/Kestrune/Olvane v3/Profiles")))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    EXPECT_FALSE(root.hiveText(QStringLiteral("HKEY_LOCAL_MACHINE")).contains(QStringLiteral("Olvane v3\\Profiles\\")));
+  }
+}
+
+// The profile's own number of players is 6; "/PLAYERS=" changes it only to another number from 1.
+TEST(Program, PlayersSwitchWritesItsLineOnlyWhenItChangesTheCount) {
+  struct Case {
+    QString argument;
+    QString line;  // "" for none
+  };
+  const std::vector<Case> cases{
+      {QStringLiteral("/PLAYERS=6"), QString()},
+      {QStringLiteral("/PLAYERS=0"), QString()},
+      {QStringLiteral("/PLAYERS=40000"), QString()},
+      {QStringLiteral("/players=7"), QStringLiteral("Overriding NumberPlayers to 7")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument.toStdString());
+    ProgramRoot root;
+    root.writeHive(QStringLiteral("HKEY_LOCAL_MACHINE"),
+                   QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\Kestrune\\Olvane v3\\Profiles\\Studio\\AudioSettings]\n"
+                                  "\"NumberPlayers\"=dword:00000006\n\n"));
+    ProgramRun program(root);
+    program.start({QStringLiteral("/DEBUG"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio"), c.argument});
+    ASSERT_TRUE(program.waitForLine(kShown)) << joined(root.debugLines());
+    const QStringList lines = root.debugLines();
+    const QStringList overriding = lines.filter(QStringLiteral("Overriding NumberPlayers"));
+    if (c.line.isEmpty()) {
+      EXPECT_TRUE(overriding.isEmpty()) << joined(lines);
+    } else {
+      EXPECT_EQ(overriding, QStringList{c.line});
+      QString missing;
+      EXPECT_TRUE(containsInOrder(lines, {QStringLiteral("Loading Profile 'Studio' into Audio Settings Interface"), c.line,
+                                          QStringLiteral("Creating Playout Interface (General)")},
+                                  &missing))
+          << missing.toStdString();
+    }
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.waitForExit());
+  }
+}
+
+// Without "/Profile=" the chooser asks, suggesting the last profile; a shutdown while it asks ends
+// the program as a normal close, and the last profile stays as it was.
+TEST(Program, AShutdownWhileTheChooserAsksEndsTheProgramAndKeepsTheLastProfile) {
+  ProgramRoot root;
+  root.writeHive(QStringLiteral("HKEY_CURRENT_USER"),
+                 QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrune\\Olvane v3\\Tools]\n\"LastProfile\"=\"Studio B\"\n\n"));
+  ProgramRun program(root);
+  program.start({QStringLiteral("/DEBUG")});
+  ASSERT_TRUE(program.waitForLine(QStringLiteral("Getting Profile Name (Suggesting 'Studio B')"))) << joined(root.debugLines());
+  // The chooser is up now (nobody answers it on the offscreen platform).
+  program.signal(SIGTERM);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  const QStringList lines = root.debugLines();
+  QString missing;
+  EXPECT_TRUE(containsInOrder(lines,
+                              {QStringLiteral("Creating Profile Library"),
+                               QStringLiteral("Getting Profile Name (Suggesting 'Studio B')"),
+                               QStringLiteral("frmMain - closing on signal 15"), kRefusedEnd,
+                               QStringLiteral("Start TerminateTool ")},
+                              &missing))
+      << missing.toStdString() << "\n"
+      << joined(lines);
+  EXPECT_TRUE(root.hiveText(QStringLiteral("HKEY_CURRENT_USER")).contains(QStringLiteral("\"LastProfile\"=\"Studio B\"")));
+  EXPECT_FALSE(QFile::exists(root.lockFile()));
+}
+
+}  // namespace
+}  // namespace kestrune::test
