@@ -84,7 +84,7 @@ void LineReader::clear() {
   scanned_ = 0;
 }
 
-void applyKeepAlive(QTcpSocket* socket) {
+void prepareLinkSocket(QTcpSocket* socket) {
   if (!socket) return;
   socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -47,9 +47,10 @@ class LineReader {
   qsizetype scanned_ = 0;  // bytes from pos_ on that are known to hold no line end
 };
 
-// TCP keep-alive with short probes, and a bound on unacknowledged data, so that a peer whose
-// computer vanished is noticed within minutes instead of hours.
-void applyKeepAlive(QTcpSocket* socket);
+// A connected link socket: lines leave at once (no Nagle delay), and TCP keep-alive with short
+// probes and a bound on unacknowledged data notice a peer whose computer vanished within minutes
+// instead of hours.
+void prepareLinkSocket(QTcpSocket* socket);
 
 // Closes a socket from our side: its notifications no longer reach its owner, what is queued still
 // leaves, and the socket deletes itself once closed (or after a grace period when the peer does

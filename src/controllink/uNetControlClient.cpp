@@ -66,7 +66,7 @@ void uNetControlClientPrivate::startAttempt() {
 void uNetControlClientPrivate::onConnected(QTcpSocket* from) {
   if (from != socket) return;
   connectTimer.stop();
-  controllink::applyKeepAlive(from);
+  controllink::prepareLinkSocket(from);
   state = uNetControlClient::LinkState::Connected;
   controllink::trace(QStringLiteral("Control client %1: connected to %2").arg(clientName, where()), 10);
   QPointer<uNetControlClient> alive(q);
@@ -183,6 +183,7 @@ void uNetControlClient::Disconnect() {
 bool uNetControlClient::SendToServer(const QString& text) {
   if (!d->socket || d->state < LinkState::Connected) return false;
   d->socket->write(controllink::encodeLine(text));
+  d->socket->flush();  // out now rather than on the next pass of the event loop
   return true;
 }
 

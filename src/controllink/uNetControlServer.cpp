@@ -93,7 +93,7 @@ void uNetControlServerPrivate::attach(QTcpSocket* socket) {
   c->socket = socket;
   c->address = plainAddress(socket->peerAddress());
   c->port = socket->peerPort();
-  controllink::applyKeepAlive(socket);
+  controllink::prepareLinkSocket(socket);
   connections.push_back(c);
   QObject::connect(socket, &QIODevice::readyRead, c, [this, c] { scheduleDrain(c); });
   QObject::connect(socket, &QAbstractSocket::disconnected, c, [this, c] { peerEnded(c); });
@@ -203,6 +203,7 @@ void uNetControlServerPrivate::logoff(ControlConnection* c) {
 void uNetControlServerPrivate::send(ControlConnection* c, const QByteArray& bytes) {
   if (c->closed || c->socket->state() != QAbstractSocket::ConnectedState) return;
   c->socket->write(bytes);
+  c->socket->flush();  // out now rather than on the next pass of the event loop
   if (c->socket->bytesToWrite() > uNetControlServer::kMaxUnsentBytes)
     drop(c, QStringLiteral("does not read its replies"));
 }

@@ -146,14 +146,15 @@ TEST_F(ClientFixture, ConnectAndDisconnectCyclesLeaveNothingBehind) {
   const int before = openDescriptors();
   uNetControlClient relay;
   ClientEvents seen(relay);
-  for (int i = 1; i <= 200; ++i) {
+  const int cycles = floodCycles(200);
+  for (int i = 1; i <= cycles; ++i) {
     relay.Connect(QStringLiteral("127.0.0.1"), port, 1, 1, QStringLiteral("KIV4.OP1.studio"));
     ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlGranted"), i)) << i;
     relay.Disconnect();
   }
   EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0 && openDescriptors() <= before; }))
       << server.connectionCount() << " connections, " << openDescriptors() - before << " descriptors more";
-  EXPECT_EQ(events.events.count(QStringLiteral("LoggedOff")), 200);
+  EXPECT_EQ(events.events.count(QStringLiteral("LoggedOff")), cycles);
 }
 
 }  // namespace

@@ -12,20 +12,14 @@
 namespace kestrune::test {
 namespace {
 
-// 1,000 unless KESTRUNE_FLOOD_CYCLES says otherwise (the leak-check run sets it).
-int floodCycles() {
-  bool ok = false;
-  const int n = qEnvironmentVariableIntValue("KESTRUNE_FLOOD_CYCLES", &ok);
-  return ok && n > 0 ? n : 1000;
-}
-
 TEST(ControlServerFlood, ConnectsAndClosesLeaveNoSocketBehind) {
   uNetControlServer server;
   ServerEvents events(server);
   ASSERT_TRUE(server.Listen(0));
   const quint16 port = server.boundPort();
   const int before = openDescriptors();
-  const int cycles = floodCycles();
+  const qsizetype objectsBefore = server.findChildren<QObject*>().size();
+  const int cycles = floodCycles(1000);
   constexpr int kBatch = 50;
   for (int done = 0; done < cycles; done += kBatch) {
     std::vector<std::unique_ptr<RawPeer>> peers;
@@ -46,6 +40,7 @@ TEST(ControlServerFlood, ConnectsAndClosesLeaveNoSocketBehind) {
   }
   EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0 && openDescriptors() <= before; }, 20000))
       << server.connectionCount() << " connections, " << openDescriptors() - before << " descriptors more";
+  EXPECT_TRUE(waitFor([&] { return server.findChildren<QObject*>().size() == objectsBefore; }));
   EXPECT_FALSE(server.hasController());
   EXPECT_EQ(events.events.count(QStringLiteral("LoggedOff")), events.events.size() / 2);
   // Still serving.

@@ -112,6 +112,12 @@ QList<TcpEntry> establishedOnPort(quint16 port) {
   return out;
 }
 
+int floodCycles(int usual) {
+  bool ok = false;
+  const int n = qEnvironmentVariableIntValue("KESTRUNE_FLOOD_CYCLES", &ok);
+  return ok && n > 0 ? n : usual;
+}
+
 int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
 
 }  // namespace kestrune::test

@@ -69,6 +69,10 @@ struct TcpEntry {
 };
 QList<TcpEntry> establishedOnPort(quint16 port);
 
+// The number of connect/close cycles of a flood test: `usual`, or KESTRUNE_FLOOD_CYCLES when set
+// (scripts/controllink-leakcheck.sh runs them under the leak checkers).
+int floodCycles(int usual);
+
 // Open file descriptors of this process.
 int openDescriptors();
 
