@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "outputs/broadcast/cDABOutput.h"
+#include "outputs/broadcast/frmDABOutputProperties.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputFactory.h"
 #include "service/OutputKinds.h"
@@ -11,6 +12,7 @@ namespace kestrune {
 
 void registerBroadcastOutputs() {
   outputfactory::registerOutputClass(outputtype::DAB, [] { return std::make_shared<cDABOutput>(); });
+  outputdialogs::registerOutputDialog(outputtype::DAB, &frmDABOutputProperties::EditOutput);
 }
 
 }  // namespace kestrune
