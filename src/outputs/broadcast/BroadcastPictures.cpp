@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <functional>
 
 namespace kestrune::broadcastpictures {
 
@@ -32,6 +33,20 @@ void drawPen(QPainter& p, qreal x, qreal y, qreal s) {
   p.setBrush(QColor(235, 215, 170));
   p.drawPath(tip);
   p.restore();
+}
+
+// An icon drawn at each of the usual sizes by `draw` (given the painter and the side).
+QIcon drawnIcon(const std::function<void(QPainter&, qreal)>& draw) {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48}) {
+    QPixmap pixmap = blank(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p, size);
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace
@@ -73,29 +88,17 @@ QPixmap Transmitter(int size) {
 }
 
 QIcon FormatCreator() {
-  QIcon icon;
-  for (int size : {16, 24, 32, 48}) {
-    QPixmap pixmap = blank(size);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
+  return drawnIcon([](QPainter& p, qreal s) {
     // Angle brackets of a tag, and the pen that writes it.
     p.setPen(QPen(QColor(30, 90, 170), s * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF({QPointF(s * 0.3, s * 0.55), QPointF(s * 0.1, s * 0.72), QPointF(s * 0.3, s * 0.89)}));
     p.drawPolyline(QPolygonF({QPointF(s * 0.6, s * 0.55), QPointF(s * 0.8, s * 0.72), QPointF(s * 0.6, s * 0.89)}));
     drawPen(p, s * 0.38, 0, s * 0.6);
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  });
 }
 
 QIcon EditList() {
-  QIcon icon;
-  for (int size : {16, 24, 32, 48}) {
-    QPixmap pixmap = blank(size);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
+  return drawnIcon([](QPainter& p, qreal s) {
     p.setPen(QPen(QColor(80, 80, 80), s * 0.04));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(s * 0.06, s * 0.1, s * 0.62, s * 0.82));
@@ -105,9 +108,7 @@ QIcon EditList() {
       p.drawLine(QPointF(s * 0.16, y), QPointF(s * 0.56, y));
     }
     drawPen(p, s * 0.42, s * 0.3, s * 0.58);
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  });
 }
 
 }  // namespace kestrune::broadcastpictures
