@@ -4,13 +4,58 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
+
+#include "common/GeneralTools.h"
 
 namespace kestrune::ControlTools {
+
+namespace {
+
+// Watches one box for the focus and for typed keys; it is the box's child, so it goes with it.
+class BoxFilter : public QObject {
+ public:
+  BoxFilter(QWidget* box, bool selectAll, int keyMode) : QObject(box), selectAll_(selectAll), keyMode_(keyMode) {
+    box->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (selectAll_ && event->type() == QEvent::FocusIn) {
+      // After the box has placed the cursor for the click that brought the focus.
+      QPointer<QWidget> box = qobject_cast<QWidget*>(watched);
+      QTimer::singleShot(0, this, [box] {
+        if (box) SelectAllText(box);
+      });
+    } else if (keyMode_ != 0 && event->type() == QEvent::KeyPress) {
+      // Delete types DEL on some systems; like the arrows it edits and types nothing.
+      const QString text = static_cast<QKeyEvent*>(event)->text();
+      if (!text.isEmpty() && text.at(0).unicode() != 127 &&
+          GeneralTools::FilterKeyAscii(text.at(0).unicode(), keyMode_) == 0)
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  bool selectAll_;
+  int keyMode_;
+};
+
+}  // namespace
+
+void SelectAllOnFocus(QWidget* textBox) {
+  if (textBox) new BoxFilter(textBox, true, 0);
+}
+
+void FilterTypedKeys(QWidget* textBox, int mode) {
+  if (textBox) new BoxFilter(textBox, false, mode);
+}
 
 void SelectAllText(QWidget* textBox) {
   if (!textBox) return;
@@ -36,9 +81,10 @@ void SetControlEnabled(QWidget* control, bool enabled) {
   if (!textBox) return;
   QPalette pal = control->palette();
   const QPalette standard = control->style() ? control->style()->standardPalette() : QPalette();
-  const QColor colour = enabled ? standard.color(QPalette::Active, QPalette::Base)
-                                : standard.color(QPalette::Active, QPalette::Button);
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) pal.setColor(group, QPalette::Base, colour);
+  const QColor colour =
+      enabled ? standard.color(QPalette::Active, QPalette::Base) : standard.color(QPalette::Active, QPalette::Button);
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    pal.setColor(group, QPalette::Base, colour);
   control->setPalette(pal);
 }
 

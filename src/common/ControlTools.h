@@ -19,6 +19,14 @@ void SetControlEnabled(QWidget* control, bool enabled);
 // selection).
 int FindItemData(QWidget* list, const QVariant& data);
 
+// Makes the text box select its whole text each time it gets the focus (by mouse or keyboard).
+void SelectAllOnFocus(QWidget* textBox);
+
+// Passes every character typed into the box through GeneralTools::FilterKeyAscii with `mode`
+// and drops those it refuses (mode 1: digits and editing keys only). Keys that type no character
+// (arrows, Delete) are left alone.
+void FilterTypedKeys(QWidget* textBox, int mode);
+
 // Makes the row under vertical position `y` (viewport pixels) the current row of a grid;
 // with `selectRow` the row is also selected. Returns the row, or -1 when there is none there.
 int SelectGridRowAt(QAbstractItemView* grid, int y, bool selectRow = true);

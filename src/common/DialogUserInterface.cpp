@@ -101,6 +101,8 @@ QString DialogUserInterface::chooseFile(const FileRequest& r) {
   QFileDialog dialog(r.owner, r.title, r.folder, r.filter);
   dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!r.selectedFilter.isEmpty()) dialog.selectNameFilter(r.selectedFilter);
+  if (!r.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(r.defaultSuffix);
   if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
   execModal(dialog);
   if (dialog.result() != QDialog::Accepted) return {};

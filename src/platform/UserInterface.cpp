@@ -71,8 +71,9 @@ class QtUserInterface : public UserInterface {
 
   QString chooseFile(const FileRequest& r) override {
     const QString start = r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
-    return r.save ? QFileDialog::getSaveFileName(r.owner, r.title, start, r.filter)
-                  : QFileDialog::getOpenFileName(r.owner, r.title, start, r.filter);
+    QString selected = r.selectedFilter;
+    return r.save ? QFileDialog::getSaveFileName(r.owner, r.title, start, r.filter, &selected)
+                  : QFileDialog::getOpenFileName(r.owner, r.title, start, r.filter, &selected);
   }
 };
 

@@ -55,6 +55,8 @@ struct FileRequest {
   QString folder;
   QString fileName;
   QString filter;             // Qt filter syntax, e.g. "Rich Text (*.rtf);;Text (*.txt)"
+  QString selectedFilter;     // the entry of `filter` chosen at the start; empty: the first
+  QString defaultSuffix;      // added to a typed name without extension, e.g. "htm"
   bool save = false;
   QWidget* owner = nullptr;
 };

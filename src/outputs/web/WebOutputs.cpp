@@ -1,6 +1,7 @@
 #include "outputs/web/WebOutputs.h"
 
 #include "outputs/web/cFileOutput.h"
+#include "outputs/web/frmFileOutputProperties.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputFactory.h"
 #include "service/OutputKinds.h"
@@ -9,6 +10,7 @@ namespace kestrune {
 
 void registerWebOutputs() {
   outputfactory::registerOutputClass(outputtype::FileFTP, [] { return std::make_shared<cFileOutput>(); });
+  outputdialogs::registerOutputDialog(outputtype::FileFTP, &frmFileOutputProperties::editOutput);
 }
 
 }  // namespace kestrune
