@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <cmath>
 
@@ -31,20 +32,28 @@ bool g_folderMessageShown = false;
 
 const QString kKestruneKey = QStringLiteral("SOFTWARE\\Kestrune");
 
+QString defaultDebugFolder() { return joinPath(machineRoot(), QStringLiteral("DebugFiles")) + QLatin1Char('/'); }
+
 QString debugFolder() {
   QString folder = GeneralTools::DebugPath();
   if (folder.isEmpty() && !g_registryPathRead) {
     g_registryPathRead = true;
     QString fromRegistry = RegistryTools::ReadString(RegistryTools::HKEY_LOCAL_MACHINE, kKestruneKey,
                                                      QStringLiteral("DebugPath"), QString());
-    if (!fromRegistry.isEmpty()) {
+    if (!fromRegistry.isEmpty() && !QDir::isAbsolutePath(nativePath(fromRegistry))) {
+      // A folder such as "C:\KIVLogs", carried over from Windows, names nothing here; taken as it
+      // stands it would make folders below whatever the working folder happens to be.
+      reportProblem(QStringLiteral("The debug folder \"DebugPath\" (%1) is not a full path on this computer; the "
+                                   "debug files are written to %2 instead.")
+                        .arg(fromRegistry, defaultDebugFolder()));
+    } else if (!fromRegistry.isEmpty()) {
       if (!fromRegistry.endsWith(QLatin1Char('/')) && !fromRegistry.endsWith(QLatin1Char('\\')))
         fromRegistry += QLatin1Char('/');
       GeneralTools::SetDebugPath(fromRegistry);
       folder = fromRegistry;
     }
   }
-  if (folder.isEmpty()) folder = joinPath(machineRoot(), QStringLiteral("DebugFiles")) + QLatin1Char('/');
+  if (folder.isEmpty()) folder = defaultDebugFolder();
   return folder;
 }
 

@@ -20,6 +20,7 @@
 #include "common/GeneralTools.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
+#include "platform/ProblemReport.h"
 #include "platform/ProgramIdentity.h"
 
 namespace kestrune::LocalisationFN {
@@ -95,6 +96,58 @@ QStringList matchingFiles(const QString& folder) {
 qint16 idOf(double v) { return v < 1 ? 1 : (v > 32767 ? 32767 : qint16(v)); }
 }  // namespace
 
+QStringList AddLanguageFile(const QString& file, const QStringList& lines, bool single,
+                            std::vector<LanguageTable>& languages) {
+  QStringList skipped;
+  if (lines.isEmpty()) return skipped;
+  const QStringList header = lines.first().split(QLatin1Char('\t'));
+  const int columns = int(header.size()) - 1;
+  if (columns < 1) return skipped;
+  const size_t before = languages.size();
+  const QString base = FileSystemTools::BaseNameOf(file);
+  for (int j = 1; j <= columns; ++j) {
+    LanguageTable t;
+    t.Name = header[j];
+    t.FileName = file;
+    if (single) {
+      // The ID stands in round brackets after the name: «English (44)».
+      t.ID = idOf(GeneralTools::Val(GetParameterValueEx(header[j], QStringLiteral("("), QString(), false,
+                                                        QStringLiteral(")"), false)));
+    } else {
+      t.ID = idOf(GeneralTools::Val(GeneralTools::ExtractField(base, 6, QStringLiteral("-"))));
+    }
+    languages.push_back(t);
+  }
+  // The string number of each line: -1 for a line that names none (skipped without a word), and
+  // a number outside the table's range is skipped with a report, since a table sized by it
+  // would not fit in memory.
+  std::vector<int> numbers(size_t(lines.size()), -1);
+  int largest = 1;
+  for (qsizetype k = 1; k < lines.size(); ++k) {
+    if (lines[k].isEmpty()) continue;
+    const double v = GeneralTools::Val(lines[k].section(QLatin1Char('\t'), 0, 0));
+    if (v < 0 || v >= kMaxStringNumber + 1.0) {
+      skipped << QString::number(k + 1);
+      continue;
+    }
+    const int number = int(v);
+    if (number <= 0) continue;
+    numbers[size_t(k)] = number;
+    largest = std::max(largest, number);
+  }
+  for (LanguageTable& t : languages) {
+    while (t.Strings.size() > largest + 1) t.Strings.removeLast();
+    while (t.Strings.size() < largest + 1) t.Strings.append(QString());
+  }
+  for (qsizetype k = 1; k < lines.size(); ++k) {
+    const int number = numbers[size_t(k)];
+    if (number < 0) continue;
+    const QStringList cells = lines[k].split(QLatin1Char('\t'));
+    for (int j = 1; j < cells.size() && j <= columns; ++j) languages[before + j - 1].Strings[number] = cells[j];
+  }
+  return skipped;
+}
+
 qint16 CodePageToCharset(const QString& codePage) {
   static const struct {
     const char* page;
@@ -150,41 +203,13 @@ void LoadLanguageFiles() {
     bool opened = false;
     const QStringList lines = readLines(file, &opened);
     if (!opened) return;  // keeps what was loaded; no language is chosen
-    if (lines.isEmpty()) continue;
-    const QStringList header = lines.first().split(QLatin1Char('\t'));
-    const int columns = int(header.size()) - 1;
-    if (columns < 1) continue;
-    const size_t before = Languages.size();
-    const QString base = FileSystemTools::BaseNameOf(file);
-    for (int j = 1; j <= columns; ++j) {
-      LanguageTable t;
-      t.Name = header[j];
-      t.FileName = file;
-      if (single) {
-        // The ID stands in round brackets after the name: «English (44)».
-        t.ID = idOf(GeneralTools::Val(GetParameterValueEx(header[j], QStringLiteral("("), QString(), false,
-                                                          QStringLiteral(")"), false)));
-      } else {
-        t.ID = idOf(GeneralTools::Val(GeneralTools::ExtractField(base, 6, QStringLiteral("-"))));
-      }
-      Languages.push_back(t);
-    }
-    int largest = 1;
-    for (qsizetype k = 1; k < lines.size(); ++k) {
-      const int number = int(GeneralTools::Val(lines[k].section(QLatin1Char('\t'), 0, 0)));
-      largest = std::max(largest, number);
-    }
-    for (LanguageTable& t : Languages) {
-      while (t.Strings.size() > largest + 1) t.Strings.removeLast();
-      while (t.Strings.size() < largest + 1) t.Strings.append(QString());
-    }
-    for (qsizetype k = 1; k < lines.size(); ++k) {
-      if (lines[k].isEmpty()) continue;
-      const QStringList cells = lines[k].split(QLatin1Char('\t'));
-      const int number = int(GeneralTools::Val(cells[0]));
-      if (number <= 0) continue;
-      for (int j = 1; j < cells.size() && j <= columns; ++j) Languages[before + j - 1].Strings[number] = cells[j];
-    }
+    const QStringList skipped = AddLanguageFile(file, lines, single, Languages);
+    if (!skipped.isEmpty())
+      reportProblem(QStringLiteral("The language file %1 has string numbers that are below 0 or above %2 (line %3); "
+                                   "those lines are skipped.")
+                        .arg(file)
+                        .arg(kMaxStringNumber)
+                        .arg(skipped.mid(0, 10).join(QStringLiteral(", "))));
     if (single) break;
   }
   SetLanguage(CurrentLanguageID);

@@ -33,6 +33,17 @@ extern bool LanguagesLoaded;
 extern qint32 CurrentLanguageID;
 extern qint16 CurrentLanguageIndex;  // 1-based, 0 = none
 
+// String numbers of a language table run from 1 to this; a line with a number outside is skipped.
+constexpr int kMaxStringNumber = 65535;
+
+// Adds the languages of one language file (its lines, the header first) to `languages`, as the
+// start-up loading does: one table per language column, every table resized to the file's
+// largest string number. `single` is the one "language.txt", whose IDs stand in the column names.
+// Returns the 1-based numbers of the lines skipped for a string number below 0 or above
+// kMaxStringNumber.
+QStringList AddLanguageFile(const QString& file, const QStringList& lines, bool single,
+                            std::vector<LanguageTable>& languages);
+
 qint16 CodePageToCharset(const QString& codePage);
 QString TrimAtNull(const QString& text);
 void InitialiseLocalisation(bool loadLanguages);

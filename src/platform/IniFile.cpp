@@ -29,6 +29,7 @@ struct IniText {
   QString path;
   std::vector<Line> lines;
   bool exists = false;
+  bool unreadable = false;  // there, but could not be opened: never rewritten
   bool utf8 = false;  // started with a UTF-8 byte-order mark: written back as UTF-8 with the mark
   int badLines = 0;
 };
@@ -38,6 +39,11 @@ struct IniText {
 QHash<QString, QSet<QByteArray>>& reported() {
   static QHash<QString, QSet<QByteArray>> r;
   return r;
+}
+// Files that exist but could not be opened, already told about in this run.
+QSet<QString>& unopenable() {
+  static QSet<QString> u;
+  return u;
 }
 QHash<QString, QSet<QByteArray>>& copied() {
   static QHash<QString, QSet<QByteArray>> c;
@@ -86,7 +92,18 @@ IniText readFile(const QString& file) {
   IniText t;
   t.path = resolve(file);
   QFile f(t.path);
-  if (!f.open(QIODevice::ReadOnly)) return t;
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (QFileInfo::exists(t.path)) {
+      t.unreadable = true;
+      if (!unopenable().contains(t.path)) {
+        unopenable().insert(t.path);
+        reportProblem(QStringLiteral("The settings file %1 cannot be opened (%2). Its settings are not used, and it "
+                                     "is not written while it cannot be opened.")
+                          .arg(t.path, f.errorString()));
+      }
+    }
+    return t;
+  }
   t.exists = true;
   QByteArray bytes = f.readAll();
   if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -94,7 +111,6 @@ IniText readFile(const QString& file) {
     bytes.remove(0, 3);
   }
   const bool utf8Page = t.utf8 || codepage::current() == 65001;
-  bool beforeFirstSection = true;
   qsizetype start = 0;
   while (start < bytes.size()) {
     qsizetype end = bytes.indexOf('\n', start);
@@ -109,16 +125,9 @@ IniText readFile(const QString& file) {
     } else {
       l.text = codepage::toUnicode(l.raw);
     }
+    // Only what cannot be read as text is damage. What the Windows functions pass over (comments,
+    // lines without "=", lines before the first section, a "[" without "]") is kept as it is.
     if (l.raw.contains('\0')) l.bad = true;
-    const QString trimmed = l.text.trimmed();
-    if (!l.bad && !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char(';'))) {
-      QString k;
-      if (trimmed.startsWith(QLatin1Char('[')))
-        l.bad = !sectionLine(trimmed, nullptr);
-      else
-        l.bad = beforeFirstSection || !keyLine(l.text, &k, nullptr);
-      if (sectionLine(trimmed, nullptr)) beforeFirstSection = false;
-    }
     if (l.bad) ++t.badLines;
     t.lines.push_back(std::move(l));
   }
@@ -235,7 +244,7 @@ int getInt(const QString& section, const QString& key, int defaultValue, const Q
 bool writeString(const QString& section, const std::optional<QString>& key, const std::optional<QString>& value,
                  const QString& file) {
   IniText t = readFile(file);
-  if (t.path.isEmpty()) return false;
+  if (t.path.isEmpty() || t.unreadable) return false;
   auto makeLine = [&](const QString& text) {
     Line l;
     l.text = text;

@@ -3,10 +3,12 @@
 // with a UTF-8 byte-order mark): sections and keys match without regard to case; a missing key
 // gives the default; values lose one pair of enclosing quotes; integers read their leading digits.
 // A file name that does not exist as written is looked for without regard to case.
-// Damaged files (lines that are neither a section, a key=value pair, a comment nor blank; bytes
-// that are not text) never stop the functions: such lines are ignored, reported once through
-// reportProblem (ProblemReport.h), and the file is copied to a name ending ".damaged-" + date
-// before a write rewrites it. A write changes only its own line; every other line keeps its bytes.
+// Lines the Windows functions pass over (comments, lines without "=", lines before the first
+// section) are kept as they are. Damaged files (bytes that are not text) never stop the
+// functions: such lines are ignored, reported once through reportProblem (ProblemReport.h), and
+// the file is copied to a name ending ".damaged-" + date before a write rewrites it. A file that
+// exists but cannot be opened is reported once per run and never written. A write changes only
+// its own line; every other line keeps its bytes.
 #include <QString>
 #include <QStringList>
 #include <optional>

@@ -93,6 +93,10 @@ struct Registry::Impl {
     FileStamp stamp;
     bool loaded = false;
     bool damaged = false;  // the file as last read had lines that could not be read
+    // The file is there but could not be read (no permission, an I/O error): its settings are
+    // unknown, so it is never written until it can be read again. `why` says what failed.
+    bool unreadable = false;
+    QString why;
     int lockFd = -1;
     int fileFd = -1;  // the hive file as last read or written: an fstat tells whether it was replaced
   };
@@ -137,23 +141,42 @@ struct Registry::Impl {
     }
   }
 
+  void emptyTree(Hive& h) {
+    h.tree = std::make_unique<Key>();
+    h.tree->name = h.name;
+  }
+
+  // A hive file that exists but cannot be read: told once when it becomes so.
+  void markUnreadable(Hive& h, bool wasUnreadable, int error) {
+    emptyTree(h);
+    h.unreadable = true;
+    h.why = QString::fromLocal8Bit(strerror(error));
+    if (!wasUnreadable)
+      report(QStringLiteral("The settings file %1 cannot be read (%2). Its settings are not used, and nothing is "
+                            "written to it until it can be read again.")
+                 .arg(h.path, h.why));
+  }
+
   // Reads the hive file into the tree (an absent file is an empty hive).
   void load(Hive& h) {
+    const bool wasUnreadable = h.unreadable;
     h.loaded = true;
     h.paths.clear();
     h.damaged = false;
+    h.unreadable = false;
     if (h.fileFd >= 0) ::close(h.fileFd);
     const int fd = h.fileFd = ::open(h.pathBytes.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      h.stamp = FileStamp();
-      h.tree = std::make_unique<Key>();
-      h.tree->name = h.name;
-      if (errno != ENOENT)
-        report(QStringLiteral("The settings file %1 could not be read (%2).").arg(h.path, QString::fromLocal8Bit(strerror(errno))));
+      const int error = errno;
+      emptyTree(h);
+      // Kept for an unreadable file too, so that reads try again only once it has changed.
+      h.stamp = currentStamp(h);
+      if (error != ENOENT) markUnreadable(h, wasUnreadable, error);
       return;
     }
     struct stat st{};
     ::fstat(fd, &st);
+    h.stamp = FileStamp::of(st);
     QByteArray bytes;
     bytes.resize(st.st_size > 0 ? qsizetype(st.st_size) : 0);
     qsizetype got = 0;
@@ -161,11 +184,15 @@ struct Registry::Impl {
       if (got == bytes.size()) bytes.resize(got + 65536);
       const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n < 0) {
+        // Part of a file is not the file: writing it back would lose the rest.
+        markUnreadable(h, wasUnreadable, errno);
+        return;
+      }
+      if (n == 0) break;
       got += n;
     }
     bytes.truncate(got);
-    h.stamp = FileStamp::of(st);
     regformat::ParseResult r = regformat::parse(bytes, h.name);
     h.tree = std::move(r.root);
     if (r.damaged()) {
@@ -200,7 +227,7 @@ struct Registry::Impl {
     } else if (h.fileFd >= 0) {
       struct stat st{};
       if (::fstat(h.fileFd, &st) != 0 || st.st_nlink == 0 || !(FileStamp::of(st) == h.stamp)) load(h);
-    } else if (currentStamp(h).exists) {
+    } else if (!(currentStamp(h) == h.stamp)) {
       load(h);
     }
     return h;
@@ -313,7 +340,16 @@ struct Registry::Impl {
         allOk = false;
         continue;
       }
-      if (!h.loaded || !(currentStamp(h) == h.stamp)) load(h);
+      // An unreadable file is tried again at every write: it may have become readable.
+      if (!h.loaded || h.unreadable || !(currentStamp(h) == h.stamp)) load(h);
+      if (h.unreadable) {
+        report(QStringLiteral("The settings file %1 cannot be read (%2), so it is not written; the change is not "
+                              "kept.")
+                   .arg(h.path, h.why));
+        unlock(h);
+        allOk = false;
+        continue;
+      }
       bool changed = false;
       for (const auto& op : batch.ops())
         if (op.root == root) changed = run(h, op) || changed;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "common/DebugLog.h"
 #include "common/GeneralTools.h"
@@ -13,6 +14,7 @@
 #include "platform/ProblemReport.h"
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
+#include "support/ProblemCapture.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -146,6 +148,31 @@ TEST_F(DebugLogTest, RegistryDebugPathGetsSeparatorAndIsReadOnce) {
   WriteDebugLine(QStringLiteral("two"), 5, indent::None);
   EXPECT_EQ(lines(logFile(defaultFolder())).size(), 1);
   EXPECT_FALSE(QDir(root.path() + "/other").exists());
+}
+
+TEST_F(DebugLogTest, DebugPathThatIsNoFullPathHereIsReportedOnceAndTheDefaultUsed) {
+  QTemporaryDir work;
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(work.path()));
+  test::ProblemCapture problems;
+  setDebugMode(5);
+  for (const char* value : {"C:\\KIVLogs", "KIVLogs\\", "logs/kiv"}) {
+    SCOPED_TRACE(value);
+    resetDebugLogState();
+    problems.problems.clear();
+    QFile::remove(logFile(defaultFolder()));
+    Registry::instance().setString(RegRoot::LocalMachine, kKey, QStringLiteral("DebugPath"), QString::fromUtf8(value));
+    WriteDebugLine(QStringLiteral("one"), 5, indent::None);
+    WriteDebugLine(QStringLiteral("two"), 5, indent::None);
+    ASSERT_EQ(problems.problems.size(), 1);
+    EXPECT_TRUE(problems.problems[0].contains(QString::fromUtf8(value)));
+    EXPECT_TRUE(problems.problems[0].contains(defaultFolder())) << problems.problems[0].toStdString();
+    EXPECT_EQ(lines(logFile(defaultFolder())).size(), 2);
+    EXPECT_EQ(debugPath(), QString());
+    EXPECT_TRUE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << "nothing made below the working folder";
+  }
+  QDir::setCurrent(previous);
 }
 
 TEST_F(DebugLogTest, FolderThatCannotBeMadeWarnsOncePerRun) {

@@ -11,6 +11,7 @@
 #include "common/Localisation.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramIdentity.h"
+#include "support/ProblemCapture.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -87,6 +88,27 @@ TEST_F(LocalisationTest, MultiColumnFilesAndTheSingleLanguageFile) {
   EXPECT_EQ(L::Languages[0].ID, 44);
   EXPECT_EQ(L::Languages[1].ID, 33);
   EXPECT_EQ(L::CurrentLanguageIndex, 1);
+}
+
+TEST_F(LocalisationTest, StringNumbersOutsideTheTableAreSkippedWithAReport) {
+  write(QStringLiteral("Languages/lang-44-English.txt"),
+        "#\tEnglish\n"
+        "2147483647\thuge\n"
+        "-3\tnegative\n"
+        "99999999999999999999\twider than 64 bits\n"
+        "65536\tone too many\n"
+        "65535\tlast\n"
+        "5\tfive\n");
+  test::ProblemCapture problems;
+  L::InitialiseLocalisation(true);
+  ASSERT_EQ(L::Languages.size(), 1u);
+  EXPECT_EQ(L::Languages[0].Strings.size(), 65536);
+  EXPECT_EQ(L::Languages[0].Strings.value(5), QStringLiteral("five"));
+  EXPECT_EQ(L::Languages[0].Strings.value(65535), QStringLiteral("last"));
+  EXPECT_EQ(L::CurrentLanguageIndex, 1);
+  ASSERT_EQ(problems.problems.size(), 1);
+  EXPECT_TRUE(problems.problems[0].contains(QStringLiteral("lang-44-English.txt")));
+  EXPECT_TRUE(problems.problems[0].contains(QStringLiteral("line 2, 3, 4, 5"))) << problems.problems[0].toStdString();
 }
 
 TEST_F(LocalisationTest, NoLanguageFiles) {

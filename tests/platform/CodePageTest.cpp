@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ProblemCapture.h"
+#include "support/ProblemCapture.h"
 #include "TestPrinters.h"
 #include "platform/CodePage.h"
 #include "platform/Registry.h"

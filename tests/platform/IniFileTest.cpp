@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "ProblemCapture.h"
+#include "support/ProblemCapture.h"
 #include "TestPrinters.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -124,6 +124,28 @@ TEST_F(IniFileTest, FindsTheFileWhateverTheCaseAndKeepsAUtf8File) {
   ASSERT_TRUE(ini::writeString(QStringLiteral("KIVSource"), QStringLiteral("Other"), QStringLiteral("€"), file));
   EXPECT_FALSE(QFile::exists(file));  // the existing file was written, not a second one
   EXPECT_EQ(readAll(actual), "\xEF\xBB\xBF[KIVSource]\r\nName=Gr\xC3\xBC\xC3\x9F" "e\r\nOther=\xE2\x82\xAC\r\n");
+}
+
+TEST_F(IniFileTest, WhatTheWindowsFunctionsPassOverIsKeptAndNotDamage) {
+  const QByteArray lenient =
+      "stray line before any section\r\n"
+      "Early=before any section\r\n"
+      "; comment\r\n"
+      "[General]\r\n"
+      "ListenPort=4000\r\n"
+      "a line without equals\r\n"
+      "[Broken\r\n"
+      "ServiceCount=2\r\n";
+  writeAll(file, lenient);
+  test::ProblemCapture problems;
+  EXPECT_EQ(ini::getInt(QStringLiteral("General"), QStringLiteral("ServiceCount"), 0, file), 2);
+  EXPECT_EQ(ini::getString(QStringLiteral("General"), QStringLiteral("Early"), QStringLiteral("d"), file), QStringLiteral("d"));
+  EXPECT_EQ(ini::keyNames(QStringLiteral("General"), file), (QStringList{QStringLiteral("ListenPort"), QStringLiteral("ServiceCount")}));
+  ASSERT_TRUE(ini::writeString(QStringLiteral("General"), QStringLiteral("ListenPort"), QStringLiteral("4001"), file));
+  EXPECT_TRUE(problems.problems.isEmpty()) << problems.problems.join('\n').toStdString();
+  EXPECT_TRUE(QDir(root.path()).entryList({QStringLiteral("Generic.ini.damaged-*")}).isEmpty());
+  QByteArray expected = lenient;
+  EXPECT_EQ(readAll(file), expected.replace("ListenPort=4000", "ListenPort=4001"));
 }
 
 TEST_F(IniFileTest, DamagedFileIsReadReportedOnceAndCopiedAsideBeforeARewrite) {

@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-#include "ProblemCapture.h"
+#include "support/ProblemCapture.h"
 #include "TestPrinters.h"
 #include "platform/RegFormat.h"
 #include "platform/Registry.h"

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "ProblemCapture.h"
+#include "support/ProblemCapture.h"
 #include "platform/RegFormat.h"
 #include "platform/Registry.h"
 #include "support/TestSupport.h"

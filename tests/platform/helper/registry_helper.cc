@@ -3,11 +3,18 @@
 //   registry_helper churn            rewrites one tree again and again, each time as one batch
 //   registry_helper writer <name> <n> writes n values under its own key and n under a shared
 //                                     key, each as its own write
+//   registry_helper guest <ini file>  run as another user: reads and writes HKEY_LOCAL_MACHINE
+//                                     "Software\Test" and the INI file twice each and prints
+//                                     what it got ("read: ...", "write: ok|refused", "ini: ...",
+//                                     "ini write: ok|refused") and each problem reported
+//                                     ("problem: ...")
 // The machine root comes from KESTRUNE_ROOT. Prints "ready" once it has started writing.
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
 
+#include "platform/IniFile.h"
+#include "platform/ProblemReport.h"
 #include "platform/Registry.h"
 
 using namespace kestrune;
@@ -51,6 +58,28 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  std::fprintf(stderr, "usage: registry_helper churn | writer <name> <count>\n");
+  if (args.size() >= 3 && args[1] == QLatin1String("guest")) {
+    auto say = [](const QString& line) {
+      std::puts(line.toUtf8().constData());
+      std::fflush(stdout);
+    };
+    setProblemReporter([&](const QString& text) { say(QStringLiteral("problem: ") + text); });
+    const QString key = QStringLiteral("Software\\Test");
+    for (int round = 0; round < 2; ++round) {
+      const auto v = Registry::instance().value(RegRoot::LocalMachine, key, QStringLiteral("Kept"));
+      say(QStringLiteral("read: ") + (v ? v->text : QStringLiteral("<missing>")));
+      const bool written =
+          Registry::instance().setString(RegRoot::LocalMachine, key, QStringLiteral("New"), QStringLiteral("guest"));
+      say(QStringLiteral("write: ") + (written ? QStringLiteral("ok") : QStringLiteral("refused")));
+    }
+    for (int round = 0; round < 2; ++round) {
+      say(QStringLiteral("ini: ") +
+          ini::getString(QStringLiteral("General"), QStringLiteral("Kept"), QStringLiteral("<missing>"), args[2]));
+      const bool written = ini::writeString(QStringLiteral("General"), QStringLiteral("New"), QStringLiteral("guest"), args[2]);
+      say(QStringLiteral("ini write: ") + (written ? QStringLiteral("ok") : QStringLiteral("refused")));
+    }
+    return 0;
+  }
+  std::fprintf(stderr, "usage: registry_helper churn | writer <name> <count> | guest <ini file>\n");
   return 1;
 }
