@@ -204,8 +204,12 @@ void uNetControlServerPrivate::send(ControlConnection* c, const QByteArray& byte
   if (c->closed || c->socket->state() != QAbstractSocket::ConnectedState) return;
   c->socket->write(bytes);
   c->socket->flush();  // out now rather than on the next pass of the event loop
-  if (c->socket->bytesToWrite() > uNetControlServer::kMaxUnsentBytes)
+  if (c->socket->bytesToWrite() > uNetControlServer::kMaxUnsentBytes) {
+    // What is queued would never be read: no graceful close.
+    QObject::disconnect(c->socket, nullptr, nullptr, nullptr);
+    c->socket->abort();
     drop(c, QStringLiteral("does not read its replies"));
+  }
 }
 
 void uNetControlServerPrivate::drop(ControlConnection* c, const QString& why, bool quiet) {
