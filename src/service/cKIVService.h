@@ -216,11 +216,6 @@ class cKIVService : public QObject {
   static void setRenderFormatText(TextRenderer renderer);
   static void setExpandTemplateFiles(TextRenderer expander);
 
-  // The registry values (HKEY_LOCAL_MACHINE "SOFTWARE\Kestrune") that hold the authorisation
-  // references handed to the posting programs; the service number is appended.
-  static const QString kTwitterAuthReferenceValue;
-  static const QString kFacebookAuthReferenceValue;
-
  signals:
   void ServiceOpened();
   void ServiceClosed();
@@ -262,7 +257,6 @@ class cKIVService : public QObject {
   template <class Middle>
   Outcome runPasses(int type, const QString& tracePrefix, qint32 mode, const char* middleName, Middle middle);
   void notifyDabOutputs(bool connected);
-  bool startPostingProgram(const QString& folder, const QString& program, const QStringList& arguments);
 
   // Calls one member of an output; an exception that escapes it is reported silently.
   template <class F>

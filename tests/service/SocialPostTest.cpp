@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
+#include "service/PostingPrograms.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -140,8 +141,10 @@ TEST_F(Social, MessageIsRenderedThenTemplateFilesExpanded) {
 TEST_F(Social, AuthorisationReferencesComeFromSettingsAndStayOutOfTheLog) {
   installBoth();
   const QString key = QStringLiteral("SOFTWARE\\Kestrune");
-  Registry::instance().setString(RegRoot::LocalMachine, key, cKIVService::kTwitterAuthReferenceValue, "TwRef-");
-  Registry::instance().setString(RegRoot::LocalMachine, key, cKIVService::kFacebookAuthReferenceValue, "FbRef-");
+  Registry::instance().setString(RegRoot::LocalMachine, key,
+                                 posting::authReferenceValueName(posting::AuthReference::ServiceTwitter), "TwRef-");
+  Registry::instance().setString(RegRoot::LocalMachine, key,
+                                 posting::authReferenceValueName(posting::AuthReference::ServiceFacebook), "FbRef-");
   const QString folder = root.path() + "/dbg/";
   setDebugPath(folder);
   setDebugMode(-1);
