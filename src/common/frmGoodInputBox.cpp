@@ -14,29 +14,9 @@
 #include <QValidator>
 
 #include "common/DialogMetrics.h"
+#include "common/LengthLimitValidator.h"
 
 namespace kestrune {
-
-namespace {
-
-// Holds the text box to its limit while letting a longer default text stand: an edit passes when
-// its result is within the limit or it only removes text from what the box held before.
-class LimitValidator : public QValidator {
- public:
-  LimitValidator(QLineEdit* edit, const GoodInputBoxModel& model) : QValidator(edit), model_(model) {
-    connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { held_ = t; });
-  }
-  void hold(const QString& text) { held_ = text; }
-  State validate(QString& input, int&) const override {
-    return input == held_ || GoodInputBoxModel::editAllowed(held_, input, model_.maxLength) ? Acceptable : Invalid;
-  }
-
- private:
-  const GoodInputBoxModel& model_;
-  QString held_;
-};
-
-}  // namespace
 
 frmGoodInputBox::frmGoodInputBox(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -113,7 +93,7 @@ frmGoodInputBox::frmGoodInputBox(QWidget* owner)
   connect(cmdOk, &QPushButton::clicked, this, &frmGoodInputBox::cmdOk_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmGoodInputBox::cmdCancel_Click);
   connect(listMultiNonSel, &QListWidget::itemDoubleClicked, this, [this] { cmdOk_Click(); });
-  limit_ = new LimitValidator(Text1, model_);
+  limit_ = new LengthLimitValidator(Text1, [this] { return model_.maxLength; });
   Text1->setValidator(limit_);
   Text1->installEventFilter(this);
   comboCombo->installEventFilter(this);
@@ -146,7 +126,7 @@ void frmGoodInputBox::setup(const InputRequest& r) {
   model_.setChoices(r.choices, r.choiceData);
   model_.maxLength = r.maxLength > 0 ? r.maxLength : 0;
   if (model_.mode() == inputmode::Text) {
-    static_cast<LimitValidator*>(limit_)->hold(r.suggested);
+    limit_->hold(r.suggested);
     Text1->setText(r.suggested);  // put in full, even when longer than the limit
     if (!r.passwordChar.isNull()) Text1->setEchoMode(QLineEdit::Password);
   }

@@ -13,9 +13,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QValidator;
 
 namespace kestrune {
+
+class LengthLimitValidator;
 
 class frmGoodInputBox : public QDialog {
   Q_OBJECT
@@ -67,7 +68,7 @@ class frmGoodInputBox : public QDialog {
   void focusInput();
 
   GoodInputBoxModel model_;
-  QValidator* limit_;
+  LengthLimitValidator* limit_;
 };
 
 }  // namespace kestrune

@@ -346,23 +346,30 @@ QString RenderFormatText(const QString& templateText, cKIVService& service, cons
   return RenderFormatText(templateText, service, ownTemplate, files, mode);
 }
 
+bool IsPlainTemplateFileName(const QString& name) {
+  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+         !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char(':'));
+}
+
+QString ReadTemplateFile(const QString& name) {
+  // Only a plain file name inside the template folder: a text from outside (an item title from
+  // the controller) must not be able to read other files.
+  const PlayoutGeneralInterface* general = PlayoutGeneralInterface::current();
+  if (!general || !IsPlainTemplateFileName(name)) return {};
+  const QString folder = general->fileLocation(PlayoutGeneralInterface::kTemplateFolder);
+  if (folder.isEmpty()) return {};
+  return FileSystemTools::ReadTextFile(folder + QLatin1Char('/') + name);
+}
+
 QString ExpandTemplateFiles(const QString& text, cKIVService& service) {
   QString t = text;
   if (t.startsWith(QLatin1String("####"))) t.remove(0, 4);
-  const PlayoutGeneralInterface* general = PlayoutGeneralInterface::current();
-  const QString folder = general ? general->fileLocation(PlayoutGeneralInterface::kTemplateFolder) : QString();
-
   qsizetype p = pos(t, 1, QLatin1Char('<'));
   while (p != 0) {
     const qsizetype e = pos(t, p + 1, QLatin1Char('>'));
     const QString name = e ? mid(t, p + 1, e - p - 1) : QString();
     if (!name.isEmpty() && e >= 1) {
-      // Only a plain file name inside the template folder: a text from outside must not be
-      // able to read other files.
-      const bool plain = !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-                         !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char(':'));
-      QString content;
-      if (plain && !folder.isEmpty()) content = FileSystemTools::ReadTextFile(folder + QLatin1Char('/') + name);
+      const QString content = ReadTemplateFile(name);
       QString rendered;
       if (!content.isEmpty()) rendered = RenderFormatText(content, service, QString(), rendermode::Plain);
       t = mid(t, 1, p - 1) + rendered + mid(t, e + 1);

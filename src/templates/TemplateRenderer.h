@@ -32,6 +32,13 @@ QString GetTagValue(const QString& tagText, cKIVService& service, const QString&
 // without regard to case, otherwise their file-name parts without regard to case.
 void AddUniqueToList(QStringList& list, const QString& text, bool compareWholeText);
 
+// True for a name that can only stand for a file directly inside the template folder: not empty,
+// no "/", "\\", ".." or ":".
+bool IsPlainTemplateFileName(const QString& name);
+// The stored content of the template file of that name (not rendered); "" when the name is not a
+// plain file name, there is no playout general interface, or the file is missing.
+QString ReadTemplateFile(const QString& name);
+
 // Drops a leading "####" and replaces each "<name>" by the rendered template file of that name
 // from the template folder; a name that is no plain file name there, or whose file is missing or
 // empty, is removed. Inserted text is not scanned again.

@@ -14,6 +14,7 @@
 
 #include "common/DialogMetrics.h"
 #include "common/Localisation.h"
+#include "common/ModalDialog.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 
@@ -219,6 +220,15 @@ void frmFormatCreator::buildFieldTree() {
 void frmFormatCreator::setFormatText(const QString& text) {
   model_.setFormatText(text);
   txtFormatString->setPlainText(text);
+}
+
+QString frmFormatCreator::editFormat(QWidget* owner, const QString& text) {
+  frmFormatCreator creator(owner);
+  creator.setFormatText(QString());
+  creator.setFormatText(text);
+  creator.setWindowModality(Qt::WindowModal);
+  execModal(creator);
+  return creator.FormatText();
 }
 
 void frmFormatCreator::select(TextSelection selection) {

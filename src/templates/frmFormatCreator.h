@@ -55,6 +55,10 @@ class frmFormatCreator : public QDialog {
 
   FormatCreatorModel& model() { return model_; }
 
+  // The output dialogs' sequence: a fresh Format Creator over `owner` gets "" and then `text`, is
+  // shown modally and deleted; returns the template it ends with (`text` after Cancel).
+  static QString editFormat(QWidget* owner, const QString& text);
+
   // The window's handlers, public so that tests can drive them like the user does.
   void cmdOK_Click();
   void cmdCancel_Click();
