@@ -1,5 +1,6 @@
 #include "outputs/web/WebOutputs.h"
 
+#include "outputs/web/SocialOutputs.h"
 #include "outputs/web/cFileOutput.h"
 #include "outputs/web/frmFileOutputProperties.h"
 #include "service/OutputDialogs.h"
@@ -11,6 +12,7 @@ namespace kestrune {
 void registerWebOutputs() {
   outputfactory::registerOutputClass(outputtype::FileFTP, [] { return std::make_shared<cFileOutput>(); });
   outputdialogs::registerOutputDialog(outputtype::FileFTP, &frmFileOutputProperties::editOutput);
+  registerSocialOutputs();
 }
 
 }  // namespace kestrune
