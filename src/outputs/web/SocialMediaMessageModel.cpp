@@ -3,22 +3,11 @@
 #include <QDir>
 
 #include "common/GeneralTools.h"
+#include "common/TextTools.h"
 #include "playout/PlayoutGeneralInterface.h"
 #include "templates/TemplateRenderer.h"
 
 namespace kestrune {
-
-namespace {
-
-// Blanks at either end, as the posts are trimmed (tabs and line breaks stay).
-QString trimBlanks(const QString& text) {
-  qsizetype b = 0, e = text.size();
-  while (b < e && text.at(b) == QLatin1Char(' ')) ++b;
-  while (e > b && text.at(e - 1) == QLatin1Char(' ')) --e;
-  return text.mid(b, e - b);
-}
-
-}  // namespace
 
 void SocialMediaMessageModel::preset(const QString& destinations, const QString& presetMessage) {
   message = presetMessage;
@@ -36,7 +25,7 @@ int SocialMediaMessageModel::characterCount() const {
 }
 
 SocialMediaMessageModel::Problem SocialMediaMessageModel::ok() {
-  if (trimBlanks(message).isEmpty()) return Problem::NoMessage;
+  if (TextTools::TrimBlanks(message).isEmpty()) return Problem::NoMessage;
   if (!twitter && !facebook) return Problem::NoDestination;
   bCancelled = false;
   return Problem::None;
@@ -59,7 +48,7 @@ QString SocialMediaMessageModel::destinationWord() const {
   return twitter ? QStringLiteral("Twitter") : QStringLiteral("Facebook");
 }
 
-QString SocialMediaMessageModel::postedMessage() const { return trimBlanks(message); }
+QString SocialMediaMessageModel::postedMessage() const { return TextTools::TrimBlanks(message); }
 
 QStringList SocialMediaMessageModel::templateFileNames(const QString& folder) {
   QStringList names;

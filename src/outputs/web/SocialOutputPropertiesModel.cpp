@@ -1,19 +1,9 @@
 #include "outputs/web/SocialOutputPropertiesModel.h"
 
+#include "common/TextTools.h"
 #include "outputs/web/cFacebookOutput.h"
 
 namespace kestrune {
-
-namespace {
-
-// Blanks only: a user name of tabs is the user's business.
-bool blank(const QString& text) {
-  for (QChar c : text)
-    if (c != QLatin1Char(' ')) return false;
-  return true;
-}
-
-}  // namespace
 
 const SocialDialogKind& SocialDialogKind::facebook() {
   static const SocialDialogKind kind{QStringLiteral("Facebook Output Properties"),
@@ -64,8 +54,9 @@ void SocialOutputPropertiesModel::load(const cSocialOutput* output) {
 }
 
 SocialOutputPropertiesModel::Problem SocialOutputPropertiesModel::check() const {
-  if (blank(userName)) return {Field::UserName, kind_.emptyUserNameMessage};
-  if (kind_.hasPage && postToPage && blank(pageID)) return {Field::PageID, kind_.emptyPageMessage};
+  if (TextTools::TrimBlanks(userName).isEmpty()) return {Field::UserName, kind_.emptyUserNameMessage};
+  if (kind_.hasPage && postToPage && TextTools::TrimBlanks(pageID).isEmpty())
+    return {Field::PageID, kind_.emptyPageMessage};
   return {};
 }
 

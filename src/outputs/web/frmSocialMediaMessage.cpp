@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "common/GoodInputBox.h"
 #include "common/Localisation.h"
 #include "common/ModalDialog.h"
+#include "common/OkCancelButtons.h"
 #include "outputs/web/SocialIcons.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
@@ -30,7 +32,16 @@ QPushButton* destinationButton(const QString& caption, bool facebook, QWidget* p
   button->setCheckable(true);
   button->setAutoDefault(false);
   button->setIconSize(QSize(24, 24));
-  button->setMinimumSize(twipsToPixelsX(parent, 1700), twipsToPixelsY(parent, 500));
+  // Wide enough for the caption in bold, as it is shown while pressed.
+  QFont bold = button->font();
+  bold.setBold(true);
+  const int width = QFontMetrics(bold).horizontalAdvance(caption) + button->iconSize().width() + 40;
+  button->setMinimumSize(std::max(width, twipsToPixelsX(parent, 1700)), twipsToPixelsY(parent, 500));
+  // A pressed destination must be plain to see at a glance.
+  button->setStyleSheet(QStringLiteral(
+      "QPushButton { border: 1px solid #a0a0a0; border-radius: 3px; background: #f6f6f6; padding: 3px 10px; }"
+      "QPushButton:hover { border-color: #6f9fd8; }"
+      "QPushButton:checked { border: 2px solid #2f6fc8; background: #d6e6fb; font-weight: bold; }"));
   return button;
 }
 
@@ -101,23 +112,16 @@ frmSocialMediaMessage::frmSocialMediaMessage(QWidget* owner)
   item->addLayout(tools);
   item->addLayout(count);
 
-  cmdOK = new QPushButton(QStringLiteral("OK"), this);
-  cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  cmdOK->setDefault(true);
-  cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-  for (QPushButton* b : {cmdOK, cmdCancel}) b->setMinimumWidth(twipsToPixelsX(this, 1215));
+  const OkCancelButtons buttons = makeOkCancelButtons(this);
+  cmdOK = buttons.ok;
+  cmdCancel = buttons.cancel;
   connect(cmdOK, &QPushButton::clicked, this, &frmSocialMediaMessage::cmdOK_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmSocialMediaMessage::cmdCancel_Click);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(cmdOK);
-  buttons->addWidget(cmdCancel);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tbsDestinations);
   layout->addWidget(tbsItem, 1);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.row);
 }
 
 void frmSocialMediaMessage::Form_Load() {

@@ -21,6 +21,7 @@
 #include "common/LengthLimitValidator.h"
 #include "common/Localisation.h"
 #include "common/ModalDialog.h"
+#include "common/OkCancelButtons.h"
 #include "outputs/web/SocialIcons.h"
 #include "outputs/web/cSocialOutput.h"
 #include "platform/ProgramIdentity.h"
@@ -35,7 +36,7 @@ frmSocialOutputProperties::frmSocialOutputProperties(const SocialDialogKind& kin
   setWindowTitle(kind.caption);
 
   // Header: the kind's icon and what the output does, on a white band.
-  picOutputType = new QLabel(this);
+  picOutputType = new QFrame(this);
   picOutputType->setObjectName(QStringLiteral("picOutputType"));
   picOutputType->setAutoFillBackground(true);
   QPalette band = picOutputType->palette();
@@ -105,7 +106,7 @@ frmSocialOutputProperties::frmSocialOutputProperties(const SocialDialogKind& kin
   txtSimpleText->setToolTip(
       QStringLiteral("This is the format to use to automatically create the Simple Text information. Use the Format "
                      "Creator to edit it."));
-  txtSimpleText->setMinimumHeight(twipsToPixelsY(this, 1100));
+  txtSimpleText->setFixedHeight(twipsToPixelsY(this, 1000));
   txtSimpleText->viewport()->installEventFilter(this);
   cmdUseFormatCreator = new QPushButton(QStringLiteral("Format Creator..."), fraSimpleText);
   cmdUseFormatCreator->setObjectName(QStringLiteral("cmdUseFormatCreator"));
@@ -118,24 +119,17 @@ frmSocialOutputProperties::frmSocialOutputProperties(const SocialDialogKind& kin
   textLayout->addWidget(fraSimpleText);
   connect(cmdUseFormatCreator, &QPushButton::clicked, this, &frmSocialOutputProperties::cmdUseFormatCreator_Click);
 
-  cmdOK = new QPushButton(QStringLiteral("OK"), this);
-  cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  cmdOK->setDefault(true);
-  cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-  for (QPushButton* b : {cmdOK, cmdCancel}) b->setMinimumWidth(twipsToPixelsX(this, 1215));
+  const OkCancelButtons buttons = makeOkCancelButtons(this);
+  cmdOK = buttons.ok;
+  cmdCancel = buttons.cancel;
   connect(cmdOK, &QPushButton::clicked, this, &frmSocialOutputProperties::cmdOK_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmSocialOutputProperties::cmdCancel_Click);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(cmdOK);
-  buttons->addWidget(cmdCancel);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(picOutputType);
   layout->addWidget(tbsOptions);
-  layout->addWidget(tbsText, 1);
-  layout->addLayout(buttons);
+  layout->addWidget(tbsText);
+  layout->addLayout(buttons.row);
 
   txtUsername->installEventFilter(this);
 }

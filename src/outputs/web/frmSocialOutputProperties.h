@@ -8,6 +8,7 @@
 #include "outputs/web/SocialOutputPropertiesModel.h"
 #include "service/iKIVOutput.h"
 
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -39,7 +40,7 @@ class frmSocialOutputProperties : public QDialog {
   void optPostToWall_Click();
   void optPostPage_Click();
 
-  QLabel* picOutputType;
+  QFrame* picOutputType;
   QLabel* imgOutputType;
   QLabel* lblOutputType;
   QTabWidget* tbsOptions;

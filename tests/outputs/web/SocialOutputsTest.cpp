@@ -226,6 +226,7 @@ TEST_F(SocialOutputs, MissingProgramWritesItsDebugLineAndGoesOn) {
 }
 
 TEST_F(SocialOutputs, SettingsUnderTheOutputsKey) {
+  const QString profileBefore = ProfileName();
   setProfileName(QStringLiteral("Morning"));
   const QString key = CurrentServicesKey("Morning") + "\\Service2\\Facebook\\Output3";
 
@@ -256,7 +257,7 @@ TEST_F(SocialOutputs, SettingsUnderTheOutputsKey) {
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, twitterKey, "SimpleTextFormat"), cTwitterOutput::kDefaultTemplate);
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, twitterKey, "Username"), "station");
   EXPECT_FALSE(Registry::instance().value(RegRoot::LocalMachine, twitterKey, "PageID").has_value());
-  setProfileName(QString());
+  setProfileName(profileBefore);
 }
 
 TEST_F(SocialOutputs, DescriptionsAndStatus) {
