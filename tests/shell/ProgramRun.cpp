@@ -27,10 +27,12 @@ QString ProgramRoot::hiveText(const QString& hive) const {
   return QString::fromUtf8(f.readAll());
 }
 
-QStringList ProgramRoot::debugLines() const {
+QStringList ProgramRoot::debugLines() const { return debugLinesBelow(path()); }
+
+QStringList debugLinesBelow(const QString& machineRoot) {
   QStringList lines;
-  QDir folder(file(QStringLiteral("DebugFiles")));
-  for (const QString& name : folder.entryList({QStringLiteral("OlvaneKIV4.*.log")}, QDir::Files, QDir::Name)) {
+  QDir folder(QDir(machineRoot).filePath(QStringLiteral("DebugFiles")));
+  for (const QString& name : folder.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
     QFile f(folder.filePath(name));
     if (!f.open(QIODevice::ReadOnly)) continue;
     const QList<QByteArray> raw = f.readAll().split('\n');

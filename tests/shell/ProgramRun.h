@@ -1,6 +1,6 @@
 #pragma once
-// The real program olvanekiv4 started by a test: offscreen, with its own machine root, its debug
-// log read back line by line.
+// The real program olvanekiv4 started by a test (offscreen, with its own machine root) and the
+// debug log read back line by line, for the program and the in-process tests alike.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -48,6 +48,10 @@ class ProgramRun {
   const ProgramRoot& root_;
   QProcess process_;
 };
+
+// The messages of the debug logs below a machine root (time stamp, memory columns and
+// indentation removed), oldest file first.
+QStringList debugLinesBelow(const QString& machineRoot);
 
 // True when `expected` occurs in `lines` in this order (other lines may stand between them);
 // `missing` receives the first expected line that was not found in order.
