@@ -23,7 +23,7 @@ frmProfileChooser::frmProfileChooser(const ProfileOffer& offer, QWidget* owner) 
   lstProfiles_ = new QListWidget;
   lstProfiles_->setObjectName(QStringLiteral("lstProfiles"));
   lstProfiles_->addItems(offer.profiles);
-  lstProfiles_->setMinimumSize(280, 160);
+  lstProfiles_->setMinimumSize(260, 120);
   prompt->setBuddy(lstProfiles_);
   layout->addWidget(lstProfiles_);
   layout->addWidget(makeOkCancelButtons(cmdOK_, cmdCancel_));
