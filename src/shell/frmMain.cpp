@@ -49,6 +49,14 @@ void frmMain::AddTrayIcon() {
   trayIcon_ = new QSystemTrayIcon(windowIcon(), this);
   trayIcon_->setObjectName(QStringLiteral("trayIcon"));
   trayIcon_->setToolTip(ProgramIdentity::current().title);
+  // A window hidden in the tray comes back with a click on the icon.
+  connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (isVisible() || !(windowState() & Qt::WindowMinimized)) return;
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    activateWindow();
+  });
   if (QSystemTrayIcon::isSystemTrayAvailable()) trayIcon_->show();
 }
 

@@ -81,6 +81,15 @@ TEST(MainWindow, MinimisedWithoutATrayIsAnOrdinaryMinimisedWindow) {
   EXPECT_TRUE(window.isMinimized());
   // It can be brought back: it is a visible, minimised window, not one hidden in a tray.
   EXPECT_TRUE(window.isVisible());
+
+  // A window hidden in the tray comes back with a click on the tray icon, and only then.
+  window.hide();
+  ASSERT_NE(window.trayIcon(), nullptr);
+  emit window.trayIcon()->activated(QSystemTrayIcon::Context);
+  EXPECT_FALSE(window.isVisible());
+  emit window.trayIcon()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(window.isMinimized());
   window.requestClose(frmMain::vbFormCode);
 }
 
