@@ -10,7 +10,6 @@ struct Globals {
   QString servicesKey;
   bool servicesKeySet = false;
   bool importing = false;
-  bool preserveTempFiles = false;
 };
 Globals& globals() {
   static Globals g;
@@ -32,9 +31,6 @@ void setServicesKey(const QString& key) {
 
 bool ImportingPreviousVersion() { return globals().importing; }
 void setImportingPreviousVersion(bool importing) { globals().importing = importing; }
-
-bool PreserveTempFiles() { return globals().preserveTempFiles; }
-void setPreserveTempFiles(bool preserve) { globals().preserveTempFiles = preserve; }
 
 QString CurrentServicesKey(const QString& profile) {
   return QStringLiteral("Software\\Kestrune\\Olvane KIV v4\\Profiles\\") + profile;

@@ -26,11 +26,6 @@ void setServicesKey(const QString& key);
 bool ImportingPreviousVersion();
 void setImportingPreviousVersion(bool importing);
 
-// True when the program was started with "/PRESERVETEMPFILES": the File/FTP output then keeps the
-// local temporary files of its pages for inspection. Start-up sets it once (initially false).
-bool PreserveTempFiles();
-void setPreserveTempFiles(bool preserve);
-
 // "Software\Kestrune\Olvane KIV v4\Profiles\" + profile, and the previous version's
 // "Software\Kestrune\KIV v3\Profiles\" + profile.
 QString CurrentServicesKey(const QString& profile);

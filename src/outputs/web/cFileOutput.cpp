@@ -14,7 +14,7 @@
 #include "platform/Paths.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputKinds.h"
-#include "service/ServiceGlobals.h"
+#include "common/ProgramSwitches.h"
 #include "service/cKIVService.h"
 #include "templates/TemplateRenderer.h"
 

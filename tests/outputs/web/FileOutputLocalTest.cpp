@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "FileOutputFixture.h"
-#include "service/ServiceGlobals.h"
+#include "common/ProgramSwitches.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
