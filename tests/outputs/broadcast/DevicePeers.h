@@ -1,0 +1,74 @@
+#pragma once
+// Real peers for the device link tests: a socat pty pair that the program reaches as a COM port
+// through the registry mapping, and a TCP listener in a separate Python process that records
+// every connection and every piece of data with the time it arrived (so that it keeps recording
+// while the program holds its message loop).
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+class QSerialPort;
+
+namespace kestrune::test {
+
+// socat pty,raw,echo=0 pair: the program opens `programSide()`, the test works `deviceSide()`.
+class PtyPair {
+ public:
+  PtyPair();
+  ~PtyPair();
+  bool ok() const { return ok_; }
+  QString programSide() const;
+  QString deviceSide() const;
+  // Maps "COM" + n to the program's side (HKEY_LOCAL_MACHINE "SOFTWARE\Kestrune\COM Ports").
+  void mapAsComPort(int n) const;
+  // The device side, opened raw (created on first use).
+  QSerialPort& device();
+  // Reads from the device side until `count` bytes have come or `timeoutMs` passed.
+  QByteArray readDevice(int count, int timeoutMs = 5000);
+  // Ends socat: the program's side then fails.
+  void kill();
+
+ private:
+  QTemporaryDir dir_;
+  QProcess socat_;
+  std::unique_ptr<QSerialPort> device_;
+  bool ok_ = false;
+};
+
+// One Python TCP listener on 127.0.0.1, on a port it binds itself (port 0).
+class TcpPeer {
+ public:
+  struct Connection {
+    QByteArray data;
+    std::vector<std::pair<double, QByteArray>> pieces;  // (arrival in s, bytes) per receive
+    bool closed = false;
+  };
+
+  TcpPeer();
+  ~TcpPeer();
+  bool ok() const { return port_ != 0; }
+  quint16 port() const { return port_; }
+  QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+  // Reads what the listener reported so far (runs the message loop up to `timeoutMs` until
+  // `done` holds).
+  bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+  bool waitForBytes(qsizetype total, int timeoutMs = 5000);
+  const std::vector<Connection>& connections() const { return connections_; }
+  // Everything received on all connections, in order.
+  QByteArray allData() const;
+  // Sends bytes to the program on the newest connection.
+  void sendToProgram(const QByteArray& bytes);
+
+ private:
+  void readReports();
+  QProcess python_;
+  QByteArray buffer_;
+  quint16 port_ = 0;
+  std::vector<Connection> connections_;
+};
+
+}  // namespace kestrune::test
