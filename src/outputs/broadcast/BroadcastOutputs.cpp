@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "outputs/broadcast/cDABOutput.h"
+#include "outputs/broadcast/cIPSerialOutput.h"
 #include "outputs/broadcast/frmDABOutputProperties.h"
+#include "outputs/broadcast/frmIPSerialOutputProperties.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputFactory.h"
 #include "service/OutputKinds.h"
@@ -13,6 +15,8 @@ namespace kestrune {
 void registerBroadcastOutputs() {
   outputfactory::registerOutputClass(outputtype::DAB, [] { return std::make_shared<cDABOutput>(); });
   outputdialogs::registerOutputDialog(outputtype::DAB, &frmDABOutputProperties::EditOutput);
+  outputfactory::registerOutputClass(outputtype::Serial, [] { return std::make_shared<cIPSerialOutput>(); });
+  outputdialogs::registerOutputDialog(outputtype::Serial, &frmIPSerialOutputProperties::editOutput);
 }
 
 }  // namespace kestrune

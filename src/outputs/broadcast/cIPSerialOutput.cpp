@@ -1,0 +1,407 @@
+#include "outputs/broadcast/cIPSerialOutput.h"
+
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+
+#include "common/DebugLog.h"
+#include "common/FileSystemTools.h"
+#include "common/GeneralTools.h"
+#include "common/RegistryTools.h"
+#include "outputs/broadcast/AlternateStrings.h"
+#include "outputs/broadcast/uComm3.h"
+#include "platform/Clock.h"
+#include "platform/EventWait.h"
+#include "platform/Paths.h"
+#include "service/OutputKinds.h"
+#include "service/ServiceGlobals.h"
+#include "service/cKIVService.h"
+#include "templates/TemplateRenderer.h"
+
+namespace kestrune {
+
+using RegistryTools::HKEY_LOCAL_MACHINE;
+
+const QString cIPSerialOutput::kDefaultTemplate = QStringLiteral(
+    "[(<KIV_NOW_ITEMTYPE>=Song)<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES>...<KIV_NOW_NOTES>]"
+    "[(<KIV_NOW_ITEMTYPE>!=Song)<KIV_NOW_ITEMTITLE>]"
+    "[(<KIV_COMING_ARTISTNAMES>!=)(Coming soon, <KIV_COMING_ARTISTNAMES>)]");
+
+namespace {
+
+int g_connectWaitMs = 5000;
+int g_sendWaitMs = 5000;
+
+const QString kTravelActivateDefault = QStringLiteral("TA=1{0D}{0A}");
+const QString kTravelDeactivateDefault = QStringLiteral("TA=0{0D}{0A}");
+const QString kSettingsDefault = QStringLiteral("9600,n,8,1");
+
+// Slow send: pieces of this many characters, each followed by a pause of up to kPieceWaitMs (less
+// only when the link reports the piece sent within the write) and kPieceGapMs more.
+constexpr int kPieceLength = 8;
+constexpr int kPieceWaitMs = 500;
+constexpr int kPieceGapMs = 10;
+
+void trace(const QString& text, int indentAction = indent::None, int level = 5) {
+  WriteDebugLine(text, level, indentAction);
+}
+
+// Lines that open an operation indent, lines that end it (also early) outdent.
+void traceStart(const char* text) { trace(QString::fromLatin1(text), indent::In); }
+void traceEnd(const char* text) { trace(QString::fromLatin1(text), indent::Out); }
+
+// The "numeric value of a text": the number at its start, 0 when there is none.
+qint32 numericValue(const QString& text) {
+  const double v = GeneralTools::Val(text);
+  return static_cast<qint32>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+qint16 toInt16(qint32 v) { return static_cast<qint16>(std::clamp(v, -32768, 32767)); }
+
+}  // namespace
+
+void cIPSerialOutput::setWaitPeriods(int connectMs, int sendMs) {
+  g_connectWaitMs = connectMs;
+  g_sendWaitMs = sendMs;
+}
+
+cIPSerialOutput::cIPSerialOutput() {
+  trace(QStringLiteral("Creating Control Holder"), indent::None, 10);
+  holder_ = std::make_unique<uComm3>();
+  holder_->setDebugMode(GeneralTools::DebugMode());
+  commControl_ = holder_.get();
+  QObject::connect(commControl_, &uComm3::DataRecieved, commControl_, [](const QString& text, qint32) {
+    trace(QStringLiteral("cIPSerialOutput:commControl_DataRecieved: ") + GeneralTools::MakePrintable(text),
+          indent::None, 10);
+  });
+  QObject::connect(commControl_, &uComm3::DataSent, commControl_, [this](const QString&, qint32) {
+    sendFinished_ = true;
+  });
+  QObject::connect(commControl_, &uComm3::SendComplete, commControl_, [this](qint32) { sendFinished_ = true; });
+}
+
+cIPSerialOutput::~cIPSerialOutput() {
+  if (commControl_ && commControl_->PortOpen()) commControl_->ClosePort();
+  commControl_ = nullptr;
+  holder_.reset();
+}
+
+// ---- Status ------------------------------------------------------------------------------------
+
+qint32 cIPSerialOutput::Status() const {
+  if (!commControl_) return outputstatus::Off;
+  if (commControl_->PortOpen()) return commControl_->Connected() ? outputstatus::OK : outputstatus::Connecting;
+  return storedStatus_;
+}
+
+QString cIPSerialOutput::GetStatusString(qint32& StatusColor) const {
+  const qint32 s = Status();
+  switch (s) {
+    case outputstatus::Off:
+      StatusColor = statuscolour::Yellow;
+      break;
+    case outputstatus::Connecting:
+    case outputstatus::Connected:
+    case outputstatus::LoggingOn:
+    case outputstatus::OK:
+      StatusColor = statuscolour::White;
+      break;
+    default:
+      StatusColor = statuscolour::Red;
+      break;
+  }
+  if (s >= outputstatus::Off && s <= outputstatus::Error) return standardStatusText(s);
+  return QStringLiteral("Unknown");
+}
+
+QString cIPSerialOutput::GetInformationString() const {
+  return (SerialMode != 0 ? QStringLiteral("IP: ") : QStringLiteral("Port: ")) + SerialAddress;
+}
+
+// ---- The link ----------------------------------------------------------------------------------
+
+bool cIPSerialOutput::StartOutput(iKIVOutputCallback* Callback) {
+  traceStart("Started Serial.StartOutput");
+  callback_.reset(Callback);
+  if (!commControl_) {
+    traceEnd("Exit cIPSerialOutput:iKIVOutput_StartOutput - no CommControl");
+    return false;
+  }
+  if (commControl_->PortOpen()) {
+    commControl_->ClosePort();
+    storedStatus_ = outputstatus::Off;
+  }
+  if (!commControl_->PortOpen()) {
+    commControl_->setAddress(SerialAddress);
+    commControl_->setSettings(Settings);
+    commControl_->setHandshaking(HandShaking);
+    if (!CloseAfterSend) {
+      if (!commControl_->OpenPort()) {
+        trace(QStringLiteral("Serial: Error opening Port ") + commControl_->ErrorDescription());
+        storedStatus_ = outputstatus::Error;
+      } else {
+        trace(QStringLiteral("Serial: Port Opened OK"));
+        storedStatus_ = outputstatus::OK;
+      }
+    }
+  }
+  traceEnd("Finished Serial.StartOutput");
+  return true;
+}
+
+bool cIPSerialOutput::StopOutput() {
+  traceStart("Started Serial.StopOutput");
+  if (commControl_ && commControl_->PortOpen()) commControl_->ClosePort();
+  storedStatus_ = outputstatus::Off;
+  callback_.reset();
+  traceEnd("Finished Serial.StopOutput");
+  return true;
+}
+
+bool cIPSerialOutput::PrepareOutput(cKIVService*, qint32) {
+  traceStart("Started Serial.PrepareOutput");
+  // An open link is left as it is, so a second preparation in the same update costs nothing.
+  if (commControl_ && !commControl_->PortOpen()) {
+    trace(QStringLiteral("Serial: Port is closed, attempting to open"));
+    if (!commControl_->OpenPort()) {
+      trace(QStringLiteral("Serial: failed to open: ") + commControl_->ErrorDescription());
+      storedStatus_ = outputstatus::Error;
+    } else {
+      uComm3* link = commControl_;
+      waitUntil([link] { return link->Connected(); }, g_connectWaitMs, link, 5);
+      storedStatus_ = outputstatus::OK;
+    }
+  }
+  traceEnd("Finished Serial.PrepareOutput");
+  return false;
+}
+
+bool cIPSerialOutput::FinishOutput(cKIVService*, qint32) {
+  traceStart("Started Serial.FinishOutput");
+  // A closed link is left as it is, so a second finish in the same update is harmless.
+  if (CloseAfterSend && commControl_ && commControl_->PortOpen()) commControl_->ClosePort();
+  traceEnd("Finished Serial.FinishOutput");
+  return false;
+}
+
+// ---- Sending -----------------------------------------------------------------------------------
+
+bool cIPSerialOutput::UpdateOutput(cKIVService* ParentService, qint32) {
+  traceStart("Started Serial.UpdateOutput");
+  if (!ParentService) {
+    traceEnd("Exit as no ParentService");
+    return false;
+  }
+  if (!commControl_ || !commControl_->PortOpen()) {
+    traceEnd("Exit as Port closed");
+    return false;
+  }
+  QStringList extraFiles;
+  const QString mainText = RenderFormatText(simpleTextFormat_, *ParentService, QString(), extraFiles, rendermode::Plain);
+  const std::optional<QString> chosen = ChooseCandidateText(mainText, AlternateStrings, AlternateStringsWhenEmpty,
+                                                            simpleTextFormat_, *ParentService, extraFiles);
+  if (!chosen) {
+    traceEnd("Exit as no strings to choose from");
+    return false;
+  }
+  QString text = *chosen;
+  if (text.isEmpty()) {
+    traceEnd("Exit as nothing to send");
+    return false;
+  }
+  const QString append = AppendCharsFormat.isEmpty() ? QString() : GeneralTools::DecodeEscapes(AppendCharsFormat);
+  if (MaxNumberChars > 0) text = text.left(GeneralTools::MaxLong(0, MaxNumberChars - int(append.size())));
+  SendString(ParentService, text + append);
+  traceEnd("Finished Serial.UpdateOutput");
+  return false;
+}
+
+QString cIPSerialOutput::LogFolder(const QString& loggingPath, const QString& address) {
+  QString name = address;
+  static const QRegularExpression number(QStringLiteral("^\\d+$"));
+  if (number.match(name).hasMatch() && name.size() < 2) name = name.rightJustified(2, QLatin1Char('0'));
+  name.replace(QLatin1Char(':'), QLatin1Char('_'));
+  // The address is typed by a user: keep it one plain folder name below the log folder.
+  for (QChar& c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127)
+      c = QLatin1Char('_');
+  name.replace(QStringLiteral(".."), QStringLiteral("__"));
+  return joinPath(loggingPath, QStringLiteral("Serial-") + name);
+}
+
+bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strString) {
+  traceStart("Started Serial.SendString");
+  if (!ParentService) {
+    traceEnd("Exit as no ParentService");
+    return false;
+  }
+  if (!commControl_) {
+    traceEnd("Exit as no CommControl");
+    return false;
+  }
+  if (!commControl_->PortOpen()) {
+    traceEnd("Exit as Port Closed");
+    return false;
+  }
+  bool result = false;
+  if (!strString.isEmpty()) {
+    const QString printable = GeneralTools::MakePrintable(strString);
+    if (!ParentService->LoggingPath.isEmpty()) {
+      trace(QStringLiteral("Adding to Log File"));
+      const QString folder = LogFolder(ParentService->LoggingPath, commControl_->Address());
+      trace(QStringLiteral("Checking Log File Path ") + folder);
+      FileSystemTools::CreateFolder(folder, 0);
+      const QString file = joinPath(folder, Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")) + ".log");
+      // A log that cannot be written is no reason to keep the text from the device.
+      if (!GeneralTools::AppendToFile(file, true, printable))
+        trace(QStringLiteral("Problem adding to Log File: ") + file + QStringLiteral(" could not be written"));
+    }
+    if (UseSlowSend) {
+      trace(QStringLiteral("Slow sending Serial '") + printable + QLatin1Char('\''));
+      // Each piece is judged by its own result: one failed piece does not mark the later ones.
+      result = true;
+      for (qsizetype at = 0; at < strString.size(); at += kPieceLength) {
+        sendFinished_ = false;
+        if (!commControl_->SendText(strString.mid(at, kPieceLength))) {
+          trace(QStringLiteral("Problem sending string: ") + commControl_->ErrorDescription());
+          result = false;
+          continue;
+        }
+        // The pauses deliberately hold the message loop, as the device's data rate asks.
+        if (!sendFinished_) QThread::msleep(kPieceWaitMs);
+        QThread::msleep(kPieceGapMs);
+      }
+    } else {
+      trace(QStringLiteral("Sending serial '") + printable + QLatin1Char('\''));
+      sendFinished_ = false;
+      if (!commControl_->SendText(strString)) {
+        // Nothing went out, so there is no completion to wait for.
+        trace(QStringLiteral("Problem sending string: ") + commControl_->ErrorDescription());
+      } else {
+        uComm3* link = commControl_;
+        waitUntil([this] { return sendFinished_; }, g_sendWaitMs, link, 1);
+        result = true;
+      }
+    }
+    trace(QStringLiteral("Finished serial send."));
+  }
+  traceEnd("Finished Serial.SendString");
+  return result;
+}
+
+void cIPSerialOutput::sendTravelText(cKIVService* ParentService, const QString& format, const char* name) {
+  QStringList extraFiles;
+  const QString text = ParentService ? RenderFormatText(GeneralTools::DecodeEscapes(format), *ParentService, QString(),
+                                                        extraFiles, rendermode::Plain)
+                                     : QString();
+  if (!text.isEmpty()) {
+    PrepareOutput(ParentService, updatemode::NewInformation);
+    SendString(ParentService, text);
+    FinishOutput(ParentService, updatemode::NewInformation);
+  }
+  traceEnd(name);
+}
+
+void cIPSerialOutput::TravelActivateFlag(cKIVService* ParentService) {
+  traceStart("Started Serial.TravelActivateFlag");
+  if (!commControl_) {
+    traceEnd("Exit as no CommControl");
+    return;
+  }
+  sendTravelText(ParentService, TravelActivateFormat, "Finished Serial.TravelActivateFlag");
+}
+
+void cIPSerialOutput::TravelClearFlag(cKIVService* ParentService) {
+  traceStart("Started Serial.TravelClearFlag");
+  if (!commControl_) {
+    traceEnd("Exit as no CommControl");
+    return;
+  }
+  if (SerialAddress.isEmpty()) {
+    traceEnd("Exit as no Address");
+    return;
+  }
+  sendTravelText(ParentService, TravelDeactivateFormat, "Finished Serial.TravelClearFlag");
+}
+
+// ---- Settings ----------------------------------------------------------------------------------
+
+QString cIPSerialOutput::RegistryKey(int ServiceNumber, int OutputNumber) const {
+  return CurrentServicesKey(ProfileName()) + QStringLiteral("\\Service") + QString::number(ServiceNumber) +
+         QLatin1Char('\\') + RegBaseType + QStringLiteral("\\Output") + QString::number(OutputNumber);
+}
+
+void cIPSerialOutput::SaveSettings(int ServiceNumber, int OutputNumber) {
+  using namespace RegistryTools;
+  const QString key = RegistryKey(ServiceNumber, OutputNumber);
+  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("Mode"), SerialMode, 0);
+  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("Address"), SerialAddress, {});
+  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("Settings"), Settings, {});
+  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("Handshaking"), HandShaking, 0);
+  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("CloseAfterSend"), CloseAfterSend ? 1 : 0, 0);
+  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("SimpleTextFormat"), simpleTextFormat_, {});
+  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AppendCharsFormat"), AppendCharsFormat, {});
+  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlternateStrings"), AlternateStrings, {});
+  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlternateStringsWhenEmpty"), AlternateStringsWhenEmpty ? 1 : 0, 1);
+  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("TravelActivateFormat"), TravelActivateFormat,
+              kTravelActivateDefault);
+  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("TravelDeactivateFormat"), TravelDeactivateFormat,
+              kTravelDeactivateDefault);
+  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("MaxNumberChars"), MaxNumberChars, 0);
+  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("UseSlowSend"), UseSlowSend ? 1 : 0, 0);
+}
+
+bool cIPSerialOutput::ReadSettings(int ServiceNumber, int OutputNumber) {
+  using namespace RegistryTools;
+  const QString key = RegistryKey(ServiceNumber, OutputNumber);
+  if (!KeyExists(HKEY_LOCAL_MACHINE, key)) {
+    if (ReadLegacySettings(ServiceNumber, OutputNumber)) {
+      SaveSettings(ServiceNumber, OutputNumber);
+      return true;
+    }
+    return false;
+  }
+  SerialMode = ReadLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("Mode"), 0);
+  SerialAddress = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("Address"), QStringLiteral("1"));
+  Settings = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("Settings"), kSettingsDefault);
+  HandShaking = ReadLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("Handshaking"), 0);
+  CloseAfterSend = ReadBoolean(HKEY_LOCAL_MACHINE, key, QStringLiteral("CloseAfterSend"), false);
+  simpleTextFormat_ = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("SimpleTextFormat"), simpleTextFormat_);
+  AppendCharsFormat = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AppendCharsFormat"), {});
+  AlternateStrings = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlternateStrings"), {});
+  AlternateStringsWhenEmpty = ReadBoolean(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlternateStringsWhenEmpty"), true);
+  TravelActivateFormat =
+      ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("TravelActivateFormat"), kTravelActivateDefault);
+  TravelDeactivateFormat =
+      ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("TravelDeactivateFormat"), kTravelDeactivateDefault);
+  MaxNumberChars = ReadInteger16(HKEY_LOCAL_MACHINE, key, QStringLiteral("MaxNumberChars"), 0);
+  UseSlowSend = ReadBoolean(HKEY_LOCAL_MACHINE, key, QStringLiteral("UseSlowSend"), false);
+  return false;
+}
+
+bool cIPSerialOutput::ReadLegacySettings(int ServiceNumber, int OutputNumber) {
+  using namespace RegistryTools;
+  // The previous version had IP/serial outputs only under "Serial"; a custom output's base has no
+  // values there to take over.
+  if (RegBaseType.compare(outputKindKey(outputtype::Serial), Qt::CaseInsensitive) != 0) return false;
+  const QString key = PreviousKindRegistryKey(ServiceNumber, QStringLiteral("Serial"));
+  auto name = [&](const char* value) { return PreviousOutputValueName(QString::fromLatin1(value), OutputNumber); };
+  SerialAddress = QString::number(ReadLong(HKEY_LOCAL_MACHINE, key, name("CommPort"), 1));
+  Settings = ReadString(HKEY_LOCAL_MACHINE, key, name("Settings"), kSettingsDefault);
+  HandShaking = ReadLong(HKEY_LOCAL_MACHINE, key, name("Handshaking"), 0);
+  simpleTextFormat_ = ReadString(HKEY_LOCAL_MACHINE, key, name("SimpleTextFormat"), kDefaultTemplate);
+  AppendCharsFormat = ReadString(HKEY_LOCAL_MACHINE, key, name("AppendCharsFormat"), {});
+  AlternateStrings = ReadString(HKEY_LOCAL_MACHINE, key, name("AlternateStrings"), {});
+  AlternateStringsWhenEmpty =
+      numericValue(ReadString(HKEY_LOCAL_MACHINE, key, name("AlternateStringsWhenEmpty"), QStringLiteral("1"))) != 0;
+  TravelActivateFormat = ReadString(HKEY_LOCAL_MACHINE, key, name("TravelActivateFormat"), kTravelActivateDefault);
+  TravelDeactivateFormat =
+      ReadString(HKEY_LOCAL_MACHINE, key, name("TravelDeactivateFormat"), kTravelDeactivateDefault);
+  MaxNumberChars = toInt16(numericValue(ReadString(HKEY_LOCAL_MACHINE, key, name("MaxNumberChars"), QStringLiteral("0"))));
+  UseSlowSend = numericValue(ReadString(HKEY_LOCAL_MACHINE, key, name("UseSlowSend"), QStringLiteral("0"))) != 0;
+  SerialMode = 0;
+  simpleTextFormat_ = UpgradeLegacyTags(simpleTextFormat_);
+  return true;
+}
+
+}  // namespace kestrune

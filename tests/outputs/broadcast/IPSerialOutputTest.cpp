@@ -1,0 +1,364 @@
+// The IP/serial output driven by the service, against real peers: a socat pty pair mapped as a
+// COM port and a Python TCP listener on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSerialPort>
+#include <QTcpServer>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+#include "DevicePeers.h"
+#include "common/DebugLog.h"
+#include "common/RegistryTools.h"
+#include "outputs/broadcast/cIPSerialOutput.h"
+#include "outputs/broadcast/uComm3.h"
+#include "platform/Clock.h"
+#include "platform/EventWait.h"
+#include "playout/PlayoutItem.h"
+#include "service/ServiceGlobals.h"
+#include "service/cKIVService.h"
+#include "support/TestSupport.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+class TestService : public cKIVService {
+ public:
+  using cKIVService::setServiceNumber;
+};
+
+PlayoutItemPtr song(const QString& title, const QString& artist) {
+  auto item = PlayoutItem::create();
+  item->itemType = itemtype::kSong;
+  item->itemTitle = title;
+  item->artistName[0] = artist;
+  return item;
+}
+
+QString readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+struct SerialOutput : ::testing::Test {
+  ScopedMachineRoot root;
+  TestService service;
+  std::shared_ptr<cIPSerialOutput> out = std::make_shared<cIPSerialOutput>();
+
+  void SetUp() override {
+    setProfileName(QStringLiteral("Test"));
+    service.setServiceNumber(1);
+    service.LoggingPath = root.path() + QStringLiteral("/KIVMessages");
+    service.SetCurrentItem(song(QStringLiteral("Night Bus"), QStringLiteral("The Drivers")));
+    cIPSerialOutput::setWaitPeriods(2000, 2000);
+  }
+  void TearDown() override {
+    out->StopOutput();
+    cIPSerialOutput::setWaitPeriods(5000, 5000);
+    Clock::release();
+  }
+  void addTcp(const TcpPeer& peer) {
+    out->SerialMode = 1;
+    out->SerialAddress = peer.address();
+    out->Settings.clear();
+    service.AddSerialOutput(out);
+    out->StartOutput(nullptr);
+    // The link opens at once and connects a moment later; an update before that finds the port
+    // open and does not wait.
+    if (!out->CloseAfterSend) waitUntil([&] { return out->CommControl()->Connected(); }, 5000);
+  }
+  void addCom(int n) {
+    out->SerialMode = 0;
+    out->SerialAddress = QString::number(n);
+    service.AddSerialOutput(out);
+    out->StartOutput(nullptr);
+  }
+  QString statusText() const {
+    qint32 colour = 0;
+    return out->GetStatusString(colour);
+  }
+};
+
+TEST_F(SerialOutput, EachUpdateSendsTheRenderedTextCutWithItsAppendedCharacters) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  addTcp(peer);
+  struct Case {
+    const char* format;
+    qint16 max;
+    const char* append;
+    QByteArray expected;
+  };
+  const Case cases[] = {
+      {"<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES>", 10, "{0D}{0A}", "Night Bu\r\n"},
+      {"<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES>", 0, "", "Night Bus by The Drivers"},
+      {"<KIV_NOW_ITEMTITLE>", 3, "{02}ETX{03}", "\x02" "ETX\x03"},
+      {"Now:\r\n<KIV_NOW_ITEMTITLE>\r\n", 0, "", "Now:\r\nNight Bus\r\n"},
+      // Every update sends, also an unchanged text.
+      {"Now:\r\n<KIV_NOW_ITEMTITLE>\r\n", 0, "", "Now:\r\nNight Bus\r\n"},
+  };
+  QByteArray all;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    out->setSimpleTextFormat(QString::fromLatin1(c.format));
+    out->MaxNumberChars = c.max;
+    out->AppendCharsFormat = QString::fromLatin1(c.append);
+    service.UpdateOutputs(updatemode::NewInformation);
+    all += c.expected;
+    ASSERT_TRUE(peer.waitForBytes(all.size()));
+    EXPECT_EQ(peer.allData(), all);
+  }
+  EXPECT_EQ(peer.connections().size(), 1u);  // the link stays open between updates
+  EXPECT_EQ(out->Status(), outputstatus::OK);
+  EXPECT_EQ(statusText(), QStringLiteral("OK"));
+
+  // Nothing to send: the text renders empty and there are no alternates.
+  out->setSimpleTextFormat(QStringLiteral("[(<KIV_NOW_ITEMTYPE>=Advert)<KIV_NOW_ITEMTITLE>]"));
+  out->AppendCharsFormat = QStringLiteral("{0D}");
+  service.UpdateOutputs(updatemode::Forced);
+  pumpEvents(200);
+  peer.waitFor([] { return false; }, 100);
+  EXPECT_EQ(peer.allData(), all);
+}
+
+TEST_F(SerialOutput, CloseAfterSendGivesEachUpdateTravelAndNearEndSendItsOwnConnection) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  out->CloseAfterSend = true;
+  out->setSimpleTextFormat(QStringLiteral("<KIV_NOW_ITEMTITLE>{0D}{0A}"));
+  out->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+  out->TravelActivateFormat = QStringLiteral("TA=1{0D}{0A}");
+  addTcp(peer);
+  EXPECT_FALSE(out->CommControl()->PortOpen());  // nothing open between updates
+  EXPECT_EQ(statusText(), QStringLiteral("Off"));
+
+  auto expectConnection = [&](size_t n, const QByteArray& data) {
+    ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() >= n && peer.connections()[n - 1].closed; }))
+        << "connection " << n;
+    EXPECT_EQ(peer.connections()[n - 1].data, data) << "connection " << n;
+    EXPECT_FALSE(out->CommControl()->PortOpen());
+  };
+  service.UpdateOutputs(updatemode::NewInformation);
+  expectConnection(1, "Night Bus{0D}{0A}\r\n");
+  EXPECT_EQ(statusText(), QStringLiteral("OK"));  // as the last preparation found it
+  service.UpdateOutputs(updatemode::NewInformation);
+  expectConnection(2, "Night Bus{0D}{0A}\r\n");
+
+  // The service prepares and finishes around the travel send, which prepares and finishes too:
+  // still one connection, one text.
+  service.TravelActivateFlag();
+  expectConnection(3, "TA=1\r\n");
+  service.TravelClearFlag();
+  expectConnection(4, "TA=0\r\n");
+  service.CurrentItemNearEnd();
+  expectConnection(5, "SAE\r\n");
+  pumpEvents(100);
+  peer.waitFor([] { return false; }, 100);
+  EXPECT_EQ(peer.connections().size(), 5u);
+}
+
+TEST_F(SerialOutput, TravelTextsDecodeTheirEscapesBeforeRendering) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  out->TravelActivateFormat = QStringLiteral("TA=1 <KIV_NOW_ITEMTITLE>{0D}{0A}");
+  // A decoded "<" and ">" form a tag that is rendered in its turn.
+  out->TravelDeactivateFormat = QStringLiteral("TA=0 {3C}KIV_NOW_ARTISTNAMES{3E}{0D}{0A}");
+  addTcp(peer);
+  out->TravelActivateFlag(&service);
+  out->TravelClearFlag(&service);
+  ASSERT_TRUE(peer.waitForBytes(34));
+  EXPECT_EQ(peer.allData(), QByteArray("TA=1 Night Bus\r\nTA=0 The Drivers\r\n"));
+}
+
+TEST_F(SerialOutput, ComPortCarriesUpdatesTravelAndNearEndAndLogsThemDaily) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  pty.mapAsComPort(3);
+  Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(8, 30, 0)));
+  out->setSimpleTextFormat(QStringLiteral("<KIV_NOW_ITEMTITLE>"));
+  out->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+  addCom(3);
+  ASSERT_EQ(out->Status(), outputstatus::OK);
+  pty.device();
+
+  service.UpdateOutputs(updatemode::NewInformation);
+  EXPECT_EQ(pty.readDevice(11), QByteArray("Night Bus\r\n"));
+  service.TravelActivateFlag();
+  EXPECT_EQ(pty.readDevice(6), QByteArray("TA=1\r\n"));
+  service.CurrentItemNearEnd();
+  EXPECT_EQ(pty.readDevice(5), QByteArray("SAE\r\n"));
+
+  const QString log = service.LoggingPath + QStringLiteral("/Serial-03/2026-03-01.log");
+  EXPECT_EQ(readAll(log), QStringLiteral("08:30:00 Night Bus{0D}{0A}\r\n08:30:00 TA=1{0D}{0A}\r\n08:30:00 SAE{0D}{0A}\r\n"));
+
+  // Next day, next file.
+  Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(0, 0, 5)));
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("x")));
+  EXPECT_EQ(readAll(service.LoggingPath + QStringLiteral("/Serial-03/2026-03-02.log")), QStringLiteral("00:00:05 x\r\n"));
+  // An empty text is neither sent nor logged.
+  EXPECT_FALSE(out->SendString(&service, QString()));
+  EXPECT_EQ(readAll(service.LoggingPath + QStringLiteral("/Serial-03/2026-03-02.log")), QStringLiteral("00:00:05 x\r\n"));
+}
+
+TEST_F(SerialOutput, TcpOutputLogsUnderItsAddressAndNothingIsLoggedWithoutALogFolder) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(8, 30, 0)));
+  addTcp(peer);
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("A")));
+  EXPECT_EQ(readAll(service.LoggingPath + QStringLiteral("/Serial-127.0.0.1_%1/2026-03-01.log").arg(peer.port())),
+            QStringLiteral("08:30:00 A\r\n"));
+
+  service.LoggingPath.clear();
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("B")));
+  ASSERT_TRUE(peer.waitForBytes(2));
+  EXPECT_EQ(peer.allData(), QByteArray("AB"));
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).filter(QStringLiteral("Serial-")),
+            QStringList());
+}
+
+TEST(SerialOutputLog, FolderNamesComeFromTheAddressAndStayOneFolder) {
+  struct Case {
+    QString address;
+    QString folder;
+  };
+  const Case cases[] = {
+      {QStringLiteral("3"), QStringLiteral("Serial-03")},
+      {QStringLiteral("12"), QStringLiteral("Serial-12")},
+      {QStringLiteral("10.0.0.5:23"), QStringLiteral("Serial-10.0.0.5_23")},
+      {QStringLiteral("../../etc/cron.d:25"), QStringLiteral("Serial-______etc_cron.d_25")},
+      {QStringLiteral("..\\x:1"), QStringLiteral("Serial-___x_1")},
+      {QStringLiteral("a\nb\tc:1"), QStringLiteral("Serial-a_b_c_1")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address.toStdString());
+    EXPECT_EQ(cIPSerialOutput::LogFolder(QStringLiteral("/logs/KIVMessages"), c.address).toStdString(),
+              (QStringLiteral("/logs/KIVMessages/") + c.folder).toStdString());
+  }
+}
+
+TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApart) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  pty.mapAsComPort(4);
+  out->UseSlowSend = true;
+  addCom(4);
+  ASSERT_TRUE(out->CommControl()->PortOpen());
+
+  // The program holds its message loop during the slow send, so the device side is read by a
+  // thread of the test.
+  const int fd = ::open(pty.deviceSide().toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  std::vector<std::pair<double, QByteArray>> pieces;
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    const auto start = std::chrono::steady_clock::now();
+    while (!stop) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      pieces.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                          QByteArray(buffer, int(n)));
+    }
+  });
+  const auto before = std::chrono::steady_clock::now();
+  const bool sent = out->SendString(&service, QStringLiteral("12345678abcdefghWXYZ"));
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  stop = true;
+  reader.join();
+  ::close(fd);
+
+  EXPECT_TRUE(sent);
+  EXPECT_GE(took, 1.5);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].second, QByteArray("12345678"));
+  EXPECT_EQ(pieces[1].second, QByteArray("abcdefgh"));
+  EXPECT_EQ(pieces[2].second, QByteArray("WXYZ"));
+  EXPECT_GE(pieces[1].first - pieces[0].first, 0.45);
+  EXPECT_GE(pieces[2].first - pieces[1].first, 0.45);
+}
+
+TEST_F(SerialOutput, PortThatCannotBeOpenedShowsErrorAndTheNextUpdateTriesAgain) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  RegistryTools::WriteString(RegistryTools::HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Kestrune\\COM Ports"),
+                             QStringLiteral("COM5"), root.path() + QStringLiteral("/unplugged"));
+  out->setSimpleTextFormat(QStringLiteral("<KIV_NOW_ITEMTITLE>"));
+  addCom(5);
+  qint32 colour = 0;
+  EXPECT_EQ(out->Status(), outputstatus::Error);
+  EXPECT_EQ(out->GetStatusString(colour), QStringLiteral("Error"));
+  EXPECT_EQ(colour, statuscolour::Red);
+  service.UpdateOutputs(updatemode::NewInformation);
+  EXPECT_EQ(statusText(), QStringLiteral("Error"));
+
+  // The adapter is plugged in: the next update's preparation opens it, and that update sends.
+  pty.mapAsComPort(5);
+  pty.device();
+  service.UpdateOutputs(updatemode::NewInformation);
+  EXPECT_EQ(pty.readDevice(9), QByteArray("Night Bus"));
+  EXPECT_EQ(out->GetStatusString(colour), QStringLiteral("OK"));
+  EXPECT_EQ(colour, statuscolour::White);
+
+  out->StopOutput();
+  EXPECT_EQ(out->GetStatusString(colour), QStringLiteral("Off"));
+  EXPECT_EQ(colour, statuscolour::Yellow);
+}
+
+TEST_F(SerialOutput, UnreachableTcpPeerReadsConnectingAndItsUpdateIsDropped) {
+  QTcpServer gone;
+  ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+  out->SerialMode = 1;
+  out->SerialAddress = QStringLiteral("127.0.0.1:%1").arg(gone.serverPort());
+  gone.close();
+  cIPSerialOutput::setWaitPeriods(300, 300);
+  service.AddSerialOutput(out);
+  out->StartOutput(nullptr);
+  pumpEvents(100);
+  EXPECT_EQ(statusText(), QStringLiteral("Connecting"));
+  service.UpdateOutputs(updatemode::NewInformation);  // an open port costs no wait; the send fails
+  EXPECT_EQ(statusText(), QStringLiteral("Connecting"));
+  EXPECT_FALSE(out->SendString(&service, QStringLiteral("x")));
+}
+
+TEST_F(SerialOutput, EmptyAddressClearsNothingButActivateStillTriesToOpen) {
+  const QString debugFolder = root.path() + QStringLiteral("/debug");
+  setDebugPath(debugFolder);
+  setDebugMode(-1);
+  resetDebugLogState();
+  out->SerialAddress.clear();
+  out->CloseAfterSend = true;
+  service.AddSerialOutput(out);
+  out->StartOutput(nullptr);
+  out->TravelClearFlag(&service);
+  out->TravelActivateFlag(&service);
+  setDebugMode(0);
+  setDebugPath({});
+  QString log;
+  for (const QString& f : QDir(debugFolder).entryList(QDir::Files)) log += readAll(debugFolder + QLatin1Char('/') + f);
+  const qsizetype clear = log.indexOf(QStringLiteral("Started Serial.TravelClearFlag"));
+  const qsizetype activate = log.indexOf(QStringLiteral("Started Serial.TravelActivateFlag"));
+  ASSERT_GE(clear, 0);
+  ASSERT_GT(activate, clear);
+  const QString clearPart = log.mid(clear, activate - clear);
+  const QString activatePart = log.mid(activate);
+  EXPECT_TRUE(clearPart.contains(QStringLiteral("Exit as no Address")));
+  EXPECT_FALSE(clearPart.contains(QStringLiteral("PrepareOutput")));
+  EXPECT_TRUE(activatePart.contains(QStringLiteral("Serial: failed to open: No address given")));
+  EXPECT_TRUE(activatePart.contains(QStringLiteral("Exit as Port Closed")));
+  EXPECT_TRUE(activatePart.contains(QStringLiteral("Finished Serial.TravelActivateFlag")));
+  EXPECT_EQ(out->Status(), outputstatus::Error);
+}
+
+}  // namespace
