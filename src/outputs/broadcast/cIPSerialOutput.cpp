@@ -7,20 +7,16 @@
 #include "common/DebugLog.h"
 #include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
-#include "common/RegistryTools.h"
 #include "outputs/broadcast/AlternateStrings.h"
+#include "outputs/broadcast/DailyLog.h"
+#include "outputs/broadcast/frmControlHolder.h"
 #include "outputs/broadcast/uComm3.h"
-#include "platform/Clock.h"
 #include "platform/EventWait.h"
-#include "platform/Paths.h"
 #include "service/OutputKinds.h"
-#include "service/ServiceGlobals.h"
 #include "service/cKIVService.h"
 #include "templates/TemplateRenderer.h"
 
 namespace kestrune {
-
-using RegistryTools::HKEY_LOCAL_MACHINE;
 
 const QString cIPSerialOutput::kDefaultTemplate = QStringLiteral(
     "[(<KIV_NOW_ITEMTYPE>=Song)<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES>...<KIV_NOW_NOTES>]"
@@ -31,10 +27,6 @@ namespace {
 
 int g_connectWaitMs = 5000;
 int g_sendWaitMs = 5000;
-
-const QString kTravelActivateDefault = QStringLiteral("TA=1{0D}{0A}");
-const QString kTravelDeactivateDefault = QStringLiteral("TA=0{0D}{0A}");
-const QString kSettingsDefault = QStringLiteral("9600,n,8,1");
 
 // Slow send: pieces of this many characters, each followed by a pause of up to kPieceWaitMs (less
 // only when the link reports the piece sent within the write) and kPieceGapMs more.
@@ -50,14 +42,6 @@ void trace(const QString& text, int indentAction = indent::None, int level = 5) 
 void traceStart(const char* text) { trace(QString::fromLatin1(text), indent::In); }
 void traceEnd(const char* text) { trace(QString::fromLatin1(text), indent::Out); }
 
-// The "numeric value of a text": the number at its start, 0 when there is none.
-qint32 numericValue(const QString& text) {
-  const double v = GeneralTools::Val(text);
-  return static_cast<qint32>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
-qint16 toInt16(qint32 v) { return static_cast<qint16>(std::clamp(v, -32768, 32767)); }
-
 }  // namespace
 
 void cIPSerialOutput::setWaitPeriods(int connectMs, int sendMs) {
@@ -67,20 +51,20 @@ void cIPSerialOutput::setWaitPeriods(int connectMs, int sendMs) {
 
 cIPSerialOutput::cIPSerialOutput() {
   trace(QStringLiteral("Creating Control Holder"), indent::None, 10);
-  holder_ = std::make_unique<uComm3>();
-  holder_->setDebugMode(GeneralTools::DebugMode());
-  commControl_ = holder_.get();
-  QObject::connect(commControl_, &uComm3::DataRecieved, commControl_, [](const QString& text, qint32) {
+  holder_ = std::make_unique<frmControlHolder>();
+  commControl_ = holder_->krCommControl();
+  receiver_ = std::make_unique<QObject>();
+  QObject* r = receiver_.get();
+  QObject::connect(commControl_, &uComm3::DataRecieved, r, [](const QString& text, qint32) {
     trace(QStringLiteral("cIPSerialOutput:commControl_DataRecieved: ") + GeneralTools::MakePrintable(text),
           indent::None, 10);
   });
-  QObject::connect(commControl_, &uComm3::DataSent, commControl_, [this](const QString&, qint32) {
-    sendFinished_ = true;
-  });
-  QObject::connect(commControl_, &uComm3::SendComplete, commControl_, [this](qint32) { sendFinished_ = true; });
+  QObject::connect(commControl_, &uComm3::DataSent, r, [this](const QString&, qint32) { sendFinished_ = true; });
+  QObject::connect(commControl_, &uComm3::SendComplete, r, [this](qint32) { sendFinished_ = true; });
 }
 
 cIPSerialOutput::~cIPSerialOutput() {
+  receiver_.reset();  // no event of the link reaches this object any more
   if (commControl_ && commControl_->PortOpen()) commControl_->ClosePort();
   commControl_ = nullptr;
   holder_.reset();
@@ -197,7 +181,8 @@ bool cIPSerialOutput::UpdateOutput(cKIVService* ParentService, qint32) {
     return false;
   }
   QStringList extraFiles;
-  const QString mainText = RenderFormatText(simpleTextFormat_, *ParentService, QString(), extraFiles, rendermode::Plain);
+  const QString mainText =
+      RenderFormatText(simpleTextFormat_, *ParentService, QString(), extraFiles, rendermode::Plain);
   const std::optional<QString> chosen = ChooseCandidateText(mainText, AlternateStrings, AlternateStringsWhenEmpty,
                                                             simpleTextFormat_, *ParentService, extraFiles);
   if (!chosen) {
@@ -221,12 +206,7 @@ QString cIPSerialOutput::LogFolder(const QString& loggingPath, const QString& ad
   static const QRegularExpression number(QStringLiteral("^\\d+$"));
   if (number.match(name).hasMatch() && name.size() < 2) name = name.rightJustified(2, QLatin1Char('0'));
   name.replace(QLatin1Char(':'), QLatin1Char('_'));
-  // The address is typed by a user: keep it one plain folder name below the log folder.
-  for (QChar& c : name)
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127)
-      c = QLatin1Char('_');
-  name.replace(QStringLiteral(".."), QStringLiteral("__"));
-  return joinPath(loggingPath, QStringLiteral("Serial-") + name);
+  return dailylog::LogFolder(loggingPath, QStringLiteral("Serial-") + name);
 }
 
 bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strString) {
@@ -251,7 +231,7 @@ bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strS
       const QString folder = LogFolder(ParentService->LoggingPath, commControl_->Address());
       trace(QStringLiteral("Checking Log File Path ") + folder);
       FileSystemTools::CreateFolder(folder, 0);
-      const QString file = joinPath(folder, Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")) + ".log");
+      const QString file = dailylog::LogFileOfToday(folder);
       // A log that cannot be written is no reason to keep the text from the device.
       if (!GeneralTools::AppendToFile(file, true, printable))
         trace(QStringLiteral("Problem adding to Log File: ") + file + QStringLiteral(" could not be written"));
@@ -322,86 +302,6 @@ void cIPSerialOutput::TravelClearFlag(cKIVService* ParentService) {
     return;
   }
   sendTravelText(ParentService, TravelDeactivateFormat, "Finished Serial.TravelClearFlag");
-}
-
-// ---- Settings ----------------------------------------------------------------------------------
-
-QString cIPSerialOutput::RegistryKey(int ServiceNumber, int OutputNumber) const {
-  return CurrentServicesKey(ProfileName()) + QStringLiteral("\\Service") + QString::number(ServiceNumber) +
-         QLatin1Char('\\') + RegBaseType + QStringLiteral("\\Output") + QString::number(OutputNumber);
-}
-
-void cIPSerialOutput::SaveSettings(int ServiceNumber, int OutputNumber) {
-  using namespace RegistryTools;
-  const QString key = RegistryKey(ServiceNumber, OutputNumber);
-  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("Mode"), SerialMode, 0);
-  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("Address"), SerialAddress, {});
-  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("Settings"), Settings, {});
-  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("Handshaking"), HandShaking, 0);
-  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("CloseAfterSend"), CloseAfterSend ? 1 : 0, 0);
-  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("SimpleTextFormat"), simpleTextFormat_, {});
-  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AppendCharsFormat"), AppendCharsFormat, {});
-  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlternateStrings"), AlternateStrings, {});
-  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlternateStringsWhenEmpty"), AlternateStringsWhenEmpty ? 1 : 0, 1);
-  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("TravelActivateFormat"), TravelActivateFormat,
-              kTravelActivateDefault);
-  WriteString(HKEY_LOCAL_MACHINE, key, QStringLiteral("TravelDeactivateFormat"), TravelDeactivateFormat,
-              kTravelDeactivateDefault);
-  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("MaxNumberChars"), MaxNumberChars, 0);
-  WriteLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("UseSlowSend"), UseSlowSend ? 1 : 0, 0);
-}
-
-bool cIPSerialOutput::ReadSettings(int ServiceNumber, int OutputNumber) {
-  using namespace RegistryTools;
-  const QString key = RegistryKey(ServiceNumber, OutputNumber);
-  if (!KeyExists(HKEY_LOCAL_MACHINE, key)) {
-    if (ReadLegacySettings(ServiceNumber, OutputNumber)) {
-      SaveSettings(ServiceNumber, OutputNumber);
-      return true;
-    }
-    return false;
-  }
-  SerialMode = ReadLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("Mode"), 0);
-  SerialAddress = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("Address"), QStringLiteral("1"));
-  Settings = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("Settings"), kSettingsDefault);
-  HandShaking = ReadLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("Handshaking"), 0);
-  CloseAfterSend = ReadBoolean(HKEY_LOCAL_MACHINE, key, QStringLiteral("CloseAfterSend"), false);
-  simpleTextFormat_ = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("SimpleTextFormat"), simpleTextFormat_);
-  AppendCharsFormat = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AppendCharsFormat"), {});
-  AlternateStrings = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlternateStrings"), {});
-  AlternateStringsWhenEmpty = ReadBoolean(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlternateStringsWhenEmpty"), true);
-  TravelActivateFormat =
-      ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("TravelActivateFormat"), kTravelActivateDefault);
-  TravelDeactivateFormat =
-      ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("TravelDeactivateFormat"), kTravelDeactivateDefault);
-  MaxNumberChars = ReadInteger16(HKEY_LOCAL_MACHINE, key, QStringLiteral("MaxNumberChars"), 0);
-  UseSlowSend = ReadBoolean(HKEY_LOCAL_MACHINE, key, QStringLiteral("UseSlowSend"), false);
-  return false;
-}
-
-bool cIPSerialOutput::ReadLegacySettings(int ServiceNumber, int OutputNumber) {
-  using namespace RegistryTools;
-  // The previous version had IP/serial outputs only under "Serial"; a custom output's base has no
-  // values there to take over.
-  if (RegBaseType.compare(outputKindKey(outputtype::Serial), Qt::CaseInsensitive) != 0) return false;
-  const QString key = PreviousKindRegistryKey(ServiceNumber, QStringLiteral("Serial"));
-  auto name = [&](const char* value) { return PreviousOutputValueName(QString::fromLatin1(value), OutputNumber); };
-  SerialAddress = QString::number(ReadLong(HKEY_LOCAL_MACHINE, key, name("CommPort"), 1));
-  Settings = ReadString(HKEY_LOCAL_MACHINE, key, name("Settings"), kSettingsDefault);
-  HandShaking = ReadLong(HKEY_LOCAL_MACHINE, key, name("Handshaking"), 0);
-  simpleTextFormat_ = ReadString(HKEY_LOCAL_MACHINE, key, name("SimpleTextFormat"), kDefaultTemplate);
-  AppendCharsFormat = ReadString(HKEY_LOCAL_MACHINE, key, name("AppendCharsFormat"), {});
-  AlternateStrings = ReadString(HKEY_LOCAL_MACHINE, key, name("AlternateStrings"), {});
-  AlternateStringsWhenEmpty =
-      numericValue(ReadString(HKEY_LOCAL_MACHINE, key, name("AlternateStringsWhenEmpty"), QStringLiteral("1"))) != 0;
-  TravelActivateFormat = ReadString(HKEY_LOCAL_MACHINE, key, name("TravelActivateFormat"), kTravelActivateDefault);
-  TravelDeactivateFormat =
-      ReadString(HKEY_LOCAL_MACHINE, key, name("TravelDeactivateFormat"), kTravelDeactivateDefault);
-  MaxNumberChars = toInt16(numericValue(ReadString(HKEY_LOCAL_MACHINE, key, name("MaxNumberChars"), QStringLiteral("0"))));
-  UseSlowSend = numericValue(ReadString(HKEY_LOCAL_MACHINE, key, name("UseSlowSend"), QStringLiteral("0"))) != 0;
-  SerialMode = 0;
-  simpleTextFormat_ = UpgradeLegacyTags(simpleTextFormat_);
-  return true;
 }
 
 }  // namespace kestrune

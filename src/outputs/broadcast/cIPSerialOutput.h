@@ -17,6 +17,7 @@
 // It is also the base output of a custom output of the IP/serial kind, which sets CaptionOverride,
 // IconOverride and RegBaseType ("Custom").
 #include <QIcon>
+#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -26,6 +27,7 @@
 
 namespace kestrune {
 
+class frmControlHolder;
 class uComm3;
 
 class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
@@ -36,16 +38,16 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
   cIPSerialOutput& operator=(const cIPSerialOutput&) = delete;
 
   // ---- Settings ----
-  QString CaptionOverride;  // a custom output's display name; only the dialog shows it
-  QIcon IconOverride;       // a custom output's icon; only the dialog shows it
-  QString RegBaseType = QStringLiteral("Serial");  // kind key the values are stored under
-  qint32 SerialMode = 0;                           // 0 COM port, 1 TCP (2 is kept but offered nowhere)
-  QString SerialAddress = QStringLiteral("1");     // COM number, or host:port
-  QString Settings = QStringLiteral("9600,n,8,1"); // serial line settings; "" for TCP
-  qint32 HandShaking = 0;                          // 0 none, 1 XOn-XOff, 2 RTS-CTS, 3 both
-  bool CloseAfterSend = false;                     // open the link only for each update
-  QString AppendCharsFormat;                       // appended to every update's text, with {hh} escapes
-  QString AlternateStrings;                        // "|"-separated alternates and schedule files
+  QString CaptionOverride;                          // a custom output's display name; only the dialog shows it
+  QIcon IconOverride;                               // a custom output's icon; only the dialog shows it
+  QString RegBaseType = QStringLiteral("Serial");   // kind key the values are stored under
+  qint32 SerialMode = 0;                            // 0 COM port, 1 TCP (2 is kept but offered nowhere)
+  QString SerialAddress = QStringLiteral("1");      // COM number, or host:port
+  QString Settings = QStringLiteral("9600,n,8,1");  // serial line settings; "" for TCP
+  qint32 HandShaking = 0;                           // 0 none, 1 XOn-XOff, 2 RTS-CTS, 3 both
+  bool CloseAfterSend = false;                      // open the link only for each update
+  QString AppendCharsFormat;                        // appended to every update's text, with {hh} escapes
+  QString AlternateStrings;                         // "|"-separated alternates and schedule files
   bool AlternateStringsWhenEmpty = true;
   QString TravelActivateFormat = QStringLiteral("TA=1{0D}{0A}");
   QString TravelDeactivateFormat = QStringLiteral("TA=0{0D}{0A}");
@@ -80,7 +82,8 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
 
   // The registry key of the output's values (RegBaseType below the current tree).
   QString RegistryKey(int ServiceNumber, int OutputNumber) const;
-  // The daily log's folder for a link address, below `loggingPath` (safe as one folder name).
+  // The daily log's folder for a link address, below `loggingPath` (safe as one folder name;
+  // "" when `loggingPath` is empty).
   static QString LogFolder(const QString& loggingPath, const QString& address);
 
   // The comm link (none only after release); tests read it.
@@ -95,8 +98,9 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
   void sendTravelText(cKIVService* ParentService, const QString& format, const char* name);
 
   QString simpleTextFormat_ = kDefaultTemplate;
-  std::unique_ptr<uComm3> holder_;  // the link this output owns
-  uComm3* commControl_ = nullptr;
+  std::unique_ptr<frmControlHolder> holder_;  // this output's own controls
+  uComm3* commControl_ = nullptr;             // the holder's device link
+  std::unique_ptr<QObject> receiver_;         // the link's events reach this output through it
   qint32 storedStatus_ = 0;
   bool sendFinished_ = false;
   OutputCallbackRef callback_;

@@ -13,6 +13,7 @@ namespace kestrune {
 
 class DABClient;
 class Muxgate;
+class uComm3;
 
 class frmControlHolder : public QObject {
   Q_OBJECT
@@ -26,10 +27,13 @@ class frmControlHolder : public QObject {
   kestrune::Muxgate* Muxgate() const { return muxgate_; }
   // The DAB output's link client.
   kestrune::DABClient* DABClient() const { return dabClient_; }
+  // The IP/serial output's device link; it traces when the program's debug mode is on.
+  uComm3* krCommControl() const { return krCommControl_; }
 
  private:
   kestrune::Muxgate* muxgate_;
   kestrune::DABClient* dabClient_;
+  uComm3* krCommControl_;
 };
 
 }  // namespace kestrune

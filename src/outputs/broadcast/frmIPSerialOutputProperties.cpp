@@ -78,8 +78,7 @@ frmIPSerialOutputProperties::frmIPSerialOutputProperties(QWidget* owner)
   comboHandshaking = named(new QComboBox, "comboHandshaking");
   lblHandshakingDesc->setBuddy(comboHandshaking);
   chkCloseAfterSend = named(new QCheckBox(tr("Close after send")), "chkCloseAfterSend");
-  chkUseSlowSend =
-      named(new QCheckBox(tr("Restrict the data rate (useful for bandwidth sharing)")), "chkUseSlowSend");
+  chkUseSlowSend = named(new QCheckBox(tr("Restrict the data rate (useful for bandwidth sharing)")), "chkUseSlowSend");
   chkMaxLength = named(new QCheckBox(tr("Maximum number of Characters to send:")), "chkMaxLength");
   txtMaxLength = named(new QLineEdit, "txtMaxLength");
   txtMaxLength->setMaxLength(5);
@@ -113,8 +112,8 @@ frmIPSerialOutputProperties::frmIPSerialOutputProperties(QWidget* owner)
   tbsText = named(new QTabWidget(this), "tbsText");
   auto* textPage = new QWidget;
   tbsText->addTab(textPage, tr("Serial Text"));
-  fraSimpleText = named(new QGroupBox(tr("Format to use when creating the Text that will be sent:"), textPage),
-                        "fraSimpleText");
+  fraSimpleText =
+      named(new QGroupBox(tr("Format to use when creating the Text that will be sent:"), textPage), "fraSimpleText");
   txtSimpleText = named(new QPlainTextEdit, "txtSimpleText");
   txtSimpleText->setToolTip(
       tr("This is the format to use to automatically create the Simple Text information. Use the Format Creator to "
@@ -130,8 +129,9 @@ frmIPSerialOutputProperties::frmIPSerialOutputProperties(QWidget* owner)
   listAlternateStrings = named(new QListWidget, "listAlternateStrings");
   listAlternateStrings->setMinimumHeight(twipsToPixelsY(this, 900));
   cmdEditAlternateStrings = named(new QPushButton(tr("&Edit List...")), "cmdEditAlternateStrings");
-  chkAltStringsWhenNoScriptCommand = named(new QCheckBox(tr("Only use these when the Script Command (top) ends up empty.")),
-                                           "chkAltStringsWhenNoScriptCommand");
+  chkAltStringsWhenNoScriptCommand =
+      named(new QCheckBox(tr("Only use these when the Script Command (top) ends up empty.")),
+            "chkAltStringsWhenNoScriptCommand");
   {
     auto* grid = new QGridLayout(fraAlternateStrings);
     grid->addWidget(listAlternateStrings, 0, 0, 2, 1);

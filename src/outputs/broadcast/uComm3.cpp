@@ -1,15 +1,15 @@
 #include "outputs/broadcast/uComm3.h"
 
-#include <QRegularExpression>
-#include <algorithm>
-#include <QSerialPort>
-#include <QTcpSocket>
-#include <QTimer>
-#include <QSocketNotifier>
-#include <cerrno>
-#include <cstring>
 #include <termios.h>
 #include <unistd.h>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "common/DebugLog.h"
 #include "platform/CodePage.h"
@@ -185,7 +185,8 @@ bool uComm3::openSerial(const Target& t) {
   if (handshaking_ == 1) flow = QSerialPort::SoftwareControl;
   if (handshaking_ == 2 || handshaking_ == 3) flow = QSerialPort::HardwareControl;
   if (!port->setBaudRate(s.baudRate)) return fail(QStringLiteral("speed %1 refused").arg(s.baudRate));
-  if (!port->setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits))) return fail(QStringLiteral("data bits refused"));
+  if (!port->setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)))
+    return fail(QStringLiteral("data bits refused"));
   if (!port->setParity(parity)) return fail(QStringLiteral("parity refused"));
   if (!port->setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
     return fail(QStringLiteral("stop bits refused"));
@@ -219,7 +220,8 @@ bool uComm3::openSerial(const Target& t) {
     const qint64 n = writeSerial();
     if (n > 0) written(n);
   });
-  trace(QStringLiteral("opened COM%1 (%2) %3, handshaking %4").arg(t.comPort).arg(t.device, settings_).arg(handshaking_));
+  trace(
+      QStringLiteral("opened COM%1 (%2) %3, handshaking %4").arg(t.comPort).arg(t.device, settings_).arg(handshaking_));
   return true;
 }
 

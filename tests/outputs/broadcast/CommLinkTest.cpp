@@ -27,15 +27,21 @@ TEST(CommLinkAddress, ComNumbersAndHostPortAreToldApart) {
   ScopedMachineRoot root;
   using K = uComm3::Target::Kind;
   const AddressCase cases[] = {
-      {"1", K::Serial, 1, "", 0},          {" 12 ", K::Serial, 12, "", 0},
-      {"com3", K::Serial, 3, "", 0},       {"255", K::Serial, 255, "", 0},
-      {"0", K::Invalid, 0, "", 0},         {"256", K::Invalid, 0, "", 0},
+      {"1", K::Serial, 1, "", 0},
+      {" 12 ", K::Serial, 12, "", 0},
+      {"com3", K::Serial, 3, "", 0},
+      {"255", K::Serial, 255, "", 0},
+      {"0", K::Invalid, 0, "", 0},
+      {"256", K::Invalid, 0, "", 0},
       {"10.0.0.5:23", K::Tcp, 0, "10.0.0.5", 23},
       {"encoder.local:8000", K::Tcp, 0, "encoder.local", 8000},
       {"[::1]:7000", K::Tcp, 0, "::1", 7000},
-      {"", K::Invalid, 0, "", 0},          {"10.0.0.5", K::Invalid, 0, "", 0},
-      {":8000", K::Invalid, 0, "", 0},     {"host:0", K::Invalid, 0, "", 0},
-      {"host:65536", K::Invalid, 0, "", 0}, {"host:port", K::Invalid, 0, "", 0},
+      {"", K::Invalid, 0, "", 0},
+      {"10.0.0.5", K::Invalid, 0, "", 0},
+      {":8000", K::Invalid, 0, "", 0},
+      {"host:0", K::Invalid, 0, "", 0},
+      {"host:65536", K::Invalid, 0, "", 0},
+      {"host:port", K::Invalid, 0, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
@@ -237,7 +243,8 @@ TEST(TcpLink, UnreachablePeerStaysOpenUnconnectedAndIsReachedWhenItComesBack) {
   EXPECT_TRUE(link.PortOpen());
   EXPECT_FALSE(link.Connected());
   EXPECT_FALSE(link.SendText(QStringLiteral("lost")));
-  EXPECT_TRUE(link.ErrorDescription().contains(QStringLiteral("Not connected"))) << link.ErrorDescription().toStdString();
+  EXPECT_TRUE(link.ErrorDescription().contains(QStringLiteral("Not connected")))
+      << link.ErrorDescription().toStdString();
 
   // The listener comes back on the same port: the link finds it by itself.
   if (!server.listen(QHostAddress::LocalHost, port)) GTEST_SKIP() << "the port was taken meanwhile";

@@ -13,8 +13,8 @@ namespace kestrune::test {
 
 PtyPair::PtyPair() {
   socat_.setProgram(QStringLiteral("/usr/bin/socat"));
-  socat_.setArguments({QStringLiteral("pty,raw,echo=0,link=") + programSide(),
-                       QStringLiteral("pty,raw,echo=0,link=") + deviceSide()});
+  socat_.setArguments(
+      {QStringLiteral("pty,raw,echo=0,link=") + programSide(), QStringLiteral("pty,raw,echo=0,link=") + deviceSide()});
   socat_.start();
   if (!socat_.waitForStarted(5000)) return;
   ok_ = waitUntil([this] { return QFileInfo::exists(programSide()) && QFileInfo::exists(deviceSide()); }, 5000) ==

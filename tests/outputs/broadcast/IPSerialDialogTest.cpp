@@ -311,8 +311,8 @@ TEST_F(Dialog, BoxesDropTheKeysTheyDoNotTake) {
   dialog->txtTravelFlagActivate->setText(QStringLiteral("TA=1"));
   dialog->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-  for (QLineEdit* box : {dialog->txtSettings, dialog->txtMaxLength, dialog->txtAppendChars,
-                         dialog->txtTravelFlagActivate}) {
+  for (QLineEdit* box :
+       {dialog->txtSettings, dialog->txtMaxLength, dialog->txtAppendChars, dialog->txtTravelFlagActivate}) {
     SCOPED_TRACE(box->objectName().toStdString());
     box->deselect();
     box->setFocus(Qt::MouseFocusReason);

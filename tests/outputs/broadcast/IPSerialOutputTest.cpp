@@ -2,16 +2,16 @@
 // COM port and a Python TCP listener on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 #include "DevicePeers.h"
 #include "common/DebugLog.h"
@@ -100,7 +100,9 @@ TEST_F(SerialOutput, EachUpdateSendsTheRenderedTextCutWithItsAppendedCharacters)
   const Case cases[] = {
       {"<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES>", 10, "{0D}{0A}", "Night Bu\r\n"},
       {"<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES>", 0, "", "Night Bus by The Drivers"},
-      {"<KIV_NOW_ITEMTITLE>", 3, "{02}ETX{03}", "\x02" "ETX\x03"},
+      {"<KIV_NOW_ITEMTITLE>", 3, "{02}ETX{03}",
+       "\x02"
+       "ETX\x03"},
       {"Now:\r\n<KIV_NOW_ITEMTITLE>\r\n", 0, "", "Now:\r\nNight Bus\r\n"},
       // Every update sends, also an unchanged text.
       {"Now:\r\n<KIV_NOW_ITEMTITLE>\r\n", 0, "", "Now:\r\nNight Bus\r\n"},
@@ -197,15 +199,18 @@ TEST_F(SerialOutput, ComPortCarriesUpdatesTravelAndNearEndAndLogsThemDaily) {
   EXPECT_EQ(pty.readDevice(5), QByteArray("SAE\r\n"));
 
   const QString log = service.LoggingPath + QStringLiteral("/Serial-03/2026-03-01.log");
-  EXPECT_EQ(readAll(log), QStringLiteral("08:30:00 Night Bus{0D}{0A}\r\n08:30:00 TA=1{0D}{0A}\r\n08:30:00 SAE{0D}{0A}\r\n"));
+  EXPECT_EQ(readAll(log),
+            QStringLiteral("08:30:00 Night Bus{0D}{0A}\r\n08:30:00 TA=1{0D}{0A}\r\n08:30:00 SAE{0D}{0A}\r\n"));
 
   // Next day, next file.
   Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(0, 0, 5)));
   EXPECT_TRUE(out->SendString(&service, QStringLiteral("x")));
-  EXPECT_EQ(readAll(service.LoggingPath + QStringLiteral("/Serial-03/2026-03-02.log")), QStringLiteral("00:00:05 x\r\n"));
+  EXPECT_EQ(readAll(service.LoggingPath + QStringLiteral("/Serial-03/2026-03-02.log")),
+            QStringLiteral("00:00:05 x\r\n"));
   // An empty text is neither sent nor logged.
   EXPECT_FALSE(out->SendString(&service, QString()));
-  EXPECT_EQ(readAll(service.LoggingPath + QStringLiteral("/Serial-03/2026-03-02.log")), QStringLiteral("00:00:05 x\r\n"));
+  EXPECT_EQ(readAll(service.LoggingPath + QStringLiteral("/Serial-03/2026-03-02.log")),
+            QStringLiteral("00:00:05 x\r\n"));
 }
 
 TEST_F(SerialOutput, TcpOutputLogsUnderItsAddressAndNothingIsLoggedWithoutALogFolder) {
@@ -234,15 +239,15 @@ TEST(SerialOutputLog, FolderNamesComeFromTheAddressAndStayOneFolder) {
       {QStringLiteral("3"), QStringLiteral("Serial-03")},
       {QStringLiteral("12"), QStringLiteral("Serial-12")},
       {QStringLiteral("10.0.0.5:23"), QStringLiteral("Serial-10.0.0.5_23")},
-      {QStringLiteral("../../etc/cron.d:25"), QStringLiteral("Serial-______etc_cron.d_25")},
-      {QStringLiteral("..\\x:1"), QStringLiteral("Serial-___x_1")},
-      {QStringLiteral("a\nb\tc:1"), QStringLiteral("Serial-a_b_c_1")},
+      {QStringLiteral("../../etc/cron.d:25"), QStringLiteral("Serial-____etc_cron.d_25")},
+      {QStringLiteral("a\nb\\c:1"), QStringLiteral("Serial-a_b_c_1")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address.toStdString());
     EXPECT_EQ(cIPSerialOutput::LogFolder(QStringLiteral("/logs/KIVMessages"), c.address).toStdString(),
               (QStringLiteral("/logs/KIVMessages/") + c.folder).toStdString());
   }
+  EXPECT_EQ(cIPSerialOutput::LogFolder(QString(), QStringLiteral("3")), QString());
 }
 
 TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApart) {

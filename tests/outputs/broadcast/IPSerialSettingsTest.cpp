@@ -116,7 +116,9 @@ TEST_F(Settings, MissingValuesTakeTheirDefaultsAndBigLengthsAreHeld) {
 
 TEST_F(Settings, MissingKeyImportsThePreviousVersionAndStoresItAtOnce) {
   const QString old = QStringLiteral("Software\\Kestrune\\KIV v3\\Profiles\\Studio\\Service1\\Serial");
-  auto put = [&](const char* name, const QString& v) { RT::WriteString(RT::HKEY_LOCAL_MACHINE, old, QString::fromLatin1(name), v); };
+  auto put = [&](const char* name, const QString& v) {
+    RT::WriteString(RT::HKEY_LOCAL_MACHINE, old, QString::fromLatin1(name), v);
+  };
   RT::WriteLong(RT::HKEY_LOCAL_MACHINE, old, QStringLiteral("CommPort1"), 1);
   RT::WriteLong(RT::HKEY_LOCAL_MACHINE, old, QStringLiteral("CommPort2"), 4);
   put("Settings2", QStringLiteral("19200,e,7,1"));
@@ -163,7 +165,8 @@ TEST(IPSerialTexts, InformationAndStatusTexts) {
     const char* address;
     const char* text;
   };
-  for (const Info c : {Info{0, "2", "Port: 2"}, Info{1, "host:23", "IP: host:23"}, Info{2, "10.0.0.5:23", "IP: 10.0.0.5:23"}}) {
+  for (const Info c :
+       {Info{0, "2", "Port: 2"}, Info{1, "host:23", "IP: host:23"}, Info{2, "10.0.0.5:23", "IP: 10.0.0.5:23"}}) {
     cIPSerialOutput o;
     o.SerialMode = c.mode;
     o.SerialAddress = QString::fromLatin1(c.address);
