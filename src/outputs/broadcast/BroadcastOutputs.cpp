@@ -16,7 +16,7 @@ void registerBroadcastOutputs() {
   outputfactory::registerOutputClass(outputtype::DAB, [] { return std::make_shared<cDABOutput>(); });
   outputdialogs::registerOutputDialog(outputtype::DAB, &frmDABOutputProperties::EditOutput);
   outputfactory::registerOutputClass(outputtype::Serial, [] { return std::make_shared<cIPSerialOutput>(); });
-  outputdialogs::registerOutputDialog(outputtype::Serial, &frmIPSerialOutputProperties::editOutput);
+  outputdialogs::registerOutputDialog(outputtype::Serial, &frmIPSerialOutputProperties::EditOutput);
 }
 
 }  // namespace kestrune

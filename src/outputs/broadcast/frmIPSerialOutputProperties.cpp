@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include "common/ControlTools.h"
 #include "common/DialogMetrics.h"
@@ -21,6 +22,7 @@
 #include "common/Localisation.h"
 #include "common/ModalDialog.h"
 #include "common/frmListStrings.h"
+#include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/broadcast/cIPSerialOutput.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
@@ -119,7 +121,10 @@ frmIPSerialOutputProperties::frmIPSerialOutputProperties(QWidget* owner)
       tr("This is the format to use to automatically create the Simple Text information. Use the Format Creator to "
          "edit it."));
   txtSimpleText->setMinimumHeight(twipsToPixelsY(this, 900));
-  cmdUseFormatCreator = named(new QPushButton(tr("&Format Creator...")), "cmdUseFormatCreator");
+  cmdUseFormatCreator = named(new QToolButton, "cmdUseFormatCreator");
+  cmdUseFormatCreator->setIcon(broadcastpictures::FormatCreator());
+  cmdUseFormatCreator->setIconSize(QSize(32, 32));
+  cmdUseFormatCreator->setToolTip(tr("Format Creator"));
   {
     auto* grid = new QGridLayout(fraSimpleText);
     grid->addWidget(txtSimpleText, 0, 0, 2, 1);
@@ -128,7 +133,10 @@ frmIPSerialOutputProperties::frmIPSerialOutputProperties(QWidget* owner)
   fraAlternateStrings = named(new QGroupBox(tr("Alternate Strings to send:"), textPage), "fraAlternateStrings");
   listAlternateStrings = named(new QListWidget, "listAlternateStrings");
   listAlternateStrings->setMinimumHeight(twipsToPixelsY(this, 900));
-  cmdEditAlternateStrings = named(new QPushButton(tr("&Edit List...")), "cmdEditAlternateStrings");
+  cmdEditAlternateStrings = named(new QToolButton, "cmdEditAlternateStrings");
+  cmdEditAlternateStrings->setIcon(broadcastpictures::EditList());
+  cmdEditAlternateStrings->setIconSize(QSize(32, 32));
+  cmdEditAlternateStrings->setToolTip(tr("Edit the Alternate Strings"));
   chkAltStringsWhenNoScriptCommand =
       named(new QCheckBox(tr("Only use these when the Script Command (top) ends up empty.")),
             "chkAltStringsWhenNoScriptCommand");
@@ -185,8 +193,8 @@ frmIPSerialOutputProperties::frmIPSerialOutputProperties(QWidget* owner)
 
   connect(cmdOK, &QPushButton::clicked, this, &frmIPSerialOutputProperties::cmdOK_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmIPSerialOutputProperties::cmdCancel_Click);
-  connect(cmdUseFormatCreator, &QPushButton::clicked, this, &frmIPSerialOutputProperties::cmdUseFormatCreator_Click);
-  connect(cmdEditAlternateStrings, &QPushButton::clicked, this,
+  connect(cmdUseFormatCreator, &QToolButton::clicked, this, &frmIPSerialOutputProperties::cmdUseFormatCreator_Click);
+  connect(cmdEditAlternateStrings, &QToolButton::clicked, this,
           &frmIPSerialOutputProperties::cmdEditAlternateStrings_Click);
   connect(comboCOMMControl, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (refreshing_) return;
@@ -234,8 +242,7 @@ void frmIPSerialOutputProperties::refresh() {
   setWindowTitle(model_.caption);
   lblOutputType->setText(model_.heading);
   const QIcon icon = model_.icon.isNull() ? standardIcon() : model_.icon;
-  const int side = twipsToPixelsX(this, 480);
-  imgOutputType->setPixmap(icon.pixmap(side, side));
+  imgOutputType->setPixmap(icon.pixmap(48, 48));
 
   if (comboCOMMControl->count() != int(model_.connections.size())) {
     comboCOMMControl->clear();
@@ -333,7 +340,7 @@ void frmIPSerialOutputProperties::cmdCancel_Click() {
 
 void frmIPSerialOutputProperties::reject() { cmdCancel_Click(); }
 
-iKIVOutputPtr frmIPSerialOutputProperties::editOutput(const iKIVOutputPtr& output, QWidget* owner) {
+iKIVOutputPtr frmIPSerialOutputProperties::EditOutput(const iKIVOutputPtr& output, QWidget* owner) {
   frmIPSerialOutputProperties dialog(owner);
   dialog.clsOutput = std::dynamic_pointer_cast<cIPSerialOutput>(output);
   dialog.Form_Load();

@@ -18,6 +18,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 
 namespace kestrune {
 
@@ -37,7 +38,7 @@ class frmIPSerialOutputProperties : public QDialog {
 
   // The openers' sequence: edits `output` (an IP/serial output) in a modal dialog; returns it
   // after OK, none after Cancel.
-  static iKIVOutputPtr editOutput(const iKIVOutputPtr& output, QWidget* owner);
+  static iKIVOutputPtr EditOutput(const iKIVOutputPtr& output, QWidget* owner);
 
   const IPSerialPropertiesModel& model() const { return model_; }
 
@@ -65,10 +66,10 @@ class frmIPSerialOutputProperties : public QDialog {
   QTabWidget* tbsText;
   QGroupBox* fraSimpleText;
   QPlainTextEdit* txtSimpleText;
-  QPushButton* cmdUseFormatCreator;
+  QToolButton* cmdUseFormatCreator;
   QGroupBox* fraAlternateStrings;
   QListWidget* listAlternateStrings;
-  QPushButton* cmdEditAlternateStrings;
+  QToolButton* cmdEditAlternateStrings;
   QCheckBox* chkAltStringsWhenNoScriptCommand;
   QGroupBox* fraAppendChars;
   QLineEdit* txtAppendChars;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <ostream>
 
 #include "common/GeneralProcedures.h"
@@ -36,7 +37,7 @@ using namespace kestrune::test;
 
 namespace {
 
-struct Dialog : ::testing::Test {
+struct IPSerialDialog : ::testing::Test {
   ScopedMachineRoot root;
   std::shared_ptr<cIPSerialOutput> output = std::make_shared<cIPSerialOutput>();
   std::unique_ptr<frmIPSerialOutputProperties> dialog;
@@ -77,7 +78,7 @@ struct Dialog : ::testing::Test {
   }
 };
 
-TEST_F(Dialog, LoadsAComPortOutputIntoItsControls) {
+TEST_F(IPSerialDialog, LoadsAComPortOutputIntoItsControls) {
   output->SerialMode = 0;
   output->SerialAddress = QStringLiteral("7");
   output->Settings = QStringLiteral(" 19200,e,7,1 ");
@@ -128,7 +129,7 @@ TEST_F(Dialog, LoadsAComPortOutputIntoItsControls) {
   EXPECT_EQ(dialog->tbsText->tabText(1), QStringLiteral("Other Strings"));
 }
 
-TEST_F(Dialog, SwitchingBetweenTcpAndAComPortRewritesTheBoxes) {
+TEST_F(IPSerialDialog, SwitchingBetweenTcpAndAComPortRewritesTheBoxes) {
   output->SerialMode = 0;
   output->SerialAddress = QStringLiteral("3");
   output->Settings = QStringLiteral("19200,e,7,1");
@@ -168,7 +169,7 @@ TEST_F(Dialog, SwitchingBetweenTcpAndAComPortRewritesTheBoxes) {
   EXPECT_EQ(dialog->txtSettings->text(), QStringLiteral(":8000"));
 }
 
-TEST_F(Dialog, OkWritesTheFieldsIntoTheSameOutput) {
+TEST_F(IPSerialDialog, OkWritesTheFieldsIntoTheSameOutput) {
   output->SerialMode = 1;
   output->SerialAddress = QStringLiteral("10.0.0.5:23");
   output->Settings.clear();
@@ -214,7 +215,7 @@ TEST_F(Dialog, OkWritesTheFieldsIntoTheSameOutput) {
   EXPECT_EQ(output->RegBaseType, QStringLiteral("Custom"));
 }
 
-TEST_F(Dialog, OkWritesAComPortAndTheLengthOnlyWhenTicked) {
+TEST_F(IPSerialDialog, OkWritesAComPortAndTheLengthOnlyWhenTicked) {
   output->SerialMode = 1;
   output->SerialAddress = QStringLiteral("host:1");
   output->HandShaking = 9;  // no entry for it: nothing selected, and OK keeps it
@@ -238,7 +239,7 @@ TEST_F(Dialog, OkWritesAComPortAndTheLengthOnlyWhenTicked) {
   EXPECT_EQ(output->HandShaking, 3);
 }
 
-TEST_F(Dialog, OkChecksShowOneMessageAndLeaveTheOutputAlone) {
+TEST_F(IPSerialDialog, OkChecksShowOneMessageAndLeaveTheOutputAlone) {
   struct Case {
     qint32 mode;
     const char* address;
@@ -278,7 +279,7 @@ TEST_F(Dialog, OkChecksShowOneMessageAndLeaveTheOutputAlone) {
   }
 }
 
-TEST_F(Dialog, CancelAndTheCloseBoxHandBackNothing) {
+TEST_F(IPSerialDialog, CancelAndTheCloseBoxHandBackNothing) {
   for (bool closeBox : {false, true}) {
     SCOPED_TRACE(closeBox);
     open();
@@ -295,7 +296,7 @@ TEST_F(Dialog, CancelAndTheCloseBoxHandBackNothing) {
   }
 }
 
-TEST_F(Dialog, BoxesDropTheKeysTheyDoNotTake) {
+TEST_F(IPSerialDialog, BoxesDropTheKeysTheyDoNotTake) {
   open();
   choose(QStringLiteral("TCP"));
   type(dialog->txtSettings, QStringLiteral("my host:80"));
@@ -321,7 +322,7 @@ TEST_F(Dialog, BoxesDropTheKeysTheyDoNotTake) {
   }
 }
 
-TEST_F(Dialog, ListEditorAndFormatCreatorEditTheirFields) {
+TEST_F(IPSerialDialog, ListEditorAndFormatCreatorEditTheirFields) {
   output->AlternateStrings = QStringLiteral("One|Two");
   open();
   enum { AddAndOk, AddAndCancel } step = AddAndCancel;
@@ -357,7 +358,7 @@ TEST_F(Dialog, ListEditorAndFormatCreatorEditTheirFields) {
   EXPECT_EQ(output->SimpleTextFormat(), QStringLiteral("<KIV_NOW_ARTISTNAMES>"));
 }
 
-TEST_F(Dialog, TheServiceWindowReachesItThroughTheDialogTable) {
+TEST_F(IPSerialDialog, TheServiceWindowReachesItThroughTheDialogTable) {
   registerBroadcastOutputs();
   for (bool ok : {true, false}) {
     SCOPED_TRACE(ok);
@@ -376,7 +377,7 @@ TEST_F(Dialog, TheServiceWindowReachesItThroughTheDialogTable) {
   }
 }
 
-TEST_F(Dialog, EveryControlLiesInsideTheWindow) {
+TEST_F(IPSerialDialog, EveryControlLiesInsideTheWindow) {
   output->SerialAddress = QStringLiteral("3");
   output->AlternateStrings = QStringLiteral("Breakfast with <KIV_SPECIAL_PRESENTER>|FILE:schedule.txt");
   open();

@@ -18,7 +18,7 @@ namespace RT = kestrune::RegistryTools;
 
 namespace {
 
-struct Settings : ::testing::Test {
+struct IPSerialSettings : ::testing::Test {
   ScopedMachineRoot root;
   void SetUp() override { setProfileName(QStringLiteral("Studio")); }
   static QString key(const char* kind, int service, int output) {
@@ -29,7 +29,7 @@ struct Settings : ::testing::Test {
   }
 };
 
-TEST_F(Settings, EveryValueIsStoredWithItsKindAndReadBack) {
+TEST_F(IPSerialSettings, EveryValueIsStoredWithItsKindAndReadBack) {
   cIPSerialOutput a;
   a.SerialMode = 1;
   a.SerialAddress = QStringLiteral("rds.local:7000");
@@ -96,7 +96,7 @@ TEST_F(Settings, EveryValueIsStoredWithItsKindAndReadBack) {
   EXPECT_FALSE(RT::KeyExists(RT::HKEY_LOCAL_MACHINE, key("Serial", 2, 4)));
 }
 
-TEST_F(Settings, MissingValuesTakeTheirDefaultsAndBigLengthsAreHeld) {
+TEST_F(IPSerialSettings, MissingValuesTakeTheirDefaultsAndBigLengthsAreHeld) {
   const QString k = key("Serial", 1, 1);
   RT::WriteLong(RT::HKEY_LOCAL_MACHINE, k, QStringLiteral("MaxNumberChars"), 70000);
   cIPSerialOutput o;
@@ -114,7 +114,7 @@ TEST_F(Settings, MissingValuesTakeTheirDefaultsAndBigLengthsAreHeld) {
   EXPECT_FALSE(o.UseSlowSend);
 }
 
-TEST_F(Settings, MissingKeyImportsThePreviousVersionAndStoresItAtOnce) {
+TEST_F(IPSerialSettings, MissingKeyImportsThePreviousVersionAndStoresItAtOnce) {
   const QString old = QStringLiteral("Software\\Kestrune\\KIV v3\\Profiles\\Studio\\Service1\\Serial");
   auto put = [&](const char* name, const QString& v) {
     RT::WriteString(RT::HKEY_LOCAL_MACHINE, old, QString::fromLatin1(name), v);
