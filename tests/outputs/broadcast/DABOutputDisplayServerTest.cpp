@@ -1,0 +1,79 @@
+// The DAB output, driven by a service, against the real display server program.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+#include "DabOutputTestSupport.h"
+#include "DisplayServerProgram.h"
+#include "dablink/DABClient.h"
+#include "platform/EventWait.h"
+#include "platform/Paths.h"
+#include "support/TestSupport.h"
+#include "templates/TemplateRenderer.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+TEST(DABOutputDisplayServer, ItemsReachTheDisplayServerAndNoTextBecomesACommand) {
+  // KESTRUNE_SHOTS: the program is shown on the display of the environment and photographed.
+  const QString shots = qEnvironmentVariable("KESTRUNE_SHOTS");
+  DisplayServerProgram muxgate(QStringLiteral("Kestrune FM"), QStringLiteral("fm-secret"),
+                               QStringLiteral("Kestrune FM - your station"));
+  ASSERT_TRUE(muxgate.start(!shots.isEmpty()));
+
+  ScopedMachineRoot root;
+  cKIVService service;
+  service.ServiceName = QStringLiteral("Kestrune FM");
+  service.LoggingPath = joinPath(root.path(), "KIVMessages");
+  service.SetCurrentItem(makeSong(QStringLiteral("Night Bus"), QStringLiteral("The Rovers")));
+  auto output = std::make_shared<cDABOutput>();
+  output->ServerName = QStringLiteral("127.0.0.1");
+  output->ServerPort = muxgate.port();
+  output->ServiceName = QStringLiteral("Kestrune FM");
+  output->ServicePassword = QStringLiteral("fm-secret");
+  service.AddDABOutput(output);
+  int accepted = 0;
+  QObject::connect(output->Client(), &DABClient::SetDLSSuccess, [&] { ++accepted; });
+  RecordingCallback callback;
+  output->StartOutput(&callback);
+
+  const QString first = RenderFormatText(cDABOutput::kDefaultTemplate, service);
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(waitFor([&] { return accepted == 1; }));
+  EXPECT_EQ(output->Status(), 4);
+  if (!shots.isEmpty()) {
+    pumpEvents(1500);  // let it scroll a little
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-display"), qEnvironmentVariable("DISPLAY"),
+                                                 QStringLiteral("-window"), QStringLiteral("root"),
+                                                 QDir(shots).filePath(QStringLiteral("muxgate-dab-output.png"))});
+  }
+
+  // A second item replaces the first; a title holding a CR goes out up to the CR only.
+  service.SetCurrentItem(makeSong(QStringLiteral("Second Song"), QStringLiteral("Another Band")));
+  const QString second = RenderFormatText(cDABOutput::kDefaultTemplate, service);
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(waitFor([&] { return accepted == 2; }));
+  service.SetCurrentItem(makeSong(QStringLiteral("Title\rCLOSE_DLS"), QString()));
+  output->setSimpleTextFormat(QString());
+  output->AlternateStrings = QStringLiteral("<KIV_NOW_ITEMTITLE>");
+  service.UpdateOutputs(updatemode::Forced);
+  ASSERT_TRUE(waitFor([&] { return accepted == 3; }));
+  pumpEvents(300);
+  EXPECT_EQ(output->Status(), 4);  // still logged on: no CLOSE_DLS reached the server
+
+  QStringList received = muxgate.receivedLines();
+  received.removeAll(QStringLiteral("RS_DLS_CLIENT"));
+  EXPECT_EQ(received, QStringList({"RS_DLS_VERSION 1", "SERVICE Kestrune FM", "PASSWORD ********",
+                                   "SET_DLS " + first, "SET_DLS " + second, "SET_DLS Title"}));
+  const QString log = joinPath(service.LoggingPath, QStringLiteral("DAB-127.0.0.1_%1_Kestrune FM").arg(muxgate.port()));
+  EXPECT_EQ(QDir(log).entryList(QDir::Files).size(), 1);
+
+  output->StopOutput();
+  ASSERT_TRUE(waitFor([&] { return muxgate.receivedLines().contains("CLOSE_DLS"); }));
+  EXPECT_EQ(muxgate.terminate(), 0);
+}
+
+}  // namespace
