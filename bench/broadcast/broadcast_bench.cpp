@@ -33,19 +33,13 @@
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
 
+#include "../BenchSupport.h"
+
 using namespace kestrune;
+using bench::spinUntil;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-bool spinUntil(const std::function<bool()>& done, int limitMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  QTimer wake;  // ends a wait that no socket would end
-  wake.start(20);
-  while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return done();
-}
 
 void report(benchmark::State& state, std::vector<double>& us) {
   if (us.empty()) return;

@@ -23,7 +23,10 @@
 #include "controllink/uNetControlServer.h"
 #include "platform/CodePage.h"
 
+#include "../BenchSupport.h"
+
 using namespace kestrune;
+using bench::spinUntil;
 
 namespace {
 
@@ -32,16 +35,6 @@ const QString kLine = QStringLiteral(
     "SET_CURRENT_ITEM AppVer=\"4.0\" Reference=\"LOG-2026-12-18/0042\" ItemType=\"7\" ItemTitle=\"Night Bus{2C} "
     "{22}Home{22}\" ArtistName_1=\"Ana Rios\" ArtistName_2=\"The Quays\" ItemNumber=\"42\" ItemDate=\"2026-12-18\" "
     "EstimatedStartDateTime=\"2026-12-18T14:03:07.250Z\" ScheduledLength=\"213.1\" CartNumber=\"S1234\"");
-
-// Runs the event loop, sleeping while there is nothing to do, until `done` holds or the limit passes.
-bool spinUntil(const std::function<bool()>& done, int limitMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  QTimer wake;  // ends a wait that no socket would end
-  wake.start(20);
-  while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return done();
-}
 
 // A logged-on client and its server; `echo` makes the server send every line back.
 struct Link {

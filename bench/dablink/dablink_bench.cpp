@@ -19,20 +19,14 @@
 #include "dablink/DABClient.h"
 #include "dablink/Muxgate.h"
 
+#include "../BenchSupport.h"
+
 using namespace kestrune;
+using bench::spinUntil;
 
 namespace {
 
 constexpr int kClients = 50;
-
-// Runs the event loop, sleeping while there is nothing to do, until `done` holds or the limit passes.
-void spinUntil(const std::function<bool()>& done, int limitMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  QTimer wake;  // ends a wait that no socket would end
-  wake.start(20);
-  while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 double processCpuSeconds() {
   timespec ts{};
