@@ -22,8 +22,15 @@ DisplayServerProgram::~DisplayServerProgram() {
 }
 
 bool DisplayServerProgram::start(bool onScreen) {
+  // Below the range the system hands out to programs that listen on port 0 (the other tests), so
+  // a collision is rare; a port that is taken all the same is tried again elsewhere.
+  int lowest = 32768;
+  QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+  if (range.open(QIODevice::ReadOnly))
+    lowest = QString::fromLatin1(range.readAll()).split(QRegularExpression(QStringLiteral("\\s+"))).value(0).toInt();
+  const int top = lowest > 12000 ? lowest : 32768;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    if (startOn(quint16(QRandomGenerator::global()->bounded(20000, 60000)), onScreen)) return true;
+    if (startOn(quint16(QRandomGenerator::global()->bounded(top - 10000, top)), onScreen)) return true;
   }
   return false;
 }
@@ -53,21 +60,26 @@ bool DisplayServerProgram::startOn(quint16 port, bool onScreen) {
   program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program_.start(QStringLiteral(MUXGATE_PROGRAM), {QStringLiteral("/DEBUG")});
   if (!program_.waitForStarted(5000)) return false;
-  // Up when it answers the greeting; another program on the port would not. A port it cannot
-  // take is reported in its log (and in a message box nobody answers): start it elsewhere.
+  // Up once its log says it listens on the port and it answers the greeting there. A port it
+  // cannot take is reported in its log (and in a message box nobody answers): start it elsewhere.
+  // Nothing connects before the log has spoken, so no other program on the port is disturbed.
+  const QString listening = QStringLiteral("listening on port %1 ").arg(port);
   bool up = false;
   waitUntil(
       [&] {
-        if (program_.state() == QProcess::NotRunning || debugLog().contains(QStringLiteral("There was a problem")))
-          return true;
-        QTcpSocket probe;
-        probe.connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (!probe.waitForConnected(300)) return false;
-        probe.write("RS_DLS_CLIENT\r");
-        up = probe.waitForReadyRead(1000) && probe.readAll().startsWith("RS_DLS_SERVER\r");
-        return up;
+        const QString log = debugLog();
+        return program_.state() == QProcess::NotRunning || log.contains(QStringLiteral("There was a problem")) ||
+               log.contains(listening);
       },
-      15000, nullptr, 100);
+      15000, nullptr, 50);
+  if (program_.state() == QProcess::Running && debugLog().contains(listening)) {
+    QTcpSocket probe;
+    probe.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (probe.waitForConnected(3000)) {
+      probe.write("RS_DLS_CLIENT\r");
+      up = probe.waitForReadyRead(3000) && probe.readAll().startsWith("RS_DLS_SERVER\r");
+    }
+  }
   port_ = up ? port : 0;
   return up;
 }
