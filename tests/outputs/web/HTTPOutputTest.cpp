@@ -1,0 +1,320 @@
+// The HTTP output against a real recording HTTP(S) server on 127.0.0.1: how requests are built,
+// the "####" pieces and their pause, the send rules, the status texts of the answers and of
+// failures, and a failed send tried again on the next update.
+#include <gtest/gtest.h>
+
+#include <QSslConfiguration>
+
+#include "WebOutputTestSupport.h"
+#include "WebTestPeers.h"
+#include "outputs/web/cHTTPOutput.h"
+#include "platform/EventWait.h"
+#include "service/OutputKinds.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+// No cart: neither a link nor a picture.
+const QString kDefaultQuery = QStringLiteral("?a=A+%26+B&t=Caf%E9+Song&l=&p=");
+
+class HTTPOutputPeer : public ::testing::Test {
+ protected:
+  void SetUp() override { service = makePlayingService(); }
+
+  bool startServer(const PeerOptions& options = {}) {
+    if (!server.start(options)) {
+      ADD_FAILURE() << server.whyNot().toStdString();
+      return false;
+    }
+    return true;
+  }
+  std::shared_ptr<cHTTPOutput> makeOutput() {
+    auto out = std::make_shared<cHTTPOutput>();
+    out->ServerPort = server.port();
+    out->StartOutput(&callback);
+    return out;
+  }
+  // Updates and waits until the server has `expected` requests in all.
+  bool updateAndWait(cHTTPOutput& out, int expected, qint32 mode = updatemode::NewInformation) {
+    const bool sent = out.UpdateOutput(service.get(), mode);
+    EXPECT_TRUE(server.waitForRequests(expected)) << "requests: " << server.requests().size();
+    return sent;
+  }
+
+  std::unique_ptr<cKIVService> service;
+  RecordingServer server;
+  RecordingCallback callback;
+};
+
+TEST_F(HTTPOutputPeer, RequestsAsConfigured) {
+  ASSERT_TRUE(startServer());
+  const QString form = QStringLiteral("application/x-www-form-urlencoded");
+  struct Case {
+    const char* name;
+    qint32 requestType;
+    const char* url;
+    bool textOnUrl;
+    const char* method;
+    QString target;
+    QString body;
+    QString contentType;
+  } cases[] = {
+      {"defaults", 0, "/", false, "GET", QStringLiteral("/") + kDefaultQuery, {}, {}},
+      {"path without slash", 0, "now.php", false, "GET", QStringLiteral("/now.php") + kDefaultQuery, {}, {}},
+      {"path with slash", 0, "/now.php", false, "GET", QStringLiteral("/now.php") + kDefaultQuery, {}, {}},
+      {"post body", 1, "/in", false, "POST", QStringLiteral("/in"), kDefaultQuery, form},
+      {"post on url", 1, "/in", true, "POST", QStringLiteral("/in") + kDefaultQuery, {}, form},
+  };
+  int count = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = makeOutput();
+    out->HTTPRequestType = c.requestType;
+    out->URL = QString::fromLatin1(c.url);
+    out->SendDataAsURLForPost = c.textOnUrl;
+    EXPECT_TRUE(updateAndWait(*out, ++count));
+    const RecordedRequest r = server.requests().value(count - 1);
+    EXPECT_EQ(r.method, QLatin1String(c.method));
+    EXPECT_EQ(r.target, c.target);
+    EXPECT_EQ(QString::fromLatin1(r.body), c.body);
+    EXPECT_EQ(r.header(QStringLiteral("Content-Type")), c.contentType);
+    EXPECT_TRUE(r.header(QStringLiteral("Authorization")).isNull());
+    ASSERT_TRUE(waitUntil([&] { return out->Status() == outputstatus::OK && out->StatusText() == "OK"; }, 10000) ==
+                WaitResult::Done);
+  }
+}
+
+TEST_F(HTTPOutputPeer, LongCredentialsGoOnOneHeaderLineAndStayOutOfTheLog) {
+  ASSERT_TRUE(startServer());
+  DebugCapture log;
+  auto out = makeOutput();
+  out->UseAuthentication = true;
+  out->UserName = QStringLiteral("studio-two-engineering-account");
+  out->Password = QStringLiteral("correct-horse-battery-staple-2024");
+  ASSERT_GT((out->UserName + ":" + out->Password).size(), 57);
+  updateAndWait(*out, 1);
+  const RecordedRequest r = server.requests().value(0);
+  EXPECT_EQ(r.headerCount(QStringLiteral("Authorization")), 1);
+  EXPECT_EQ(r.header(QStringLiteral("Authorization")),
+            QStringLiteral("Basic ") + QString::fromLatin1((out->UserName + ":" + out->Password).toLatin1().toBase64()));
+  ASSERT_TRUE(callback.waitForReports(1));
+  const QString trace = log.text();
+  EXPECT_TRUE(trace.contains(QStringLiteral("Setting Credentials username=studio-two-engineering-account")));
+  EXPECT_FALSE(trace.contains(out->Password));
+}
+
+TEST_F(HTTPOutputPeer, PiecesGoHalfASecondApartAndAreComparedOneByOne) {
+  ASSERT_TRUE(startServer());
+  auto out = makeOutput();
+  out->OnlySendNewStrings = true;
+  out->setSimpleTextFormat(QStringLiteral("####?p=A####?p=B"));
+  EXPECT_TRUE(updateAndWait(*out, 2));
+  auto r = server.requests();
+  EXPECT_EQ(r[0].target, QStringLiteral("/?p=A"));
+  EXPECT_EQ(r[1].target, QStringLiteral("/?p=B"));
+  EXPECT_GE(r[1].time - r[0].time, 0.45);
+  EXPECT_EQ(out->LastSentText(), QStringLiteral("?p=B"));
+
+  // Each piece is compared with the one sent just before it, so both go again.
+  EXPECT_TRUE(updateAndWait(*out, 4, updatemode::Periodic));
+
+  out->setSimpleTextFormat(QStringLiteral("?p=C####?p=c"));
+  EXPECT_TRUE(updateAndWait(*out, 5, updatemode::Periodic));
+  EXPECT_FALSE(out->UpdateOutput(service.get(), updatemode::Periodic));
+  EXPECT_TRUE(updateAndWait(*out, 7, updatemode::Forced));
+  r = server.requests();
+  EXPECT_EQ(r[4].target, QStringLiteral("/?p=C"));
+  EXPECT_EQ(r[5].target, QStringLiteral("/?p=C"));
+  EXPECT_EQ(r[6].target, QStringLiteral("/?p=c"));
+}
+
+TEST_F(HTTPOutputPeer, EmptyAndUnchangedTexts) {
+  ASSERT_TRUE(startServer());
+  struct Case {
+    const char* name;
+    const char* templ;
+    const char* append;
+    bool sendEmpty;
+    bool onlyNew;
+    qint32 mode;
+    const char* target;  // nullptr: nothing is sent
+  } cases[] = {
+      {"empty, not sent", "", "", false, false, 1, nullptr},
+      {"empty gets no append characters", "", "{21}", false, false, 1, nullptr},
+      {"empty with append characters", "", "{21}", true, false, 1, "/!"},
+      {"empty sent", "", "", true, false, 1, "/"},
+      {"empty equals the start's last text, periodic", "", "", true, true, 0, nullptr},
+      {"empty equals the start's last text, new information", "", "", true, true, 1, nullptr},
+      {"empty equals the start's last text, forced", "", "", true, true, 2, "/"},
+      {"text with append characters", "?t=x", "{26}y=1", false, false, 1, "/?t=x&y=1"},
+  };
+  int count = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = makeOutput();
+    out->setSimpleTextFormat(QString::fromLatin1(c.templ));
+    out->AppendCharsFormat = QString::fromLatin1(c.append);
+    out->SendEmptyStrings = c.sendEmpty;
+    out->OnlySendNewStrings = c.onlyNew;
+    EXPECT_EQ(out->UpdateOutput(service.get(), c.mode), c.target != nullptr);
+    if (c.target) {
+      ASSERT_TRUE(server.waitForRequests(++count));
+      EXPECT_EQ(server.requests().value(count - 1).target, QLatin1String(c.target));
+    }
+  }
+  // The same text in another letter case is not new.
+  auto out = makeOutput();
+  out->OnlySendNewStrings = true;
+  out->setSimpleTextFormat(QStringLiteral("?t=abc"));
+  EXPECT_TRUE(updateAndWait(*out, ++count));
+  out->setSimpleTextFormat(QStringLiteral("?t=ABC"));
+  EXPECT_TRUE(callback.waitForReports(1));
+  EXPECT_FALSE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  EXPECT_EQ(server.requests().size(), count);
+}
+
+TEST_F(HTTPOutputPeer, AnswersSetTheStatus) {
+  struct Case {
+    int status;
+    const char* contentType;
+    const char* body;
+    QStringList reports;
+    qint32 colour;
+  } cases[] = {
+      {201, "application/json", "{}", {"OK - received as application/json"}, statuscolour::White},
+      {200, "TEXT/HTML", "<p>fine</p>", {"OK"}, statuscolour::White},
+      {404, "text/html", "no such page", {"HTTP Error 404", "HTTP Error 404: no such page"}, statuscolour::Red},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    RecordingServer peer;
+    PeerOptions options;
+    options.status = c.status;
+    options.contentType = QLatin1String(c.contentType);
+    options.body = QLatin1String(c.body);
+    ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
+    RecordingCallback reports;
+    cHTTPOutput out;
+    out.ServerPort = peer.port();
+    out.StartOutput(&reports);
+    EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+    EXPECT_EQ(out.Status(), outputstatus::Connecting);
+    ASSERT_TRUE(reports.waitForReports(int(c.reports.size())));
+    pumpEvents(100);
+    ASSERT_EQ(reports.reports.size(), c.reports.size());
+    for (int i = 0; i < c.reports.size(); ++i) {
+      EXPECT_EQ(reports.reports[i].text, c.reports[i]);
+      EXPECT_EQ(reports.reports[i].colour, c.colour);
+    }
+  }
+}
+
+TEST_F(HTTPOutputPeer, HttpsKeepsTheStandardCertificateChecks) {
+  PeerOptions options;
+  options.https = true;
+  ASSERT_TRUE(startServer(options));
+  {
+    auto out = makeOutput();
+    out->ServerType = 1;
+    EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(callback.waitForReports(1));
+    EXPECT_EQ(callback.reports[0].text, QStringLiteral("80072F0D:The certificate authority is invalid or incorrect"));
+    EXPECT_EQ(callback.reports[0].colour, statuscolour::Red);
+  }
+  // Trusted, the same server is reached over HTTPS.
+  const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+  QSslConfiguration trusting = saved;
+  trusting.addCaCertificates(QSslCertificate::fromData(server.certificate()));
+  QSslConfiguration::setDefaultConfiguration(trusting);
+  auto out = makeOutput();
+  out->ServerType = 1;
+  out->UpdateOutput(service.get(), updatemode::NewInformation);
+  const bool answered = callback.waitForReports(2);
+  QSslConfiguration::setDefaultConfiguration(saved);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(callback.reports[1].text, QStringLiteral("OK"));
+  EXPECT_EQ(server.requests().value(0).target, QStringLiteral("/") + kDefaultQuery);
+}
+
+TEST_F(HTTPOutputPeer, FailedSendIsTriedAgainOnTheNextPeriodicUpdate) {
+  ASSERT_TRUE(startServer());
+  auto out = makeOutput();
+  out->OnlySendNewStrings = true;
+  server.stop();
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("80072EFD:A connection with the server could not be established"));
+  EXPECT_EQ(callback.reports[0].colour, statuscolour::Red);
+  EXPECT_EQ(out->LastSentText(), QString());
+
+  ASSERT_TRUE(server.restart()) << server.whyNot().toStdString();
+  out->ServerPort = server.port();
+  EXPECT_TRUE(updateAndWait(*out, 1, updatemode::Periodic));
+  ASSERT_TRUE(callback.waitForReports(2));
+  EXPECT_EQ(callback.reports[1].text, QStringLiteral("OK"));
+  // Delivered now: unchanged, it is skipped.
+  EXPECT_FALSE(out->UpdateOutput(service.get(), updatemode::Periodic));
+
+  // An HTTP error is no delivery either.
+  RecordingServer failing;
+  PeerOptions options;
+  options.status = 500;
+  ASSERT_TRUE(failing.start(options)) << failing.whyNot().toStdString();
+  out->ServerPort = failing.port();
+  out->setSimpleTextFormat(QStringLiteral("?t=next"));
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(4));
+  EXPECT_EQ(callback.reports[2].text, QStringLiteral("HTTP Error 500"));
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::Periodic));
+  EXPECT_TRUE(failing.waitForRequests(2));
+}
+
+TEST_F(HTTPOutputPeer, NewSendAbortsTheRunningRequestWithoutItsAnswer) {
+  PeerOptions options;
+  options.delay = 1.0;
+  ASSERT_TRUE(startServer(options));
+  auto out = makeOutput();
+  EXPECT_TRUE(out->SendHTTPRequest(QStringLiteral("?p=first")));
+  ASSERT_TRUE(server.waitForRequests(1));
+  EXPECT_TRUE(out->SendHTTPRequest(QStringLiteral("?p=second")));
+  ASSERT_TRUE(server.waitForRequests(2));
+  ASSERT_TRUE(callback.waitForReports(1));
+  pumpEvents(1500);
+  EXPECT_EQ(callback.reports.size(), 1);
+  EXPECT_EQ(out->StatusText(), QStringLiteral("OK"));
+}
+
+TEST(HTTPOutput, ServerNameThatIsNoHostFailsAtOpening) {
+  auto service = makePlayingService();
+  cHTTPOutput out;
+  out.ServerName = QStringLiteral("https:");
+  out.setSimpleTextFormat(QStringLiteral("?t=<KIV_NOW_ITEMTITLE>"));
+  out.StartOutput(nullptr);
+  EXPECT_FALSE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+  qint32 colour = 0;
+  EXPECT_EQ(out.GetStatusString(colour),
+            QStringLiteral("Error opening URL 'http://https::80/?t=Caf%E9+Song', error: The URL is invalid"));
+  EXPECT_EQ(colour, statuscolour::Red);
+  // Nothing reached the server, so the text counts as not sent.
+  EXPECT_EQ(out.LastSentText(), QString());
+}
+
+TEST(HTTPOutput, StatusAndInformationTexts) {
+  cHTTPOutput out;
+  EXPECT_EQ(out.outputType(), outputtype::HTTP);
+  EXPECT_EQ(out.GetShortTypeDescription(), QStringLiteral("HTTP"));
+  qint32 colour = 0;
+  EXPECT_EQ(out.Status(), outputstatus::Off);
+  EXPECT_EQ(out.GetStatusString(colour), QStringLiteral("Off"));
+  EXPECT_EQ(colour, statuscolour::Yellow);
+  out.PrepareOutput(nullptr, 0);
+  EXPECT_EQ(out.GetStatusString(colour), QStringLiteral("OK"));
+  EXPECT_EQ(colour, statuscolour::White);
+  EXPECT_EQ(out.GetInformationString(), QStringLiteral("(127.0.0.1:80)"));
+  out.ServerName = QStringLiteral("   ");
+  EXPECT_EQ(out.GetInformationString(), QString());
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The "####" rule that cuts one rendered text into several sends.
+#include <gtest/gtest.h>
+
+#include "WebOutputTestSupport.h"
+#include "outputs/web/HttpErrors.h"
+#include "outputs/web/TextPieces.h"
+
+using namespace kestrune;
+
+TEST(TextPieces, CutAtSeparators) {
+  struct Case {
+    const char* text;
+    QStringList pieces;
+  } cases[] = {
+      {"", {""}},
+      {"A", {"A"}},
+      {"A####B", {"A", "B"}},
+      {"####A####B", {"A", "B"}},
+      {"A####", {"A", ""}},
+      {"A########B", {"A", "", "B"}},
+      {"####", {""}},
+      {"########A", {"", "A"}},
+      {"A###B", {"A###B"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitTextPieces(QString::fromUtf8(c.text)), c.pieces) << c.text;
+}
+
+TEST(TextPieces, LeadingSeparatorDroppedOnce) {
+  EXPECT_EQ(StripLeadingSeparator(QStringLiteral("####A")), QStringLiteral("A"));
+  EXPECT_EQ(StripLeadingSeparator(QStringLiteral("########A")), QStringLiteral("####A"));
+  EXPECT_EQ(StripLeadingSeparator(QStringLiteral("###A")), QStringLiteral("###A"));
+}
+
+TEST(HttpErrors, NumbersAsStatusTextsWriteThem) {
+  EXPECT_EQ(httpErrorNumberText(httperror::InvalidServerResponse), QStringLiteral("80072F78"));
+  EXPECT_EQ(httpErrorNumberText(0x2EFD), QStringLiteral("2EFD"));
+  EXPECT_EQ(httpErrorNumberText(-1), QStringLiteral("FFFFFFFF"));
+  struct Case {
+    QNetworkReply::NetworkError error;
+    QList<QSslError> ssl;
+    qint32 number;
+  } cases[] = {
+      {QNetworkReply::ConnectionRefusedError, {}, httperror::CannotConnect},
+      {QNetworkReply::HostNotFoundError, {}, httperror::NameNotResolved},
+      {QNetworkReply::ProtocolFailure, {}, httperror::InvalidServerResponse},
+      {QNetworkReply::RemoteHostClosedError, {}, httperror::InvalidServerResponse},
+      {QNetworkReply::SslHandshakeFailedError, {QSslError(QSslError::CertificateExpired)}, httperror::CertificateDateInvalid},
+      {QNetworkReply::SslHandshakeFailedError, {QSslError(QSslError::HostNameMismatch)}, httperror::CertificateNameInvalid},
+      {QNetworkReply::SslHandshakeFailedError, {}, httperror::SecureChannelError},
+  };
+  for (const auto& c : cases) {
+    const HttpError e = httpErrorForReply(c.error, c.ssl, false);
+    EXPECT_EQ(e.number, c.number) << int(c.error);
+    EXPECT_FALSE(e.description.isEmpty());
+  }
+  EXPECT_EQ(httpErrorForReply(QNetworkReply::NoError, {}, true).number, httperror::Timeout);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// Real peers of the HTTP and streaming-server output tests, started on 127.0.0.1 by the test and
+// stopped at its end: a recording HTTP(S) server and a fake SHOUTcast v1 administration port
+// (web_test_server.py), and Debian's icecast2 with a streaming source on a mount point.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "service/iKIVOutputCallback.h"
+
+namespace kestrune::test {
+
+struct RecordedRequest {
+  double time = 0;  // seconds, as the server's clock saw the request
+  QString method;
+  QString target;  // the raw request target: path and query as sent
+  QList<QPair<QString, QString>> headers;
+  QByteArray body;
+  // The value of the first header of that name (without regard to case), or a null text.
+  QString header(const QString& name) const;
+  int headerCount(const QString& name) const;
+};
+
+struct PeerOptions {
+  QString mode = QStringLiteral("http");  // "http" or "shoutcast"
+  int status = 200;
+  QString contentType = QStringLiteral("text/plain");
+  QString body;
+  double delay = 0;    // seconds before the answer
+  bool https = false;  // with a self-signed certificate for 127.0.0.1
+};
+
+class RecordingServer {
+ public:
+  RecordingServer() = default;
+  ~RecordingServer();
+  bool start(const PeerOptions& options = {});
+  void stop();
+  // Starts again on the same port (another one when it is taken meanwhile).
+  bool restart();
+  int port() const { return port_; }
+  QString whyNot() const { return why_; }
+  // The server's certificate (PEM), for a test that trusts it.
+  QByteArray certificate() const;
+
+  QList<RecordedRequest> requests() const;
+  bool waitForRequests(int count, int timeoutMs = 10000) const;
+  // Waits for a request with this target; the number of such requests so far.
+  bool waitForTarget(const QString& target, int timeoutMs = 10000) const;
+  int countTarget(const QString& target) const;
+
+ private:
+  bool launch(int port);
+  QTemporaryDir dir_;
+  PeerOptions options_;
+  std::unique_ptr<QProcess> process_;
+  int port_ = 0;
+  QString why_;
+};
+
+class IcecastServer {
+ public:
+  IcecastServer() = default;
+  ~IcecastServer();
+  // Starts icecast2 (as a user other than root) with this source password and a source
+  // streaming to `mount`; false with a reason when that cannot be done here.
+  bool start(const QString& sourcePassword, const QString& mount = QStringLiteral("/mystream"));
+  void stop();
+  int port() const { return port_; }
+  QString whyNot() const { return why_; }
+  // The title that /status-json.xsl shows for the mount ("" when it shows none).
+  QString title() const;
+  bool waitForTitle(const QString& title, int timeoutMs = 10000) const;
+
+ private:
+  bool launch(int port, const QString& password);
+  QByteArray statusJson() const;
+  QTemporaryDir dir_;
+  std::unique_ptr<QProcess> server_;
+  std::unique_ptr<QProcess> source_;
+  QString mount_;
+  int port_ = 0;
+  QString why_;
+};
+
+// A callback that records each report: the output's status text and colour at that moment.
+class RecordingCallback : public iKIVOutputCallback {
+ public:
+  struct Report {
+    QString text;
+    qint32 colour;
+  };
+  QList<Report> reports;
+  void UpdateStatusDisplay(iKIVOutput* output) override;
+  bool waitForReports(int count, int timeoutMs = 10000) const;
+};
+
+}  // namespace kestrune::test
