@@ -1,0 +1,165 @@
+// The streaming-server output against real peers on 127.0.0.1: a fake SHOUTcast v1
+// administration port that answers without HTTP, and Debian's icecast2 with a source on
+// "/mystream"; the near-end "SAE" send, the password kept out of traces and status texts, and the
+// texts of the server kinds.
+#include <gtest/gtest.h>
+
+#include "WebOutputTestSupport.h"
+#include "WebTestPeers.h"
+#include "outputs/web/cEncoderOutput.h"
+#include "platform/EventWait.h"
+#include "service/OutputKinds.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+class EncoderOutputPeer : public ::testing::Test {
+ protected:
+  void SetUp() override { service = makePlayingService(); }
+  std::unique_ptr<cEncoderOutput> makeOutput(qint32 type, int port, const QString& password) {
+    auto out = std::make_unique<cEncoderOutput>();
+    out->EncoderType = type;
+    out->CastServerPort = port;
+    out->CastServerPassword = password;
+    out->StartOutput(&callback);
+    return out;
+  }
+  std::unique_ptr<cKIVService> service;
+  RecordingCallback callback;
+};
+
+TEST_F(EncoderOutputPeer, ShoutcastV1ReplyWithoutHttpCountsAsOK) {
+  RecordingServer shoutcast;
+  PeerOptions options;
+  options.mode = QStringLiteral("shoutcast");
+  ASSERT_TRUE(shoutcast.start(options)) << shoutcast.whyNot().toStdString();
+  DebugCapture log;
+  auto out = makeOutput(encodertype::SHOUTcast, shoutcast.port(), QStringLiteral("hush&hush"));
+  const QString update = QStringLiteral("/admin.cgi?pass=hush&hush&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B");
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(shoutcast.waitForTarget(update));
+  const RecordedRequest r = shoutcast.requests().value(0);
+  EXPECT_EQ(r.method, QStringLiteral("GET"));
+  EXPECT_TRUE(r.header(QStringLiteral("Authorization")).isNull());
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("OK"));
+  EXPECT_EQ(callback.reports[0].colour, statuscolour::White);
+  EXPECT_EQ(out->LastSentText(), QStringLiteral("Caf\u00e9 Song by A & B"));
+
+  // The item nears its end: "SAE" + CR LF as it stands, the unchanged-text test passed over, the
+  // last sent text kept for the next update's comparison.
+  out->OnlySendNewStrings = true;
+  EXPECT_TRUE(out->SendHTTPRequest(QStringLiteral("SAE\r\n")));
+  EXPECT_TRUE(shoutcast.waitForTarget(QStringLiteral("/admin.cgi?pass=hush&hush&mode=updinfo&song=SAE%0D%0A")));
+  ASSERT_TRUE(callback.waitForReports(2));
+  EXPECT_EQ(callback.reports[1].text, QStringLiteral("OK"));
+  EXPECT_EQ(out->LastSentText(), QStringLiteral("Caf\u00e9 Song by A & B"));
+  EXPECT_FALSE(out->UpdateOutput(service.get(), updatemode::Periodic));
+
+  const QString trace = log.text();
+  EXPECT_TRUE(trace.contains(QStringLiteral("Opening http://127.0.0.1:%1/admin.cgi?pass=********&mode=updinfo").arg(shoutcast.port())));
+  EXPECT_FALSE(trace.contains(QStringLiteral("hush")));
+}
+
+TEST_F(EncoderOutputPeer, TheSameReplyIsAnErrorForIcecast) {
+  RecordingServer notHttp;
+  PeerOptions options;
+  options.mode = QStringLiteral("shoutcast");
+  ASSERT_TRUE(notHttp.start(options)) << notHttp.whyNot().toStdString();
+  auto out = makeOutput(encodertype::Icecast2, notHttp.port(), QStringLiteral("src"));
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(notHttp.waitForTarget(
+      QStringLiteral("/admin/metadata?mount=/mystream&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B")));
+  const RecordedRequest r = notHttp.requests().value(0);
+  EXPECT_EQ(r.header(QStringLiteral("Authorization")), QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("source:src").toBase64()));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("80072F78:The server returned an invalid or unrecognized response"));
+  EXPECT_EQ(callback.reports[0].colour, statuscolour::Red);
+  // Not taken by the server: the next update sends it again.
+  EXPECT_EQ(out->LastSentText(), QString());
+}
+
+TEST_F(EncoderOutputPeer, IcecastShowsTheNewTitle) {
+  IcecastServer icecast;
+  const QString password = QStringLiteral("source-pw-7");
+  if (!icecast.start(password)) GTEST_SKIP() << icecast.whyNot().toStdString();
+  DebugCapture log;
+  auto out = makeOutput(encodertype::Icecast2, icecast.port(), password);
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("OK"));
+  EXPECT_TRUE(icecast.waitForTitle(QStringLiteral("Caf\u00e9 Song by A & B"))) << icecast.title().toStdString();
+
+  // A wrong source password: refused, with the server's page, and the password never shown.
+  out->CastServerPassword = QStringLiteral("wrong-pw-9");
+  out->setSimpleTextFormat(QStringLiteral("other"));
+  const int before = int(callback.reports.size());
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(before + 2));
+  EXPECT_EQ(callback.reports[before].text, QStringLiteral("HTTP Error 401"));
+  EXPECT_TRUE(callback.reports[before + 1].text.startsWith(QStringLiteral("HTTP Error 401: ")));
+  EXPECT_EQ(callback.reports[before + 1].colour, statuscolour::Red);
+  EXPECT_EQ(icecast.title(), QStringLiteral("Caf\u00e9 Song by A & B"));
+  for (const auto& report : callback.reports) EXPECT_FALSE(report.text.contains(QStringLiteral("-pw-")));
+  EXPECT_FALSE(log.text().contains(QStringLiteral("-pw-")));
+}
+
+TEST(EncoderOutput, OpenFailureQuotesTheUrlWithThePasswordMasked) {
+  auto service = makePlayingService();
+  cEncoderOutput out;
+  out.CastServerName = QStringLiteral("no such host");
+  out.CastServerPassword = QStringLiteral("letmein");
+  out.setSimpleTextFormat(QStringLiteral("x"));
+  out.StartOutput(nullptr);
+  EXPECT_FALSE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+  qint32 colour = 0;
+  EXPECT_EQ(out.GetStatusString(colour),
+            QStringLiteral("Error opening URL 'http://no such host:8000/admin.cgi?pass=********&mode=updinfo&song=x', "
+                           "error: The URL is invalid"));
+  EXPECT_EQ(colour, statuscolour::Red);
+}
+
+TEST(EncoderOutput, KindsAndTheirTexts) {
+  struct Case {
+    qint32 type;
+    const char* shortName;
+    const char* information;
+    qint32 statusAfterStart;
+    const char* statusText;
+    qint32 colour;
+  } cases[] = {
+      {encodertype::SHOUTcast, "SHOUTcast", "(127.0.0.1:8000)", outputstatus::OK, "OK", statuscolour::White},
+      {encodertype::Icecast2, "Icecast2", "(127.0.0.1:8000/mystream)", outputstatus::OK, "OK", statuscolour::White},
+      {0, "Encoder", "", outputstatus::Error, "Invalid Encoder Type", statuscolour::Red},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    cEncoderOutput out;
+    out.EncoderType = c.type;
+    EXPECT_EQ(out.outputType(), outputtype::Encoder);
+    EXPECT_EQ(out.GetShortTypeDescription(), QLatin1String(c.shortName));
+    EXPECT_EQ(out.GetInformationString(), QLatin1String(c.information));
+    out.StartOutput(nullptr);
+    EXPECT_EQ(out.Status(), c.statusAfterStart);
+    qint32 colour = 0;
+    EXPECT_EQ(out.GetStatusString(colour), QLatin1String(c.statusText));
+    EXPECT_EQ(colour, c.colour);
+    out.CastServerName = QStringLiteral("  ");
+    EXPECT_EQ(out.GetInformationString(), QString());
+  }
+  // A new output's kind and template, and the add flow's reset.
+  cEncoderOutput out;
+  EXPECT_EQ(out.Status(), outputstatus::Off);
+  out.setSimpleTextFormat(QStringLiteral("x"));
+  out.setEncoderType(encodertype::Icecast2);
+  out.ResetSimpleText();
+  EXPECT_EQ(out.SimpleTextFormat(), cEncoderOutput::DefaultSimpleTextFormat());
+  out.setSimpleTextFormat(QStringLiteral("x"));
+  out.setEncoderType(7);
+  out.ResetSimpleText();
+  EXPECT_EQ(out.SimpleTextFormat(), QStringLiteral("x"));
+}
+
+}  // namespace
