@@ -15,7 +15,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace kestrune::test {
 
-inline PlayoutItemPtr makeItem(qint32 type, const QString& title, const QString& artist) {
+inline PlayoutItemPtr makeArtistItem(qint32 type, const QString& title, const QString& artist) {
   auto item = PlayoutItem::create();
   item->itemType = type;
   item->itemTitle = title;
@@ -28,7 +28,7 @@ inline std::unique_ptr<cKIVService> makePlayingService() {
   auto service = std::make_unique<cKIVService>();
   service->ServiceName = QStringLiteral("Kestrune FM");
   service->NoPictureFileName = QStringLiteral("nopicture.jpg");
-  service->SetCurrentItem(makeItem(7, QStringLiteral("Caf\u00e9 Song"), QStringLiteral("A & B")));
+  service->SetCurrentItem(makeArtistItem(7, QStringLiteral("Caf\u00e9 Song"), QStringLiteral("A & B")));
   return service;
 }
 
