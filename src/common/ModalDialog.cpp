@@ -1,8 +1,6 @@
 #include "common/ModalDialog.h"
 
-#include <QDialogButtonBox>
 #include <QPointer>
-#include <QPushButton>
 
 namespace kestrune {
 
@@ -12,16 +10,6 @@ std::function<void(QDialog&)>& script() {
   return s;
 }
 }  // namespace
-
-QDialogButtonBox* makeOkCancelButtons(QPushButton*& ok, QPushButton*& cancel) {
-  auto* buttons = new QDialogButtonBox;
-  ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  ok->setObjectName(QStringLiteral("cmdOK"));
-  cancel->setObjectName(QStringLiteral("cmdCancel"));
-  ok->setDefault(true);
-  return buttons;
-}
 
 void execModal(QDialog& dialog) {
   if (!script()) {

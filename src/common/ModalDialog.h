@@ -4,14 +4,7 @@
 #include <QDialog>
 #include <functional>
 
-class QDialogButtonBox;
-class QPushButton;
-
 namespace kestrune {
-
-// A button box with an OK button (named "cmdOK", the default button) and a Cancel button
-// ("cmdCancel"); their clicks are left to the caller.
-QDialogButtonBox* makeOkCancelButtons(QPushButton*& ok, QPushButton*& cancel);
 
 // Shows `dialog` modally and returns when it has been hidden (or destroyed). With a script
 // installed, shows it, runs the script with it and hides it if the script left it open.

@@ -1,6 +1,5 @@
 #include "playout/frmFileLocations.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/ModalDialog.h"
+#include "common/OkCancelButtons.h"
 
 namespace kestrune {
 
@@ -28,7 +28,10 @@ frmFileLocations::frmFileLocations(QWidget* owner) : QDialog(owner) {
     boxes_.push_back(box);
   }
   layout->addLayout(form);
-  layout->addWidget(makeOkCancelButtons(cmdOK_, cmdCancel_));
+  const OkCancelButtons buttons = makeOkCancelButtons(this);
+  cmdOK_ = buttons.ok;
+  cmdCancel_ = buttons.cancel;
+  layout->addLayout(buttons.row);
   connect(cmdOK_, &QPushButton::clicked, this, [this] {
     stored_ = model_.apply();
     accept();

@@ -1,12 +1,12 @@
 #include "shell/frmProfileChooser.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "common/ModalDialog.h"
+#include "common/OkCancelButtons.h"
 #include "platform/ProgramIdentity.h"
 
 namespace kestrune {
@@ -26,7 +26,10 @@ frmProfileChooser::frmProfileChooser(const ProfileOffer& offer, QWidget* owner) 
   lstProfiles_->setMinimumSize(260, 120);
   prompt->setBuddy(lstProfiles_);
   layout->addWidget(lstProfiles_);
-  layout->addWidget(makeOkCancelButtons(cmdOK_, cmdCancel_));
+  const OkCancelButtons buttons = makeOkCancelButtons(this);
+  cmdOK_ = buttons.ok;
+  cmdCancel_ = buttons.cancel;
+  layout->addLayout(buttons.row);
 
   if (offer.selected >= 0 && offer.selected < lstProfiles_->count()) {
     lstProfiles_->setCurrentRow(offer.selected);
