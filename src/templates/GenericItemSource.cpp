@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/GeneralTools.h"
+#include "common/TextTools.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
@@ -44,7 +45,7 @@ FileState stateOf(const QString& path) {
 }
 
 qint32 typeFromWord(const QString& word) {
-  const QString w = word.trimmed().toLower();
+  const QString w = TextTools::TrimBlanks(word).toLower();
   if (w == QLatin1String("song")) return itemtype::kSong;
   if (w == QLatin1String("link")) return itemtype::kJingle;
   if (w == QLatin1String("news") || w == QLatin1String("newsaudio")) return itemtype::kNewsAudio;
@@ -149,11 +150,11 @@ bool ReadGenericSourceFile(const QString& fileName, std::vector<PlayoutItemPtr>&
   for (qsizetype n = 0; n < lines.size(); ++n) {
     const QString& line = lines[n];
     const bool notCurrent =
-        has(kGenericStatus) && field(kGenericStatus, line).trimmed().toUpper() == QLatin1String("C");
+        has(kGenericStatus) && TextTools::TrimBlanks(field(kGenericStatus, line)).toUpper() == QLatin1String("C");
     auto item = PlayoutItem::create();
     item->itemType = typeFromWord(field(kGenericType, line));
-    if (has(kGenericTitle)) item->itemTitle = field(kGenericTitle, line).trimmed();
-    if (has(kGenericArtist)) item->artistName[0] = field(kGenericArtist, line).trimmed();
+    if (has(kGenericTitle)) item->itemTitle = TextTools::TrimBlanks(field(kGenericTitle, line));
+    if (has(kGenericArtist)) item->artistName[0] = TextTools::TrimBlanks(field(kGenericArtist, line));
     if (has(kGenericHDReference)) item->cartNumber = leadingNumberText(field(kGenericHDReference, line));
     if (has(kGenericLength)) {
       item->estimatedLength = static_cast<float>(

@@ -17,13 +17,12 @@ qint32 LoadItemFromText(QObject* /*owner*/, const QString& itemText, PlayoutItem
   item->fromText(itemText, -1);
 
   CartStore* store = CartStore::current();
-  if (!item->cartNumber.isEmpty() && store) {
-    PlayoutCartPtr found = store->lookup(item->cartNumber, CartStore::kByCartNumber);
-    if (found) {
-      // The item's own cart stays unless it holds no audio (the cart that arrived with the text).
-      if (!item->cart || item->cart->totalLength < 0) item->cart = found;
-    }
-  }
+  PlayoutCartPtr found;
+  if (!item->cartNumber.isEmpty() && store) found = store->lookup(item->cartNumber, CartStore::kByCartNumber);
+  // The item's own cart stays unless it holds no audio: the stand-in that arrived with the text,
+  // carrying only the number. With no cart in the store for that number the item has no cart, as
+  // when the playout system knows no such cart; the number itself stays with the item.
+  if (!item->cart || item->cart->totalLength < 0) item->cart = found;
   return kItemTextRead;
 }
 

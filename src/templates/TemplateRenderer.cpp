@@ -1,10 +1,13 @@
 #include "templates/TemplateRenderer.h"
 
 #include <cmath>
+#include <limits>
 
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
+#include "common/TextTools.h"
 #include "common/UrlCoding.h"
+#include "platform/Paths.h"
 #include "playout/PlayoutGeneralInterface.h"
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
@@ -32,10 +35,24 @@ QChar charAt(const QString& text, qsizetype p) {
   return (p >= 1 && p <= text.size()) ? text.at(p - 1) : QChar();
 }
 
-// Rounds halves to the even neighbour, as the Windows program's conversions do.
+// Rounds halves to the even neighbour, as the Windows program's conversions do. A value beyond
+// the 64-bit range saturates (converting it would be undefined); not a number gives 0.
 qint64 roundHalfEven(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<qint64>(std::nearbyint(v));
+  if (std::isnan(v)) return 0;
+  const double r = std::nearbyint(v);
+  if (r >= 9223372036854775808.0) return std::numeric_limits<qint64>::max();
+  if (r < -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+  return static_cast<qint64>(r);
+}
+
+// A number of seconds rounded to a whole number (halves to even) as decimal text, whatever its
+// size: beyond the 64-bit range the whole digits of the rounded value. Not a number or an
+// infinite value gives "0".
+QString wholeSecondsText(double v) {
+  if (!std::isfinite(v)) return QStringLiteral("0");
+  const double r = std::nearbyint(v);
+  if (r > -9223372036854775808.0 && r < 9223372036854775808.0) return QString::number(static_cast<qint64>(r));
+  return QString::number(r, 'f', 0);
 }
 
 // The numeric value a text begins with (leading blanks skipped), like the Windows program's Val.
@@ -183,7 +200,8 @@ QString GetTagValue(const QString& tagTextIn, cKIVService& service, const QStrin
     if (selector == QLatin1String("SIMPLETEXT"))
       return RenderFormatText(ownTemplate, service, QString(), extraFiles, mode);
     if (selector == QLatin1String("SPECIAL"))
-      return applyMode(applyCase(service.GetSpecialElementByName(rest.toString(), true).trimmed(), suffix), mode);
+      return applyMode(
+          applyCase(TextTools::TrimBlanks(service.GetSpecialElementByName(rest.toString(), true)), suffix), mode);
     return tagText.toString();
   }
 
@@ -203,8 +221,7 @@ QString GetTagValue(const QString& tagTextIn, cKIVService& service, const QStrin
     if (!v.isEmpty()) v.chop(1);
     return applyXmlOnly(v, mode);
   }
-  if (fieldWord == QLatin1String("DURATIONSECS"))
-    return QString::number(roundHalfEven(double(item->scheduledLength)));
+  if (fieldWord == QLatin1String("DURATIONSECS")) return wholeSecondsText(double(item->scheduledLength));
 
   QString value;
   if (fieldWord.compare(QLatin1String("XML"), Qt::CaseInsensitive) == 0)
@@ -358,7 +375,9 @@ QString ReadTemplateFile(const QString& name) {
   if (!general || !IsPlainTemplateFileName(name)) return {};
   const QString folder = general->fileLocation(PlayoutGeneralInterface::kTemplateFolder);
   if (folder.isEmpty()) return {};
-  return FileSystemTools::ReadTextFile(folder + QLatin1Char('/') + name);
+  // Found without regard to case, as the Windows program found its template files.
+  const QString file = findFileNoCase(folder, name);
+  return file.isEmpty() ? QString() : FileSystemTools::ReadTextFile(file);
 }
 
 QString ExpandTemplateFiles(const QString& text, cKIVService& service) {

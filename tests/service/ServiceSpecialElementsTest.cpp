@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <ctime>
 
 #include "platform/Clock.h"
 #include "service/cKIVService.h"
@@ -58,6 +59,37 @@ TEST(SpecialElements, PatternsOfTheMoment) {
   EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NOW")), s.GetSpecialElementByName(QStringLiteral("CURRENTDATETIME")));
   EXPECT_FALSE(s.GetSpecialElementByName(QStringLiteral("NOW")).isEmpty());
   EXPECT_TRUE(s.GetSpecialElementByName(QStringLiteral("CURRENTDATETIMEXML")).startsWith(QStringLiteral("2012-03-05T23:30")));
+}
+
+TEST(SpecialElements, GmtFollowsUtcUnderAnotherTimeZone) {
+  // Kathmandu is 5:45 ahead of UTC all year: hours, minutes and the date all move.
+  const QByteArray previous = qgetenv("TZ");
+  qputenv("TZ", "Asia/Kathmandu");
+  tzset();
+  cKIVService s;
+  struct Case {
+    QDateTime local;
+    const char *gmt, *gmtHour, *gmtHour12, *gmtDay, *now;
+  } cases[] = {
+      {local(2012, 3, 5, 23, 30), "17:45", "17", "5", "05", "23:30"},
+      {local(2012, 3, 6, 3, 0), "21:15", "21", "9", "05", "03:00"},
+      {local(2012, 3, 6, 5, 50), "00:05", "00", "12", "06", "05:50"},
+  };
+  for (const Case& c : cases) {
+    FixedClock clock(c.local);
+    SCOPED_TRACE(c.now);
+    EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("GMT_HH:NN")), QString::fromLatin1(c.gmt));
+    EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("GMTHOUR")), QString::fromLatin1(c.gmtHour));
+    EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("GMTHOUR24")), QString::fromLatin1(c.gmtHour));
+    EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("GMTHOUR12")), QString::fromLatin1(c.gmtHour12));
+    EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("GMT_DD")), QString::fromLatin1(c.gmtDay));
+    EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NOW_HH:NN")), QString::fromLatin1(c.now));
+  }
+  if (previous.isEmpty())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", previous);
+  tzset();
 }
 
 }  // namespace

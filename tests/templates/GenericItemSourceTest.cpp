@@ -77,6 +77,20 @@ TEST_F(GenericSource, ReadsEveryFieldOfEveryLine) {
   EXPECT_EQ(items[3]->itemType, itemtype::kAdvert);      // a later "C" status has no effect
 }
 
+TEST_F(GenericSource, FieldsLoseTheirBlanksOnly) {
+  loadIni(
+      "ItemTitle.Prefix=t=\r\nItemTitle.Suffix=|\r\nItemArtist.Prefix=a=\r\nItemArtist.Suffix=|\r\n"
+      "ItemType.Prefix=y=\r\nItemType.Suffix=|\r\nItemStatus.Prefix=s=\r\nItemStatus.Suffix=|\r\n");
+  const QString file = dataFile("t= \tTabbed\t |a=\t Artist  |y= song\t|s= \tC|\r\ny= song |s= C |");
+  std::vector<PlayoutItemPtr> items;
+  ASSERT_TRUE(ReadGenericSourceFile(file, items, false));
+  ASSERT_EQ(items.size(), 2u) << "a status of tab and C is not \"C\"";
+  EXPECT_EQ(items[0]->itemTitle, QStringLiteral("\tTabbed\t"));
+  EXPECT_EQ(items[0]->artistName[0], QStringLiteral("\t Artist"));
+  EXPECT_EQ(items[0]->itemType, 2) << "\"song\" and a tab is no type word";
+  EXPECT_EQ(items[1]->itemType, itemtype::kSong);
+}
+
 TEST_F(GenericSource, FirstLineNotCurrentGivesAnEmptyItemFirst) {
   loadIni("ItemTitle.Start=1\r\nItemTitle.Length=5\r\nItemStatus.Start=7\r\n");
   std::vector<PlayoutItemPtr> items;

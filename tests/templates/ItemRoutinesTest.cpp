@@ -2,7 +2,9 @@
 
 #include "playout/CartStore.h"
 #include "support/TestSupport.h"
+#include "service/cKIVService.h"
 #include "templates/ItemRoutines.h"
+#include "templates/TemplateRenderer.h"
 
 namespace kestrune {
 namespace {
@@ -48,14 +50,21 @@ TEST_F(WithCartStore, LoadItemFromTextAttachesTheStoreCart) {
   EXPECT_EQ(item->cart->itemTitle, QStringLiteral("From the store"));
 }
 
-TEST_F(WithCartStore, UnknownCartNumberKeepsTheCartThatCameWithTheText) {
+TEST_F(WithCartStore, AnUnknownCartNumberGivesNoCartButKeepsTheNumber) {
   auto source = songItem();
   source->cartNumber = QStringLiteral("s100");  // case counts
   PlayoutItemPtr item;
   LoadItemFromText(nullptr, source->toText(), item);
-  ASSERT_TRUE(item->cart);
-  EXPECT_EQ(item->cart->number, QStringLiteral("s100"));
-  EXPECT_LT(item->cart->totalLength, 0);
+  EXPECT_FALSE(item->cart);
+  EXPECT_EQ(item->cartNumber, QStringLiteral("s100"));
+
+  // For the templates the item has no cart, as when the playout system knows none.
+  cKIVService service;
+  service.SetCurrentItem(item);
+  EXPECT_EQ(RenderFormatText(QStringLiteral("[<KIV_NOW_CART_NUMBER>|<KIV_NOW_CART_AUDIOLENGTH>|<KIV_NOW_CARTNUMBER>]"
+                                            "[(<KIV_NOW_CART_NUMBER>)has a cart]"),
+                             service, QString(), rendermode::Plain),
+            QStringLiteral("[||s100]"));
 }
 
 TEST(LoadItemFromText, TextWithoutAppVerLeavesTheItemAndReportsIt) {
@@ -83,6 +92,7 @@ TEST(LoadItemFromText, WithoutCartStoreTheItemIsStillRead) {
   PlayoutItemPtr item;
   EXPECT_EQ(LoadItemFromText(nullptr, songItem()->toText(), item), 0);
   EXPECT_EQ(item->cartNumber, QStringLiteral("S100"));
+  EXPECT_FALSE(item->cart) << "no store knows the cart";
 }
 
 TEST(ItemsAreEqual, Table) {

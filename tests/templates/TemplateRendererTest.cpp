@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <limits>
 
 #include "platform/Clock.h"
 #include "playout/PlayoutGeneralInterface.h"
@@ -61,6 +62,10 @@ TEST_F(Renderer, TagsAndSelectors) {
       {"<KIV_PREV2_ITEMTITLE>|<KIV_PREVIOUS2_ITEMTITLE>", "Before That|Before"},
       {"<KIV_NEXT51_ITEMTITLE>", "KIV_NEXT51_ITEMTITLE"},
       {"<KIV_NEXT99999_ITEMTITLE>", "KIV_NEXT99999_ITEMTITLE"},
+      // Item numbers beyond any integer type still name no item; beyond it below, item 1.
+      {"<KIV_NEXT99999999999999999999_ITEMTITLE>", "KIV_NEXT99999999999999999999_ITEMTITLE"},
+      {"<KIV_PREV9223372036854775808_ITEMTITLE>", "KIV_PREV9223372036854775808_ITEMTITLE"},
+      {"<KIV_NEXT-99999999999999999999_ITEMTITLE>", "Advert"},
       {"<KIV_FOO_BAR>", "KIV_FOO_BAR"},
       {"<KIV_NOW_NOSUCHFIELD>x", "x"},
       {"<<KIV_NOW_ITEMTITLE>", "<<KIV_NOW_ITEMTITLE>"},
@@ -116,6 +121,28 @@ TEST_F(Renderer, ModesEncodeValuesNotTheTemplate) {
   EXPECT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE>"), 7), QStringLiteral("the night bus home"));
 }
 
+TEST_F(Renderer, SimpleTextAndSpecialValuesAreEncodedOnceInEachMode) {
+  service.ServiceName = QStringLiteral("Kestrune & <FM>");
+  const QString own = QStringLiteral("x & <KIV_NOW_ARTISTNAME_1>");
+  struct Case {
+    int mode;
+    const char* simpleText;
+    const char* special;
+  } cases[] = {
+      {rendermode::Plain, "x & A & B <Band>", "Kestrune & <FM>"},
+      // The own template's values are encoded by its own rendering; the tag's value is not encoded again.
+      {rendermode::Url, "x & A+%26+B+%3CBand%3E", "Kestrune+%26+%3CFM%3E"},
+      {rendermode::Xml, "x & A &amp; B &lt;Band&gt;", "Kestrune &amp; &lt;FM&gt;"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(render(QStringLiteral("<KIV_SIMPLETEXT>"), c.mode, own), QString::fromUtf8(c.simpleText)) << c.mode;
+    EXPECT_EQ(render(QStringLiteral("<KIV_SPECIAL_SERVICENAME>"), c.mode), QString::fromUtf8(c.special)) << c.mode;
+  }
+  // Only blanks are trimmed from a SPECIAL value; tabs and line breaks are the value's own.
+  service.ServiceName = QStringLiteral("  \tKestrune FM\r\n  ");
+  EXPECT_EQ(render(QStringLiteral("[<KIV_SPECIAL_SERVICENAME>]")), QStringLiteral("[\tKestrune FM\r\n]"));
+}
+
 TEST_F(Renderer, ValuesAreNotRenderedAgain) {
   service.CurrentItem()->itemTitle = QStringLiteral("[(<KIV_NOW_ITEMTYPE>=7)x]<KIV_NOW_CARTNUMBER>");
   EXPECT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE>")), QStringLiteral("[(<KIV_NOW_ITEMTYPE>=7)x]<KIV_NOW_CARTNUMBER>"));
@@ -140,10 +167,25 @@ TEST_F(Renderer, PictureFilesAreListedOnce) {
 }
 
 TEST_F(Renderer, WideDurations) {
-  service.CurrentItem()->scheduledLength = 40000.5f;
-  EXPECT_EQ(render(QStringLiteral("<KIV_NOW_DURATIONSECS>")), QStringLiteral("40000"));
-  service.CurrentItem()->scheduledLength = 3.5f;
-  EXPECT_EQ(render(QStringLiteral("<KIV_NOW_DURATIONSECS>")), QStringLiteral("4"));
+  struct Case {
+    float seconds;
+    const char* expected;
+  } cases[] = {
+      {40000.5f, "40000"},
+      {3.5f, "4"},
+      {2.5f, "2"},
+      {-0.4f, "0"},
+      {9223372036854775808.0f, "9223372036854775808"},  // 2^63: one past the 64-bit range
+      {1e20f, "100000002004087734272"},                   // the float nearest 1e20, all its digits
+      {-1e20f, "-100000002004087734272"},
+      {std::numeric_limits<float>::max(), "340282346638528859811704183484516925440"},
+      {std::numeric_limits<float>::infinity(), "0"},
+      {std::numeric_limits<float>::quiet_NaN(), "0"},
+  };
+  for (const Case& c : cases) {
+    service.CurrentItem()->scheduledLength = c.seconds;
+    EXPECT_EQ(render(QStringLiteral("<KIV_NOW_DURATIONSECS>")), QString::fromUtf8(c.expected)) << c.expected;
+  }
 }
 
 TEST(LegacyTags, AreUpgraded) {
@@ -164,10 +206,14 @@ TEST(TemplateFiles, ExpandedFromTheTemplateFolderOnly) {
     f.write(content);
   };
   write(folder + QStringLiteral("/Footer"), "Now: <KIV_NOW_ITEMTITLE> <Footer>");
+  write(folder + QStringLiteral("/Station Sign-Off.TXT"), "Bye from <KIV_NOW_ARTISTNAMES>");
   write(root.path() + QStringLiteral("/secret"), "secret");
   cKIVService service;
   service.SetCurrentItem(makeItem(7, QStringLiteral("Song"), QStringLiteral("Band")));
   EXPECT_EQ(ExpandTemplateFiles(QStringLiteral("####<Footer>!"), service), QStringLiteral("Now: Song <Footer>!"));
+  // Names are found without regard to case, as the Windows program found them.
+  EXPECT_EQ(ExpandTemplateFiles(QStringLiteral("<FOOTER>|<station sign-off.txt>"), service),
+            QStringLiteral("Now: Song <Footer>|Bye from Band"));
   EXPECT_EQ(ExpandTemplateFiles(QStringLiteral("a < b"), service), QStringLiteral("a < b"));
   EXPECT_EQ(ExpandTemplateFiles(QStringLiteral("x<>y"), service), QStringLiteral("x<>y"));
   EXPECT_EQ(ExpandTemplateFiles(QStringLiteral("a <Missing> b"), service), QStringLiteral("a  b"));
