@@ -4,8 +4,10 @@
 
 #include "outputs/broadcast/cDABOutput.h"
 #include "outputs/broadcast/cIPSerialOutput.h"
+#include "outputs/broadcast/cKIVRelayOutput.h"
 #include "outputs/broadcast/frmDABOutputProperties.h"
 #include "outputs/broadcast/frmIPSerialOutputProperties.h"
+#include "outputs/broadcast/frmKIVRelayOutputProperties.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputFactory.h"
 #include "service/OutputKinds.h"
@@ -17,6 +19,8 @@ void registerBroadcastOutputs() {
   outputdialogs::registerOutputDialog(outputtype::DAB, &frmDABOutputProperties::EditOutput);
   outputfactory::registerOutputClass(outputtype::Serial, [] { return std::make_shared<cIPSerialOutput>(); });
   outputdialogs::registerOutputDialog(outputtype::Serial, &frmIPSerialOutputProperties::EditOutput);
+  outputfactory::registerOutputClass(outputtype::KIVRelay, [] { return std::make_shared<cKIVRelayOutput>(); });
+  outputdialogs::registerOutputDialog(outputtype::KIVRelay, &frmKIVRelayOutputProperties::EditOutput);
 }
 
 }  // namespace kestrune

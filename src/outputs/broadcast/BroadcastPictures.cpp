@@ -87,6 +87,37 @@ QPixmap Transmitter(int size) {
   return pixmap;
 }
 
+QPixmap Relay(int size) {
+  QPixmap pixmap = blank(size);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size;
+  // A monitor on a stand with its screen in `screen`, the lower left corner of the box at (x, y).
+  auto monitor = [&](qreal x, qreal y, const QColor& screen) {
+    p.setPen(QPen(QColor(70, 70, 80), s * 0.035));
+    p.setBrush(QColor(200, 200, 210));
+    p.drawRoundedRect(QRectF(x, y - s * 0.36, s * 0.42, s * 0.3), s * 0.03, s * 0.03);
+    p.setPen(Qt::NoPen);
+    p.setBrush(screen);
+    p.drawRect(QRectF(x + s * 0.04, y - s * 0.32, s * 0.34, s * 0.22));
+    p.setBrush(QColor(90, 90, 100));
+    p.drawRect(QRectF(x + s * 0.18, y - s * 0.06, s * 0.06, s * 0.04));
+    p.drawRoundedRect(QRectF(x + s * 0.1, y - s * 0.03, s * 0.22, s * 0.03), s * 0.01, s * 0.01);
+  };
+  monitor(s * 0.02, s * 0.5, QColor(40, 120, 210));
+  monitor(s * 0.56, s * 0.97, QColor(40, 170, 90));
+  // The arrow from the first to the second.
+  QPen arrow(QColor(220, 60, 40), s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(arrow);
+  p.setBrush(Qt::NoBrush);
+  QPainterPath curve;
+  curve.moveTo(s * 0.44, s * 0.3);
+  curve.quadTo(s * 0.76, s * 0.28, s * 0.77, s * 0.52);
+  p.drawPath(curve);
+  p.drawPolyline(QPolygonF({QPointF(s * 0.67, s * 0.45), QPointF(s * 0.77, s * 0.56), QPointF(s * 0.86, s * 0.45)}));
+  return pixmap;
+}
+
 QIcon FormatCreator() {
   return drawnIcon([](QPainter& p, qreal s) {
     // Angle brackets of a tag, and the pen that writes it.

@@ -14,6 +14,7 @@ namespace kestrune {
 class DABClient;
 class Muxgate;
 class uComm3;
+class uNetControlClient;
 
 class frmControlHolder : public QObject {
   Q_OBJECT
@@ -29,11 +30,15 @@ class frmControlHolder : public QObject {
   kestrune::DABClient* DABClient() const { return dabClient_; }
   // The IP/serial output's device link; it traces when the program's debug mode is on.
   uComm3* krCommControl() const { return krCommControl_; }
+  // The relay output's network client, its application object set to the program's.
+  uNetControlClient* netControlBounceClient() const { return netControlBounceClient_; }
 
  private:
+  // In the order the controls are created.
   kestrune::Muxgate* muxgate_;
-  kestrune::DABClient* dabClient_;
   uComm3* krCommControl_;
+  kestrune::DABClient* dabClient_;
+  uNetControlClient* netControlBounceClient_;
 };
 
 }  // namespace kestrune

@@ -19,6 +19,7 @@
 
 #include "common/ControlTools.h"
 #include "common/GeneralTools.h"
+#include "common/HeadingBand.h"
 #include "common/Localisation.h"
 #include "common/ModalDialog.h"
 #include "common/frmListStrings.h"
@@ -59,22 +60,11 @@ frmDABOutputProperties::frmDABOutputProperties(QWidget* owner) : QDialog(owner) 
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   auto* layout = new QVBoxLayout(this);
 
-  picOutputType = new QFrame(this);
-  picOutputType->setAutoFillBackground(true);
-  QPalette white = picOutputType->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  picOutputType->setPalette(white);
-  picOutputType->setFrameShape(QFrame::StyledPanel);
-  auto* header = new QHBoxLayout(picOutputType);
-  imgOutputType = new QLabel(picOutputType);
+  const HeadingBand heading = makeHeadingBand(this, QStringLiteral("Update a DAB Transmitter"));
+  picOutputType = heading.band;
+  imgOutputType = heading.image;
   imgOutputType->setPixmap(broadcastpictures::Transmitter(48));
-  lblOutputType = new QLabel(QStringLiteral("Update a DAB Transmitter"), picOutputType);
-  QFont big = lblOutputType->font();
-  big.setBold(true);
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  lblOutputType->setFont(big);
-  header->addWidget(imgOutputType);
-  header->addWidget(lblOutputType, 1);
+  lblOutputType = heading.text;
   layout->addWidget(picOutputType);
 
   // The text page.

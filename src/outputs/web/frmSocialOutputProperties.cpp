@@ -18,6 +18,7 @@
 #include "common/ControlTools.h"
 #include "common/DialogMetrics.h"
 #include "common/GeneralTools.h"
+#include "common/HeadingBand.h"
 #include "common/LengthLimitValidator.h"
 #include "common/Localisation.h"
 #include "common/ModalDialog.h"
@@ -36,26 +37,11 @@ frmSocialOutputProperties::frmSocialOutputProperties(const SocialDialogKind& kin
   setWindowTitle(kind.caption);
 
   // Header: the kind's icon and what the output does, on a white band.
-  picOutputType = new QFrame(this);
-  picOutputType->setObjectName(QStringLiteral("picOutputType"));
-  picOutputType->setAutoFillBackground(true);
-  QPalette band = picOutputType->palette();
-  band.setColor(QPalette::Window, Qt::white);
-  band.setColor(QPalette::WindowText, Qt::black);
-  picOutputType->setPalette(band);
-  picOutputType->setFrameShape(QFrame::StyledPanel);
-  imgOutputType = new QLabel(picOutputType);
-  imgOutputType->setObjectName(QStringLiteral("imgOutputType"));
+  const HeadingBand heading = makeHeadingBand(this, kind.outputTypeLabel);
+  picOutputType = heading.band;
+  imgOutputType = heading.image;
   imgOutputType->setFixedSize(32, 32);
-  lblOutputType = new QLabel(kind.outputTypeLabel, picOutputType);
-  lblOutputType->setObjectName(QStringLiteral("lblOutputType"));
-  QFont heading = lblOutputType->font();
-  heading.setBold(true);
-  heading.setPointSizeF(heading.pointSizeF() * 1.4);
-  lblOutputType->setFont(heading);
-  auto* header = new QHBoxLayout(picOutputType);
-  header->addWidget(imgOutputType);
-  header->addWidget(lblOutputType, 1);
+  lblOutputType = heading.text;
 
   // Account.
   tbsOptions = new QTabWidget(this);

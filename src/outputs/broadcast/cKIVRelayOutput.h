@@ -1,0 +1,108 @@
+#pragma once
+// The relay output (type 9): passes the controller's lines on to another copy of the program, so
+// that a second studio or a backup machine gets the same now-playing information as this one.
+//
+// It connects, as a network client, to the control server of a service window of the other copy
+// (TCP port 6900 + KIVPort, at KIVAddress) and logs on there as the controller under the name
+// "KIV4.OP" + output number + "." + this computer's name. The service window hands it every line
+// that arrives from its own controller, before the window parses the line; the relay sends it on
+// unchanged. It remembers the last items list, presenter line and show line it passed on and sends
+// these three again, in that order, each time the other copy grants it control, so a copy that
+// starts late or restarts catches up at once. The client connects again on its own after a
+// failure, a refusal or a lost link; the relay only follows its events into its status.
+//
+// The relay renders no template and takes no part in updates beyond setting its status to OK.
+// It never reports through the window's callback: the window reads its status when it draws.
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "service/OutputRoles.h"
+#include "service/iKIVOutput.h"
+
+namespace kestrune {
+
+class frmControlHolder;
+class uNetControlClient;
+
+class cKIVRelayOutput : public iKIVOutput, public iKIVRelayOutput {
+ public:
+  // The three kinds of controller line that the relay remembers.
+  enum class LineKind { Other, Items, Presenter, Show };
+  // The kind of a controller line, by the rules the service window's parser applies to the same
+  // lines: "SET" then exactly "LOG" then a comma list whose first element is "CURRENTITEMS" (any
+  // case) is an items list; "SET_PRESENTER" and "SET_LOGIN" are presenter lines, "SET_SHOW" and
+  // "SET_HOUR" show lines (command words in any case).
+  static LineKind KindOfLine(const QString& line);
+
+  static constexpr quint16 kBaseTcpPort = 6900;
+
+  cKIVRelayOutput();
+  ~cKIVRelayOutput() override;
+  cKIVRelayOutput(const cKIVRelayOutput&) = delete;
+  cKIVRelayOutput& operator=(const cKIVRelayOutput&) = delete;
+
+  // ---- Settings ----
+  QString CaptionOverride;                           // a wrapping output's display name (no output wraps a relay)
+  QIcon IconOverride;                                // a wrapping output's icon
+  QString RegBaseType = QStringLiteral("KIVRelay");  // kind key the values are stored under
+  QString KIVAddress = QStringLiteral("127.0.0.1");  // computer name or address of the other copy
+  qint16 KIVPort = 2;                                // port number n (1 to 20); the TCP port is 6900 + n
+
+  // ---- iKIVOutput ----
+  QString SimpleTextFormat() const override { return {}; }
+  void setSimpleTextFormat(const QString&) override {}
+  bool StartOutput(iKIVOutputCallback* Callback) override;
+  bool StopOutput() override;
+  bool PrepareOutput(cKIVService* ParentService, qint32 ForceUpdateMode) override;
+  bool UpdateOutput(cKIVService*, qint32) override { return true; }
+  bool FinishOutput(cKIVService*, qint32) override { return true; }
+  void SaveSettings(int ServiceNumber, int OutputNumber) override;
+  bool ReadSettings(int ServiceNumber, int OutputNumber) override;
+  qint32 Status() const override { return status_; }
+  qint32 outputType() const override;
+  QString GetShortTypeDescription() const override { return QStringLiteral("OlvaneKIV"); }
+  QString GetStatusString(qint32& StatusColor) const override;
+  QString GetInformationString() const override;
+  void ControllerConnected(cKIVService*) override {}
+  void ControllerDisconnected(cKIVService*) override {}
+
+  // ---- iKIVRelayOutput ----
+  // Remembers the line when it is an items list, presenter or show line and sends it, unchanged,
+  // to the other copy, whatever state the link is in (the client drops it while not connected).
+  void SendMessageToNetwork(const QString& message) override;
+  QString RelayAddress() const override { return KIVAddress; }
+  qint16 RelayPort() const override { return KIVPort; }
+
+  // The name the relay logs on with at the other copy.
+  QString ClientName() const;
+  // The TCP port it connects to: 6900 + KIVPort (or the test's port).
+  quint16 TcpPort() const;
+  // The registry key of the output's values (RegBaseType below the current tree).
+  QString RegistryKey(int ServiceNumber, int OutputNumber) const;
+
+  // The lines that control granted sends again (empty until one of the kind was passed on).
+  QString LastItemsMessage() const { return lastItems_; }
+  QString LastPresenterMessage() const { return lastPresenter_; }
+  QString LastShowMessage() const { return lastShow_; }
+
+  // The network client (none only after release); tests shorten its retry interval.
+  uNetControlClient* NetControlClient() const { return client_; }
+  // Tests: a port to connect to instead of 6900 + KIVPort (a server of the test's own).
+  void overrideTcpPort(quint16 port) { tcpPortOverride_ = port; }
+
+ private:
+  void grantReceived();
+
+  std::unique_ptr<frmControlHolder> holder_;  // this output's own controls
+  uNetControlClient* client_ = nullptr;       // the holder's network client
+  std::unique_ptr<QObject> receiver_;         // the client's events reach this output through it
+  qint16 ownOutputNumber_ = 1;
+  qint32 status_ = 0;
+  QString lastItems_, lastPresenter_, lastShow_;
+  std::optional<quint16> tcpPortOverride_;
+};
+
+}  // namespace kestrune
