@@ -92,26 +92,11 @@ bool cKIVRelayOutput::PrepareOutput(cKIVService*, qint32) {
 qint32 cKIVRelayOutput::outputType() const { return outputtype::KIVRelay; }
 
 QString cKIVRelayOutput::GetStatusString(qint32& StatusColor) const {
-  switch (status_) {
-    case outputstatus::Off:
-    case outputstatus::Connecting:
-    case outputstatus::Connected:
-    case outputstatus::Starting:
-    case outputstatus::Paused:
-    case outputstatus::Stopping:
-    case outputstatus::Stopped:
-      StatusColor = statuscolour::Yellow;
-      return standardStatusText(status_);
-    case outputstatus::OK:
-      StatusColor = statuscolour::White;
-      return standardStatusText(status_);
-    case outputstatus::Error:
-      StatusColor = statuscolour::Red;
-      return standardStatusText(status_);
-    default:  // 3 included: the relay never logs on in a step of its own
-      StatusColor = statuscolour::Yellow;
-      return QStringLiteral("Unknown");
-  }
+  StatusColor = status_ == outputstatus::OK      ? statuscolour::White
+                : status_ == outputstatus::Error ? statuscolour::Red
+                                                 : statuscolour::Yellow;
+  // The relay has no logging-on step of its own; the other codes read as everywhere.
+  return status_ == outputstatus::LoggingOn ? QStringLiteral("Unknown") : standardStatusText(status_);
 }
 
 QString cKIVRelayOutput::GetInformationString() const {

@@ -204,6 +204,9 @@ TEST_F(RelayLink, ARestartedCopyGetsTheRememberedLinesAgainInOrder) {
 
   restartServer();
   ASSERT_TRUE(waitFor([&] { return r->Status() == 5; }));
+  qint32 colour = 0;
+  EXPECT_EQ(r->GetStatusString(colour), QStringLiteral("Error"));
+  EXPECT_EQ(colour, 255);
   EXPECT_FALSE(r->PrepareOutput(nullptr, 0));  // an update shows OK whatever the link does
   EXPECT_EQ(r->Status(), 4);
   ASSERT_TRUE(waitFor([&] { return logons.size() == 2; }));
