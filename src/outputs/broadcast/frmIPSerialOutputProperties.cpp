@@ -19,6 +19,7 @@
 #include "common/ControlTools.h"
 #include "common/DialogMetrics.h"
 #include "common/GeneralProcedures.h"
+#include "common/HeadingBand.h"
 #include "common/Localisation.h"
 #include "common/ModalDialog.h"
 #include "common/frmListStrings.h"
@@ -51,19 +52,10 @@ frmIPSerialOutputProperties::frmIPSerialOutputProperties(QWidget* owner)
   setWindowTitle(model_.caption);
 
   // Heading.
-  picOutputType = named(new QFrame(this), "picOutputType");
-  picOutputType->setFrameShape(QFrame::StyledPanel);
-  picOutputType->setAutoFillBackground(true);
-  picOutputType->setBackgroundRole(QPalette::Base);
-  imgOutputType = named(new QLabel(picOutputType), "imgOutputType");
-  lblOutputType = named(new QLabel(model_.heading, picOutputType), "lblOutputType");
-  QFont headingFont = lblOutputType->font();
-  headingFont.setBold(true);
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
-  lblOutputType->setFont(headingFont);
-  auto* heading = new QHBoxLayout(picOutputType);
-  heading->addWidget(imgOutputType);
-  heading->addWidget(lblOutputType, 1);
+  const HeadingBand heading = makeHeadingBand(this, model_.heading);
+  picOutputType = heading.band;
+  imgOutputType = heading.image;
+  lblOutputType = heading.text;
 
   // Connection page.
   tbsOptions = named(new QTabWidget(this), "tbsOptions");
