@@ -272,11 +272,11 @@ bool cKIVService::LoadService(qint16 ServiceNumber) {
   return true;
 }
 
-void cKIVService::StoreServiceInformation() {
+bool cKIVService::StoreServiceInformation() {
   trace(5, QStringLiteral("Started KIVService.StoreServiceInformation"), indent::In);
   if (serviceNumber_ <= 0) {
     trace(5, QStringLiteral("Exit as no ServiceNumber"), indent::Out);
-    return;
+    return true;
   }
   if (!loadProblems_.isEmpty()) {
     ReportError(QStringLiteral("storing the settings of Service %1: not all of its outputs could be loaded (%2), so "
@@ -285,7 +285,7 @@ void cKIVService::StoreServiceInformation() {
                     .arg(loadProblems_.join(QStringLiteral("; "))),
                 0, false);
     trace(5, QStringLiteral("Exit as the Service was loaded incompletely"), indent::Out);
-    return;
+    return false;
   }
   const QString key = ServiceRegistryKey(serviceNumber_);
   trace(10, QStringLiteral("Deleting Registry Key '") + key + QLatin1Char('\''));
@@ -306,7 +306,7 @@ void cKIVService::StoreServiceInformation() {
                     .arg(failure),
                 0, false);
     trace(5, QStringLiteral("Exit as an Output could not be stored"), indent::Out);
-    return;
+    return false;
   }
   if (!store.commit()) {
     ReportError(QStringLiteral("storing the settings of Service %1: the registry could not be written, so its stored "
@@ -314,9 +314,10 @@ void cKIVService::StoreServiceInformation() {
                     .arg(serviceNumber_),
                 0, false);
     trace(5, QStringLiteral("Exit as the Registry could not be written"), indent::Out);
-    return;
+    return false;
   }
   trace(5, QStringLiteral("Finished KIVService.StoreServiceInformation"), indent::Out);
+  return true;
 }
 
 }  // namespace kestrune

@@ -79,7 +79,8 @@ class cKIVService : public QObject {
   // SaveSettings) in one atomic write; "StripTaggedStrings" keeps its stored value. Nothing is
   // written for a closed service, for one that was loaded incompletely, or when an output fails to
   // save; the last two are reported through ReportError and leave the stored key as it was.
-  void StoreServiceInformation();
+  // False when it refused or failed; true when written, and for a closed service (nothing to store).
+  bool StoreServiceInformation();
   // True when the last LoadService could not read every output (an output class missing, or an
   // output's ReadSettings failing); such a service is not stored.
   bool LoadedIncompletely() const { return !loadProblems_.isEmpty(); }

@@ -6,7 +6,9 @@
 #include <QSystemTrayIcon>
 
 #include "platform/ProgramIdentity.h"
+#include "console/frmService.h"
 #include "shell/MainMenus.h"
+#include "shell/SleepPrevention.h"
 
 static void initShellResources() { Q_INIT_RESOURCE(Shell); }
 
@@ -19,6 +21,7 @@ QPointer<frmMain> g_mainWindow;
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   initShellResources();
   g_mainWindow = this;
+  setServiceWindowHost(this);
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(ProgramIdentity::current().title);
   setWindowIcon(QIcon(QStringLiteral(":/kestrune/shell/pictures/kiv.svg")));
@@ -32,6 +35,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 
 frmMain::~frmMain() {
   if (g_mainWindow == this) g_mainWindow = nullptr;
+  if (serviceWindowHost() == this) setServiceWindowHost(nullptr);
 }
 
 frmMain* frmMain::instance() { return g_mainWindow; }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "console/ServiceWindowHost.h"
 #include "service/cKIVService.h"
 
 class QMdiArea;
@@ -16,9 +17,14 @@ class QSystemTrayIcon;
 
 namespace kestrune {
 
+namespace RegistryTools {
+class WriteGroup;
+}
 class MainMenus;
+class SleepPrevention;
+class frmService;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public ServiceWindowHost {
   Q_OBJECT
 
  public:
@@ -54,10 +60,23 @@ class frmMain : public QMainWindow {
   bool ServicePropertiesChanged = false;  // result of the service settings dialog
   bool bCloseOnFinished = false;          // a close is pending until the running updates end
   QPointer<cKIVService> LastSelectedService;  // the service of the window activated or right-clicked last
-  // Creates, loads and places the service windows of the profile that do not exist yet.
+  // Creates, loads and places the service windows of the profile that do not exist yet; sizes and
+  // centres the window; finishes the import of the previous version's settings.
   void LoadServices();
+  // A service finished the update of an output type: a pending close goes ahead once no service
+  // is updating (queued, never inside the running update).
+  void ServiceFinished() override;
+  // The service windows, window n at index n - 1 (the list only grows).
+  const QList<QPointer<frmService>>& ServiceWindows() const { return serviceWindows_; }
+  int NumberServices() const { return numberServices_; }
   void Speak(const QString& text);
   void StopSpeaking();
+
+  // ---- What the service windows use (ServiceWindowHost) ----
+  void setLastSelectedService(cKIVService* service) override { LastSelectedService = service; }
+  bool servicePropertiesChanged() const override { return ServicePropertiesChanged; }
+  void setServicePropertiesChanged(bool changed) override { ServicePropertiesChanged = changed; }
+  bool unloadingServiceWindows() const override { return closingServiceWindows_; }
 
   // ---- Parts of the window ----
   QMdiArea* mdiArea() const { return mdiArea_; }
@@ -81,6 +100,10 @@ class frmMain : public QMainWindow {
   bool MDIForm_QueryUnload(int unloadMode);
   void MDIForm_Unload();
   void ShowServiceWindows();
+  void placeServiceWindow(frmService* window, int number);
+  void sizeToServices();
+  void finishImport(RegistryTools::WriteGroup& import);
+  void closeWhenNoServiceUpdates();
   void AddTrayIcon();
   void RemoveTrayIcon();
   void showAfterLoad();
@@ -94,6 +117,11 @@ class frmMain : public QMainWindow {
   bool startMinimised_ = false;
   bool unloaded_ = false;
   int exitCode_ = 0;
+  QList<QPointer<frmService>> serviceWindows_;
+  int numberServices_ = 0;
+  bool closingServiceWindows_ = false;  // the service windows close for good, not to the task bar
+  bool pendingCloseQueued_ = false;
+  std::unique_ptr<SleepPrevention> sleepPrevention_;
 };
 
 }  // namespace kestrune

@@ -23,7 +23,9 @@ bool frmMain::requestClose(int unloadMode) {
   if (unloaded_) return true;
   if (MDIForm_QueryUnload(unloadMode)) return false;
   // The service windows are child windows: they close first, each in its own way.
+  closingServiceWindows_ = true;
   mdiArea_->closeAllSubWindows();
+  closingServiceWindows_ = false;
   if (!mdiArea_->subWindowList().isEmpty()) return false;
   MDIForm_Unload();
   hide();

@@ -1,0 +1,69 @@
+// The service settings dialog round trip: shown without being modal while the message loop goes
+// on (controller lines and the file poll still mark their changes; this window's updates wait),
+// then, after OK, the service reopens with what the dialog wrote.
+#include <QWidget>
+
+#include "console/ServiceConsole.h"
+#include "console/ServiceView.h"
+#include "console/ServiceWindowHost.h"
+#include "platform/EventWait.h"
+
+namespace kestrune {
+
+namespace {
+SettingsDialogOpener& opener() {
+  static SettingsDialogOpener o;
+  return o;
+}
+// One settings dialog at a time in the program: its result flag is the main window's.
+QPointer<QWidget>& openDialog() {
+  static QPointer<QWidget> dialog;
+  return dialog;
+}
+}  // namespace
+
+void setSettingsDialogOpener(SettingsDialogOpener o) { opener() = std::move(o); }
+SettingsDialogOpener settingsDialogOpener() { return opener(); }
+
+void ServiceConsole::EditProperties() {
+  if (ServiceNumber <= 0 || bUnloaded) return;
+  if (QWidget* open = openDialog()) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  BusyScope busy(this);
+  QPointer<ServiceConsole> self(this);
+  ServiceWindowHost* host = serviceWindowHost();
+  InhibitUpdates = true;
+  if (host) host->setServicePropertiesChanged(false);
+
+  QPointer<QWidget> dialog;
+  if (const SettingsDialogOpener& open = opener()) dialog = open(ServiceNumber, view_ ? view_->dialogOwner() : nullptr);
+  openDialog() = dialog;
+  tmrUpdateOutputs_.stop();
+  tmrUpdateOutputsDisplay_.stop();
+  if (dialog) waitUntil([&] { return !dialog || !dialog->isVisible(); }, -1, this, 50);
+  if (!self) return;
+  if (dialog) dialog->deleteLater();
+  openDialog() = nullptr;
+
+  host = serviceWindowHost();
+  const bool changed = host && host->servicePropertiesChanged();
+  if (bUnloaded) {
+    if (host) host->setServicePropertiesChanged(false);
+    return;
+  }
+  if (changed) {
+    if (view_) view_->setBusyPointer(true);
+    LoadSettings();
+    if (!self) return;
+  }
+  InhibitUpdates = false;
+  tmrUpdateOutputsDisplay_.start();
+  startUpdateTimer();
+  if (host) host->setServicePropertiesChanged(false);
+  if (view_) view_->setBusyPointer(false);
+}
+
+}  // namespace kestrune

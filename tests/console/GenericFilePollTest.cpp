@@ -1,0 +1,121 @@
+// The generic text file as the service's source: polled, read only when its time changes, its
+// lines taken as the current and next items, and the outputs updated at once.
+#include <QFile>
+#include <QWidget>
+
+#include "ConsoleTestSupport.h"
+#include "common/RegistryTools.h"
+#include "platform/Paths.h"
+#include "platform/ProgramIdentity.h"
+#include "service/OutputKinds.h"
+#include "service/ServiceGlobals.h"
+#include "templates/GenericItemSource.h"
+
+namespace kestrune::test {
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+void setModified(const QString& path, const QDateTime& when) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+class GenericFilePoll : public ConsoleTest {
+ protected:
+  GenericFilePoll() {
+    for (auto& d : GenericFieldDefinitions()) d = std::make_shared<cTextField>();
+    writeFile(joinPath(ProgramIdentity::current().programFolder(), QStringLiteral("Generic.ini")),
+              "[KIVSource]\r\nItemTitle.Prefix=t=\r\nItemTitle.Suffix=|\r\n");
+    LoadGenericFieldDefinitions();
+    setGenericFileReadHook([this](const QString&) { ++reads_; });
+    file_ = joinPath(root_.path(), QStringLiteral("nowplaying.txt"));
+  }
+  ~GenericFilePoll() override {
+    setGenericFileReadHook({});
+    for (auto& d : GenericFieldDefinitions()) d.reset();
+  }
+  ServiceConsole& openPolling(const QString& fileName) {
+    seedService(1, QStringLiteral("Radio One"), {{QStringLiteral("InfoSourceType"), 51}}, {{outputtype::HTTP, 1}},
+                {{QStringLiteral("InfoSourceFileName"), fileName}});
+    ServiceConsole& c = open(1);
+    journal_.clear();
+    return c;
+  }
+  QStringList updates() const { return calls(QStringLiteral("Update(1)")); }
+
+  int reads_ = 0;
+  QString file_;
+};
+
+TEST_F(GenericFilePoll, ACurrentAndTwoNextItemsFillThoseSlotsAndUpdateAtOnce) {
+  writeFile(file_, "t=Night Bus|\r\nt=Harbour Lights|\r\nt=Morning Tide|\r\n");
+  ServiceConsole& c = openPolling(file_);
+  ASSERT_TRUE(c.filePollTimer().isActive());
+  c.tmrCheckInfoFile_Timer();
+  cKIVService& s = *c.ServiceInfo();
+  EXPECT_EQ(s.CurrentItem()->itemTitle, QStringLiteral("Night Bus"));
+  EXPECT_EQ(s.NextItem(1)->itemTitle, QStringLiteral("Harbour Lights"));
+  EXPECT_EQ(s.NextItem(2)->itemTitle, QStringLiteral("Morning Tide"));
+  EXPECT_EQ(updates(), QStringList{"HTTP1.Update(1)"});
+  EXPECT_EQ(view_.panels.value(QStringLiteral("information")), QString());
+  EXPECT_FALSE(c.informationWaiting());
+}
+
+TEST_F(GenericFilePoll, AnUnchangedFileIsReadOnceAndATouchedOneAgain) {
+  writeFile(file_, "t=Night Bus|\r\n");
+  ServiceConsole& c = openPolling(file_);
+  c.tmrCheckInfoFile_Timer();
+  c.tmrCheckInfoFile_Timer();
+  c.tmrCheckInfoFile_Timer();
+  EXPECT_EQ(reads_, 1);
+  EXPECT_EQ(updates().size(), 1);
+
+  // A new time with the same items: read again, and the outputs are updated all the same.
+  setModified(file_, QFileInfo(file_).lastModified().addSecs(5));
+  c.tmrCheckInfoFile_Timer();
+  EXPECT_EQ(reads_, 2);
+  EXPECT_EQ(updates().size(), 2);
+  EXPECT_EQ(c.ServiceInfo()->PreviousItem(1)->itemTitle, QString()) << "an equal current item is not moved on";
+}
+
+TEST_F(GenericFilePoll, NoFileOrNoNameMakesATickDoNothingUntilTheFileAppears) {
+  ServiceConsole& c = openPolling(file_);
+  c.tmrCheckInfoFile_Timer();
+  EXPECT_EQ(reads_, 0);
+  EXPECT_TRUE(updates().isEmpty());
+  writeFile(file_, "t=Night Bus|\r\n");
+  c.tmrCheckInfoFile_Timer();
+  EXPECT_EQ(reads_, 1);
+  EXPECT_EQ(updates().size(), 1);
+
+  console_.reset();
+  ServiceConsole& unnamed = openPolling(QString());
+  unnamed.tmrCheckInfoFile_Timer();
+  EXPECT_EQ(reads_, 1);
+}
+
+TEST_F(GenericFilePoll, ThePollStopsWhenTheFileIsNoLongerTheSource) {
+  writeFile(file_, "t=Night Bus|\r\n");
+  ServiceConsole& c = openPolling(file_);
+  setSettingsDialogOpener([&](qint16, QWidget*) {
+    RegistryTools::WriteLong(RegistryTools::HKEY_LOCAL_MACHINE, ServiceRegistryKey(1), QStringLiteral("InfoSourceType"),
+                             0);
+    host_.changed = true;
+    return nullptr;  // answered at once
+  });
+  c.EditProperties();
+  setSettingsDialogOpener({});
+  EXPECT_FALSE(c.filePollTimer().isActive());
+  c.tmrCheckInfoFile_Timer();
+  EXPECT_EQ(reads_, 0);
+  EXPECT_TRUE(updates().isEmpty());
+}
+
+}  // namespace
+}  // namespace kestrune::test
