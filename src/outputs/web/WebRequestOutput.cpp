@@ -2,7 +2,7 @@
 
 #include "common/Base64.h"
 #include "common/DebugLog.h"
-#include "outputs/web/TextPieces.h"
+#include "outputs/web/SendPieces.h"
 #include "platform/EventWait.h"
 #include "service/OutputKinds.h"
 
@@ -96,8 +96,8 @@ bool WebRequestOutput::sendPieces(const QString& text, qint32 mode, bool onlySen
   bool anySent = false;
   bool lastSendFailed = false;
   QPointer<cHttpRequest> alive(request_.get());
-  for (const QString& piece : SplitTextPieces(text)) {
-    const QString requestText = StripLeadingSeparator(piece);
+  // A piece never begins with "####" (it ends at the first one), so it is the request text.
+  for (const QString& requestText : splitSendPieces(text)) {
     if (mode != updatemode::Forced && onlySendNew && requestText.compare(lastSentText, Qt::CaseInsensitive) == 0)
       continue;
     if (requestText.isEmpty() && !sendEmpty) continue;

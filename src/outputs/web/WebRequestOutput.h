@@ -71,7 +71,7 @@ class WebRequestOutput {
   // and sent without an error (the answer comes later), else status 5 with the reason.
   bool send(const Request& request);
 
-  // Sends `text` cut at "####": each piece without a leading "####"; a piece equal to the last
+  // Sends `text` cut at "####" (splitSendPieces); a piece equal to the last
   // sent text (without regard to case) is skipped unless the mode is the forced one or
   // `onlySendNew` is off, an empty piece unless `sendEmpty`; after a piece that was sent, the
   // next one waits half a second. True when at least one piece was sent.

@@ -1,13 +1,14 @@
-// The "####" rule that cuts one rendered text into several sends.
+// The "####" rule that cuts one rendered text into several sends, and the error numbers of the
+// request layer as the status texts show them.
 #include <gtest/gtest.h>
 
 #include "WebOutputTestSupport.h"
 #include "outputs/web/HttpErrors.h"
-#include "outputs/web/TextPieces.h"
+#include "outputs/web/SendPieces.h"
 
 using namespace kestrune;
 
-TEST(TextPieces, CutAtSeparators) {
+TEST(SendPieces, CutAtSeparators) {
   struct Case {
     const char* text;
     QStringList pieces;
@@ -22,13 +23,7 @@ TEST(TextPieces, CutAtSeparators) {
       {"########A", {"", "A"}},
       {"A###B", {"A###B"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitTextPieces(QString::fromUtf8(c.text)), c.pieces) << c.text;
-}
-
-TEST(TextPieces, LeadingSeparatorDroppedOnce) {
-  EXPECT_EQ(StripLeadingSeparator(QStringLiteral("####A")), QStringLiteral("A"));
-  EXPECT_EQ(StripLeadingSeparator(QStringLiteral("########A")), QStringLiteral("####A"));
-  EXPECT_EQ(StripLeadingSeparator(QStringLiteral("###A")), QStringLiteral("###A"));
+  for (const auto& c : cases) EXPECT_EQ(splitSendPieces(QString::fromUtf8(c.text)), c.pieces) << c.text;
 }
 
 TEST(HttpErrors, NumbersAsStatusTextsWriteThem) {
