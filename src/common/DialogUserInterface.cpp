@@ -8,6 +8,7 @@
 
 #include "common/ModalDialog.h"
 #include "common/frmGoodInputBox.h"
+#include "platform/DialogKeys.h"
 #include "platform/EventWait.h"
 #include "platform/ProgramIdentity.h"
 
@@ -109,6 +110,9 @@ QString DialogUserInterface::chooseFile(const FileRequest& r) {
   return dialog.selectedFiles().value(0);
 }
 
-void installDialogUserInterface() { UserInterface::install(std::make_unique<DialogUserInterface>()); }
+void installDialogUserInterface() {
+  UserInterface::install(std::make_unique<DialogUserInterface>());
+  installDialogKeys();
+}
 
 }  // namespace kestrune

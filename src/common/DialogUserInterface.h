@@ -15,7 +15,8 @@ class DialogUserInterface : public UserInterface {
   QString chooseFile(const FileRequest& request) override;
 };
 
-// Makes DialogUserInterface the program's UserInterface.
+// Makes DialogUserInterface the program's UserInterface and gives every window the Windows dialog
+// keys (platform/DialogKeys.h).
 void installDialogUserInterface();
 
 }  // namespace kestrune

@@ -103,6 +103,17 @@ TEST_P(FtpUploadModes, FilesArriveByteIdentical) {
   EXPECT_TRUE(QFile::exists(server_->localPath(server_->folder() + QStringLiteral("renamed.txt"))));
   EXPECT_TRUE(InternetCloseHandle(connection));
   EXPECT_TRUE(InternetCloseHandle(session));
+
+  // The mode asked for is the one the server saw: PORT or EPRT when active, PASV or EPSV when
+  // passive, and never the other.
+  int activeCommands = 0, passiveCommands = 0;
+  for (const QString& line : server_->log()) {
+    const QString command = line.section(QLatin1Char(' '), 1, 1).toUpper();
+    if (command == QLatin1String("PORT") || command == QLatin1String("EPRT")) ++activeCommands;
+    if (command == QLatin1String("PASV") || command == QLatin1String("EPSV")) ++passiveCommands;
+  }
+  EXPECT_GT(passive ? passiveCommands : activeCommands, 0) << server_->log().join('\n').toStdString();
+  EXPECT_EQ(passive ? activeCommands : passiveCommands, 0) << server_->log().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpUploadModes,

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "support/FtpTestServers.h"
 #include "common/DebugLog.h"
@@ -48,6 +51,43 @@ class CannedHttpServer {
   QTcpServer server_;
   QByteArray response_;
   QByteArray request_;
+};
+
+// Answers with a promise of 200000 bytes, sends the first 20000 at once and ends the connection
+// only once `cut()` holds (checked every 20 ms; at the latest after 5 s): a download that the
+// server cuts short in the middle, after the client has begun writing.
+class CutShortHttpServer {
+ public:
+  explicit CutShortHttpServer(std::function<bool()> cut) : cut_(std::move(cut)) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, request] {
+          if (request->contains("\r\n\r\n")) return;  // answered already
+          *request += s->readAll();
+          if (!request->contains("\r\n\r\n")) return;
+          s->write("HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n" + QByteArray(20000, 'n'));
+          auto* timer = new QTimer(s);
+          auto ticks = std::make_shared<int>(0);
+          QObject::connect(timer, &QTimer::timeout, s, [this, s, timer, ticks] {
+            if (!cut_() && ++*ticks < 250) return;
+            timer->stop();
+            s->disconnectFromHost();
+          });
+          timer->start(20);
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  QString url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+  }
+
+ private:
+  std::function<bool()> cut_;
+  QTcpServer server_;
 };
 
 // An FTP server that repeats the password it was sent in its refusal.
@@ -137,6 +177,24 @@ TEST_F(WinInetDownload, WholeFilesArriveAndFailedReadsLeaveNothing) {
   EXPECT_EQ(readFile(target), body);
   EXPECT_EQ(ftp.DownloadFile(fine.url(QStringLiteral("/now.txt")), local_.filePath(QStringLiteral("no/such/folder/f"))),
             3);
+}
+
+TEST_F(WinInetDownload, ADownloadCutShortInTheMiddleGivesFourAndKeepsThePreviousFile) {
+  const QString target = local_.filePath(QStringLiteral("now.txt"));
+  writeFile(target, "previous");
+  // The cut comes once the download is being written: this process holds a file open in the
+  // folder (a temporary one may have no name there), or the target itself changed.
+  CutShortHttpServer server([&] {
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System))
+      if (fd.symLinkTarget().startsWith(local_.path() + QLatin1Char('/'))) return true;
+    return readFile(target) != "previous";
+  });
+  for (bool doEvents : {false, true}) {
+    cWinINET ftp;
+    EXPECT_EQ(ftp.DownloadFile(server.url(QStringLiteral("/now.txt")), target, 0, {}, {}, 0, 0, doEvents), 4);
+    EXPECT_EQ(readFile(target), "previous");
+    EXPECT_EQ(QDir(local_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("now.txt")});
+  }
 }
 
 TEST_F(WinInetDownload, UploadThroughANamedProxy) {

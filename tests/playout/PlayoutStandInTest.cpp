@@ -19,6 +19,7 @@
 #include "playout/PlayoutGeneralInterface.h"
 #include "playout/ProfileLibrary.h"
 #include "playout/frmFileLocations.h"
+#include "support/DialogKeyChecks.h"
 #include "support/TestSupport.h"
 
 namespace kestrune {
@@ -224,6 +225,12 @@ TEST(FileLocations, TheDialogStoresOnOkOnly) {
     ScopedModalScript script([](QDialog& d) { QTest::mouseClick(static_cast<frmFileLocations&>(d).cmdOK(), Qt::LeftButton); });
     EXPECT_FALSE(general.ShowFileLocations(true, true, false));
   }
+}
+
+TEST(FileLocations, EnterOnAFocusedButtonPressesThatButton) {
+  test::ScopedMachineRoot root;
+  frmFileLocations dialog;
+  EXPECT_EQ(test::enterOnEachFocusedButton(dialog), QStringList());
 }
 
 }  // namespace

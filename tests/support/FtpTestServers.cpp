@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -98,7 +99,14 @@ bool FtpTestServer::start(const FtpServerOptions& options) {
 
 bool FtpTestServer::restart() {
   stop();
-  return kind_ == Kind::PyFtpdLib && startPyFtpdLib(options_);
+  if (kind_ != Kind::PyFtpdLib) return false;
+  // The same port again: it may take a moment before it can be bound once more.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (startPyFtpdLib(options_)) return true;
+    stop();
+    QThread::msleep(100);
+  }
+  return false;
 }
 
 bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
@@ -176,36 +184,47 @@ bool FtpTestServer::startVsftpd(const FtpServerOptions& options) {
     why_ = QStringLiteral("cannot hand the upload folder to the ftp user");
     return false;
   }
-  port_ = unusedPort();
+  // vsftpd takes its port from its configuration: a port the kernel had free a moment ago, and
+  // another one when some other program took it meanwhile. The banner tells our server from
+  // whatever else may answer on that port.
+  const QByteArray banner = "kestrune test server " + QByteArray::number(QRandomGenerator::global()->generate());
   const QString conf = dir_.path() + QStringLiteral("/vsftpd.conf");
-  QByteArray text;
-  text += "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" + QByteArray::number(port_) + "\n";
-  text += "background=NO\nanonymous_enable=YES\nlocal_enable=NO\nanon_root=" + anonRoot.toUtf8() + "\n";
-  text += "no_anon_password=YES\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n";
-  text += "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\n";
-  text += "secure_chroot_dir=" + empty.toUtf8() + "\nftp_username=ftp\nconnect_from_port_20=NO\n";
-  text += "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nxferlog_enable=NO\nsyslog_enable=NO\n";
-  text += "pasv_enable=YES\nport_enable=YES\nmax_per_ip=0\nmax_clients=0\n";
-  writeFile(conf, text);
-  process_ = std::make_unique<QProcess>();
-  process_->start(QStringLiteral("/usr/sbin/vsftpd"), {conf});
-  if (!process_->waitForStarted(5000)) {
-    why_ = QStringLiteral("vsftpd did not start");
-    return false;
-  }
-  QElapsedTimer t;
-  t.start();
-  bool up = false;
-  while (!up && t.elapsed() < 5000 && process_->state() == QProcess::Running) {
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, quint16(port_));
-    up = probe.waitForConnected(200) && probe.waitForReadyRead(1000) && probe.readAll().startsWith("220");
-    if (!up) QThread::msleep(50);
-  }
-  if (!up) {
+  const QString protocolLog = dir_.path() + QStringLiteral("/vsftpd.log");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = unusedPort();
+    QByteArray text;
+    text += "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" + QByteArray::number(port_) + "\n";
+    text += "background=NO\nanonymous_enable=YES\nlocal_enable=NO\nanon_root=" + anonRoot.toUtf8() + "\n";
+    text += "no_anon_password=YES\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n";
+    text += "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\n";
+    text += "secure_chroot_dir=" + empty.toUtf8() + "\nftp_username=ftp\nconnect_from_port_20=NO\n";
+    text += "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nsyslog_enable=NO\n";
+    // Every command to a log of its own, so that a test sees what the client really sent.
+    text += "xferlog_enable=YES\nxferlog_std_format=NO\nlog_ftp_protocol=YES\nvsftpd_log_file=" +
+            protocolLog.toUtf8() + "\n";
+    text += "ftpd_banner=" + banner + "\n";
+    text += "pasv_enable=YES\nport_enable=YES\nmax_per_ip=0\nmax_clients=0\n";
+    writeFile(conf, text);
+    process_ = std::make_unique<QProcess>();
+    process_->start(QStringLiteral("/usr/sbin/vsftpd"), {conf});
+    if (!process_->waitForStarted(5000)) {
+      why_ = QStringLiteral("vsftpd did not start");
+      return false;
+    }
+    QElapsedTimer t;
+    t.start();
+    bool up = false;
+    while (!up && t.elapsed() < 5000 && process_->state() == QProcess::Running) {
+      QTcpSocket probe;
+      probe.connectToHost(QHostAddress::LocalHost, quint16(port_));
+      up = probe.waitForConnected(200) && probe.waitForReadyRead(1000) && probe.readAll().contains(banner);
+      if (!up) QThread::msleep(50);
+    }
+    if (up) break;
     why_ = QStringLiteral("vsftpd did not answer: ") + QString::fromUtf8(process_->readAll());
-    return false;
+    stop();
   }
+  if (!process_) return false;
   if (options.poll && !options.watch.isEmpty()) return startPoller(options.watch);
   return true;
 }
@@ -221,6 +240,21 @@ bool FtpTestServer::startPoller(const QString& watch) {
 }
 
 QStringList FtpTestServer::log() const {
+  if (kind_ == Kind::Vsftpd) {
+    // vsftpd: ... FTP command: Client "127.0.0.1", "PORT 127,0,0,1,156,65"
+    QStringList commands;
+    const QString marker = QStringLiteral("FTP command: Client ");
+    for (const QString& line : QString::fromUtf8(readFile(dir_.path() + QStringLiteral("/vsftpd.log"))).split('\n')) {
+      const qsizetype at = line.indexOf(marker);
+      if (at < 0) continue;
+      const qsizetype open = line.indexOf(QStringLiteral(", \""), at);
+      if (open < 0) continue;
+      QString command = line.mid(open + 3);
+      if (command.endsWith(QLatin1Char('"'))) command.chop(1);
+      commands << QStringLiteral("CMD ") + command;
+    }
+    return commands;
+  }
   return QString::fromUtf8(readFile(dir_.path() + QStringLiteral("/server.log")))
       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

@@ -44,7 +44,7 @@ class FtpTestServer {
   // A folder the user may not write to, as the client names it.
   QString readOnlyFolder() const;
 
-  QStringList log() const;      // "CMD ..." and "STATE ..." lines (pyftpdlib only)
+  QStringList log() const;      // "CMD ..." lines; pyftpdlib also "STATE ..." lines
   QStringList pollLog() const;  // "POLL ..." lines
   // Waits until the server's log holds a line that starts with `prefix`.
   bool waitForLog(const QString& prefix, int timeoutMs = 5000) const;
@@ -79,7 +79,9 @@ class TunnelProxy {
   int port_ = 0;
 };
 
-// A port on 127.0.0.1 that nothing listens on.
+// A port on 127.0.0.1 that nothing listened on a moment ago. Only for a peer that cannot bind
+// port 0 and say which port it took (vsftpd), retried on another when it cannot bind, or for a
+// connection meant to find no server.
 int unusedPort();
 
 QByteArray sha1Hex(const QByteArray& data);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "platform/DialogKeys.h"
 #include "support/TestSupport.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   kestrune::test::installUnexpectedDialogFailure();
+  kestrune::installDialogKeys();  // the windows' keys as the programs have them
   return RUN_ALL_TESTS();
 }

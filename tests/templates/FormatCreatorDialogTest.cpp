@@ -17,6 +17,7 @@
 #include "platform/UserInterface.h"
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
+#include "support/DialogKeyChecks.h"
 #include "support/TestSupport.h"
 #include "templates/frmFormatCreator.h"
 
@@ -409,4 +410,8 @@ TEST(FormatCreatorOpener, CancelEscapeAndTheCloseBoxHandBackTheTextAsWritten) {
     else
       EXPECT_EQ(dialog.FormatText(), written) << how;
   }
+}
+
+TEST_F(FormatCreator, EnterOnAFocusedButtonPressesThatButton) {
+  EXPECT_EQ(test::enterOnEachFocusedButton(*dialog), QStringList());
 }
