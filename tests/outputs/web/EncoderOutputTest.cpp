@@ -36,9 +36,11 @@ TEST_F(EncoderOutputPeer, ShoutcastV1ReplyWithoutHttpCountsAsOK) {
   options.mode = QStringLiteral("shoutcast");
   ASSERT_TRUE(shoutcast.start(options)) << shoutcast.whyNot().toStdString();
   DebugCapture log;
-  auto out = makeOutput(encodertype::SHOUTcast, shoutcast.port(), QStringLiteral("hush&hush"));
+  // Driven by the service, as the service window drives it.
+  std::shared_ptr<cEncoderOutput> out = makeOutput(encodertype::SHOUTcast, shoutcast.port(), QStringLiteral("hush&hush"));
+  service->AddEncoderOutput(out);
   const QString update = QStringLiteral("/admin.cgi?pass=hush&hush&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B");
-  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  service->UpdateOutputs(updatemode::NewInformation);
   ASSERT_TRUE(shoutcast.waitForTarget(update));
   const RecordedRequest r = shoutcast.requests().value(0);
   EXPECT_EQ(r.method, QStringLiteral("GET"));
@@ -51,7 +53,7 @@ TEST_F(EncoderOutputPeer, ShoutcastV1ReplyWithoutHttpCountsAsOK) {
   // The item nears its end: "SAE" + CR LF as it stands, the unchanged-text test passed over, the
   // last sent text kept for the next update's comparison.
   out->OnlySendNewStrings = true;
-  EXPECT_TRUE(out->SendHTTPRequest(QStringLiteral("SAE\r\n")));
+  service->CurrentItemNearEnd();
   EXPECT_TRUE(shoutcast.waitForTarget(QStringLiteral("/admin.cgi?pass=hush&hush&mode=updinfo&song=SAE%0D%0A")));
   ASSERT_TRUE(callback.waitForReports(2));
   EXPECT_EQ(callback.reports[1].text, QStringLiteral("OK"));
