@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "outputs/broadcast/cCustomOutput.h"
 #include "outputs/broadcast/cDABOutput.h"
 #include "outputs/broadcast/cIPSerialOutput.h"
 #include "outputs/broadcast/cKIVRelayOutput.h"
@@ -21,6 +22,8 @@ void registerBroadcastOutputs() {
   outputdialogs::registerOutputDialog(outputtype::Serial, &frmIPSerialOutputProperties::EditOutput);
   outputfactory::registerOutputClass(outputtype::KIVRelay, [] { return std::make_shared<cKIVRelayOutput>(); });
   outputdialogs::registerOutputDialog(outputtype::KIVRelay, &frmKIVRelayOutputProperties::EditOutput);
+  // A custom output has no dialog of its own: the window opens its base output's.
+  outputfactory::registerOutputClass(outputtype::Custom, [] { return std::make_shared<cCustomOutput>(); });
 }
 
 }  // namespace kestrune

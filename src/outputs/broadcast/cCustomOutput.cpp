@@ -1,0 +1,245 @@
+#include "outputs/broadcast/cCustomOutput.h"
+
+#include <QDir>
+#include <QImageReader>
+
+#include "common/DebugLog.h"
+#include "common/FileSystemTools.h"
+#include "common/GeneralTools.h"
+#include "common/RegistryTools.h"
+#include "outputs/broadcast/cIPSerialOutput.h"
+#include "outputs/web/cHTTPOutput.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/ProgramIdentity.h"
+#include "service/OutputKinds.h"
+#include "service/ServiceGlobals.h"
+
+namespace kestrune {
+
+namespace {
+
+using RegistryTools::HKEY_LOCAL_MACHINE;
+
+const QString kCustomKind = QStringLiteral("Custom");
+const QString kShortName = QStringLiteral("ShortName");
+
+void trace(const QString& text, int action = indent::None) { WriteDebugLine(text, 10, action); }
+
+QString iniText(const char* section, const char* key, const QString& fallback, const QString& iniPath) {
+  return RegistryTools::ReadIniValue(QLatin1String(section), QLatin1String(key), fallback, iniPath);
+}
+
+int iniNumber(const char* section, const char* key, int fallback, const QString& iniPath) {
+  return ini::getInt(QLatin1String(section), QLatin1String(key), fallback, iniPath);
+}
+
+// A file of the definitions folder by its name, found whatever its case.
+QString definitionFile(const QString& folder, const QString& name) {
+  const QString found = findFileNoCase(folder, name);
+  return found.isEmpty() ? joinPath(folder, name) : found;
+}
+
+}  // namespace
+
+cCustomOutput::cCustomOutput() = default;
+
+cCustomOutput::~cCustomOutput() = default;
+
+QString cCustomOutput::DefinitionFolder() {
+  return definitionFile(ProgramIdentity::current().programFolder(), QStringLiteral("Outputs"));
+}
+
+QStringList cCustomOutput::DefinitionFiles() {
+  QDir folder(DefinitionFolder());
+  if (!folder.exists()) return {};
+  return folder.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+}
+
+qint32 cCustomOutput::outputType() const { return outputtype::Custom; }
+
+// ---- The definition ----
+
+bool cCustomOutput::LoadFromIni(const QString& IniFileName, bool SetToDefaults) {
+  trace(QStringLiteral("Start cCustomOutput:LoadFromIni ") + IniFileName + QStringLiteral(", ") +
+            (SetToDefaults ? QStringLiteral("True") : QStringLiteral("False")),
+        indent::In);
+  auto exit = [](const char* why) {
+    trace(QStringLiteral("Exit cCustomOutput:LoadFromIni - ") + QLatin1String(why), indent::Out);
+    return false;
+  };
+  // Read afresh: nothing of an earlier definition stays.
+  shortName_.clear();
+  outputName_.clear();
+  iconFilePath_.clear();
+  outputIcon_ = QIcon();
+  actualOutputType_ = 0;
+  defaultSimpleText_.clear();
+  base_.reset();
+  serial_.reset();
+  http_.reset();
+  trace(QStringLiteral("Get OPBase"));
+  const QString folder = DefinitionFolder();
+  trace(QStringLiteral("OpBase=") + folder);
+  trace(QStringLiteral("GetFileTitle"));
+  // Only the file-name part counts: a stored name cannot reach outside the definitions folder.
+  shortName_ = FileSystemTools::BaseNameOf(IniFileName);
+  const QString iniPath = definitionFile(folder, FileSystemTools::FileNameOf(IniFileName));
+  trace(QStringLiteral("CheckFileLength ") + iniPath);
+  if (FileSystemTools::FileLength(iniPath) <= 0) return exit("Empty INIFile");
+
+  trace(QStringLiteral("GetActualType"));
+  actualOutputType_ = iniNumber("General", "Type", 0, iniPath);
+  trace(QStringLiteral("ActualType=") + QString::number(actualOutputType_));
+  if (actualOutputType_ == 0) return exit("No valid ActualType");
+
+  outputName_ = iniText("General", "Name", QStringLiteral("?"), iniPath);
+  const QString iconFile = iniText("General", "IconFile", QStringLiteral("?"), iniPath);
+  if (!iconFile.isEmpty()) {
+    trace(QStringLiteral("Has Icon File ") + iconFile);
+    iconFilePath_ = definitionFile(folder, iconFile);
+    if (FileSystemTools::FileExists(iconFilePath_)) {
+      trace(QStringLiteral("Loading Icon File"));
+      // A picture that cannot be read leaves the output without an icon, without a message.
+      if (!QImageReader(iconFilePath_).read().isNull()) outputIcon_ = QIcon(iconFilePath_);
+      trace(QStringLiteral("Loaded Icon File"));
+    }
+  }
+  const QString simpleTextFile = iniText("General", "SimpleTextFile", QString(), iniPath);
+  if (!simpleTextFile.isEmpty())
+    defaultSimpleText_ = FileSystemTools::ReadTextFile(definitionFile(folder, simpleTextFile));
+
+  if (actualOutputType_ == outputtype::Serial) {
+    trace(QStringLiteral("Creating IPSerialOutput"));
+    serial_ = std::make_shared<cIPSerialOutput>();
+    trace(QStringLiteral("Created IPSerialOutput"));
+    serial_->RegBaseType = kCustomKind;
+    trace(QStringLiteral("Setting IconOverride"));
+    serial_->CaptionOverride = outputName_;
+    serial_->IconOverride = outputIcon_;
+    if (SetToDefaults) loadSerialPresets(iniPath);
+    base_ = serial_;
+  } else if (actualOutputType_ == outputtype::HTTP) {
+    http_ = std::make_shared<cHTTPOutput>();
+    http_->RegBaseType = kCustomKind;
+    http_->CaptionOverride = outputName_;
+    http_->IconOverride = outputIcon_;
+    if (SetToDefaults) loadHttpPresets(iniPath);
+    base_ = http_;
+  } else {
+    return exit("Unknown ActualType");
+  }
+  trace(QStringLiteral("Finish cCustomOutput:LoadFromIni"), indent::Out);
+  return true;
+}
+
+void cCustomOutput::loadSerialPresets(const QString& iniPath) {
+  serial_->setSimpleTextFormat(defaultSimpleText_);
+  const QString address = iniText("SerialOutput", "Address", QString(), iniPath);
+  trace(QStringLiteral("Setting Serial Address to ") + address);
+  serial_->SerialAddress = address;
+  const QString mode = iniText("SerialOutput", "Mode", QStringLiteral("TCP"), iniPath).toUpper();
+  if (mode == QLatin1String("TCP")) {
+    trace(QStringLiteral("Set Mode to TCP"));
+    serial_->SerialMode = 1;
+  } else if (mode == QLatin1String("SERIAL")) {
+    trace(QStringLiteral("Set Mode to Serial"));
+    serial_->SerialMode = 0;
+  } else if (mode == QLatin1String("UDP")) {
+    trace(QStringLiteral("Set Mode to UDP"));  // no UDP link: the output keeps its own mode
+  }
+}
+
+void cCustomOutput::loadHttpPresets(const QString& iniPath) {
+  cHTTPOutput& h = *http_;
+  auto text = [&](const char* key, const QString& fallback = {}) { return iniText("HTTPOutput", key, fallback, iniPath); };
+  auto number = [&](const char* key, int fallback) { return iniNumber("HTTPOutput", key, fallback, iniPath); };
+  h.setSimpleTextFormat(defaultSimpleText_);
+  h.AppendCharsFormat = text("AppendCharsFormat");
+  const QString requestType = text("RequestType", QStringLiteral("GET")).toUpper();
+  if (requestType == QLatin1String("GET"))
+    h.HTTPRequestType = 0;
+  else if (requestType == QLatin1String("POST"))
+    h.HTTPRequestType = 1;
+  h.ServerType = text("ServerType", QStringLiteral("HTTP")).toUpper() == QLatin1String("HTTPS") ? 1 : 0;
+  h.ServerName = text("ServerName");
+  h.ServerPort = GeneralTools::Clamp(number("ServerPort", 80), 0, 65535);
+  h.URL = text("URL");
+  h.UseAuthentication = number("UseAuthentication", 0) != 0;
+  h.UserName = text("Username");
+  // Written in its stored form, unless it is a question for the user.
+  const QString password = text("Password");
+  h.Password = password.contains(QStringLiteral("<ASK"), Qt::CaseInsensitive) ? password
+                                                                               : GeneralTools::ScrambleText(password, true);
+  h.OnlySendNewStrings = number("OnlySendNewStrings", 0) != 0;
+  h.SendEmptyStrings = number("SendEmptyStrings", 0) != 0;
+  h.SendDataAsURLForPost = number("SendDataAsURLForPost", 0) != 0;
+}
+
+// ---- The output contract, passed to the base output ----
+
+QString cCustomOutput::SimpleTextFormat() const { return base_ ? base_->SimpleTextFormat() : QString(); }
+
+void cCustomOutput::setSimpleTextFormat(const QString& value) {
+  if (base_) base_->setSimpleTextFormat(value);
+}
+
+bool cCustomOutput::StartOutput(iKIVOutputCallback* Callback) { return base_ && base_->StartOutput(Callback); }
+
+bool cCustomOutput::StopOutput() { return base_ && base_->StopOutput(); }
+
+bool cCustomOutput::PrepareOutput(cKIVService* ParentService, qint32 ForceUpdateMode) {
+  return base_ && base_->PrepareOutput(ParentService, ForceUpdateMode);
+}
+
+bool cCustomOutput::UpdateOutput(cKIVService* ParentService, qint32 ForceUpdateMode) {
+  return base_ && base_->UpdateOutput(ParentService, ForceUpdateMode);
+}
+
+bool cCustomOutput::FinishOutput(cKIVService* ParentService, qint32 ForceUpdateMode) {
+  return base_ && base_->FinishOutput(ParentService, ForceUpdateMode);
+}
+
+qint32 cCustomOutput::Status() const { return base_ ? base_->Status() : 0; }
+
+QString cCustomOutput::GetStatusString(qint32& StatusColor) const {
+  return base_ ? base_->GetStatusString(StatusColor) : QString();
+}
+
+QString cCustomOutput::GetInformationString() const { return base_ ? base_->GetInformationString() : QString(); }
+
+// ---- Settings ----
+
+QString cCustomOutput::RegistryKey(int ServiceNumber, int OutputNumber) {
+  return OutputRegistryKey(ServiceNumber, outputtype::Custom, OutputNumber);
+}
+
+void cCustomOutput::SaveSettings(int ServiceNumber, int OutputNumber) {
+  const QString key = RegistryKey(ServiceNumber, OutputNumber);
+  if (!base_ && !keptValues_.empty()) {
+    // The definition is missing: what was read goes back as it was.
+    for (const auto& [name, value] : keptValues_) {
+      if (value.type == RegValue::Type::Dword)
+        RegistryTools::WriteLong(HKEY_LOCAL_MACHINE, key, name, qint32(value.dword));
+      else
+        RegistryTools::WriteString(HKEY_LOCAL_MACHINE, key, name, value.text);
+    }
+    return;
+  }
+  RegistryTools::WriteString(HKEY_LOCAL_MACHINE, key, kShortName, shortName_);
+  if (base_) base_->SaveSettings(ServiceNumber, OutputNumber);
+}
+
+bool cCustomOutput::ReadSettings(int ServiceNumber, int OutputNumber) {
+  keptValues_.clear();
+  const QString key = RegistryKey(ServiceNumber, OutputNumber);
+  const QString stored = RegistryTools::ReadString(HKEY_LOCAL_MACHINE, key, kShortName);
+  if (LoadFromIni(stored + QStringLiteral(".ini"), false) && base_) return base_->ReadSettings(ServiceNumber, OutputNumber);
+  Registry& registry = Registry::instance();
+  for (const QString& name : registry.valueNames(HKEY_LOCAL_MACHINE, key))
+    if (const std::optional<RegValue> value = registry.value(HKEY_LOCAL_MACHINE, key, name))
+      keptValues_.emplace_back(name, *value);
+  return false;
+}
+
+}  // namespace kestrune
