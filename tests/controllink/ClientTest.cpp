@@ -1,6 +1,8 @@
 // Our network client against our control server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QTcpServer>
 #include <memory>
 
@@ -137,9 +139,17 @@ TEST_F(ClientFixture, BothEndsOfTheLinkKeepAlive) {
   auto relay = client(QStringLiteral("KIV4.OP1.studio"));
   ClientEvents seen(*relay);
   ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlGranted")));
-  const QList<TcpEntry> entries = establishedOnPort(port);
+  // While a line is still unacknowledged the kernel shows the retransmit timer instead, so the
+  // keep-alive timers are looked for until both ends are quiet.
+  QList<TcpEntry> entries;
+  const bool keptAlive = waitFor([&] {
+    entries = establishedOnPort(port);
+    return entries.size() == 2 &&
+           std::all_of(entries.begin(), entries.end(), [](const TcpEntry& e) { return e.timer == 2; });
+  });
   ASSERT_EQ(entries.size(), 2);
-  for (const TcpEntry& e : entries) EXPECT_EQ(e.timer, 2) << e.localPort << " to " << e.remotePort;
+  for (const TcpEntry& e : entries)
+    EXPECT_TRUE(keptAlive && e.timer == 2) << "timer " << e.timer << ", " << e.localPort << " to " << e.remotePort;
 }
 
 TEST_F(ClientFixture, ConnectAndDisconnectCyclesLeaveNothingBehind) {

@@ -1,6 +1,8 @@
 // The control server against raw TCP peers on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -281,13 +283,19 @@ TEST_F(ServerFixture, AcceptedConnectionsKeepAlive) {
   auto a = peer();
   auto b = controller("Studio B");
   ASSERT_TRUE(waitFor([this] { return server.connectionCount() == 2; }));
-  int serverSide = 0;
-  for (const TcpEntry& e : establishedOnPort(port))
-    if (e.localPort == port) {
-      ++serverSide;
-      EXPECT_EQ(e.timer, 2) << "no keep-alive timer on the connection from port " << e.remotePort;
-    }
-  EXPECT_EQ(serverSide, 2);
+  // While a reply is still unacknowledged the kernel shows the retransmit timer instead, so the
+  // keep-alive timers are looked for until the connections are quiet.
+  QList<TcpEntry> serverSide;
+  const bool keptAlive = waitFor([&] {
+    serverSide.clear();
+    for (const TcpEntry& e : establishedOnPort(port))
+      if (e.localPort == port) serverSide << e;
+    return serverSide.size() == 2 &&
+           std::all_of(serverSide.begin(), serverSide.end(), [](const TcpEntry& e) { return e.timer == 2; });
+  });
+  EXPECT_EQ(serverSide.size(), 2);
+  for (const TcpEntry& e : serverSide)
+    EXPECT_TRUE(keptAlive && e.timer == 2) << "timer " << e.timer << " on the connection from port " << e.remotePort;
 }
 
 TEST_F(ServerFixture, AHandlerThatWaitsStillGetsTheNextLinesAtOnceAndInOrder) {
