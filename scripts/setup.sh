@@ -9,7 +9,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3-pyftpdlib vsftpd icecast2 socat openssl
+  python3-pyftpdlib vsftpd icecast2 socat dbus-daemon openssl
   xvfb xauth x11-apps imagemagick
   fonts-dejavu-core fonts-liberation2
 )
