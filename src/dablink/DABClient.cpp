@@ -34,6 +34,7 @@ class DABClientPrivate {
   void onConnected();
   void onReadyRead();
   void onLinkEnded(QTcpSocket* from);
+  void overlong(QTcpSocket* from);  // a server that sends without line ends: the link ends
   void handleLine(const QString& line);
   void settleOk();
   void settleFail();
@@ -96,6 +97,7 @@ void DABClientPrivate::onReadyRead() {
   if (reading) {
     // Arrived while a host handler ran a nested event loop: the running loop takes it in order.
     buffer.append(from->readAll());
+    if (buffer.size() - (buffer.lastIndexOf(dab::wire::kLineEnd) + 1) > dab::wire::kMaxLineBytes) overlong(from);
     return;
   }
   QByteArray work = buffer + from->readAll();
@@ -105,6 +107,11 @@ void DABClientPrivate::onReadyRead() {
   reading = true;
   // A handler may close or restart the link; lines left from the old link are then dropped.
   while (alive && socket == from) {
+    const qsizetype end = work.indexOf(dab::wire::kLineEnd, pos);
+    if ((end < 0 ? work.size() : end) - pos > dab::wire::kMaxLineBytes) {
+      overlong(from);
+      return;
+    }
     std::optional<QString> line = dab::wire::takeLine(work, pos);
     if (!line) {
       work = work.mid(pos) + buffer;
@@ -118,6 +125,12 @@ void DABClientPrivate::onReadyRead() {
     handleLine(*line);
   }
   if (alive) reading = false;
+}
+
+void DABClientPrivate::overlong(QTcpSocket* from) {
+  dab::wire::trace(QStringLiteral("DABClient: the server sent a line longer than %1 bytes, closing the link")
+                       .arg(dab::wire::kMaxLineBytes));
+  onLinkEnded(from);
 }
 
 void DABClientPrivate::handleLine(const QString& line) {

@@ -9,6 +9,9 @@ class QTcpSocket;
 namespace kestrune::dab::wire {
 
 constexpr char kLineEnd = '\r';
+// A peer that sends more than this without a line end is disconnected, at both ends of the link:
+// otherwise it could make us hold any amount of memory.
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
 
 // One line of text as it goes on the wire: the text in the code page followed by CR.
 QByteArray encodeLine(const QString& text);

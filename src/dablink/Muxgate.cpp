@@ -86,6 +86,8 @@ class MuxgatePrivate {
   qint64 lastTextUnits = 0;  // when the last SET_DLS line of any connection was accepted
 };
 
+static_assert(Muxgate::kMaxLineBytes == dab::wire::kMaxLineBytes, "both ends of the link hold the same line limit");
+
 int MuxgatePrivate::findSlot(const QString& name) const {
   if (name.isEmpty()) return -1;  // a free slot never matches
   for (size_t i = 0; i < table.size(); ++i)
@@ -180,6 +182,9 @@ void MuxgatePrivate::answer(int n, const char* reply) {
   QTcpSocket* socket = conn(n).socket;
   if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
   socket->write(dab::wire::encodeLine(QLatin1String(reply)));
+  // On the wire now, not when the event loop next runs: the host's handlers of the line (a
+  // display that paints its new text) must not hold the client's answer back.
+  socket->flush();
 }
 
 void MuxgatePrivate::onData(int n, QTcpSocket* from) {

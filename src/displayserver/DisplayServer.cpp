@@ -3,9 +3,13 @@
 #include <QFontMetricsF>
 #include <cmath>
 
+#include <cstdio>
+
 #include "common/DebugLog.h"
 #include "dablink/Muxgate.h"
 #include "displayserver/DisplayGeometry.h"
+#include "platform/ProgramIdentity.h"
+#include "platform/UserInterface.h"
 
 namespace kestrune::displayserver {
 
@@ -60,17 +64,29 @@ bool DisplayServer::shutDown(int leftTwips, int topTwips) {
   return written;
 }
 
+void DisplayServer::refuseStart(const QString& context, const QString& description) {
+  refused_ = true;
+  // Logged, and on standard error before the box waits for someone to close it, so that a
+  // service manager that starts the program sees why it ends.
+  const QString report = ShowProblemMessage(context, description, true);
+  std::fprintf(stderr, "%s: %s\n", qUtf8Printable(ProgramIdentity::current().exeName), qUtf8Printable(report));
+  std::fflush(stderr);
+  messageBox(report, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
+}
+
 bool DisplayServer::startServer(QWidget* owner, const QString& servicesIniPath) {
   Muxgate1->EndListen();
   Muxgate1->TerminateConnections();
+  refused_ = false;
   ServicesIni ini(servicesIniPath);
-  const int port = ini.listenPort(owner);
+  int port = ini.listenPort(owner);
   if (port == 0) return false;
   if (port < 1 || port > 65535) {
-    ReportError(QStringLiteral("starting the server"), 0, false,
+    refuseStart(QStringLiteral("starting the server"),
                 QStringLiteral("The ListenPort %1 in %2 is not a TCP port (1 to 65535).").arg(port).arg(ini.path()));
     return false;
   }
+  if (portOverride_) port = *portOverride_;
   const auto services = ini.services(owner);
   if (!services) return false;
   for (const ServiceEntry& entry : *services) {
@@ -87,13 +103,13 @@ bool DisplayServer::startServer(QWidget* owner, const QString& servicesIniPath) 
   }
   Muxgate1->setListenPort(quint16(port));
   if (!Muxgate1->Listen()) {
-    ReportError(QStringLiteral("listening for DAB link clients on TCP port %1").arg(port), 0, false,
-                Muxgate1->ListenError());
+    refuseStart(QStringLiteral("listening for DAB link clients on TCP port %1").arg(port), Muxgate1->ListenError());
     return false;
   }
-  WriteDebugLine(
-      QStringLiteral("frmServer:StartServer - listening on port %1 for %2 service(s)").arg(port).arg(serviceCount()),
-      5);
+  WriteDebugLine(QStringLiteral("frmServer:StartServer - listening on port %1 for %2 service(s)")
+                     .arg(Muxgate1->boundPort())
+                     .arg(serviceCount()),
+                 5);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "displayserver/ReceiverArtwork.h"
@@ -65,6 +66,12 @@ class DisplayServer : public QObject {
 
   // Starting the server alone: services.ini (with the first-run prompts), the services, Listen.
   bool startServer(QWidget* owner = nullptr, const QString& servicesIniPath = {});
+  // The last start failed with a report (a port that is none or cannot be listened on), rather
+  // than ending because a prompt was cancelled. The report is also written to standard error.
+  bool startRefused() const { return refused_; }
+  // Tests: listen on this port whatever services.ini says (0: a port the system chooses, which
+  // server().boundPort() then gives).
+  void setListenPortForTests(quint16 port) { portOverride_ = port; }
   // Adds one service to the server control and to the display; false when the control refused it.
   bool addServiceForDisplay(const ServiceEntry& entry);
 
@@ -112,7 +119,11 @@ class DisplayServer : public QObject {
   void setCaption(const QString& caption);
   void pressButton(bool left);
 
+  void refuseStart(const QString& context, const QString& description);
+
   std::unique_ptr<Muxgate> Muxgate1;
+  bool refused_ = false;
+  std::optional<quint16> portOverride_;
   QTimer tmrTextScroll;
   WindowState state_;
   std::vector<DisplayService> services_;

@@ -51,7 +51,7 @@ frmServer::frmServer(QWidget* parent)
   connect(altF4, &QShortcut::activated, this, &QWidget::close);
 
   connect(&model_, &DisplayServer::captionChanged, this, &QWidget::setWindowTitle);
-  connect(&model_, &DisplayServer::frameChanged, this, &frmServer::redrawText);
+  connect(&model_, &DisplayServer::frameChanged, this, &frmServer::scheduleRedraw);
   connect(&model_, &DisplayServer::displayModeChanged, this, &frmServer::layoutForMode);
   connect(&model_, &DisplayServer::alwaysOnTopChanged, this, &frmServer::applyAlwaysOnTop);
   connect(&model_, &DisplayServer::buttonDrawn, picDABFrontEnd_, &ReceiverPicture::drawButton);
@@ -80,6 +80,20 @@ void frmServer::layoutForMode() {
   picText_->place(area);
   setFixedSize(mini ? area.size() : picDABFrontEnd_->size());
   redrawText();
+}
+
+void frmServer::scheduleRedraw() {
+  // The drawing runs from the event loop, after the handler that changed the frame (the answer to
+  // a client's new text goes out first); frames that come meanwhile are drawn once, the latest.
+  if (redrawPending_) return;
+  redrawPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        redrawPending_ = false;
+        redrawText();
+      },
+      Qt::QueuedConnection);
 }
 
 void frmServer::redrawText() {

@@ -35,6 +35,7 @@ class frmServer : public QWidget {
   QAction* mnuShowCaption() const { return mnuShowCaption_; }
   const std::vector<QAction*>& serviceEntries() const { return mnuServices_; }
   bool closed() const { return closed_; }
+  bool startRefused() const { return model_.startRefused(); }
 
  signals:
   void windowClosed();
@@ -44,12 +45,14 @@ class frmServer : public QWidget {
 
  private:
   void layoutForMode();
+  void scheduleRedraw();
   void redrawText();
   void syncMenu();
   void applyAlwaysOnTop(bool on);
   void openPopup();
 
   DisplayServer model_;
+  bool redrawPending_ = false;
   ReceiverPicture* picDABFrontEnd_;
   TextArea* picText_;
   QMenu* mnuPopup_;

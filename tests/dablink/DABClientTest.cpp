@@ -396,3 +396,29 @@ TEST_F(ClientFixture, TextsTravelInTheCodePage) {
   EXPECT_EQ(server.reads.join(), QByteArray("SET_DLS Caf\xC3\xA9\r"));
   dab::adoptHostSettings(1252, 0, QString(), QStringLiteral("tests"));
 }
+
+TEST_F(ClientFixture, AServerThatSendsWithoutLineEndsIsDisconnected) {
+  struct Case {
+    const char* name;
+    int pieces, pieceBytes;
+  } cases[] = {{"one piece", 1, 70000}, {"many pieces", 20, 4000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loginLink();
+    client.SetDLS(QStringLiteral("pending"));
+    ASSERT_TRUE(server.waitForLines(1));
+    // A whole line just at the limit is still a line.
+    server.send(QByteArray(Muxgate::kMaxLineBytes, 'x') + '\r');
+    pump(50);
+    EXPECT_EQ(client.State(), DABLoggedOn);
+    for (int i = 0; i < c.pieces; ++i) {
+      server.send(QByteArray(c.pieceBytes, 'y'));
+      pump(5);
+    }
+    ASSERT_TRUE(events.waitFor(QStringLiteral("Closed")));
+    EXPECT_EQ(events.events, QStringList({"SetDLSFailure", "Closed"}));
+    EXPECT_EQ(client.State(), DABClosed);
+    EXPECT_TRUE(waitFor([&] { return server.clientGone(); }));
+    events.clear();
+  }
+}

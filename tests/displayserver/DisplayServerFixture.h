@@ -1,5 +1,6 @@
 #pragma once
-// A display server with its own machine root, scripted prompts and a services.ini on a free port.
+// A display server with its own machine root and scripted prompts. It listens on a port the system
+// chooses (whatever port services.ini names), which `port` then holds.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -31,14 +32,21 @@ class DisplayServerFixture : public ::testing::Test {
   }
   // Writes the three services and starts the display server on them.
   void startThree() {
-    writeIni(threeServices(port));
+    writeIni(threeServices(kIniPort));
+    startOnAnyPort();
+  }
+  void startOnAnyPort() {
+    display->setListenPortForTests(0);
     ASSERT_TRUE(display->start());
+    port = display->server().boundPort();
+    ASSERT_NE(port, 0);
   }
   std::unique_ptr<test::RawDabClient> client() { return std::make_unique<test::RawDabClient>(port); }
 
   test::ScopedMachineRoot root;
   ScopedScriptedUserInterface ui;
-  quint16 port = test::freePort();
+  static constexpr quint16 kIniPort = 4000;  // what services.ini says; the server binds port 0
+  quint16 port = 0;
   std::unique_ptr<DisplayServer> display = std::make_unique<DisplayServer>();
 };
 

@@ -20,6 +20,7 @@ TEST_F(DisplayServerTest, LoadsTheServicesOfServicesIniAndListens) {
   EXPECT_EQ(display->server().MsgTimeOut(), 20);
   EXPECT_TRUE(display->server().isListening());
   EXPECT_EQ(display->server().boundPort(), port);
+  EXPECT_TRUE(display->server().isListening());
   ASSERT_EQ(display->serviceCount(), 3);
   EXPECT_EQ(display->service(1).name, QStringLiteral("One"));
   EXPECT_EQ(display->service(1).text, QStringLiteral("First default"));
@@ -67,6 +68,25 @@ TEST_F(DisplayServerTest, ANewTextEntersFromTheRightWithoutLineBreaks) {
   const int serial = display->frame().serial;
   emit display->server().SetDLS(QStringLiteral("Nobody"), QStringLiteral("x"));
   EXPECT_EQ(display->frame().serial, serial);
+}
+
+TEST_F(DisplayServerTest, ANewTextIsAnsweredBeforeTheDisplayIsDrawn) {
+  startThree();
+  auto c = client();
+  ASSERT_TRUE(c->logOn(QStringLiteral("One"), QStringLiteral("p1")));
+  // The display's first step for the new text runs while the server handles the line; by then
+  // the client must already hold its answer.
+  QStringList seenAtFirstFrame;
+  bool seen = false;
+  QObject::connect(display.get(), &DisplayServer::frameChanged, display.get(), [&] {
+    if (seen || display->service(1).text != QStringLiteral("Breaking news")) return;
+    seen = true;
+    seenAtFirstFrame = c->arrivedNow();
+  });
+  c->send({QStringLiteral("SET_DLS Breaking news")});
+  ASSERT_TRUE(waitUntil([&] { return seen; }, 3000) == WaitResult::Done);
+  EXPECT_EQ(seenAtFirstFrame, QStringList{QStringLiteral("OK")});
+  EXPECT_EQ(c->replies(1), QStringList{QStringLiteral("OK")});
 }
 
 TEST_F(DisplayServerTest, ATextForAnotherServiceStepsTheChosenOneOnce) {
@@ -265,10 +285,10 @@ TEST_F(DisplayServerTest, TheDefaultTextReturnsAfterMsgTimeOut) {
 }
 
 TEST_F(DisplayServerTest, UnusableSectionsAreSkipped) {
-  writeIni("[General]\nListenPort=" + QByteArray::number(port) +
+  writeIni("[General]\nListenPort=" + QByteArray::number(kIniPort) +
            "\nServiceCount=4\n[Service1]\nName=One\n[Service2]\nPassword=x\n[Service3]\nName=One\n"
            "[Service4]\nName=Four\n");
-  ASSERT_TRUE(display->start());
+  startOnAnyPort();
   ASSERT_EQ(display->serviceCount(), 2);
   EXPECT_EQ(display->service(1).name, QStringLiteral("One"));
   EXPECT_EQ(display->service(2).name, QStringLiteral("Four"));
@@ -285,9 +305,12 @@ TEST_F(DisplayServerTest, APortThatCannotBeUsedEndsTheStartWithAReport) {
     ui->messages.clear();
     writeIni("[General]\nListenPort=" + listenPort + "\nServiceCount=1\n[Service1]\nName=One\n");
     EXPECT_FALSE(display->start());
+    EXPECT_TRUE(display->startRefused());
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("There was a problem ")))
         << ui->messages[0].text.toStdString();
+    // The reason is part of the report.
+    EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("error's description"))) << ui->messages[0].text.toStdString();
     EXPECT_FALSE(display->server().isListening());
   }
 }
@@ -299,9 +322,9 @@ TEST_F(DisplayServerTest, FirstRunPromptsStartTheServer) {
     a.text = text;
     return a;
   };
-  ui->inputAnswers = {typed(QString::number(port)), typed(QStringLiteral("Studio")), typed(QStringLiteral("pw")),
+  ui->inputAnswers = {typed(QString::number(kIniPort)), typed(QStringLiteral("Studio")), typed(QStringLiteral("pw")),
                       typed(QStringLiteral("Tag line"))};
-  ASSERT_TRUE(display->start());
+  startOnAnyPort();
   EXPECT_EQ(ui->inputs.size(), 4u);
   ASSERT_EQ(display->serviceCount(), 1);
   EXPECT_EQ(display->service(1).text, QStringLiteral("Tag line"));
@@ -311,6 +334,7 @@ TEST_F(DisplayServerTest, FirstRunPromptsStartTheServer) {
 
 TEST_F(DisplayServerTest, ACancelledFirstRunEndsTheStart) {
   EXPECT_FALSE(display->start());
+  EXPECT_FALSE(display->startRefused()) << "cancelled, not refused";
   EXPECT_EQ(ui->inputs.size(), 1u);
   EXPECT_FALSE(display->server().isListening());
   EXPECT_FALSE(display->scrollTimer().isActive());

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
 
 #include "RawDabClient.h"
 #include "platform/EventWait.h"
@@ -19,45 +21,76 @@ class MuxgateProgram : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Muxgate"))));
-    QFile ini(root.filePath(QStringLiteral("Muxgate/services.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[General]\r\nListenPort=" + QByteArray::number(port) +
-              "\r\nServiceCount=2\r\n"
-              "[Service1]\r\nName=Kestrune FM\r\nPassword=fm-secret\r\nDefaultText=Kestrune FM - your station\r\n"
-              "[Service2]\r\nName=Kestrune Gold\r\nPassword=gold\r\n");
-    ini.close();
+    writeServices(4000);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KESTRUNE_ROOT"), root.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(&program, &QProcess::readyReadStandardError,
+                     [this] { errors += QString::fromUtf8(program.readAllStandardError()); });
   }
   void TearDown() override {
     if (program.state() != QProcess::NotRunning) {
       program.kill();
       program.waitForFinished(5000);
     }
+    if (HasFailure()) std::fprintf(stderr, "muxgate's standard error:\n%s\n", qUtf8Printable(errors));
   }
-  // Connects once the program listens.
+  void writeServices(quint16 listenPort) {
+    QFile ini(root.filePath(QStringLiteral("Muxgate/services.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[General]\r\nListenPort=" + QByteArray::number(listenPort) +
+              "\r\nServiceCount=2\r\n"
+              "[Service1]\r\nName=Kestrune FM\r\nPassword=fm-secret\r\nDefaultText=Kestrune FM - your station\r\n"
+              "[Service2]\r\nName=Kestrune Gold\r\nPassword=gold\r\n");
+  }
+  // Today's debug log of the program (it runs with /DEBUG=NORMAL).
+  QString debugLog() const {
+    QString all;
+    for (const QFileInfo& f : QDir(root.filePath(QStringLiteral("DebugFiles"))).entryInfoList({QStringLiteral("*.log")})) {
+      QFile file(f.filePath());
+      if (file.open(QIODevice::ReadOnly)) all += QString::fromUtf8(file.readAll());
+    }
+    return all;
+  }
+  // Starts the program on a port that was free a moment ago and, when the program cannot listen
+  // there (another program took it meanwhile), again on another. True once its log says it
+  // listens; nothing connects to the port before that.
+  bool startListening() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      port = test::freePort();
+      writeServices(port);
+      QDir(root.filePath(QStringLiteral("DebugFiles"))).removeRecursively();
+      errors.clear();
+      program.start(QStringLiteral(MUXGATE_PROGRAM), {QStringLiteral("/DEBUG=NORMAL")});
+      if (!program.waitForStarted(5000)) return false;
+      const QString listening = QStringLiteral("listening on port %1 ").arg(port);
+      waitUntil(
+          [&] {
+            return debugLog().contains(listening) || errors.contains(QStringLiteral("There was a problem")) ||
+                   program.state() == QProcess::NotRunning;
+          },
+          15000, nullptr, 50);
+      if (debugLog().contains(listening)) return true;
+      program.kill();
+      program.waitForFinished(5000);
+      if (!errors.contains(QStringLiteral("There was a problem listening"))) return false;
+    }
+    return false;
+  }
   std::unique_ptr<test::RawDabClient> connectWhenListening() {
-    std::unique_ptr<test::RawDabClient> client;
-    waitUntil(
-        [&] {
-          client = std::make_unique<test::RawDabClient>(port, 500);
-          return client->connected() || program.state() == QProcess::NotRunning;
-        },
-        15000, nullptr, 100);
-    return client;
+    if (!startListening()) return nullptr;
+    return std::make_unique<test::RawDabClient>(port);
   }
 
   QTemporaryDir root;
-  quint16 port = test::freePort();
+  quint16 port = 0;
   QProcess program;
+  QString errors;  // what the program wrote to standard error
 };
 
 TEST_F(MuxgateProgram, ServesTheLinkAndClosesOnSigtermWritingItsWindowState) {
-  program.start(QStringLiteral(MUXGATE_PROGRAM), {});
-  ASSERT_TRUE(program.waitForStarted(5000));
   auto client = connectWhenListening();
   ASSERT_TRUE(client && client->connected()) << "muxgate did not listen on port " << port;
 
@@ -95,8 +128,6 @@ TEST_F(MuxgateProgram, ServesTheLinkAndClosesOnSigtermWritingItsWindowState) {
 }
 
 TEST_F(MuxgateProgram, SigintClosesItToo) {
-  program.start(QStringLiteral(MUXGATE_PROGRAM), {});
-  ASSERT_TRUE(program.waitForStarted(5000));
   auto client = connectWhenListening();
   ASSERT_TRUE(client && client->connected());
   EXPECT_TRUE(client->logOn(QStringLiteral("Kestrune Gold"), QStringLiteral("gold")));
@@ -121,6 +152,25 @@ TEST_F(MuxgateProgram, SigtermDuringTheFirstRunPromptClosesWithoutAsking) {
   QFile hive(root.filePath(QStringLiteral("registry/HKEY_LOCAL_MACHINE.reg")));
   ASSERT_TRUE(hive.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(hive.readAll()).contains(QStringLiteral("\"Position.MiniMode\"=\"0\"")));
+}
+
+TEST_F(MuxgateProgram, ARefusedStartEndsWithOneAlsoWhenSigtermClosesItsReport) {
+  QTcpServer taken;  // the port is someone else's
+  ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+  writeServices(taken.serverPort());
+  program.start(QStringLiteral(MUXGATE_PROGRAM), {});
+  ASSERT_TRUE(program.waitForStarted(5000));
+  // The report reaches standard error while its box waits for someone to close it.
+  const QString report = QStringLiteral("There was a problem listening for DAB link clients on TCP port %1 and the "
+                                        "error's description was reported as")
+                             .arg(taken.serverPort());
+  waitUntil([&] { return errors.contains(report) || program.state() == QProcess::NotRunning; }, 15000, nullptr, 50);
+  EXPECT_TRUE(errors.contains(report)) << errors.toStdString();
+  ASSERT_EQ(program.state(), QProcess::Running) << "the report box is up";
+  ::kill(pid_t(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
 }
 
 }  // namespace

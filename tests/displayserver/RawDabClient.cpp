@@ -35,6 +35,12 @@ QStringList RawDabClient::replies(int count, int timeoutMs) {
   return out;
 }
 
+QStringList RawDabClient::arrivedNow() {
+  socket_.waitForReadyRead(0);
+  take();
+  return replies_;
+}
+
 QStringList RawDabClient::exchange(const QStringList& lines, int count) {
   send(lines);
   return replies(count);

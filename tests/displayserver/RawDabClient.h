@@ -16,6 +16,9 @@ class RawDabClient {
   void send(const QStringList& lines);
   // Waits until `count` replies have arrived (or the time limit passed) and returns them all.
   QStringList replies(int count, int timeoutMs = 3000);
+  // The replies that have reached this end so far, taken without running the event loop (so also
+  // from inside the server's own handlers); they stay for replies().
+  QStringList arrivedNow();
   // Sends the lines and returns the `count` replies that follow them.
   QStringList exchange(const QStringList& lines, int count);
   // Greeting, version and logon; true when the logon was answered "OK".

@@ -19,8 +19,10 @@ const QString kKey = QStringLiteral("Software\\Kestrune\\Muxgate");
 class frmServerTest : public DisplayServerFixture {
  protected:
   void startWindow() {
-    writeIni(threeServices(port));
+    writeIni(threeServices(kIniPort));
+    window->model().setListenPortForTests(0);
     ASSERT_TRUE(window->start());
+    port = window->model().server().boundPort();
     window->show();
   }
   QString stored(const char* name) {
@@ -51,6 +53,8 @@ TEST_F(frmServerTest, ShowsTheReceiverWithTheTextAreaOverItsDisplay) {
   window->model().scrollTimer().stop();
   EXPECT_FALSE(hasGreen(window->picText()->image().copy(0, 0, 500, 125))) << "the text enters from the right";
   for (int i = 0; i < 30; ++i) window->model().scrollStep();
+  EXPECT_FALSE(hasGreen(window->picText()->image())) << "drawn from the event loop, not inside the step";
+  QApplication::processEvents();
   EXPECT_TRUE(hasGreen(window->picText()->image())) << "the default text is drawn";
   // The menu: Mini-Mode, Always On Top, then one entry per service; Show Caption stays hidden.
   QStringList visible;

@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
       &window, &displayserver::frmServer::windowClosed, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 
   const bool started = window.start();
+  // A refused start ends with 1 however its report was closed, by a shutdown signal too.
+  if (!started && window.startRefused()) {
+    window.close();
+    return 1;
+  }
   // A shutdown signal during the first-run prompts has closed the window already: a normal close.
   if (window.closed()) return 0;
   if (!started) {
