@@ -22,7 +22,8 @@ namespace {
 // Watches one box for the focus and for typed keys; it is the box's child, so it goes with it.
 class BoxFilter : public QObject {
  public:
-  BoxFilter(QWidget* box, bool selectAll, int keyMode) : QObject(box), selectAll_(selectAll), keyMode_(keyMode) {
+  BoxFilter(QWidget* box, bool selectAll, std::function<bool(int)> keep)
+      : QObject(box), selectAll_(selectAll), keep_(std::move(keep)) {
     box->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -32,29 +33,31 @@ class BoxFilter : public QObject {
       QTimer::singleShot(0, this, [box] {
         if (box) SelectAllText(box);
       });
-    } else if (keyMode_ != 0 && event->type() == QEvent::KeyPress) {
+    } else if (keep_ && event->type() == QEvent::KeyPress) {
       // Delete types DEL on some systems; like the arrows it edits and types nothing.
       const QString text = static_cast<QKeyEvent*>(event)->text();
-      if (!text.isEmpty() && text.at(0).unicode() != 127 &&
-          GeneralTools::FilterKeyAscii(text.at(0).unicode(), keyMode_) == 0)
-        return true;
+      if (!text.isEmpty() && text.at(0).unicode() != 127 && !keep_(text.at(0).unicode())) return true;
     }
     return false;
   }
 
  private:
   bool selectAll_;
-  int keyMode_;
+  std::function<bool(int)> keep_;  // none: every key
 };
 
 }  // namespace
 
 void SelectAllOnFocus(QWidget* textBox) {
-  if (textBox) new BoxFilter(textBox, true, 0);
+  if (textBox) new BoxFilter(textBox, true, {});
 }
 
 void FilterTypedKeys(QWidget* textBox, int mode) {
-  if (textBox) new BoxFilter(textBox, false, mode);
+  FilterTypedKeys(textBox, [mode](int keyAscii) { return GeneralTools::FilterKeyAscii(keyAscii, mode) != 0; });
+}
+
+void FilterTypedKeys(QWidget* textBox, std::function<bool(int keyAscii)> keep) {
+  if (textBox && keep) new BoxFilter(textBox, false, std::move(keep));
 }
 
 void SelectAllText(QWidget* textBox) {

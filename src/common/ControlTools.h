@@ -1,5 +1,7 @@
 #pragma once
 // The user-interface utility object: small operations on controls that many dialogs share.
+#include <functional>
+
 class QWidget;
 class QAbstractItemView;
 class QVariant;
@@ -26,6 +28,9 @@ void SelectAllOnFocus(QWidget* textBox);
 // and drops those it refuses (mode 1: digits and editing keys only). Keys that type no character
 // (arrows, Delete) are left alone.
 void FilterTypedKeys(QWidget* textBox, int mode);
+// The same with the box's own rule: `keep` gets each typed character's code and says whether it
+// stays.
+void FilterTypedKeys(QWidget* textBox, std::function<bool(int keyAscii)> keep);
 
 // Makes the row under vertical position `y` (viewport pixels) the current row of a grid;
 // with `selectRow` the row is also selected. Returns the row, or -1 when there is none there.

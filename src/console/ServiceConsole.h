@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -123,6 +124,8 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   // loop running (this console's updates are refused meanwhile); after OK the service reopens with
   // its new settings.
   void EditProperties();
+  // True while this console's settings dialog is open (EditProperties waits for it).
+  bool settingsDialogOpen() const { return !settingsDialog_.isNull(); }
 
   // ---- Parts, for the window and tests ----
   uNetControlServer& controlServer() { return *server_; }
@@ -195,7 +198,7 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
 
   int busyDepth_ = 0;
   std::vector<QPointer<QObject>> releaseWhenIdle_;
-  QPointer<QObject> settingsDialog_;
+  QPointer<QWidget> settingsDialog_;  // the settings dialog this console waits for
 };
 
 // The service settings dialog as the console opens it: shown without being modal for the service

@@ -41,12 +41,14 @@ void ServiceConsole::EditProperties() {
   QPointer<QWidget> dialog;
   if (const SettingsDialogOpener& open = opener()) dialog = open(ServiceNumber, view_ ? view_->dialogOwner() : nullptr);
   openDialog() = dialog;
+  settingsDialog_ = dialog;
   tmrUpdateOutputs_.stop();
   tmrUpdateOutputsDisplay_.stop();
   if (dialog) waitUntil([&] { return !dialog || !dialog->isVisible(); }, -1, this, 50);
   if (!self) return;
   if (dialog) dialog->deleteLater();
   openDialog() = nullptr;
+  settingsDialog_ = nullptr;
 
   host = serviceWindowHost();
   const bool changed = host && host->servicePropertiesChanged();

@@ -17,8 +17,6 @@
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
 #include "common/TextTools.h"
-#include "platform/Paths.h"
-#include "playout/PlayoutGeneralInterface.h"
 #include "service/OutputFactory.h"
 #include "service/OutputStorageRoles.h"
 #include "service/PreviousVersionValues.h"
@@ -42,15 +40,6 @@ constexpr int kStoreOrder[] = {outputtype::FileFTP,  outputtype::KIVRelay, outpu
                                outputtype::Facebook, outputtype::HTTP,     outputtype::Serial,
                                outputtype::Custom,   outputtype::Encoder,  outputtype::DAB};
 
-// The default log folder: the playout system's message-log folder + "KIVMessages". The general
-// interface is asked afresh every time (its folders are settings that may change).
-QString defaultLoggingPath() {
-  const PlayoutGeneralInterface fallback;
-  const PlayoutGeneralInterface* general = PlayoutGeneralInterface::current();
-  if (!general) general = &fallback;
-  return joinPath(general->fileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("KIVMessages"));
-}
-
 QString describeException(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
 
 QString kindWord(int type) { return outputKindKey(type); }
@@ -63,7 +52,7 @@ struct cKIVService::Storage {
     using namespace RegistryTools;
     s.ServiceName = ReadString(HKLM, key, QStringLiteral("ServiceName"), QStringLiteral("Unknown Service"));
     s.NoPictureFileName = ReadString(HKLM, key, QStringLiteral("NoPictureFileName"), QStringLiteral("nopicture.jpg"));
-    s.LoggingPath = ReadString(HKLM, key, QStringLiteral("LoggingPath"), defaultLoggingPath());
+    s.LoggingPath = ReadString(HKLM, key, QStringLiteral("LoggingPath"), DefaultLoggingPath());
     if (!s.LoggingPath.isEmpty() && !FileSystemTools::CreateFolder(s.LoggingPath, 0)) {
       // The DAB and IP/serial outputs write their daily logs below it; loading goes on without.
       ReportError(QStringLiteral("creating the KIV Message Logging folder '") + s.LoggingPath + QLatin1Char('\''), 0,
@@ -199,7 +188,7 @@ struct cKIVService::Storage {
     using namespace RegistryTools;
     WriteString(HKLM, key, QStringLiteral("ServiceName"), s.ServiceName, {});
     WriteString(HKLM, key, QStringLiteral("NoPictureFileName"), s.NoPictureFileName, {});
-    WriteString(HKLM, key, QStringLiteral("LoggingPath"), s.LoggingPath, defaultLoggingPath());
+    WriteString(HKLM, key, QStringLiteral("LoggingPath"), s.LoggingPath, DefaultLoggingPath());
     WriteString(HKLM, key, QStringLiteral("TravelFlagActivateString"), TextTools::TrimBlanks(s.TravelFlagActivateString), {});
     WriteLong(HKLM, key, QStringLiteral("TravelFlagDeactivateTimeout"), s.TravelFlagDeactivateTimeout, 60);
     WriteLong(HKLM, key, QStringLiteral("InstantUpdate"), s.InstantUpdate ? 1 : 0, 0);

@@ -1,5 +1,7 @@
 #include "service/ServiceGlobals.h"
 
+#include "platform/Paths.h"
+#include "playout/PlayoutGeneralInterface.h"
 #include "service/OutputKinds.h"
 
 namespace kestrune {
@@ -54,5 +56,13 @@ QString PreviousKindRegistryKey(int serviceNumber, const QString& previousKindKe
 }
 
 QString PreviousOutputValueName(const QString& name, int outputNumber) { return name + QString::number(outputNumber); }
+
+// The general interface is asked afresh every time: its folders are settings that may change.
+QString DefaultLoggingPath() {
+  const PlayoutGeneralInterface fallback;
+  const PlayoutGeneralInterface* general = PlayoutGeneralInterface::current();
+  if (!general) general = &fallback;
+  return joinPath(general->fileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("KIVMessages"));
+}
 
 }  // namespace kestrune

@@ -48,4 +48,8 @@ QString PreviousKindRegistryKey(int serviceNumber, const QString& previousKindKe
 // update file's source of File/FTP output 2, whose names carry the output number in front).
 QString PreviousOutputValueName(const QString& name, int outputNumber);
 
+// The log folder of a service that has none: the playout system's message-log folder +
+// "KIVMessages".
+QString DefaultLoggingPath();
+
 }  // namespace kestrune
