@@ -29,6 +29,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   mdiArea_->setObjectName(QStringLiteral("mdiArea"));
   setCentralWidget(mdiArea_);
   menus_ = std::make_unique<MainMenus>(menuBar(), this);
+  connectServiceMenus();
   // One service window wide and the least height the window may have, until the services size it.
   resize(800, 287);
 }

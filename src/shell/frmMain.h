@@ -69,6 +69,12 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   // The service windows, window n at index n - 1 (the list only grows).
   const QList<QPointer<frmService>>& ServiceWindows() const { return serviceWindows_; }
   int NumberServices() const { return numberServices_; }
+  // File > Add Service: one more service, its window placed and its settings dialog opened.
+  void mnuAddService_Click();
+  // File > Remove Service: the remove-service dialog, modal.
+  void mnuRemoveService_Click();
+  // The last service was removed: its window unloads (its service closes) and leaves the list.
+  void unloadLastServiceWindow();
   void Speak(const QString& text);
   void StopSpeaking();
 
@@ -100,6 +106,7 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   bool MDIForm_QueryUnload(int unloadMode);
   void MDIForm_Unload();
   void ShowServiceWindows();
+  void connectServiceMenus();
   void placeServiceWindow(frmService* window, int number);
   void sizeToServices();
   void finishImport(RegistryTools::WriteGroup& import);
