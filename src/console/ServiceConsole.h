@@ -173,6 +173,13 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   void startUpdateTimer();
   void stopTimers();
   void setPanel(const QString& key, const QString& text);
+  // The controller's lines (ServiceConsoleController.cpp).
+  void relayControllerLine(const QString& line);
+  void runControllerCommand(const QString& command, const QString& parameters);
+  void SetItemsList(const QString& parameters);
+  // A new item from an item text, its tags stripped unless the service says not to; false (the
+  // item of no use) when the text is not an item text.
+  bool buildItem(const QString& text, PlayoutItemPtr& item);
 
   iServiceView* view_;
   ConsoleOptions options_;

@@ -1,24 +1,265 @@
-// The controller link as the window sees it: lines from the controller (and from the manual entry
-// window), its logon and logoff, and the texts that answer HELP and STATUS?. Until the command
-// protocol is in place a line is only traced.
+// The controller link as the window sees it: the command lines from the controller (and from the
+// manual entry window), its logon and logoff, and the texts that answer HELP and STATUS?.
+//
+// Every line goes to the relay outputs first, unchanged, whatever it holds, so that another copy
+// of the program fed by a relay sees exactly what this one saw. Then the command word picks the
+// first matching row of the command table below. No command is answered: a playout system gets
+// no reply, and a bad line does nothing beyond its traces.
+#include <QPointer>
+#include <algorithm>
+#include <array>
+
 #include "common/DebugLog.h"
+#include "common/GeneralTools.h"
+#include "common/RegistryTools.h"
+#include "console/ControllerCommands.h"
 #include "console/ServiceConsole.h"
 #include "console/ServiceView.h"
+#include "service/OutputKinds.h"
+#include "service/OutputRoles.h"
+#include "service/ServiceGlobals.h"
+#include "templates/ItemRoutines.h"
 
 namespace kestrune {
+
+namespace {
+
+using controller::parameterValue;
+
+void trace(const QString& text, int indentAction = indent::None) { WriteDebugLine(text, 5, indentAction); }
+
+// The commands, in the order they are tested; the first row whose word matches is the command.
+enum class Command {
+  SetItem,             // item text for the current, next 1, previous 1 or coming-soon item
+  ItemsList,           // "LOG" + the current and next items
+  ClearItem,           // an empty item for one of those four slots
+  ClearNextItems,      // every next item emptied
+  ClearPreviousItems,  // every previous item emptied
+  Presenter,
+  Show,
+  Social,
+  Update,   // the information counts as changed
+  NearEnd,  // the current item is about to end
+};
+
+struct CommandRow {
+  Command command;
+  std::array<const char*, 4> words;  // the synonyms; for the item rows in slot order
+};
+
+constexpr std::array<CommandRow, 10> kCommands{{
+    {Command::SetItem, {"SET_CURRENT_ITEM", "SET_NEXT_ITEM", "SET_PREVIOUS_ITEM", "SET_COMINGSOON_ITEM"}},
+    {Command::ItemsList, {"SET"}},
+    {Command::ClearItem, {"CLEAR_CURRENT_ITEM", "CLEAR_NEXT_ITEM", "CLEAR_PREVIOUS_ITEM", "CLEAR_COMINGSOON_ITEM"}},
+    {Command::ClearNextItems, {"CLEAR_NEXT_ITEMS"}},
+    {Command::ClearPreviousItems, {"CLEAR_PREVIOUS_ITEMS"}},
+    {Command::Presenter, {"SET_PRESENTER", "SET_LOGIN"}},
+    {Command::Show, {"SET_SHOW", "SET_HOUR"}},
+    {Command::Social, {"SOCIAL"}},
+    {Command::Update, {"UPDATE"}},
+    {Command::NearEnd, {"CURRENTITEM_NEAREND"}},
+}};
+
+// The row and the synonym's position in it; false for a word no row has.
+bool findCommand(const QString& word, Command& command, int& synonym) {
+  for (const CommandRow& row : kCommands) {
+    for (int i = 0; i < int(row.words.size()); ++i) {
+      if (row.words[i] && word == QLatin1String(row.words[i])) {
+        command = row.command;
+        synonym = i;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The first of the keys that has a value in the parameter text.
+QString firstValue(const QString& parameters, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const QString value = parameterValue(parameters, QString::fromLatin1(key));
+    if (!value.isEmpty()) return value;
+  }
+  return {};
+}
+
+}  // namespace
 
 void ServiceConsole::SetKIVInformation(const QString& line) { MessageFromController(line); }
 
 void ServiceConsole::MessageFromController(const QString& line) {
   if (!service_) return;
-  WriteDebugLine(QStringLiteral("Started MessageFromController (%1) :").arg(service_->ServiceNumber()) + line, 5,
-                 indent::In);
-  WriteDebugLine(QStringLiteral("Finished MessageFromController"), 5, indent::Out);
+  BusyScope busy(this);
+  QPointer<ServiceConsole> self(this);
+  trace(QStringLiteral("Started MessageFromController (%1) :").arg(service_->ServiceNumber()) + line, indent::In);
+  relayControllerLine(line);
+  if (self && service_) {
+    const controller::CommandLine parts = controller::splitCommandLine(line);
+    runControllerCommand(parts.command, parts.parameters);
+  }
+  trace(QStringLiteral("Finished MessageFromController"), indent::Out);
 }
 
-QString ServiceConsole::GetHelpMessage() const { return {}; }
+void ServiceConsole::relayControllerLine(const QString& line) {
+  QPointer<ServiceConsole> self(this);
+  // The count is read again each time: a relay may wait with the message loop running.
+  for (int n = 1; self && service_ && n <= service_->OutputCount(outputtype::KIVRelay); ++n) {
+    const iKIVOutputPtr output = service_->KIVRelayOutput(n);
+    auto* relay = dynamic_cast<iKIVRelayOutput*>(output.get());
+    if (!relay) continue;
+    trace(QStringLiteral("Bouncing to Client KIV ") + relay->RelayAddress() + QLatin1Char(':') +
+          QString::number(relay->RelayPort()));
+    relay->SendMessageToNetwork(line);
+  }
+}
 
-QString ServiceConsole::GetStatusMessage() const { return {}; }
+void ServiceConsole::runControllerCommand(const QString& command, const QString& parameters) {
+  Command which;
+  int synonym = 0;
+  if (!findCommand(command, which, synonym)) return;
+
+  switch (which) {
+    case Command::SetItem:
+    case Command::ClearItem: {
+      PlayoutItemPtr item;
+      if (which == Command::SetItem) {
+        // A text the loader cannot use changes nothing: what is on air stays.
+        if (!buildItem(parameters, item)) return;
+      } else {
+        item = PlayoutItem::create();
+      }
+      switch (synonym) {
+        case 0:
+          SetCurrentItem(item, true);
+          break;
+        case 1:
+          SetNextItem(1, item, true);
+          break;
+        case 2:
+          SetPreviousItem(1, item, true);
+          break;
+        default:
+          SetComingSoonItem(item, true);
+          break;
+      }
+      return;
+    }
+    case Command::ItemsList:
+      SetItemsList(parameters);
+      return;
+    case Command::ClearNextItems:
+    case Command::ClearPreviousItems:
+      for (int slot = 1; slot <= cKIVService::kItemSlots; ++slot) {
+        if (which == Command::ClearNextItems)
+          service_->setNextItem(slot, PlayoutItem::create());
+        else
+          service_->setPreviousItem(slot, PlayoutItem::create());
+      }
+      if (view_) view_->UpdateItemsList();
+      return;
+    case Command::Presenter:
+    case Command::Show: {
+      bool process;
+      if (which == Command::Presenter) {
+        service_->PresenterLoginName = firstValue(parameters, {"PRESENTER", "REFERENCE", "LOGIN"});
+        service_->PresenterFullName = parameterValue(parameters, QStringLiteral("FULLNAME"));
+        process = service_->ProcessPresenterUpdates;
+      } else {
+        service_->ShowReference = firstValue(parameters, {"SHOW", "HOUR", "REFERENCE"});
+        service_->ShowTitle = firstValue(parameters, {"TITLE", "DESCRIPTION"});
+        process = service_->ProcessShowUpdates;
+      }
+      // The values are kept either way; the switch decides whether they count as news.
+      if (process) {
+        MarkInformationChange();
+        setPanel(QStringLiteral("information"), QStringLiteral("Information Update received, waiting.."));
+        if (view_) view_->UpdateItemsList();
+      }
+      return;
+    }
+    case Command::Social: {
+      QPointer<ServiceConsole> self(this);
+      service_->SocialPost(parameterValue(parameters, QStringLiteral("Ref")),
+                           parameterValue(parameters, QStringLiteral("Message")));
+      if (self && view_) view_->UpdateItemsList();
+      return;
+    }
+    case Command::Update:
+      MarkInformationChange();
+      setPanel(QStringLiteral("information"), QStringLiteral("Forcing Information Update, waiting.."));
+      return;
+    case Command::NearEnd:
+      service_->CurrentItemNearEnd();
+      return;
+  }
+}
+
+bool ServiceConsole::buildItem(const QString& text, PlayoutItemPtr& item) {
+  item = PlayoutItem::create();
+  if (LoadItemFromText(this, text, item) != kItemTextRead) return false;
+  // Read for every item: the setting may be changed by hand while the program runs.
+  const qint32 strip = RegistryTools::ReadLong(RegistryTools::HKEY_LOCAL_MACHINE,
+                                               ServiceRegistryKey(service_->ServiceNumber()),
+                                               QStringLiteral("StripTaggedStrings"), 1);
+  if (strip != 0) controller::stripTaggedText(*item);
+  return true;
+}
+
+void ServiceConsole::SetItemsList(const QString& parameters) {
+  const controller::ItemsList list = controller::parseItemsList(parameters);
+  if (!list.valid) return;
+  QPointer<ServiceConsole> self(this);
+  const int received = int(list.items.size());
+  trace(QStringLiteral("Received %1 items").arg(received));
+  // The current item and the next items 1 to 50 are all there is to fill.
+  const int used = std::min(received, controller::kItemsListSlots);
+  if (used < received)
+    trace(QStringLiteral("Only %1 items can be held: ignoring the last %2").arg(used).arg(received - used));
+
+  bool changed = false;
+  for (int i = 1; i <= used; ++i) {
+    const QString& asReceived = list.items[i - 1];
+    trace(QStringLiteral("Updating item number %1 to ").arg(i) + asReceived);
+    trace(QStringLiteral("Calling GetItemInformation"));
+    PlayoutItemPtr item;
+    if (!buildItem(list.decodeEscapes ? GeneralTools::DecodeEscapes(asReceived) : asReceived, item)) {
+      trace(QStringLiteral("Failed"));
+      continue;
+    }
+    trace(QStringLiteral("Succeeded"));
+    const bool timing = service_->UpdateOnTimingChange != 0;
+    const PlayoutItemPtr present = i == 1 ? service_->CurrentItem() : service_->NextItem(i - 1);
+    if (!ItemsAreEqual(present, item, timing)) {
+      if (i == 1 ? SetCurrentItem(item, false) : SetNextItem(qint16(i - 1), item, false)) changed = true;
+    }
+    // A new current item may have waited for the travel flag's send; the window may be gone.
+    if (!self || bUnloaded || !service_) return;
+  }
+
+  trace(QStringLiteral("Erasing unused items"));
+  for (int slot = std::max(used, 1); slot <= cKIVService::kItemSlots; ++slot) {
+    trace(QStringLiteral("Erasing item number %1").arg(slot));
+    PlayoutItemPtr empty = PlayoutItem::create();
+    if (!ItemsAreEqual(service_->NextItem(slot), empty, service_->UpdateOnTimingChange != 0) &&
+        SetNextItem(qint16(slot), empty, false))
+      changed = true;
+  }
+  trace(QStringLiteral("Unused items erased"));
+
+  if (!changed) return;
+  trace(QStringLiteral("Calling UpdateItemsList"));
+  if (view_) view_->UpdateItemsList();
+  MarkInformationChange();
+  setPanel(QStringLiteral("information"), QStringLiteral("Information Update received, Updating.."));
+  trace(QStringLiteral("Calling UpdateOutputs"));
+  UpdateOutputs(updatemode::NewInformation);
+}
+
+QString ServiceConsole::GetHelpMessage() const { return controller::helpMessage(); }
+
+QString ServiceConsole::GetStatusMessage() const {
+  return controller::statusMessage(service_ ? service_->ServiceName : QString());
+}
 
 void ServiceConsole::ControllerLoggedOn(const ControllerClient& client) {
   if (!service_) return;

@@ -1,0 +1,82 @@
+#include "console/ControllerCommands.h"
+
+#include "common/GeneralProcedures.h"
+#include "common/GeneralTools.h"
+#include "common/TextTools.h"
+
+namespace kestrune::controller {
+
+CommandLine splitCommandLine(const QString& line) {
+  const qsizetype blank = line.indexOf(QLatin1Char(' '));
+  if (blank < 0) return {line.toUpper(), QString()};
+  return {line.left(blank).toUpper(), line.mid(blank)};
+}
+
+QString parameterValue(const QString& parameters, const QString& key) {
+  return GetParameterValueEx(parameters, key, QStringLiteral("="), true, QStringLiteral(" "), true);
+}
+
+ItemsList parseItemsList(const QString& parameters) {
+  ItemsList list;
+  int end = 0;
+  // "LOG" is compared as written: a lower-case "log" is not an items list.
+  if (GeneralTools::ExtractField(parameters, 1, QStringLiteral(" "), &end, true, true) != QLatin1String("LOG"))
+    return list;
+  const QString text = end > 0 ? parameters.mid(end) : QString();
+  if (text.isEmpty()) return list;
+  QStringList elements = text.split(QLatin1Char(','));
+  if (elements.first().toUpper() != QLatin1String("CURRENTITEMS")) return list;
+  elements.removeFirst();
+  list.valid = true;
+  list.decodeEscapes =
+      !elements.isEmpty() && elements.first().contains(QLatin1String("Reference={22}"), Qt::CaseInsensitive);
+  list.items = std::move(elements);
+  return list;
+}
+
+void stripTaggedText(PlayoutItem& item) {
+  auto strip = [](QString& text) { text = TextTools::RemoveDelimitedText(text, QStringLiteral("<"), QStringLiteral(">")); };
+  strip(item.itemTitle);
+  for (QString& artist : item.artistName) strip(artist);
+  if (item.cart) {
+    strip(item.cart->itemTitle);
+    for (QString& artist : item.cart->artistName) strip(artist);
+  }
+}
+
+namespace {
+
+// "-", three blanks, the command in a column of 21, ":", three blanks and the description.
+QString helpLine(const char* command, const char* description) {
+  return QStringLiteral("-   ") + QString::fromLatin1(command).leftJustified(21) + QStringLiteral(":   ") +
+         QString::fromLatin1(description);
+}
+
+}  // namespace
+
+QString helpMessage() {
+  const QStringList lines{
+      QStringLiteral("-"),
+      QStringLiteral("-Commands:"),
+      helpLine("HELP", "Displays this help message"),
+      helpLine("LIST", "Displays a test message"),
+      helpLine("SERVICE_NAME?", "Displays the service name of QRV "),
+      helpLine("STATUS?", "Displays the current status of QRV and "),
+      QStringLiteral("-") + QString(28, QLatin1Char(' ')) + QStringLiteral("details of other connections"),
+      helpLine("VERSION?", "Displays the current version of QRV "),
+      QStringLiteral("-"),
+      QStringLiteral("-Olvane Control Commands:"),
+      helpLine("NET_CONTROL?", "Shows the name of the current Controller "),
+      helpLine("NET_CONTROL_LOGON", "Request to make yourself the Controller "),
+      helpLine("NET_CONTROL_LOGOFF", "Request to release yourself as Controller "),
+  };
+  QString text;
+  for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+  return text;
+}
+
+QString statusMessage(const QString& serviceName) {
+  return QStringLiteral("-Service Name       : ") + serviceName + QStringLiteral("\r\n");
+}
+
+}  // namespace kestrune::controller
