@@ -294,7 +294,8 @@ TEST_F(FtpTransfer, ResultCodesFromRealCauses) {
   const QString good = local(QStringLiteral("g.txt"), "hello");
   const QString empty = local(QStringLiteral("e.txt"), QByteArray());
   const QString dest = serverSpec(*server_) + QStringLiteral("/up.txt");
-  const QString down = QStringLiteral("127.0.0.1:") + QString::number(test::unusedPort()) + QStringLiteral("/up.txt");
+  const test::ClosedPort nobody;
+  const QString down = QStringLiteral("127.0.0.1:") + QString::number(nobody.port()) + QStringLiteral("/up.txt");
   struct Case {
     const char* cause;
     QString source, destination, password;

@@ -154,6 +154,7 @@ TEST_F(WinInetDownload, WholeFilesArriveAndFailedReadsLeaveNothing) {
   CannedHttpServer partial("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + body);
   CannedHttpServer missing("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found");
   CannedHttpServer fine("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body);
+  const test::ClosedPort nobody;
   struct Case {
     const char* name;
     QString url;
@@ -161,7 +162,7 @@ TEST_F(WinInetDownload, WholeFilesArriveAndFailedReadsLeaveNothing) {
   } cases[] = {
       {"cut short", partial.url(QStringLiteral("/now.txt")), 4},
       {"not found", missing.url(QStringLiteral("/now.txt")), 4},
-      {"no server", QStringLiteral("http://127.0.0.1:%1/x").arg(test::unusedPort()), 4},
+      {"no server", QStringLiteral("http://127.0.0.1:%1/x").arg(nobody.port()), 4},
       {"scheme not offered", QStringLiteral("file:///etc/hostname"), 4},
   };
   for (const Case& c : cases) {

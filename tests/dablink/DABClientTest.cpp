@@ -3,6 +3,7 @@
 
 #include "LinkTestSupport.h"
 #include "dablink/DABClient.h"
+#include "support/TestSupport.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -46,12 +47,6 @@ struct ClientFixture : ::testing::Test {
     events.clear();
   }
 };
-
-quint16 unusedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 }  // namespace
 
@@ -157,7 +152,8 @@ TEST_F(ClientFixture, ConnectFailsAfterTimeOutAndTheNextConnectSucceeds) {
 }
 
 TEST_F(ClientFixture, RefusedConnectionEndsWithClosed) {
-  ASSERT_EQ(client.Connect(kLocal, unusedPort()), DABRSuccess);
+  const test::ClosedPort nobody;
+  ASSERT_EQ(client.Connect(kLocal, nobody.port()), DABRSuccess);
   ASSERT_TRUE(events.waitFor(QStringLiteral("Closed")));
   EXPECT_EQ(events.events, QStringList({"Closed"}));
   EXPECT_EQ(client.State(), DABClosed);

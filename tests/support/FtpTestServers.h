@@ -80,8 +80,8 @@ class TunnelProxy {
 };
 
 // A port on 127.0.0.1 that nothing listened on a moment ago. Only for a peer that cannot bind
-// port 0 and say which port it took (vsftpd), retried on another when it cannot bind, or for a
-// connection meant to find no server.
+// port 0 and say which port it took (vsftpd), started again on another when it cannot bind. A
+// connection meant to find no server takes a test::ClosedPort (TestSupport.h) instead.
 int unusedPort();
 
 QByteArray sha1Hex(const QByteArray& data);

@@ -1,6 +1,10 @@
 #include "support/TestSupport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
@@ -48,6 +52,25 @@ ScopedMachineRoot::~ScopedMachineRoot() {
 }
 
 QString ScopedMachineRoot::path() const { return dir_->path(); }
+
+ClosedPort::ClosedPort() {
+  // Without SO_REUSEADDR, so that nobody else can bind the port while it is held.
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+    ADD_FAILURE() << "no port to hold";
+    return;
+  }
+  port_ = ntohs(a.sin_port);
+}
+
+ClosedPort::~ClosedPort() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 #ifndef KESTRUNE_SOURCE_DIR
 #define KESTRUNE_SOURCE_DIR ""

@@ -26,6 +26,21 @@ class ScopedMachineRoot {
 // default button, an input as cancelled, a file choice with "".
 void installUnexpectedDialogFailure();
 
+// A port on 127.0.0.1 where no server is: held bound, but not listening, while the object lives,
+// so a connection to it is refused and no other program can take the port meanwhile.
+class ClosedPort {
+ public:
+  ClosedPort();
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  quint16 port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
+};
+
 QString sourceDir();  // the project's source tree
 QString binaryDir();  // the build tree
 
