@@ -1,6 +1,7 @@
 #include "shell/MainProgram.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include "common/DialogUserInterface.h"
 #include "outputs/broadcast/BroadcastOutputs.h"
@@ -29,6 +30,8 @@ int runMainProgram(QApplication& app) {
   QObject::connect(&ShutdownSignal::instance(), &ShutdownSignal::shutdownRequested, &window,
                    [&window](int number) { window.closeForShutdown(number); });
   if (!window.start()) return window.exitCode();
+  // The handlers of the program run in the loop of app.exec() below; a deeper loop is a wait.
+  window.setMainLoopLevel(QThread::currentThread()->loopLevel() + 1);
   QObject::connect(
       &window, &frmMain::windowUnloaded, &app, [&window] { QCoreApplication::exit(window.exitCode()); },
       Qt::QueuedConnection);

@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QSystemTrayIcon>
+#include <QThread>
 
 #include "platform/ProgramIdentity.h"
 #include "console/frmService.h"
@@ -30,6 +30,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(mdiArea_);
   menus_ = std::make_unique<MainMenus>(menuBar(), this);
   connectServiceMenus();
+  connectMenus();
+  mainLoopLevel_ = thread()->loopLevel();
+  queuedCloseTimer_.setInterval(20);
+  connect(&queuedCloseTimer_, &QTimer::timeout, this, &frmMain::runQueuedClose);
   // One service window wide and the least height the window may have, until the services size it.
   resize(800, 287);
 }
@@ -46,30 +50,5 @@ QString frmMain::HelpFileName() { return {}; }
 void frmMain::Speak(const QString&) {}
 
 void frmMain::StopSpeaking() {}
-
-// The tray icon stands for the program while its window is hidden; it carries the program's
-// icon and its title as the tip.
-void frmMain::AddTrayIcon() {
-  if (trayIcon_) return;
-  trayIcon_ = new QSystemTrayIcon(windowIcon(), this);
-  trayIcon_->setObjectName(QStringLiteral("trayIcon"));
-  trayIcon_->setToolTip(ProgramIdentity::current().title);
-  // A window hidden in the tray comes back with a click on the icon.
-  connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (isVisible() || !(windowState() & Qt::WindowMinimized)) return;
-    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    activateWindow();
-  });
-  if (QSystemTrayIcon::isSystemTrayAvailable()) trayIcon_->show();
-}
-
-void frmMain::RemoveTrayIcon() {
-  if (!trayIcon_) return;
-  trayIcon_->hide();
-  delete trayIcon_;
-  trayIcon_ = nullptr;
-}
 
 }  // namespace kestrune

@@ -1,19 +1,22 @@
 #pragma once
 // The main window: an MDI parent that holds one service window per service of the profile, with
 // the menus and the tray icon. Its work is split by concern:
-//   frmMain.cpp          the window itself, its menus and the tray icon
+//   frmMain.cpp          the window itself
 //   frmMainLoad.cpp      start-up: the load sequence
 //   frmMainServices.cpp  the services list
-//   frmMainUnload.cpp    closing and the unload sequence
+//   frmMainMenus.cpp     the menu commands
+//   frmMainTray.cpp      the tray icon and hiding while minimised
+//   frmMainUnload.cpp    the close protocol and the unload sequence
 #include <QMainWindow>
 #include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <memory>
 
 #include "console/ServiceWindowHost.h"
 #include "service/cKIVService.h"
 
 class QMdiArea;
-class QSystemTrayIcon;
 
 namespace kestrune {
 
@@ -22,6 +25,7 @@ class WriteGroup;
 }
 class MainMenus;
 class SleepPrevention;
+class StatusForm;
 class frmService;
 
 class frmMain : public QMainWindow, public ServiceWindowHost {
@@ -50,8 +54,17 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   bool isUnloaded() const { return unloaded_; }
 
   // Closes the program (the child windows first, then the unload sequence) unless the close is
-  // refused. True when the window has unloaded.
+  // refused. True when the window has unloaded. While a service updates, the close is refused and
+  // may become pending (bCloseOnFinished). While a wait of some window keeps the message loop
+  // running (a modeless dialog waited for, a modal dialog, an output's transfer) nothing is
+  // destroyed under it: the open dialogs are cancelled and the close runs once every such wait has
+  // returned (closeQueued()).
   bool requestClose(int unloadMode);
+  bool closeQueued() const { return closeQueued_; }
+  // The loop level of the program's main event loop: a deeper level is a wait on the stack. By
+  // default the level the window was made at (tests pump events there without a loop of their
+  // own); the program sets the level of the application's exec().
+  void setMainLoopLevel(int level) { mainLoopLevel_ = level; }
   // The system is shutting down (SIGTERM, SIGINT): open dialogs are cancelled and the program
   // closes without asking; during start-up, start-up ends first.
   void closeForShutdown(int signalNumber);
@@ -84,6 +97,35 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   void setServicePropertiesChanged(bool changed) override { ServicePropertiesChanged = changed; }
   bool unloadingServiceWindows() const override { return closingServiceWindows_; }
 
+  // ---- Menu commands (frmMainMenus.cpp), public so that tests drive them as the user does ----
+  void mnuFile_Click();  // the File menu opens
+  void mnuFileServiceProperties_Click();
+  void mnuFormatCreator_Click();
+  void mnuCartBrowser_Click();
+  void mnuFilePageSetup_Click();
+  void mnuFilePrint_Click();
+  void mnuFileExit_Click();
+  void mnuManual_Click();  // the Manual menu opens
+  void mnuSetManually_Click();
+  void mnuSocialMedia_Click();
+  void mnuOlvaneFileLocations_Click();
+  void mnuHelpContents_Click();
+  void mnuHelpSearch_Click();
+  void mnuSupportFile_Click();
+  void mnuUpdateInfo_Click();
+  void mnuHelpAbout_Click();
+  void mPopupRestore_Click();
+  void mnuSysTrayExit_Click();
+  void mnuPopupServiceMainProperties_Click();
+  // The active service window: none when the main window itself is the active window.
+  frmService* activeServiceWindow() const;
+
+  // ---- Tray icon (frmMainTray.cpp) ----
+  // A mouse event on the tray icon; acts only while the window is hidden and minimised.
+  void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
+  // True when a system tray shows the icon, so that a hidden window can be brought back.
+  bool trayAvailable() const;
+
   // ---- Parts of the window ----
   QMdiArea* mdiArea() const { return mdiArea_; }
   const MainMenus& menus() const { return *menus_; }
@@ -92,6 +134,8 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   static QString HelpFileName();
   // True when "/MINIMIZED" or "/MINIMISED" started the program minimised.
   bool startedMinimised() const { return startMinimised_; }
+  // The waiting windows shown for a pending close, oldest first.
+  QList<StatusForm*> waitingWindows() const;
 
  signals:
   // The unload sequence has run; the program ends with exitCode().
@@ -99,6 +143,7 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   bool MDIForm_Load();
@@ -111,8 +156,17 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   void sizeToServices();
   void finishImport(RegistryTools::WriteGroup& import);
   void closeWhenNoServiceUpdates();
+  void connectMenus();
+  bool confirmQuit();
+  void showWaitingWindow();
+  bool waitRunning() const;
+  void queueClose();
+  void runQueuedClose();
+  bool unloadNow();
   void AddTrayIcon();
   void RemoveTrayIcon();
+  void MDIForm_Resize();
+  void restoreWindow();
   void showAfterLoad();
   void cancelOpenDialogs();
 
@@ -128,6 +182,12 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   int numberServices_ = 0;
   bool closingServiceWindows_ = false;  // the service windows close for good, not to the task bar
   bool pendingCloseQueued_ = false;
+  bool askingToClose_ = false;         // the close questions are open
+  bool shutdownWhileAsking_ = false;   // the system asked to close meanwhile
+  bool closeQueued_ = false;
+  int mainLoopLevel_ = 0;
+  QTimer queuedCloseTimer_;
+  QList<QPointer<StatusForm>> waitingWindows_;
   std::unique_ptr<SleepPrevention> sleepPrevention_;
 };
 

@@ -176,7 +176,8 @@ void frmMain::ServiceFinished() {
 
 void frmMain::closeWhenNoServiceUpdates() {
   pendingCloseQueued_ = false;
-  if (!bCloseOnFinished || unloaded_) return;
+  // While the close questions are open the close stays pending; they look again when answered.
+  if (!bCloseOnFinished || unloaded_ || askingToClose_) return;
   for (const QPointer<frmService>& window : serviceWindows_) {
     const cKIVService* service = window ? window->ServiceInfo() : nullptr;
     // Still updating: its own next UpdateFinished brings the close back here.

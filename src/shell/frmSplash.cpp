@@ -10,6 +10,7 @@
 #include "common/DateTimeTools.h"
 #include "common/GeneralTools.h"
 #include "platform/ProgramIdentity.h"
+#include "shell/ShellFonts.h"
 
 static void initShellResources() { Q_INIT_RESOURCE(Shell); }
 
@@ -18,15 +19,6 @@ namespace kestrune {
 namespace {
 
 QPointer<frmSplash> g_splash;
-
-// Tahoma was the design font; where it is missing a sans serif of similar width stands in.
-QFont designFont(double points, bool bold = false) {
-  QFont f;
-  f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
 
 QColor fromWindowsColour(quint32 colour) {
   int r = 0, g = 0, b = 0;

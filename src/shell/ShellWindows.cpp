@@ -1,0 +1,10 @@
+#include "shell/ShellWindows.h"
+
+namespace kestrune {
+
+ShellWindowOpeners& shellWindowOpeners() {
+  static ShellWindowOpeners openers;
+  return openers;
+}
+
+}  // namespace kestrune
