@@ -10,11 +10,11 @@
 namespace kestrune::test {
 
 struct FtpServerOptions {
-  QString watch;                   // file below the root whose state the server logs after every command
+  QString watch{};                 // file below the root whose state the server logs after every command
   bool poll = false;               // a second client fetches `watch` again and again
   bool noOverwriteRename = false;  // RNTO onto an existing file is refused
-  QString denyRenameTo;            // RNTO targets matching this expression are refused
-  QString denyRenameFrom;          // renames of names matching this expression are refused
+  QString denyRenameTo{};          // RNTO targets matching this expression are refused
+  QString denyRenameFrom{};        // renames of names matching this expression are refused
   bool noMdtm = false;             // the server does not know MDTM
   int failWritesAfter = 0;         // uploads fail (disk full) past this many bytes
   bool everyNameExists = false;    // MDTM answers for every name, also one the server has no file of

@@ -248,7 +248,8 @@ TEST_F(PyFtpFileOutput, ThroughAProxy) {
   EXPECT_GE(proxy.tunnels(), 1);
 
   // A proxy that is not there: no connection.
-  output.FTPProxyPort = unusedPort();
+  const ClosedPort nobody;
+  output.FTPProxyPort = nobody.port();
   EXPECT_FALSE(update(output));
   EXPECT_EQ(output.Status(), filestatus::NoConnection);
 }

@@ -91,7 +91,9 @@ TEST(GetFileParametersModelTest, OkChecksAndWhatIsStored) {
     m.destination = QString::fromLatin1(c.destination);
     const auto problem = m.problem();
     EXPECT_EQ(problem.value_or(QString()), c.problem) << c.seconds << " " << c.destination;
-    if (!problem) EXPECT_EQ(m.build()->RefreshTagSeconds, c.storedSeconds) << c.seconds;
+    if (!problem) {
+      EXPECT_EQ(m.build()->RefreshTagSeconds, c.storedSeconds) << c.seconds;
+    }
   }
 }
 
