@@ -2,7 +2,7 @@
 // reports, and the progress events of each update that colour the outputs grid.
 #include "common/DebugLog.h"
 #include "console/ServiceConsole.h"
-#include "console/ServiceOutputs.h"
+#include "service/ServiceOutputs.h"
 #include "console/ServiceView.h"
 #include "service/OutputKinds.h"
 

@@ -1,10 +1,3 @@
 #pragma once
-// An output of a service by type number and output number, through the getter of its kind.
-#include "service/cKIVService.h"
-
-namespace kestrune {
-
-// None when the type names no kind or the number is 0 or above the kind's count.
-iKIVOutputPtr serviceOutput(const cKIVService& service, int outputType, int outputNumber);
-
-}  // namespace kestrune
+// The service's outputs by type number live with the service; kept here for the console's files.
+#include "service/ServiceOutputs.h"

@@ -76,7 +76,9 @@ void cKIVService::request(Request work) {
     }
     throw;
   }
-  if (*alive) busy_ = false;
+  if (!*alive) return;
+  busy_ = false;
+  emit WorkFinished();
 }
 
 void cKIVService::perform(const Request& work) {

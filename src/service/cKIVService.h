@@ -90,6 +90,9 @@ class cKIVService : public QObject {
   void UpdateOutputs(qint32 ForceUpdateMode);
   // Sends "SAE" + CR LF through the streaming-server and the IP/serial outputs.
   void CurrentItemNearEnd();
+  // True while a piece of work drives outputs: an update (also between its output types), an
+  // item-near-end send or a travel send, with the work remembered meanwhile. WorkFinished follows.
+  bool WorkInProgress() const { return busy_; }
 
   qint16 NumberOutputTypes() const { return kNumberOutputTypes; }
 
@@ -226,6 +229,8 @@ class cKIVService : public QObject {
   void OutputUpdateFinished(qint32 outputType, int OutputNumber);
   void UpdateStarted();
   void UpdateFinished();
+  // The work in progress and the work remembered meanwhile have ended (WorkInProgress is false).
+  void WorkFinished();
 
  protected:
   // Stops and removes every output, sets the service number to 0 and raises ServiceClosed. Work in

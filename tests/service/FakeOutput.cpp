@@ -1,5 +1,7 @@
 #include "FakeOutput.h"
 
+#include "service/ServiceOutputs.h"
+
 namespace kestrune::test {
 
 FakeOutput::FakeOutput(Journal* journal, qint32 type, QString label)
@@ -68,28 +70,7 @@ std::shared_ptr<FakeOutput> makeOutput(Journal* journal, qint32 type, const QStr
 }
 
 int addToService(cKIVService& s, qint32 type, iKIVOutputPtr o) {
-  switch (type) {
-    case outputtype::DAB:
-      return s.AddDABOutput(std::move(o));
-    case outputtype::Encoder:
-      return s.AddEncoderOutput(std::move(o));
-    case outputtype::Custom:
-      return s.AddCustomOutput(std::move(o));
-    case outputtype::Serial:
-      return s.AddSerialOutput(std::move(o));
-    case outputtype::KIVRelay:
-      return s.AddKIVRelayOutput(std::move(o));
-    case outputtype::HTTP:
-      return s.AddHTTPOutput(std::move(o));
-    case outputtype::FileFTP:
-      return s.AddFileFTPOutput(std::move(o));
-    case outputtype::Twitter:
-      return s.AddTwitterOutput(std::move(o));
-    case outputtype::Facebook:
-      return s.AddFacebookOutput(std::move(o));
-    default:
-      return 0;
-  }
+  return addServiceOutput(s, type, std::move(o));
 }
 
 void recordSignals(cKIVService& s, Journal* j) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FakeOutput.h"
+#include "service/ServiceOutputs.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -38,6 +41,53 @@ TEST_F(Lists, AddReturnsTheNewNumberOfEveryKind) {
   }
   EXPECT_EQ(service.TotalNumberOutputs(), 18);
   EXPECT_TRUE(journal.filter(QStringLiteral(".Start")).isEmpty()) << "adding starts nothing";
+}
+
+// The operations by type number reach each kind's own members, and no other kind's list.
+TEST_F(Lists, OperationsByTypeNumberReachTheKindsOwnMembers) {
+  using Getter = std::function<iKIVOutputPtr(const cKIVService&, int)>;
+  const std::pair<int, Getter> kinds[] = {
+      {outputtype::DAB, [](const cKIVService& s, int n) { return s.DABOutput(n); }},
+      {outputtype::Encoder, [](const cKIVService& s, int n) { return s.EncoderOutput(n); }},
+      {outputtype::Custom, [](const cKIVService& s, int n) { return s.CustomOutput(n); }},
+      {outputtype::Serial, [](const cKIVService& s, int n) { return s.SerialOutput(n); }},
+      {outputtype::KIVRelay, [](const cKIVService& s, int n) { return s.KIVRelayOutput(n); }},
+      {outputtype::HTTP, [](const cKIVService& s, int n) { return s.HTTPOutput(n); }},
+      {outputtype::FileFTP, [](const cKIVService& s, int n) { return s.FileFTPOutput(n); }},
+      {outputtype::Twitter, [](const cKIVService& s, int n) { return s.TwitterOutput(n); }},
+      {outputtype::Facebook, [](const cKIVService& s, int n) { return s.FacebookOutput(n); }},
+  };
+  for (const auto& [type, named] : kinds) {
+    Journal j;
+    cKIVService s;
+    auto first = makeOutput(&j, type, "first");
+    auto second = makeOutput(&j, type, "second");
+    auto replacement = makeOutput(&j, type, "replacement");
+    EXPECT_EQ(addServiceOutput(s, type, first), 1) << type;
+    EXPECT_EQ(addServiceOutput(s, type, second), 2) << type;
+    EXPECT_EQ(s.TotalNumberOutputs(), 2) << type;
+    EXPECT_EQ(named(s, 2).get(), second.get()) << type;
+    EXPECT_EQ(serviceOutput(s, type, 1).get(), first.get()) << type;
+    EXPECT_EQ(serviceOutputNumber(s, type, second.get()), 2) << type;
+
+    EXPECT_TRUE(replaceServiceOutput(s, type, 1, replacement)) << type;
+    EXPECT_GE(first->stops, 1) << type;
+    EXPECT_EQ(named(s, 1).get(), replacement.get()) << type;
+
+    EXPECT_TRUE(removeServiceOutput(s, type, 1)) << type;
+    EXPECT_EQ(replacement->stops, 1) << type;
+    EXPECT_EQ(named(s, 1).get(), second.get()) << "renumbered, type " << type;
+    EXPECT_EQ(serviceOutputNumber(s, type, replacement.get()), 0) << type;
+  }
+  // A number that names no kind: nothing found, nothing added.
+  cKIVService s;
+  for (int type : {0, 4, 18}) {
+    EXPECT_EQ(addServiceOutput(s, type, A), 0) << type;
+    EXPECT_FALSE(removeServiceOutput(s, type, 1)) << type;
+    EXPECT_FALSE(replaceServiceOutput(s, type, 1, A)) << type;
+    EXPECT_EQ(serviceOutput(s, type, 1), nullptr) << type;
+  }
+  EXPECT_EQ(s.TotalNumberOutputs(), 0);
 }
 
 TEST_F(Lists, RemoveStopsOnceAndRenumbers) {

@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
 #include "service/ServiceGlobals.h"
+#include "service/ServiceOutputs.h"
 #include "service/cKIVService.h"
 #include "support/TestSupport.h"
 
@@ -58,36 +59,7 @@ struct StorageTest : ::testing::Test {
   static QStringList labels(const cKIVService& s, int type) {
     QStringList out;
     for (int n = 1; n <= s.OutputCount(type); ++n) {
-      iKIVOutputPtr o;
-      switch (type) {
-        case outputtype::DAB:
-          o = s.DABOutput(n);
-          break;
-        case outputtype::Encoder:
-          o = s.EncoderOutput(n);
-          break;
-        case outputtype::Custom:
-          o = s.CustomOutput(n);
-          break;
-        case outputtype::Serial:
-          o = s.SerialOutput(n);
-          break;
-        case outputtype::KIVRelay:
-          o = s.KIVRelayOutput(n);
-          break;
-        case outputtype::HTTP:
-          o = s.HTTPOutput(n);
-          break;
-        case outputtype::FileFTP:
-          o = s.FileFTPOutput(n);
-          break;
-        case outputtype::Twitter:
-          o = s.TwitterOutput(n);
-          break;
-        case outputtype::Facebook:
-          o = s.FacebookOutput(n);
-          break;
-      }
+      iKIVOutputPtr o = serviceOutput(s, type, n);
       out << (o ? o->GetShortTypeDescription() : QStringLiteral("<none>"));
     }
     return out;

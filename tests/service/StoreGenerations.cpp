@@ -4,6 +4,7 @@
 #include "StoredFakeOutput.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
+#include "service/ServiceOutputs.h"
 #include "service/cKIVService.h"
 
 namespace kestrune::test {
@@ -14,62 +15,9 @@ QString labelOf(int generation, int type, int n) {
   return QStringLiteral("g%1 %2 \"%3\"\n").arg(generation).arg(outputKindKey(type)).arg(n);
 }
 
-
 void removeLastOfType(cKIVService& s, int type) {
   const int n = s.OutputCount(type);
-  switch (type) {
-    case outputtype::DAB:
-      s.RemoveDABOutput(n);
-      break;
-    case outputtype::Encoder:
-      s.RemoveEncoderOutput(n);
-      break;
-    case outputtype::Custom:
-      s.RemoveCustomOutput(n);
-      break;
-    case outputtype::Serial:
-      s.RemoveSerialOutput(n);
-      break;
-    case outputtype::KIVRelay:
-      s.RemoveKIVRelayOutput(n);
-      break;
-    case outputtype::HTTP:
-      s.RemoveHTTPOutput(n);
-      break;
-    case outputtype::FileFTP:
-      s.RemoveWebOutput(n);
-      break;
-    case outputtype::Twitter:
-      s.RemoveTwitterOutput(n);
-      break;
-    case outputtype::Facebook:
-      s.RemoveFacebookOutput(n);
-      break;
-  }
-}
-
-iKIVOutputPtr outputOfType(const cKIVService& s, int type, int n) {
-  switch (type) {
-    case outputtype::DAB:
-      return s.DABOutput(n);
-    case outputtype::Encoder:
-      return s.EncoderOutput(n);
-    case outputtype::Custom:
-      return s.CustomOutput(n);
-    case outputtype::Serial:
-      return s.SerialOutput(n);
-    case outputtype::KIVRelay:
-      return s.KIVRelayOutput(n);
-    case outputtype::HTTP:
-      return s.HTTPOutput(n);
-    case outputtype::FileFTP:
-      return s.FileFTPOutput(n);
-    case outputtype::Twitter:
-      return s.TwitterOutput(n);
-    case outputtype::Facebook:
-      return s.FacebookOutput(n);
-  }
-  return nullptr;
+  removeServiceOutput(s, type, n);
 }
 
 }  // namespace
@@ -87,7 +35,7 @@ void applyGeneration(cKIVService& s, int g) {
     while (s.OutputCount(type) > count) removeLastOfType(s, type);
     while (s.OutputCount(type) < count) addOutputOfType(s, type, std::make_shared<StoredFakeOutput>(type));
     for (int n = 1; n <= count; ++n) {
-      auto o = storedFake(outputOfType(s, type, n));
+      auto o = storedFake(serviceOutput(s, type, n));
       o->Label = labelOf(g, type, n);
       o->Port = g * 100 + n;
     }

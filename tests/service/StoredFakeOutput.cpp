@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
+#include "service/ServiceOutputs.h"
 #include "service/cKIVService.h"
 
 namespace kestrune::test {
@@ -111,35 +112,7 @@ void registerStoredFakeClasses() {
 }
 
 void addOutputOfType(cKIVService& s, int type, iKIVOutputPtr o) {
-  switch (type) {
-    case outputtype::DAB:
-      s.AddDABOutput(std::move(o));
-      break;
-    case outputtype::Encoder:
-      s.AddEncoderOutput(std::move(o));
-      break;
-    case outputtype::Custom:
-      s.AddCustomOutput(std::move(o));
-      break;
-    case outputtype::Serial:
-      s.AddSerialOutput(std::move(o));
-      break;
-    case outputtype::KIVRelay:
-      s.AddKIVRelayOutput(std::move(o));
-      break;
-    case outputtype::HTTP:
-      s.AddHTTPOutput(std::move(o));
-      break;
-    case outputtype::FileFTP:
-      s.AddFileFTPOutput(std::move(o));
-      break;
-    case outputtype::Twitter:
-      s.AddTwitterOutput(std::move(o));
-      break;
-    case outputtype::Facebook:
-      s.AddFacebookOutput(std::move(o));
-      break;
-  }
+  addServiceOutput(s, type, std::move(o));
 }
 
 }  // namespace kestrune::test

@@ -163,3 +163,25 @@ TEST_F(Engine, OutputsRemovedDuringAnUpdateAreNotCalled) {
   EXPECT_EQ(count("h1.Finish(2)"), 1);
   EXPECT_EQ(count("UpdateFinished"), 1);
 }
+
+// Work in progress covers every piece of work that drives outputs, and what was asked for while
+// it ran; WorkFinished comes once, when all of it has ended.
+TEST_F(Engine, WorkInProgressLastsUntilRememberedWorkHasRun) {
+  auto serial = add(outputtype::Serial, "s1");
+  int finished = 0;
+  QObject::connect(&service, &cKIVService::WorkFinished, &service, [&] { ++finished; });
+  QStringList busy;
+  serial->onCall = [&](const QString& call) {
+    busy << call + (service.WorkInProgress() ? QStringLiteral(" busy") : QString());
+    if (call == QLatin1String("SendString(SAE<CRLF>)")) service.UpdateOutputs(updatemode::Forced);
+  };
+  EXPECT_FALSE(service.WorkInProgress());
+  service.CurrentItemNearEnd();
+  EXPECT_EQ(busy, (QStringList{"Prepare(1) busy", "SendString(SAE<CRLF>) busy", "Finish(1) busy", "Prepare(2) busy",
+                               "Update(2) busy", "Finish(2) busy"}));
+  EXPECT_FALSE(service.WorkInProgress());
+  EXPECT_EQ(finished, 1);
+  serial->onCall = nullptr;
+  service.TravelActivateFlag();
+  EXPECT_EQ(finished, 2);
+}
