@@ -71,6 +71,7 @@ void ServiceConsole::connectService() {
   connect(s, &cKIVService::ServiceOpened, this, &ServiceConsole::ServiceOpened);
   connect(s, &cKIVService::ServiceClosed, this, &ServiceConsole::ServiceClosed);
   connect(s, &cKIVService::UpdateFinished, this, &ServiceConsole::ServiceUpdateFinished);
+  connect(s, &cKIVService::WorkFinished, this, &ServiceConsole::ServiceWorkEnded);
   connect(s, &cKIVService::OutputUpdateStarting, this, &ServiceConsole::OutputUpdateStarting);
   connect(s, &cKIVService::OutputUpdateUpdating, this, &ServiceConsole::OutputUpdateUpdating);
   connect(s, &cKIVService::OutputUpdateUpdated, this, &ServiceConsole::OutputUpdateUpdated);

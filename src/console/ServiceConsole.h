@@ -9,6 +9,7 @@
 //   ServiceConsoleUpdates.cpp     when the service updates its outputs: UpdateOutputs, the timers, Force Update
 //   ServiceConsoleController.cpp  the controller's lines, logon and logoff, the HELP and STATUS? texts
 //   ServiceConsoleOutputs.cpp     starting the outputs, their status reports and the progress events
+//   ServiceConsoleOutputManagement.cpp  adding, editing and deleting outputs, an output's status text
 //   ServiceConsoleSettings.cpp    the service settings dialog round trip
 //
 // Everything runs on the GUI thread. An output may keep the message loop running while it works,
@@ -98,7 +99,9 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   void UpdateOutputs(qint32 ForceMode);
   // True while information is marked that no update has sent yet.
   bool informationWaiting() const { return LastOutputUpdate != informationChanges_; }
-  bool updateRunning() const { return updateRunning_; }
+  // True while an update runs, and while the service sends the item-near-end or travel texts: work
+  // that a close waits for. The host's ServiceFinished is called whenever such work has ended.
+  bool updateRunning() const { return updateRunning_ || (service_ && service_->WorkInProgress()); }
   bool updatesInhibited() const { return InhibitUpdates; }
   // Handlers of the timers and the Force Update button (the timers call them; tests may too).
   void tmrUpdateOutputs_Timer();
@@ -118,6 +121,21 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   // ---- Outputs (ServiceConsoleOutputs.cpp) ----
   // An output's status changed: its row's status is refreshed when the service has it.
   void UpdateStatusDisplay(iKIVOutput* KIVOutput) override;
+
+  // ---- Output management (ServiceConsoleOutputManagement.cpp) ----
+  // The outputs grid's row of an output is found through its type and number texts. A change of
+  // the service's outputs (an add, a restart after an edit, a replacement, a removal) that is asked
+  // for while the service drives its outputs waits until that work has ended.
+  // Asks which kind of output to add, lets the user set up the new output in its kind's dialog,
+  // then adds, starts and stores it.
+  void cmdAddOutput_Click();
+  // Edits the output of the outputs grid's current row in its kind's dialog.
+  void EditOutput();
+  // Deletes the output of the current row once the user has confirmed.
+  void DeleteOutput();
+  // Shows the full status text of the current row's output, for the kinds whose status can be
+  // long (File/FTP, HTTP, streaming server, custom).
+  void ShowOutputStatus();
 
   // ---- Settings (ServiceConsoleSettings.cpp) ----
   // Opens the service settings dialog without making it modal and waits for it with the message
@@ -166,6 +184,13 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   void OutputUpdateUpdating(qint32 outputType, int outputNumber);
   void OutputUpdateUpdated(qint32 outputType, int outputNumber);
   void OutputUpdateFinished(qint32 outputType, int outputNumber);
+  void ServiceWorkEnded();
+  void whenServiceIdle(std::function<void()> change);
+  void runDeferredOutputChanges();
+  bool addBuiltInOutput(int type, const QString& kindKey);
+  bool addCustomOutput(const QString& kindKey);
+  void appendOutput(int type, const iKIVOutputPtr& output);
+  void restartOutput(int type, const iKIVOutputPtr& output, bool refresh);
   bool setItem(Slot slot, int index, PlayoutItemPtr& item, bool bUpdateOutputs);
   void travelFlagDecision(const PlayoutItem& item);
   void clearTravelFlagWhenDue();
@@ -206,6 +231,9 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   int busyDepth_ = 0;
   std::vector<QPointer<QObject>> releaseWhenIdle_;
   QPointer<QWidget> settingsDialog_;  // the settings dialog this console waits for
+  // Output changes asked for while the service was busy, in the order asked.
+  std::vector<std::function<void()>> deferredOutputChanges_;
+  bool deferredRunQueued_ = false;
 };
 
 // The service settings dialog as the console opens it: shown without being modal for the service

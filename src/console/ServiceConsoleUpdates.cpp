@@ -76,6 +76,7 @@ void ServiceConsole::UpdateOutputs(qint32 ForceMode) {
   updateRunning_ = false;
   startUpdateTimer();
   trace(QStringLiteral("Finish frmService:UpdateOutputs"), indent::Out);
+  ServiceWorkEnded();
 }
 
 // One update of the service. `self` guards the console: the window may unload, or be destroyed,

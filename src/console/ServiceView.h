@@ -35,6 +35,15 @@ class iServiceView {
   // The output reported a change of its status: its row's status cell is brought up to date.
   virtual void refreshOutputStatus(qint32 outputType, int outputNumber) = 0;
 
+  // The texts of the outputs grid's current row: its type (column 0), output number (column 1)
+  // and Output (column 2) cells. All empty when no output row is current.
+  struct OutputRowTexts {
+    QString type;
+    QString number;
+    QString output;
+  };
+  virtual OutputRowTexts currentOutputRow() const = 0;
+
   virtual bool isMinimised() const = 0;
   // The hourglass pointer while the service reopens after a settings change.
   virtual void setBusyPointer(bool busy) = 0;

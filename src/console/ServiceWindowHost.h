@@ -1,6 +1,7 @@
 #pragma once
 // What a service window needs of the main window that holds it. The main window installs itself
 // as the program's host; without one (tests that need none) the calls do nothing.
+#include <QPoint>
 #include <QString>
 
 namespace kestrune {
@@ -23,6 +24,14 @@ class ServiceWindowHost {
   // True while the main window closes its service windows because the program ends (their close
   // box only minimises them otherwise).
   virtual bool unloadingServiceWindows() const = 0;
+  // Pops up the main window's pop-up menu of that name ("mnuPopupService", "mnuPopupServiceMain")
+  // at the pointer's screen position, with `defaultEntry` as its default entry, and returns once
+  // the menu has closed (a chosen command has run by then).
+  virtual void popUpMenu(const QString& menuName, const QString& defaultEntry, const QPoint& globalPosition) {
+    (void)menuName;
+    (void)defaultEntry;
+    (void)globalPosition;
+  }
 };
 
 // The program's host, or none.

@@ -39,6 +39,7 @@ frmService::frmService(QWidget* parent, const ConsoleOptions& options) : QMdiSub
   connect(cmdSettings_, &QToolButton::clicked, this, [this] { console_->EditProperties(); });
   connect(cmdForceUpdate_, &QToolButton::clicked, this, [this] { console_->cmdForceUpdate_Click(); });
   connect(cmdAddOutput_, &QToolButton::clicked, this, [this] { cmdAddOutput_Click(); });
+  connectGridEvents();
   resize(twipsToPixelsX(this, kWidthTwips), twipsToPixelsY(this, kHeightTwips));
 }
 
@@ -66,9 +67,9 @@ void frmService::buildControls() {
   picMain_->setObjectName(QStringLiteral("picMain"));
   lblItemsInfoDesc_ = makeLabel(picMain_, "lblItemsInfoDesc", QStringLiteral("Items:"));
   lblOutputsDesc_ = makeLabel(picMain_, "lblOutputsDesc", QStringLiteral("Outputs:"));
-  grdItemInfo_ = new QTableWidget(picMain_);
+  grdItemInfo_ = new ServiceGrid(picMain_);
   grdItemInfo_->setObjectName(QStringLiteral("grdItemInfo"));
-  grdOutputs_ = new QTableWidget(picMain_);
+  grdOutputs_ = new ServiceGrid(picMain_, true);
   grdOutputs_->setObjectName(QStringLiteral("grdOutputs"));
   cmdAddOutput_ = makeButton(picMain_, "cmdAddOutput", QStringLiteral("Add Output"), QStringLiteral("Add an Output"));
   cmdForceUpdate_ = makeButton(picMain_, "cmdForceUpdate", QStringLiteral("Force Update"),

@@ -4,17 +4,18 @@
 // concern:
 //   frmService.cpp        the controls, the status bar panels, the disabled notice, close and activation
 //   frmServiceGrids.cpp   the outputs and items grids
+//   frmServiceMouse.cpp   the grids' clicks and keys, the pop-up menus
 //   frmServiceLayout.cpp  placing the controls when the window changes size
 #include <QHash>
 #include <QMdiSubWindow>
 #include <memory>
 
 #include "console/ServiceConsole.h"
+#include "console/ServiceGrid.h"
 #include "console/ServiceView.h"
 
 class QLabel;
 class QStatusBar;
-class QTableWidget;
 class QToolButton;
 
 namespace kestrune {
@@ -40,6 +41,15 @@ class frmService : public QMdiSubWindow, public iServiceView {
   void Form_Load();
   // Menu commands of the main window reach the active window by these names.
   void EditProperties() { console_->EditProperties(); }
+  void EditOutput() { console_->EditOutput(); }
+  void DeleteOutput() { console_->DeleteOutput(); }
+  void cmdAddOutput_Click() { console_->cmdAddOutput_Click(); }
+
+  // Rewrites the status cell of one output's row: the output's status colour, or `lngColour` with
+  // ForceColour. Nothing when the output has no row.
+  void UpdateGridItemStatus(qint32 outputType, int OutputNumber, bool ForceColour, qint32 lngColour);
+  // The items grid's row of the current item.
+  int CurrentItemRow() const { return currentItemRow_; }
 
   // ---- iServiceView ----
   void setPanelText(const QString& key, const QString& text) override;
@@ -51,6 +61,7 @@ class frmService : public QMdiSubWindow, public iServiceView {
   void selectCurrentItemRow() override;
   void outputUpdateProgress(qint32 outputType, int outputNumber, qint32 colour) override;
   void refreshOutputStatus(qint32 outputType, int outputNumber) override;
+  OutputRowTexts currentOutputRow() const override;
   bool isMinimised() const override;
   void setBusyPointer(bool busy) override;
   QWidget* dialogOwner() override { return this; }
@@ -60,8 +71,8 @@ class frmService : public QMdiSubWindow, public iServiceView {
   QString stationName() const;
   bool disabledNoticeShown() const;
   QString disabledNotice() const;
-  QTableWidget* outputsGrid() const { return grdOutputs_; }
-  QTableWidget* itemsGrid() const { return grdItemInfo_; }
+  ServiceGrid* outputsGrid() const { return grdOutputs_; }
+  ServiceGrid* itemsGrid() const { return grdItemInfo_; }
   QToolButton* settingsButton() const { return cmdSettings_; }
   QToolButton* addOutputButton() const { return cmdAddOutput_; }
   QToolButton* forceUpdateButton() const { return cmdForceUpdate_; }
@@ -75,7 +86,14 @@ class frmService : public QMdiSubWindow, public iServiceView {
   void buildControls();
   void setUpGrids();
   void Form_Resize();
-  void cmdAddOutput_Click();
+  void stretchLastColumn(ServiceGrid* grid);
+  // The grids' and the window's mouse and keys (frmServiceMouse.cpp).
+  void connectGridEvents();
+  void grdOutputs_Click(int gridRow, int column);
+  void grdOutputs_DblClick();
+  void grdOutputs_MouseDown(Qt::MouseButton button, const QPoint& position);
+  void Form_MouseDown(Qt::MouseButton button, const QPoint& globalPosition);
+  void activateForMenu();
 
   std::unique_ptr<ServiceConsole> console_;
   QWidget* content_ = nullptr;
@@ -87,19 +105,14 @@ class frmService : public QMdiSubWindow, public iServiceView {
   QWidget* picMain_ = nullptr;
   QLabel* lblItemsInfoDesc_ = nullptr;
   QLabel* lblOutputsDesc_ = nullptr;
-  QTableWidget* grdItemInfo_ = nullptr;
-  QTableWidget* grdOutputs_ = nullptr;
+  ServiceGrid* grdItemInfo_ = nullptr;
+  ServiceGrid* grdOutputs_ = nullptr;
   QToolButton* cmdAddOutput_ = nullptr;
   QToolButton* cmdForceUpdate_ = nullptr;
   QStatusBar* StatusBar1_ = nullptr;
   QHash<QString, QLabel*> panels_;
   bool busyPointer_ = false;
-  int currentItemRow_ = -1;  // the "Current" row of the items grid
+  int currentItemRow_ = 0;  // the items grid's "Current" row (a grid row; 0 before the first fill)
 };
-
-// Sets a grid column's heading, width (twips; below 15 hides the column) and alignment (1: left,
-// vertically centred).
-void SetColumnProperties(QTableWidget* GridControl, int ColumnNumber, const QString& Caption, int ColumnWidth,
-                         int ColumnAlignment);
 
 }  // namespace kestrune

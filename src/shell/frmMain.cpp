@@ -34,6 +34,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   mainLoopLevel_ = thread()->loopLevel();
   queuedCloseTimer_.setInterval(20);
   connect(&queuedCloseTimer_, &QTimer::timeout, this, &frmMain::runQueuedClose);
+  connectOutputMenus();
   // One service window wide and the least height the window may have, until the services size it.
   resize(800, 287);
 }

@@ -7,6 +7,7 @@
 //   frmMainMenus.cpp     the menu commands
 //   frmMainTray.cpp      the tray icon and hiding while minimised
 //   frmMainUnload.cpp    the close protocol and the unload sequence
+//   frmMainOutputMenus.cpp  the service windows' pop-up menus of the outputs grid
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -96,6 +97,7 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   bool servicePropertiesChanged() const override { return ServicePropertiesChanged; }
   void setServicePropertiesChanged(bool changed) override { ServicePropertiesChanged = changed; }
   bool unloadingServiceWindows() const override { return closingServiceWindows_; }
+  void popUpMenu(const QString& menuName, const QString& defaultEntry, const QPoint& globalPosition) override;
 
   // ---- Menu commands (frmMainMenus.cpp), public so that tests drive them as the user does ----
   void mnuFile_Click();  // the File menu opens
@@ -169,6 +171,7 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   void restoreWindow();
   void showAfterLoad();
   void cancelOpenDialogs();
+  void connectOutputMenus();
 
   QMdiArea* mdiArea_;
   std::unique_ptr<MainMenus> menus_;

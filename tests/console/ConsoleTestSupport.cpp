@@ -1,5 +1,9 @@
 #include "ConsoleTestSupport.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
 #include "common/RegistryTools.h"
 #include "platform/Clock.h"
 #include "playout/PlayoutItem.h"
@@ -9,13 +13,13 @@
 namespace kestrune::test {
 
 bool ConsoleOutput::StartOutput(iKIVOutputCallback* Callback) {
-  callback = Callback;
+  callback.reset(Callback);
   record(QStringLiteral("Start"));
   return true;
 }
 
 bool ConsoleOutput::StopOutput() {
-  callback = nullptr;
+  callback.reset();
   record(QStringLiteral("Stop"));
   return true;
 }
@@ -36,26 +40,36 @@ bool ConsoleOutput::FinishOutput(cKIVService*, qint32 mode) {
   return true;
 }
 
-bool ConsoleOutput::ReadSettings(int, int OutputNumber) {
-  label = outputKindKey(type_) + QString::number(OutputNumber);
+bool ConsoleOutput::ReadSettings(int ServiceNumber, int OutputNumber) {
+  label = RegistryTools::ReadString(RegistryTools::HKEY_LOCAL_MACHINE,
+                                    OutputRegistryKey(ServiceNumber, type_, OutputNumber), QStringLiteral("Label"),
+                                    outputKindKey(type_) + QString::number(OutputNumber));
   return true;
+}
+
+void ConsoleOutput::SaveSettings(int ServiceNumber, int OutputNumber) {
+  RegistryTools::WriteString(RegistryTools::HKEY_LOCAL_MACHINE, OutputRegistryKey(ServiceNumber, type_, OutputNumber),
+                             QStringLiteral("Label"), label);
 }
 
 void ConsoleOutput::record(const QString& call) {
   // The hook may run the message loop or reach the console; it must not outlive the journal.
   if (auto hook = onCall) hook(call);
-  journal_->append(label + QLatin1Char('.') + call);
+  if (journal_) journal_->append(label + QLatin1Char('.') + call);
 }
 
 ConsoleOutputClasses::ConsoleOutputClasses(QStringList* journal) {
   for (int type : kOutputTypesInUpdateOrder) {
     classes_.push_back(std::make_unique<outputfactory::ScopedOutputClass>(type, [this, journal, type] {
       auto output = std::make_shared<ConsoleOutput>(journal, type);
+      output->label = newLabel(type);
       made.push_back(output);
       return output;
     }));
   }
 }
+
+QString ConsoleOutputClasses::newLabel(int type) { return QStringLiteral("new ") + outputKindKey(type); }
 
 std::shared_ptr<ConsoleOutput> ConsoleOutputClasses::find(const QString& label) const {
   for (auto it = made.rbegin(); it != made.rend(); ++it) {
@@ -137,6 +151,13 @@ PlayoutItemPtr song(const QString& title) {
   item->itemTitle = title;
   item->artistName[0] = QStringLiteral("Artist");
   return item;
+}
+
+void doubleClick(QWidget* widget, const QPoint& at) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(widget, &dbl);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
 }
 
 }  // namespace kestrune::test

@@ -15,6 +15,7 @@
 #include "console/ServiceWindowHost.h"
 #include "service/OutputFactory.h"
 #include "service/iKIVOutput.h"
+#include "service/iKIVOutputCallback.h"
 #include "support/TestSupport.h"
 
 namespace kestrune::test {
@@ -32,6 +33,7 @@ class RecordingView : public iServiceView {
   QStringList statusRefreshes;
   bool minimised = false;
   bool busyPointer = false;
+  OutputRowTexts currentRow;  // what the outputs grid's current row holds
 
   void setPanelText(const QString& key, const QString& text) override { panels[key] = text; }
   void setStationName(const QString& text) override { stationName = text; }
@@ -52,6 +54,7 @@ class RecordingView : public iServiceView {
   void refreshOutputStatus(qint32 type, int number) override {
     statusRefreshes << QStringLiteral("%1,%2").arg(type).arg(number);
   }
+  OutputRowTexts currentOutputRow() const override { return currentRow; }
   bool isMinimised() const override { return minimised; }
   void setBusyPointer(bool busy) override { busyPointer = busy; }
   QWidget* dialogOwner() override { return nullptr; }
@@ -63,6 +66,12 @@ class FakeHost : public ServiceWindowHost {
   bool changed = false;
   int finished = 0;
   bool unloading = false;
+  QStringList menus;  // "menu name/default entry" of each pop-up
+  std::function<void()> onMenu;  // runs while a pop-up is open (picks a command)
+  void popUpMenu(const QString& name, const QString& defaultEntry, const QPoint&) override {
+    menus << name + QLatin1Char('/') + defaultEntry;
+    if (onMenu) onMenu();
+  }
   void setLastSelectedService(cKIVService* s) override { lastSelected = s; }
   bool servicePropertiesChanged() const override { return changed; }
   void setServicePropertiesChanged(bool c) override { changed = c; }
@@ -71,14 +80,19 @@ class FakeHost : public ServiceWindowHost {
 };
 
 // One output made by the service's loader. Every call is written to the shared journal as
-// "<label>.<call>", the label being "<kind key><output number>" ("FileFTP1", "DAB2", ...).
+// "<label>.<call>", the label being "<kind key><output number>" ("FileFTP1", "DAB2", ...). Its
+// settings are its label, kept in its registry key as "Label".
 class ConsoleOutput : public iKIVOutput {
  public:
   ConsoleOutput(QStringList* journal, qint32 type) : journal_(journal), type_(type) {}
   // Runs before a call is recorded ("Update(1)", "Start", ...); may run the message loop.
   std::function<void(const QString& call)> onCall;
-  iKIVOutputCallback* callback = nullptr;
+  OutputCallbackRef callback;
   QString label;
+  // What Status and GetStatusString report.
+  qint32 status = 0;
+  QString statusText = QStringLiteral("Off");
+  qint32 statusColour = 16777215;
 
   QString SimpleTextFormat() const override { return {}; }
   void setSimpleTextFormat(const QString&) override {}
@@ -87,14 +101,14 @@ class ConsoleOutput : public iKIVOutput {
   bool PrepareOutput(cKIVService*, qint32 mode) override;
   bool UpdateOutput(cKIVService* service, qint32 mode) override;
   bool FinishOutput(cKIVService*, qint32 mode) override;
-  void SaveSettings(int, int) override {}
+  void SaveSettings(int ServiceNumber, int OutputNumber) override;
   bool ReadSettings(int ServiceNumber, int OutputNumber) override;
-  qint32 Status() const override { return 0; }
+  qint32 Status() const override { return status; }
   qint32 outputType() const override { return type_; }
   QString GetShortTypeDescription() const override { return label; }
   QString GetStatusString(qint32& colour) const override {
-    colour = 16777215;
-    return QStringLiteral("Off");
+    colour = statusColour;
+    return statusText;
   }
   QString GetInformationString() const override { return label; }
   void ControllerConnected(cKIVService*) override { record(QStringLiteral("ControllerConnected")); }
@@ -113,6 +127,8 @@ class ConsoleOutput : public iKIVOutput {
 class ConsoleOutputClasses {
  public:
   explicit ConsoleOutputClasses(QStringList* journal);
+  // The label a new output of the kind gets before it reads any settings ("new HTTP", ...).
+  static QString newLabel(int type);
   std::vector<std::shared_ptr<ConsoleOutput>> made;
   // The last output made with that label ("HTTP1"), none when there is none.
   std::shared_ptr<ConsoleOutput> find(const QString& label) const;
@@ -165,5 +181,8 @@ class ConsoleTest : public ::testing::Test {
 
 // A current item with that title (a song by "Artist").
 PlayoutItemPtr song(const QString& title);
+
+// A left double click at `at` as the window system delivers it: a click, then the double click.
+void doubleClick(QWidget* widget, const QPoint& at);
 
 }  // namespace kestrune::test

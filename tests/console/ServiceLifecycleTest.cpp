@@ -79,7 +79,7 @@ TEST_F(ServiceLifecycle, OpeningStartsEveryOutputInItsOrderWithTheWindowAsCallba
   EXPECT_EQ(calls(QStringLiteral("Start")),
             (QStringList{"FileFTP1.Start", "Encoder1.Start", "KIVRelay1.Start", "Twitter1.Start", "Facebook1.Start",
                          "HTTP1.Start", "DAB1.Start", "Serial1.Start", "Custom1.Start"}));
-  for (const auto& output : classes_.made) EXPECT_EQ(output->callback, &c) << output->label.toStdString();
+  for (const auto& output : classes_.made) EXPECT_EQ(output->callback.get(), &c) << output->label.toStdString();
   EXPECT_GE(view_.outputListRefreshes, 1);
   EXPECT_GE(view_.itemsListRefreshes, 1);
   EXPECT_EQ(view_.currentRowSelections, 1);

@@ -188,7 +188,7 @@ TEST_F(UpdateScheduling, ForceUpdateSendsEveryKindInModeTwo) {
   EXPECT_EQ(view_.progress.mid(0, 2), (QStringList{"1,1:65535", "1,2:65535"}));
   EXPECT_TRUE(view_.progress.contains(QStringLiteral("1,1:65280")));
   EXPECT_EQ(view_.progress.last(), QStringLiteral("15,1:16777215"));
-  EXPECT_EQ(host_.finished, 3) << "the main window hears of every finished type";
+  EXPECT_EQ(host_.finished, 4) << "the main window hears of every finished type, and of the update's end";
 }
 
 TEST_F(UpdateScheduling, UpdatesWaitWhileTheSettingsDialogIsOpen) {

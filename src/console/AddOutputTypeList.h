@@ -1,0 +1,31 @@
+#pragma once
+// What the add-output dialog offers: the nine built-in kinds, then one entry per custom output
+// definition found in the program folder's "Outputs" folder. Each entry's key is a group letter
+// ("o" a built-in kind, "s" a streaming-server kind, "c" a custom definition) followed by the
+// result the dialog hands back when it is chosen: the type number, "2 SHOUTCAST" / "2 ICECAST2",
+// or the definition's file name.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace kestrune {
+
+struct AddOutputEntry {
+  QString key;
+  QString caption;
+  QString iconKey;   // a built-in picture's key, "question", or the definition's file name
+  QString iconFile;  // a definition's own picture (with iconKey its file name); empty for none
+};
+
+// The entries in the dialog's order. Definitions that do not load are left out; the dialog's
+// trace lines are written as the list is built.
+std::vector<AddOutputEntry> addOutputEntries();
+
+// The folder of the custom output definitions: "Outputs" in the program folder, found whatever
+// its case; empty when there is none.
+QString customDefinitionFolder();
+// The plain file names of the definitions there: every file whose name ends in ".ini" in any
+// case, in the order the file system lists them.
+QStringList customDefinitionFiles();
+
+}  // namespace kestrune

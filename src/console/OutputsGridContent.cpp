@@ -1,0 +1,50 @@
+#include "console/OutputsGridContent.h"
+
+#include "service/ServiceOutputs.h"
+
+namespace kestrune {
+
+QColor colourOfNumber(qint32 colour) { return QColor(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff); }
+
+namespace outputsgrid {
+
+namespace {
+// What a File/FTP output's status cell shows while its status is the long failure message.
+constexpr qint32 kFileNoConnection = 8;
+}  // namespace
+
+GridCellText statusCell(int type, const iKIVOutput& output, bool forceColour, qint32 forcedColour) {
+  qint32 colour = 0;
+  GridCellText cell;
+  cell.text = output.GetStatusString(colour);
+  if (type == outputtype::FileFTP && output.Status() == kFileNoConnection) cell.text = QStringLiteral("(Click for Details)");
+  cell.back = forceColour ? forcedColour : colour;
+  cell.fore = cell.back == gridcolour::Black ? statuscolour::White : gridcolour::NearBlack;
+  return cell;
+}
+
+std::vector<OutputGridRow> rows(const cKIVService& service) {
+  std::vector<OutputGridRow> out;
+  out.reserve(service.TotalNumberOutputs());
+  for (int type : kRowOrder) {
+    for (int n = 1; n <= service.OutputCount(type); ++n) {
+      OutputGridRow row;
+      row.type = type;
+      row.number = n;
+      if (const iKIVOutputPtr output = serviceOutput(service, type, n)) {
+        row.output = output->GetShortTypeDescription();
+        row.status = statusCell(type, *output);
+        row.information = output->GetInformationString();
+      }
+      out.push_back(row);
+    }
+  }
+  return out;
+}
+
+qint32 progressTextColour(qint32 background) {
+  return background == statuscolour::White ? gridcolour::Black : gridcolour::NearBlack;
+}
+
+}  // namespace outputsgrid
+}  // namespace kestrune

@@ -1,0 +1,67 @@
+#pragma once
+// The two grids of the service window (outputs and items): a table whose horizontal header is the
+// heading row, so that grid row r (1-based, as the window's routines count) is table row r - 1.
+// Cells are created on first write; colours are set per cell as colour numbers. The outputs grid
+// keeps its cells' own colours visible on the selected row and marks the row with a frame.
+#include <QTableWidget>
+
+namespace kestrune {
+
+class ServiceGrid : public QTableWidget {
+  Q_OBJECT
+
+ public:
+  explicit ServiceGrid(QWidget* parent = nullptr, bool keepCellColoursWhenSelected = false);
+
+  // Grid rows including the heading row (so an empty grid has 1).
+  int gridRows() const { return rowCount() + 1; }
+  // Sets the number of grid rows (at least 1, the heading row). Rows beyond those kept start empty.
+  void setGridRows(int rows);
+  // Drops every data row and makes `rows` rows again, all empty with default colours.
+  void recreateRows(int rows);
+
+  void setCellText(int gridRow, int column, const QString& text);
+  QString cellText(int gridRow, int column) const;
+  void setCellColours(int gridRow, int column, qint32 back, qint32 fore);
+  // A cell's colours as colour numbers; -1 while the cell has the grid's default colour.
+  qint32 cellBackColour(int gridRow, int column) const;
+  qint32 cellForeColour(int gridRow, int column) const;
+
+  // The current row as a grid row; 0 (the heading row) when no data row is current.
+  int currentGridRow() const { return currentRow() + 1; }
+  // Makes the grid row current with column 0 and selects the whole row; the heading row (0) or
+  // an empty grid selects nothing.
+  void selectGridRow(int gridRow);
+  // The row a refill selects again: the one remembered, taken as 1 when it was 0 and as the last
+  // row when it lies beyond it; 0 when the grid has no data row.
+  static int restoredRow(int rememberedRow, int gridRows);
+
+  // The first data row whose columns 0 and 1 read as these numbers (as the run time's Val reads
+  // them); 0 when there is none.
+  int findRow(int column0Value, int column1Value) const;
+
+  // Repainting is suspended for the lifetime of the object and the grid repainted once after.
+  class RepaintSuspension {
+   public:
+    explicit RepaintSuspension(ServiceGrid* grid);
+    ~RepaintSuspension();
+    RepaintSuspension(const RepaintSuspension&) = delete;
+    RepaintSuspension& operator=(const RepaintSuspension&) = delete;
+
+   private:
+    ServiceGrid* grid_;
+    bool wasEnabled_;
+  };
+
+ private:
+  QTableWidgetItem* cellAt(int gridRow, int column);
+};
+
+// Sets a grid column's heading, width (twips; below 15 hides the column) and alignment (1: left,
+// vertically centred; anything else centred).
+void SetColumnProperties(QTableWidget* GridControl, int ColumnNumber, const QString& Caption, int ColumnWidth,
+                         int ColumnAlignment);
+// A column's width in twips (0 while hidden).
+int columnWidthTwips(const QTableWidget* grid, int column);
+
+}  // namespace kestrune

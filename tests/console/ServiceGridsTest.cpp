@@ -1,0 +1,298 @@
+// The service window's grids (offscreen, nothing painted): the outputs grid's rows, hidden key
+// columns, status texts and colours, the progress colours through a whole update, the selection
+// kept over a refill; the items grid's rows; the grids' mouse, keys and pop-up menus; the layout.
+#include <QApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QTest>
+#include <QToolButton>
+
+#include "ConsoleTestSupport.h"
+#include "common/DialogMetrics.h"
+#include "console/ItemsGridContent.h"
+#include "console/OutputsGridContent.h"
+#include "console/frmService.h"
+#include "playout/PlayoutItem.h"
+#include "platform/UserInterface.h"
+#include "service/OutputDialogs.h"
+#include "service/OutputKinds.h"
+#include "service/ServiceOutputs.h"
+
+namespace kestrune::test {
+namespace {
+
+using namespace outputtype;
+using outputsgrid::kOutputColumn;
+using outputsgrid::kStatusColumn;
+
+constexpr qint32 kYellow = 65535, kGreen = 65280, kWhite = 16777215, kNearBlack = 65793;
+
+class ServiceGrids : public ConsoleTest {
+ protected:
+  frmService* window(const std::vector<SeededOutputs>& outputs) {
+    seedService(1, QStringLiteral("Radio One"), {}, outputs);
+    window_ = new frmService(nullptr, testOptions(&ports_));
+    area_.addSubWindow(window_);
+    window_->setServiceNumber(1);
+    window_->Form_Load();
+    window_->show();
+    area_.resize(1000, 700);
+    area_.show();
+    journal_.clear();
+    return window_;
+  }
+  ServiceGrid* outputs() const { return window_->outputsGrid(); }
+  cKIVService& service() const { return *window_->ServiceInfo(); }
+  // The rows' "type/number" key cells.
+  QStringList keys() const {
+    QStringList out;
+    for (int r = 1; r < outputs()->gridRows(); ++r) out << outputs()->cellText(r, 0) + '/' + outputs()->cellText(r, 1);
+    return out;
+  }
+  QPoint centreOfRow(int gridRow) const {
+    return outputs()->visualItemRect(outputs()->item(gridRow - 1, kOutputColumn)).center();
+  }
+
+  QMdiArea area_;
+  frmService* window_ = nullptr;
+};
+
+TEST_F(ServiceGrids, RowsGoKindByKindWithTheirKeysInHiddenColumns) {
+  // Seeded in another order than the grid's.
+  window({{FileFTP, 1}, {Custom, 1}, {HTTP, 2}, {Serial, 1}, {DAB, 2}, {Facebook, 1}, {Twitter, 1}, {KIVRelay, 1},
+          {Encoder, 1}});
+  EXPECT_EQ(keys(), (QStringList{"1/1", "1/2", "2/1", "9/1", "16/1", "17/1", "14/1", "14/2", "5/1", "15/1", "3/1"}));
+  EXPECT_EQ(outputs()->cellText(8, kOutputColumn), QStringLiteral("HTTP2"));
+  EXPECT_EQ(outputs()->cellText(8, 4), QStringLiteral("HTTP2")) << "the information text";
+  for (int c : {0, 1}) EXPECT_TRUE(outputs()->isColumnHidden(c)) << c;
+  QStringList headings;
+  for (int c = 0; c < outputs()->columnCount(); ++c) headings << outputs()->horizontalHeaderItem(c)->text();
+  EXPECT_EQ(headings, (QStringList{"TypeRef", "TypeNumber", "Output", "Status", "Information"}));
+  EXPECT_EQ(outputs()->currentGridRow(), 1) << "the first row is selected after the first fill";
+
+  // Without outputs only the heading row is left.
+  service().LoadService(0);
+  window_->UpdateOutputList();
+  EXPECT_EQ(outputs()->gridRows(), 1);
+  EXPECT_EQ(outputs()->currentGridRow(), 0);
+}
+
+TEST_F(ServiceGrids, StatusCellsShowTheStatusOnItsColour) {
+  window({{HTTP, 1}, {FileFTP, 1}});
+  auto http = classes_.find(QStringLiteral("HTTP1"));
+  auto file = classes_.find(QStringLiteral("FileFTP1"));
+  struct Case {
+    std::shared_ptr<ConsoleOutput> output;
+    qint32 status;
+    const char* text;
+    qint32 colour;
+    const char* shown;
+    qint32 textColour;
+  };
+  const Case cases[] = {
+      {http, 4, "OK", kWhite, "OK", kNearBlack},
+      {http, 5, "Error", 0, "Error", kWhite},
+      {file, 8, "Could not connect\nto the server", 255, "(Click for Details)", kNearBlack},
+      {file, 5, "Upload failed", 255, "Upload failed", kNearBlack},
+  };
+  for (const Case& c : cases) {
+    c.output->status = c.status;
+    c.output->statusText = QString::fromLatin1(c.text);
+    c.output->statusColour = c.colour;
+    window_->refreshOutputStatus(c.output->outputType(), 1);
+    const int row = outputs()->findRow(c.output->outputType(), 1);
+    EXPECT_EQ(outputs()->cellText(row, kStatusColumn), QString::fromLatin1(c.shown)) << c.text;
+    EXPECT_EQ(outputs()->cellBackColour(row, kStatusColumn), c.colour) << c.text;
+    EXPECT_EQ(outputs()->cellForeColour(row, kStatusColumn), c.textColour) << c.text;
+  }
+  // An HTTP output reports its own changes through the window's callback.
+  http->statusText = QStringLiteral("Sending");
+  http->callback.UpdateStatusDisplay(http.get());
+  EXPECT_EQ(outputs()->cellText(outputs()->findRow(HTTP, 1), kStatusColumn), QStringLiteral("Sending"));
+  // A forced colour wins over the output's.
+  window_->UpdateGridItemStatus(HTTP, 1, true, kGreen);
+  EXPECT_EQ(outputs()->cellBackColour(1, kStatusColumn), kGreen);
+}
+
+TEST_F(ServiceGrids, OutputCellsGoYellowGreenWhiteThroughAnUpdate) {
+  window({{HTTP, 2}, {DAB, 1}});
+  QStringList seen;  // the Output cells of the HTTP rows at each call
+  auto look = [&](const QString& who) {
+    return [&, who](const QString& call) {
+      auto colour = [&](int n) { return QString::number(outputs()->cellBackColour(outputs()->findRow(HTTP, n), kOutputColumn)); };
+      seen << who + '.' + call + ' ' + colour(1) + ',' + colour(2);
+    };
+  };
+  classes_.find(QStringLiteral("HTTP1"))->onCall = look(QStringLiteral("HTTP1"));
+  classes_.find(QStringLiteral("HTTP2"))->onCall = look(QStringLiteral("HTTP2"));
+  const QString y = QString::number(kYellow), g = QString::number(kGreen), none = QStringLiteral("-1");
+  window_->forceUpdateButton()->click();
+  EXPECT_EQ(seen, (QStringList{"HTTP1.Prepare(2) " + y + ',' + none,
+                               "HTTP2.Prepare(2) " + y + ',' + y,
+                               "HTTP1.Update(2) " + y + ',' + y,
+                               "HTTP2.Update(2) " + g + ',' + y,
+                               "HTTP1.Finish(2) " + g + ',' + g,
+                               "HTTP2.Finish(2) " + QString::number(kWhite) + ',' + g}));
+  for (int r = 1; r <= 3; ++r) {
+    EXPECT_EQ(outputs()->cellBackColour(r, kOutputColumn), kWhite) << r;
+    EXPECT_EQ(outputs()->cellForeColour(r, kOutputColumn), 0) << r;
+  }
+  // A refill keeps the progress colours; only a changed number of rows makes the rows anew.
+  outputs()->setCellColours(1, kOutputColumn, kYellow, kNearBlack);
+  window_->UpdateOutputList();
+  EXPECT_EQ(outputs()->cellBackColour(1, kOutputColumn), kYellow);
+  for (const auto& output : classes_.made) output->onCall = nullptr;  // `seen` goes before the outputs stop
+}
+
+TEST_F(ServiceGrids, AMinimisedWindowIsLeftUntouchedByAnUpdate) {
+  window({{HTTP, 1}});
+  auto http = classes_.find(QStringLiteral("HTTP1"));
+  window_->showMinimized();
+  ASSERT_TRUE(window_->isMinimised());
+  http->statusText = QStringLiteral("Sent");
+  window_->forceUpdateButton()->click();
+  EXPECT_EQ(outputs()->cellBackColour(1, kOutputColumn), -1);
+  EXPECT_EQ(outputs()->cellText(1, kStatusColumn), QStringLiteral("Off"));
+  window_->showNormal();
+  window_->UpdateOutputList();
+  EXPECT_EQ(outputs()->cellText(1, kStatusColumn), QStringLiteral("Sent"));
+}
+
+TEST_F(ServiceGrids, TheSelectionKeepsItsRowNumberOverARefill) {
+  window({{HTTP, 3}, {DAB, 1}});
+  outputs()->selectGridRow(3);
+  window_->UpdateOutputList();
+  EXPECT_EQ(outputs()->currentGridRow(), 3);
+  // The last row selected and its output deleted: the new last row is selected.
+  outputs()->selectGridRow(4);
+  service().RemoveHTTPOutput(3);
+  window_->UpdateOutputList();
+  EXPECT_EQ(outputs()->currentGridRow(), 3);
+  EXPECT_EQ(keys(), (QStringList{"1/1", "14/1", "14/2"}));
+  // A progress event for an output without a row yet colours and refreshes nothing.
+  service().AddHTTPOutput(std::make_shared<ConsoleOutput>(&journal_, HTTP));
+  window_->outputUpdateProgress(HTTP, 3, kYellow);
+  EXPECT_EQ(keys(), (QStringList{"1/1", "14/1", "14/2"}));
+
+  struct Case {
+    int remembered, gridRows, restored;
+  };
+  for (const Case& c : {Case{0, 5, 1}, Case{3, 5, 3}, Case{7, 5, 4}, Case{2, 1, 0}})
+    EXPECT_EQ(ServiceGrid::restoredRow(c.remembered, c.gridRows), c.restored) << c.remembered << "/" << c.gridRows;
+}
+
+TEST_F(ServiceGrids, ItemsGridReadsInTimeOrderWithTheCurrentItemAtRow51) {
+  window({});
+  PlayoutItemPtr current = song(QStringLiteral("Now"));
+  current->cartNumber = QStringLiteral("C100");
+  service().SetCurrentItem(current);
+  service().setNextItem(1, song(QStringLiteral("Soon")));
+  service().setPreviousItem(1, song(QStringLiteral("Before")));
+  service().setPreviousItem(50, song(QStringLiteral("Oldest")));
+  service().LastSocialPost = QStringLiteral("Hello");
+  window_->itemsGrid()->selectGridRow(7);
+  window_->UpdateItemsList();
+  ServiceGrid* items = window_->itemsGrid();
+  EXPECT_EQ(items->gridRows(), 106);
+  EXPECT_EQ(window_->CurrentItemRow(), 51);
+  auto row = [&](int r) {
+    QStringList cells;
+    for (int c = 0; c < itemsgrid::kColumns; ++c) cells << items->cellText(r, c);
+    return cells;
+  };
+  const QString songType = PlayoutItem::typeDescription(itemtype::kSong, 1);
+  const QString empty = PlayoutItem::create()->itemTypeDescription(1);
+  EXPECT_EQ(row(1), (QStringList{"2", "Previous", "50", songType, "", "Oldest"}));
+  EXPECT_EQ(row(50), (QStringList{"2", "Previous", "1", songType, "", "Before"}));
+  EXPECT_EQ(row(51), (QStringList{"0", "Current", "--", songType, "C100", "Now"}));
+  EXPECT_EQ(row(52), (QStringList{"1", "Next", "1", songType, "", "Soon"}));
+  EXPECT_EQ(row(53), (QStringList{"1", "Next", "2", empty, "", ""}));
+  EXPECT_EQ(row(102), (QStringList{"3", "Coming", "--", empty, "", ""}));
+  EXPECT_EQ(row(103), (QStringList{"0", "Presenter", "--", "n/a", "n/a", " ()"}));
+  EXPECT_EQ(row(104), (QStringList{"0", "Show", "--", "n/a", "n/a", " ()"}));
+  EXPECT_EQ(row(105), (QStringList{"0", "Social", "--", "", "n/a", "Hello"}));
+  EXPECT_EQ(items->currentGridRow(), 7) << "kept by its number";
+}
+
+TEST_F(ServiceGrids, MouseAndKeysReachTheOutputCommands) {
+  window({{HTTP, 1}, {DAB, 1}});
+  QStringList dialogs;
+  outputdialogs::ScopedOutputDialog http(HTTP, [&](const iKIVOutputPtr&, QWidget*) -> iKIVOutputPtr {
+    dialogs << QStringLiteral("HTTP");
+    return nullptr;
+  });
+  ScopedScriptedUserInterface ui;
+  QWidget* grid = outputs()->viewport();
+  // Row 2 is the HTTP output (DAB comes first).
+  doubleClick(grid, centreOfRow(2));
+  EXPECT_EQ(dialogs, QStringList{"HTTP"});
+  QTest::keyClick(outputs(), Qt::Key_Return);
+  EXPECT_EQ(dialogs, (QStringList{"HTTP", "HTTP"})) << "Enter edits as a double click does";
+
+  // A click on the status cell shows the HTTP output's whole status; the Output cell shows nothing.
+  QTest::mouseClick(grid, Qt::LeftButton, {}, outputs()->visualItemRect(outputs()->item(1, kOutputColumn)).center());
+  EXPECT_TRUE(ui->messages.empty());
+  QTest::mouseClick(grid, Qt::LeftButton, {}, outputs()->visualItemRect(outputs()->item(1, kStatusColumn)).center());
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].text, QStringLiteral("HTTP1 Output Status: Off"));
+
+  // A right-click selects the row under the pointer and pops up the outputs menu; its Delete runs
+  // while the menu is open.
+  host_.onMenu = [&] {
+    ui->messageAnswers = {mb::Yes};
+    window_->DeleteOutput();
+  };
+  outputs()->selectGridRow(2);
+  QTest::mousePress(grid, Qt::RightButton, {}, centreOfRow(1));
+  EXPECT_EQ(host_.menus, QStringList{"mnuPopupService/mnuPopupServiceEdit"});
+  EXPECT_EQ(host_.lastSelected, &service());
+  EXPECT_EQ(ui->messages.back().text, QStringLiteral("Do you want to delete this DAB1 output?"));
+  EXPECT_EQ(service().OutputCount(DAB), 0);
+  EXPECT_EQ(keys(), QStringList{"14/1"});
+
+  // Below the last row there is no output: no menu, yet the window is the selected one.
+  host_.menus.clear();
+  host_.lastSelected = nullptr;
+  host_.onMenu = nullptr;
+  QTest::mousePress(grid, Qt::RightButton, {}, QPoint(5, grid->height() - 3));
+  EXPECT_EQ(host_.lastSelected, &service());
+  // The current row is still the HTTP row, which has an output: the menu is for it.
+  EXPECT_EQ(host_.menus, QStringList{"mnuPopupService/mnuPopupServiceEdit"});
+
+  // The window's background and its Add Output button pop up the service menu.
+  host_.menus.clear();
+  QTest::mousePress(window_->findChild<QWidget*>(QStringLiteral("picMain")), Qt::RightButton, {}, QPoint(2, 2));
+  QTest::mousePress(window_->addOutputButton(), Qt::RightButton, {}, QPoint(2, 2));
+  EXPECT_EQ(host_.menus, (QStringList{"mnuPopupServiceMain/mnuPopupServiceMainProperties",
+                                      "mnuPopupServiceMain/mnuPopupServiceMainProperties"}));
+}
+
+TEST_F(ServiceGrids, AHeadingRowRightClickShowsNoMenu) {
+  window({});
+  QTest::mousePress(outputs()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(host_.menus.isEmpty());
+  EXPECT_EQ(host_.lastSelected, &service());
+}
+
+TEST_F(ServiceGrids, TheLastVisibleColumnTakesTheWidthLeftAndComesBack) {
+  window({{HTTP, 1}});
+  window_->resize(twipsToPixelsX(window_, 12000), twipsToPixelsY(window_, 3370));
+  QApplication::processEvents();
+  const int wide = columnWidthTwips(outputs(), 4);
+  EXPECT_GT(wide, 0);
+  // Both grids share the width left of the buttons and end where the Add Output button begins.
+  EXPECT_EQ(outputs()->width(), window_->itemsGrid()->width());
+  EXPECT_LE(outputs()->geometry().right(), window_->addOutputButton()->x());
+  // Narrower than the fixed columns: the last one is 0 wide; it comes back with the width.
+  window_->resize(twipsToPixelsX(window_, 5000), twipsToPixelsY(window_, 3370));
+  QApplication::processEvents();
+  EXPECT_EQ(columnWidthTwips(outputs(), 4), 0);
+  EXPECT_FALSE(outputs()->isColumnHidden(3));
+  window_->resize(twipsToPixelsX(window_, 12000), twipsToPixelsY(window_, 3370));
+  QApplication::processEvents();
+  EXPECT_NEAR(columnWidthTwips(outputs(), 4), wide, 30);
+  EXPECT_NEAR(columnWidthTwips(outputs(), 3), 2300, 15);
+}
+
+}  // namespace
+}  // namespace kestrune::test
