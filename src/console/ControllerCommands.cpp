@@ -6,32 +6,8 @@
 
 namespace kestrune::controller {
 
-CommandLine splitCommandLine(const QString& line) {
-  const qsizetype blank = line.indexOf(QLatin1Char(' '));
-  if (blank < 0) return {line.toUpper(), QString()};
-  return {line.left(blank).toUpper(), line.mid(blank)};
-}
-
 QString parameterValue(const QString& parameters, const QString& key) {
   return GetParameterValueEx(parameters, key, QStringLiteral("="), true, QStringLiteral(" "), true);
-}
-
-ItemsList parseItemsList(const QString& parameters) {
-  ItemsList list;
-  int end = 0;
-  // "LOG" is compared as written: a lower-case "log" is not an items list.
-  if (GeneralTools::ExtractField(parameters, 1, QStringLiteral(" "), &end, true, true) != QLatin1String("LOG"))
-    return list;
-  const QString text = end > 0 ? parameters.mid(end) : QString();
-  if (text.isEmpty()) return list;
-  QStringList elements = text.split(QLatin1Char(','));
-  if (elements.first().toUpper() != QLatin1String("CURRENTITEMS")) return list;
-  elements.removeFirst();
-  list.valid = true;
-  list.decodeEscapes =
-      !elements.isEmpty() && elements.first().contains(QLatin1String("Reference={22}"), Qt::CaseInsensitive);
-  list.items = std::move(elements);
-  return list;
 }
 
 void stripTaggedText(PlayoutItem& item) {

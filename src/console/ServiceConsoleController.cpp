@@ -49,12 +49,12 @@ struct CommandRow {
 
 constexpr std::array<CommandRow, 10> kCommands{{
     {Command::SetItem, {"SET_CURRENT_ITEM", "SET_NEXT_ITEM", "SET_PREVIOUS_ITEM", "SET_COMINGSOON_ITEM"}},
-    {Command::ItemsList, {"SET"}},
+    {Command::ItemsList, {controller::kItemsListCommand}},
     {Command::ClearItem, {"CLEAR_CURRENT_ITEM", "CLEAR_NEXT_ITEM", "CLEAR_PREVIOUS_ITEM", "CLEAR_COMINGSOON_ITEM"}},
     {Command::ClearNextItems, {"CLEAR_NEXT_ITEMS"}},
     {Command::ClearPreviousItems, {"CLEAR_PREVIOUS_ITEMS"}},
-    {Command::Presenter, {"SET_PRESENTER", "SET_LOGIN"}},
-    {Command::Show, {"SET_SHOW", "SET_HOUR"}},
+    {Command::Presenter, {controller::kPresenterCommands[0], controller::kPresenterCommands[1]}},
+    {Command::Show, {controller::kShowCommands[0], controller::kShowCommands[1]}},
     {Command::Social, {"SOCIAL"}},
     {Command::Update, {"UPDATE"}},
     {Command::NearEnd, {"CURRENTITEM_NEAREND"}},

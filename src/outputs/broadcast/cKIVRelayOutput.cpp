@@ -22,26 +22,6 @@ void trace(const QString& text, int action) { WriteDebugLine(text, 5, action); }
 
 }  // namespace
 
-cKIVRelayOutput::LineKind cKIVRelayOutput::KindOfLine(const QString& line) {
-  const qsizetype blank = line.indexOf(QLatin1Char(' '));
-  const QString command = (blank < 0 ? line : line.left(blank)).toUpper();
-  const QString rest = blank < 0 ? QString() : line.mid(blank);
-  if (command == QLatin1String("SET")) {
-    qsizetype start = 0;
-    while (start < rest.size() && rest[start] == QLatin1Char(' ')) ++start;
-    const qsizetype end = rest.indexOf(QLatin1Char(' '), start);
-    // "LOG" is compared as it stands, and only a blank after it starts the list.
-    if (end < 0 || QStringView(rest).mid(start, end - start) != QLatin1String("LOG")) return LineKind::Other;
-    const QString list = rest.mid(end + 1);
-    if (list.isEmpty()) return LineKind::Other;
-    return list.section(QLatin1Char(','), 0, 0).toUpper() == QLatin1String("CURRENTITEMS") ? LineKind::Items
-                                                                                            : LineKind::Other;
-  }
-  if (command == QLatin1String("SET_PRESENTER") || command == QLatin1String("SET_LOGIN")) return LineKind::Presenter;
-  if (command == QLatin1String("SET_SHOW") || command == QLatin1String("SET_HOUR")) return LineKind::Show;
-  return LineKind::Other;
-}
-
 cKIVRelayOutput::cKIVRelayOutput()
     : holder_(std::make_unique<frmControlHolder>()), receiver_(std::make_unique<QObject>()) {
   client_ = holder_->netControlBounceClient();

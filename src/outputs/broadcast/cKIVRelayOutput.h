@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "controllink/ControllerLines.h"
 #include "service/OutputRoles.h"
 #include "service/iKIVOutput.h"
 
@@ -29,13 +30,13 @@ class uNetControlClient;
 
 class cKIVRelayOutput : public iKIVOutput, public iKIVRelayOutput {
  public:
-  // The three kinds of controller line that the relay remembers.
-  enum class LineKind { Other, Items, Presenter, Show };
-  // The kind of a controller line, by the rules the service window's parser applies to the same
-  // lines: "SET" then exactly "LOG" then a comma list whose first element is "CURRENTITEMS" (any
-  // case) is an items list; "SET_PRESENTER" and "SET_LOGIN" are presenter lines, "SET_SHOW" and
-  // "SET_HOUR" show lines (command words in any case).
-  static LineKind KindOfLine(const QString& line);
+  // The three kinds of controller line that the relay remembers, read by the rules the service
+  // window's parser applies to the same lines (controllink/ControllerLines.h): "SET" then exactly
+  // "LOG" then a comma list whose first element is "CURRENTITEMS" (any case) is an items list;
+  // "SET_PRESENTER" and "SET_LOGIN" are presenter lines, "SET_SHOW" and "SET_HOUR" show lines
+  // (command words in any case).
+  using LineKind = controller::LineKind;
+  static LineKind KindOfLine(const QString& line) { return controller::kindOfLine(line); }
 
   static constexpr quint16 kBaseTcpPort = 6900;
 
