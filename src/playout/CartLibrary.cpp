@@ -2,6 +2,7 @@
 
 #include "common/RegistryTools.h"
 #include "playout/AudioSettingsInterface.h"
+#include "playout/CartStore.h"
 
 namespace kestrune {
 
@@ -10,6 +11,10 @@ QString CartLibrary::registryKey() { return QStringLiteral("SOFTWARE\\Kestrune\\
 AudioFormat CartLibrary::DefaultAudioFormat(int) const {
   return {RegistryTools::ReadString(RegistryTools::HKEY_LOCAL_MACHINE, registryKey(),
                                     QStringLiteral("DefaultAudioFormat"), AudioSettingsInterface::defaultAudioFormat())};
+}
+
+qint32 CartLibrary::CategoryNumber(const QString& categoryName, int) const {
+  return store_ ? store_->categoryNumber(categoryName) : 0;
 }
 
 }  // namespace kestrune

@@ -117,6 +117,7 @@ struct CartStore::Impl {
   AudioSettingsInterface* audioSettings = nullptr;
   CartLibrary library;
 
+  explicit Impl(const CartStore* store) : library(store) {}
   QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
 };
 
@@ -140,7 +141,7 @@ QString CartStore::schemaSql() {
   return QStringLiteral("CREATE TABLE IF NOT EXISTS Carts (%1)").arg(defs.join(QStringLiteral(", ")));
 }
 
-CartStore::CartStore(const QString& databasePath) : d(std::make_unique<Impl>()) { openAt(databasePath); }
+CartStore::CartStore(const QString& databasePath) : d(std::make_unique<Impl>(this)) { openAt(databasePath); }
 
 bool CartStore::reopen(const QString& databasePath) {
   closeDatabase();
@@ -232,7 +233,55 @@ PlayoutCartPtr CartStore::lookup(const QString& key, int options, int* status) c
     report(kNotFound);
     return nullptr;
   }
-  const QSqlRecord rec = q.record();
+  report(kFound);
+  return cartFromRecord(q.record());
+}
+
+std::vector<PlayoutCartPtr> CartStore::search(const QString& text, int limit, bool withoutAudio, bool* more) const {
+  std::vector<PlayoutCartPtr> carts;
+  if (more) *more = false;
+  if (!d->open || limit <= 0) return carts;
+  // LIKE's own wildcards in the typed text count as themselves.
+  QString pattern = text.trimmed();
+  pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+  pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+  pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+  static const char* const kSearched[] = {"Number", "LibraryReference", "ItemTitle", "ArtistName_1", "ArtistName_2",
+                                          "ArtistName_3"};
+  QStringList tests;
+  for (const char* column : kSearched) tests << QString::fromLatin1(column) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+  QSqlQuery q(d->db());
+  const QString audio = withoutAudio ? QString() : QStringLiteral(" AND COALESCE(TotalLength, -1) >= 0");
+  q.prepare(QStringLiteral("SELECT * FROM Carts WHERE (%1)%2 ORDER BY Number COLLATE NOCASE, Number LIMIT ?")
+                .arg(tests.join(QStringLiteral(" OR ")), audio));
+  for (size_t i = 0; i < std::size(kSearched); ++i) q.addBindValue(pattern);
+  q.addBindValue(limit + 1);  // one more tells whether the list was cut
+  if (!q.exec()) {
+    d->error = q.lastError().text();
+    return carts;
+  }
+  while (q.next()) {
+    if (int(carts.size()) == limit) {
+      if (more) *more = true;
+      break;
+    }
+    carts.push_back(cartFromRecord(q.record()));
+  }
+  return carts;
+}
+
+qint32 CartStore::categoryNumber(const QString& categoryName) const {
+  if (!d->open || categoryName.trimmed().isEmpty()) return 0;
+  QSqlQuery q(d->db());
+  q.prepare(QStringLiteral("SELECT MIN(CategoryNumber) FROM Carts WHERE CategoryInfo = ? COLLATE NOCASE "
+                           "AND CategoryNumber IS NOT NULL"));
+  q.addBindValue(categoryName);
+  if (!q.exec() || !q.next() || q.isNull(0)) return 0;
+  return q.value(0).toInt();
+}
+
+PlayoutCartPtr CartStore::cartFromRecord(const QSqlRecord& rec) {
   auto cart = PlayoutCart::create();
   const auto& fields = playoutfields::cartFields();
   for (const Column& c : columns()) {
@@ -249,7 +298,6 @@ PlayoutCartPtr CartStore::lookup(const QString& key, int options, int* status) c
   }
   const int format = rec.indexOf(QStringLiteral("AudioFormat"));
   if (format >= 0 && !rec.isNull(format)) cart->audioFormat = PlayoutAudioFormat{rec.value(format).toString()};
-  report(kFound);
   return cart;
 }
 

@@ -4,9 +4,12 @@
 // up by cart number or by library reference.
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "playout/CartLibrary.h"
 #include "playout/PlayoutCart.h"
+
+class QSqlRecord;
 
 namespace kestrune {
 
@@ -46,6 +49,15 @@ class CartStore {
   // The cart for a cart number (options -1) or a library reference (options 3), or none.
   // `status` receives one of the status codes above.
   PlayoutCartPtr lookup(const QString& key, int options, int* status = nullptr) const;
+  // The carts whose number, library reference, title or one of whose artists holds the text
+  // (without regard to case; an empty text finds every cart), by cart number, at most `limit`;
+  // carts that hold no audio (TotalLength below 0) only `withoutAudio`. `more` is set when
+  // further carts would have been found.
+  std::vector<PlayoutCartPtr> search(const QString& text, int limit, bool withoutAudio = true,
+                                     bool* more = nullptr) const;
+  // The number of the category of that name: the lowest CategoryNumber of the carts whose
+  // CategoryInfo is the name (without regard to case); 0 when no cart has it.
+  qint32 categoryNumber(const QString& categoryName) const;
   // Adds the cart, or replaces the stored cart of the same number.
   bool store(const PlayoutCart& cart);
   bool remove(const QString& cartNumber);
@@ -65,6 +77,7 @@ class CartStore {
   static void setCurrent(CartStore* store);  // not owned
 
  private:
+  static PlayoutCartPtr cartFromRecord(const QSqlRecord& record);
   void openAt(const QString& databasePath);
   void closeDatabase();
   struct Impl;
