@@ -1,0 +1,184 @@
+// The audio browser control over the cart store: searching the store, the categories the carts
+// name, finding a cart by its reference, the settings it keeps, and the control's own events.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "common/RegistryTools.h"
+#include "platform/EventWait.h"
+#include "playout/AudioBrowserModel.h"
+#include "playout/CartStore.h"
+#include "playout/uAudioBrowser.h"
+#include "support/TestSupport.h"
+
+namespace kestrune {
+namespace {
+
+PlayoutCart cart(const char* number, const char* reference, const char* title, const char* artist,
+                 float totalLength = 180) {
+  PlayoutCart c;
+  c.number = QString::fromUtf8(number);
+  c.libraryReference = QString::fromUtf8(reference);
+  c.itemTitle = QString::fromUtf8(title);
+  c.artistName[0] = QString::fromUtf8(artist);
+  c.totalLength = totalLength;
+  return c;
+}
+
+QStringList numbers(const std::vector<PlayoutCartPtr>& carts) {
+  QStringList out;
+  for (const PlayoutCartPtr& c : carts) out << c->number;
+  return out;
+}
+
+class AudioBrowser : public ::testing::Test {
+ protected:
+  AudioBrowser() {
+    for (const PlayoutCart& c :
+         {cart("S100", "HD-1", "Night Bus Home", "The Quays"), cart("S101", "HD-2", "Morning 100%", "Ana Ríos"),
+          cart("J7", "", "Station ident", "", 4.5f), cart("S102", "HD-3", "Silent_Track", "The Quays", -1)})
+      store_.store(c);
+  }
+  test::ScopedMachineRoot root_;
+  CartStore store_;
+};
+
+TEST_F(AudioBrowser, TheStoreIsSearchedInNumbersReferencesTitlesAndArtists) {
+  const struct {
+    const char* text;
+    bool withoutAudio;
+    QStringList found;
+  } cases[] = {
+      {"", true, {"J7", "S100", "S101", "S102"}},
+      {"quays", true, {"S100", "S102"}},
+      {"quays", false, {"S100"}},  // S102 holds no audio
+      {"hd-2", true, {"S101"}},
+      {"ident", true, {"J7"}},
+      {"  S10 ", true, {"S100", "S101", "S102"}},
+      // LIKE's wildcards are plain characters in a search.
+      {"100%", true, {"S101"}},
+      {"_", true, {"S102"}},
+      {"nothing like it", true, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(numbers(store_.search(QString::fromUtf8(c.text), 50, c.withoutAudio)), c.found) << c.text;
+  }
+  bool more = false;
+  EXPECT_EQ(numbers(store_.search(QString(), 2, true, &more)), (QStringList{"J7", "S100"}));
+  EXPECT_TRUE(more);
+  store_.search(QString(), 4, true, &more);
+  EXPECT_FALSE(more);
+}
+
+TEST_F(AudioBrowser, ACategoryNumberIsTheOneItsCartsGiveItsName) {
+  PlayoutCart advert = cart("A1", "", "Advert", "");
+  advert.categoryNumber = 6;
+  advert.categoryInfo = QStringLiteral("COM");
+  PlayoutCart another = cart("A2", "", "Advert 2", "");
+  another.categoryNumber = 5;
+  another.categoryInfo = QStringLiteral("Com");
+  store_.store(advert);
+  store_.store(another);
+  ASSERT_TRUE(store_.Library());
+  EXPECT_EQ(store_.Library()->CategoryNumber(QStringLiteral("com"), 0), 5);
+  EXPECT_EQ(store_.Library()->CategoryNumber(QStringLiteral("News"), 0), 0);
+  EXPECT_EQ(CartLibrary().CategoryNumber(QStringLiteral("Com")), 0) << "a library without a store";
+}
+
+TEST_F(AudioBrowser, AReferenceMakesItsCartCurrentWhereverItIs) {
+  AudioBrowserModel model;
+  model.setCartStore(&store_);
+  model.OptionFlag2 = true;
+  model.start();
+  EXPECT_EQ(model.rows().size(), 4u);
+  EXPECT_TRUE(model.setReference(QStringLiteral("HD-2")));
+  EXPECT_EQ(model.currentCart()->number, QStringLiteral("S101"));
+  // A cart without a library reference is known by its number.
+  EXPECT_TRUE(model.setReference(QStringLiteral("J7")));
+  EXPECT_EQ(model.currentReference(), QStringLiteral("J7"));
+  EXPECT_TRUE(model.setReference(QStringLiteral("S100")));
+  EXPECT_EQ(model.currentReference(), QStringLiteral("HD-1"));
+
+  // A cart outside the list is listed by searching for its number.
+  model.setSearchText(QStringLiteral("ident"));
+  model.refresh();
+  EXPECT_EQ(model.current(), -1);
+  EXPECT_TRUE(model.setReference(QStringLiteral("HD-3")));
+  EXPECT_EQ(model.searchText(), QStringLiteral("S102"));
+  EXPECT_EQ(model.currentReference(), QStringLiteral("HD-3"));
+  // The search keeps the current cart while it is still found; an unknown reference leaves none.
+  model.refresh();
+  EXPECT_EQ(model.currentReference(), QStringLiteral("HD-3"));
+  EXPECT_FALSE(model.setReference(QStringLiteral("HD-404")));
+  EXPECT_EQ(model.currentReference(), QString());
+}
+
+TEST_F(AudioBrowser, TheSettingsAreKeptUnderTheApplicationAndSection) {
+  AudioBrowserModel model;
+  model.setCartStore(&store_);
+  model.start();
+  model.setViewMode(AudioBrowserModel::kViewList);
+  model.setSearchText(QStringLiteral("quays"));
+  model.refresh();
+  model.setReference(QStringLiteral("HD-1"));
+  ASSERT_TRUE(model.saveSettings(QStringLiteral("Soundrack3"), QStringLiteral("AudioBrowser")));
+  const QString key = QStringLiteral("Software\\Kestrune\\Soundrack3\\AudioBrowser");
+  using namespace RegistryTools;
+  EXPECT_EQ(ReadLong(HKEY_CURRENT_USER, key, QStringLiteral("ViewMode")), 3);
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, QStringLiteral("SearchText")), QStringLiteral("quays"));
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, QStringLiteral("HDReference")), QStringLiteral("HD-1"));
+}
+
+TEST_F(AudioBrowser, TheControlSearchesAsTheUserTypesAndReportsWhatIsPicked) {
+  uAudioBrowser browser;
+  browser.setOptionFlag1(true);
+  browser.setOptionFlag2(true);
+  browser.setCartStore(&store_);
+  browser.StartBrowser();
+  browser.show();
+  EXPECT_EQ(browser.list()->topLevelItemCount(), 4);
+
+  QTest::keyClicks(browser.searchBox(), QStringLiteral("quays"));
+  EXPECT_TRUE(browser.ActivityRunning()) << "the search waits for more typing";
+  EXPECT_EQ(waitUntil([&] { return !browser.ActivityRunning(); }, 5000), WaitResult::Done);
+  ASSERT_EQ(browser.list()->topLevelItemCount(), 2);
+  EXPECT_EQ(browser.list()->topLevelItem(1)->text(0), QStringLiteral("S102"));
+  QTest::keyClicks(browser.searchBox(), QStringLiteral("x"));
+  browser.StopActivity();
+  EXPECT_FALSE(browser.ActivityRunning());
+  EXPECT_EQ(browser.list()->topLevelItemCount(), 2) << "a stopped search does not run";
+
+  QSignalSpy selected(&browser, &uAudioBrowser::ItemSelected);
+  QSignalSpy chosen(&browser, &uAudioBrowser::ItemChosen);
+  browser.list()->setFocus();
+  browser.list()->setCurrentItem(browser.list()->topLevelItem(0));
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected[0][0].toString(), QStringLiteral("HD-1"));
+  QTest::keyClick(browser.list(), Qt::Key_Return);
+  ASSERT_EQ(chosen.size(), 1);
+  EXPECT_EQ(chosen[0][0].toString(), QStringLiteral("HD-1"));
+  EXPECT_EQ(browser.HDReference(), QStringLiteral("HD-1"));
+
+  // Writing a reference moves the list to it; the view mode list reports a change.
+  browser.setHDReference(QStringLiteral("J7"));
+  EXPECT_EQ(browser.searchBox()->text(), QStringLiteral("J7"));
+  EXPECT_EQ(browser.list()->currentItem()->text(1), QStringLiteral("Station ident"));
+  QSignalSpy modes(&browser, &uAudioBrowser::ViewModeChanged);
+  browser.viewModeList()->setCurrentIndex(0);
+  emit browser.viewModeList()->activated(0);
+  ASSERT_EQ(modes.size(), 1);
+  EXPECT_EQ(modes[0][0].toInt(), AudioBrowserModel::kViewDetails);
+  EXPECT_TRUE(browser.detailsLabel()->isVisible());
+  EXPECT_TRUE(browser.detailsLabel()->text().contains(QStringLiteral("Title: Station ident")));
+
+  browser.StopBrowser();
+  EXPECT_EQ(browser.list()->topLevelItemCount(), 0);
+}
+
+}  // namespace
+}  // namespace kestrune
