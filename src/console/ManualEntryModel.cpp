@@ -75,10 +75,14 @@ PlayoutItemPtr ManualEntryModel::item() const {
   item->setTimeStampRecord(DateTimeTools::GetTimeStamp(false));
   item->estimatedLength = 0;
   item->scheduledLength = 0;
-  if (GeneralTools::Val(cartNumber) > 0) {
-    item->cartNumber = TrimBlanks(cartNumber);
-    // The box holds a cart number: its cart is the store's cart of that number.
-    item->cart = store ? store->lookup(item->cartNumber, CartStore::kByCartNumber) : nullptr;
+  // A number above 0 is a cart number whether or not the store has its cart. The store's cart
+  // numbers may also start with letters ("S1234"): such a text counts when the store has the cart.
+  const QString number = TrimBlanks(cartNumber);
+  PlayoutCartPtr cart =
+      store && !number.isEmpty() ? store->lookup(number, CartStore::kByCartNumber) : nullptr;
+  if (GeneralTools::Val(number) > 0 || cart) {
+    item->cartNumber = number;
+    item->cart = std::move(cart);
     if (item->cart) {
       const float length = static_cast<float>(GeneralTools::MaxDouble(0, item->cart->extro));
       item->estimatedLength = length;

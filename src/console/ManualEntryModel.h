@@ -54,8 +54,8 @@ class ManualEntryModel {
   QString presenterLine() const;
   QString showLine() const;
   // The item of an item page: type, now as its time stamp, the cart number when the box holds a
-  // number above 0 (with the lengths of the store's cart of that number), and the typed texts
-  // that are not blank.
+  // number above 0 or the number of a cart in the store (with the lengths of the store's cart of
+  // that number), and the typed texts that are not blank.
   PlayoutItemPtr item() const;
 
   // Empties every field; the item type goes back to song.

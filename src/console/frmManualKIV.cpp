@@ -213,8 +213,11 @@ void frmManualKIV::Form_Load() {
     comboItemType_->addItem(ManualEntryModel::itemTypeText(type), type);
     if (type == itemtype::kSong) comboItemType_->setCurrentIndex(comboItemType_->count() - 1);
   }
-  // 4. The current item's page.
+  // 4. The current item's page; the others show the dim picture.
+  for (int page = 0; page < tbsUpdate_->count(); ++page)
+    tbsUpdate_->selector(page)->picture()->setPixmap(selectorPicture("olvanedis"));
   tbsUpdate_->setCurrentPage(ManualEntryModel::kPageNow);
+  txtCartNumber_->setFocus();
 }
 
 void frmManualKIV::presetShowInfo(const QString& presenterFullname, const QString& presenterReference,
@@ -325,11 +328,14 @@ void frmManualKIV::cmdBrowse_Click() {
   const QString typed = TextTools::TrimBlanks(model_.cartNumber);
   if (!typed.isEmpty()) browser->setHDReference(typed);
   browser->setDescription(QStringLiteral("Choose the first item..."));
-  // The browser's right edge lines up with this window's.
+  // The browser's right edge lines up with this window's; its frame is known once it is shown.
   const QRect mine = frameGeometry();
-  browser->move(mine.x() + mine.width() - browser->frameGeometry().width(), browser->pos().y());
+  auto lineUp = [&] { browser->move(mine.x() + mine.width() - browser->frameGeometry().width(), browser->pos().y()); };
+  lineUp();
   setTopmost(browser, true);
   browser->showOwnedBy(parentWidget());
+  if (browser->frameGeometry().right() != mine.right()) lineUp();
+  browser->activateWindow();
 
   QPointer<frmManualKIV> self(this);
   browsing_ = true;
@@ -342,11 +348,14 @@ void frmManualKIV::cmdBrowse_Click() {
   }
   if (!self) return;
   if (unloading_) {
-    // Closed while the browser was out: nothing is taken from it.
+    // Closed while the browser was out: the browser, opened for this window, goes too, and
+    // nothing is taken from it.
+    if (browser) browser->hide();
     deleteLater();
     return;
   }
   if (!browser) return;  // the program is closing
+  activateWindow();
   pullFields();
   if (model_.browsed(browser->Cancelled(), browser->HDReference())) txtCartNumber_->setText(model_.cartNumber);
 }
@@ -364,10 +373,12 @@ void frmManualKIV::tbsUpdate_Click(int previousPage) {
   if (ManualPageSelector* before = tbsUpdate_->selector(previousPage)) before->picture()->setPixmap(notShown);
   const int page = tbsUpdate_->currentPage();
   if (ManualPageSelector* now = tbsUpdate_->selector(page)) now->picture()->setPixmap(shown);
+  // The other frame goes first, so that the window never holds both and grows.
   const bool info = page == ManualEntryModel::kPageShowInfo;
-  fraInfo_->setVisible(info);
-  fraItem_->setVisible(!info);
-  (info ? fraInfo_ : fraItem_)->raise();
+  QFrame* frame = info ? fraInfo_ : fraItem_;
+  (info ? fraItem_ : fraInfo_)->setVisible(false);
+  frame->setVisible(true);
+  frame->raise();
 }
 
 bool frmManualKIV::Form_KeyDown(QKeyEvent* key) {

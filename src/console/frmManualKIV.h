@@ -56,7 +56,7 @@ class frmManualKIV : public QDialog {
   void cmdClear_Click();
   void cmdBrowse_Click();
   // Unloads the window: OK, Cancel and the close box end here. A Browse still waiting for the
-  // audio browser ends at once and touches nothing.
+  // audio browser ends at once: the browser is put away and nothing is taken from it.
   void Unload();
 
   // ---- Parts, for tests ----

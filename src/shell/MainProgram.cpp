@@ -7,6 +7,7 @@
 #include "outputs/broadcast/BroadcastOutputs.h"
 #include "outputs/web/WebOutputs.h"
 #include "platform/ShutdownSignal.h"
+#include "shell/AudioBrowserOpeners.h"
 #include "shell/frmMain.h"
 #include "shell/frmProfileChooser.h"
 #include "templates/TemplateRenderer.h"
@@ -16,6 +17,7 @@ namespace kestrune {
 int runMainProgram(QApplication& app) {
   installDialogUserInterface();
   installProfileChooserDialog();
+  installAudioBrowserOpeners();
   // Before any service opens: without the renderers a social post would go out as raw template
   // text, and a service whose output kinds are not registered loads incompletely.
   InstallServiceRenderers();

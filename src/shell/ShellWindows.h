@@ -22,6 +22,8 @@ struct ManualEntryPresets {
 };
 
 struct ShellWindowOpeners {
+  // The main window loads: the audio browser is made, neither loaded nor shown.
+  std::function<void()> createCartBrowser;
   // The audio browser, shown without waiting and without an owner.
   std::function<void()> showCartBrowser;
   // The main window unloads: the audio browser, when there is one, is unloaded and released.

@@ -11,6 +11,7 @@
 #include "platform/ProgramIdentity.h"
 #include "shell/MainMenus.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellWindows.h"
 #include "shell/StartupSwitches.h"
 #include "shell/Tools4Common.h"
 #include "shell/frmMain.h"
@@ -79,7 +80,8 @@ bool frmMain::MDIForm_Load() {
   setWindowTitle(id.title);
   if (QAction* social = menus_->entry(QStringLiteral("mnuSocialMedia"))) social->setVisible(true);
 
-  // 9. The audio browser window belongs to the service console; it is made when first opened.
+  // 9. The audio browser, hidden until a menu or the manual entry window shows it.
+  if (const auto& create = shellWindowOpeners().createCartBrowser) create();
 
   // 10.
   frmSplash::unload();

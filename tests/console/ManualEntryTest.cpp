@@ -200,6 +200,8 @@ TEST_F(ManualEntry, TheCartNumberBringsItsCartsLengthsOnlyWhenItIsANumber) {
       {"0", "", false, 0}, {"abc", "", false, 0}, {"   ", "", false, 0}, {"  123  ", "123", true, 42.5f},
       {"124", "124", true, 0},  // a negative extro gives 0
       {"999", "999", false, 0},  // no such cart: the number goes all the same
+      {" S100 ", "S100", true, 4.0f},  // letters first: only a cart the store has
+      {"S999", "", false, 0},
   };
   model_.page = Model::kPageNow;
   for (const auto& c : cases) {
@@ -287,6 +289,8 @@ TEST_F(ManualEntry, OKOnEachPageReachesTheServiceAndItsRelayThenUnloads) {
   // The current item, typed with a quote, a comma and an escape.
   QPointer<frmManualKIV> w = window();
   const QString typed = QStringLiteral("Night \"Bus\", {22} Home");
+  QTest::keyClicks(w->cartNumberBox(), QStringLiteral("S100"));
+  w->itemNameBox()->clear();
   QTest::keyClicks(w->itemNameBox(), typed);
   QTest::keyClicks(w->artistBox(1), QStringLiteral("The Quays"));
   w->itemTypeList()->setCurrentIndex(2);
@@ -298,6 +302,9 @@ TEST_F(ManualEntry, OKOnEachPageReachesTheServiceAndItsRelayThenUnloads) {
   EXPECT_EQ(s.CurrentItem()->itemTitle, typed);
   EXPECT_EQ(s.CurrentItem()->artistName[0], QStringLiteral("The Quays"));
   EXPECT_EQ(s.CurrentItem()->itemType, itemtype::kAdvert);
+  EXPECT_EQ(s.CurrentItem()->cartNumber, QStringLiteral("S100"));
+  ASSERT_TRUE(s.CurrentItem()->cart) << "the service found the cart in the store";
+  EXPECT_EQ(s.CurrentItem()->estimatedLength, 4.0f);
   EXPECT_FALSE(w->isVisible());
   deleteLaterNow();
   EXPECT_TRUE(w.isNull());
@@ -455,8 +462,7 @@ TEST_F(ManualEntryBrowse, BrowseEndsSafelyWhenAWindowGoesAwayMeanwhile) {
   EXPECT_FALSE(w->browsing());
   EXPECT_EQ(w->cartNumberBox()->text(), QStringLiteral("123"));
   EXPECT_FALSE(isTopmost(browser_));
-  EXPECT_TRUE(browser_->isVisible()) << "the browser stays out as a browser of its own";
-  browser_->hide();
+  EXPECT_FALSE(browser_->isVisible()) << "the browser went with the window it was out for";
   deleteLaterNow();
   EXPECT_TRUE(w.isNull());
 
