@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3-pyftpdlib vsftpd icecast2 socat dbus-daemon openssl
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps x11-utils imagemagick openbox trayer xdotool alsa-utils
   fonts-dejavu-core fonts-liberation2
 )
 

@@ -1,5 +1,6 @@
 #include "shell/StatusForm.h"
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,11 @@ StatusForm::StatusForm(QWidget* owner)
   setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowIcon(QIcon());
   setFixedSize(twipsToPixelsX(this, kWidthTwips), twipsToPixelsY(this, kHeightTwips));
+  // Its fixed border, drawn by the window itself: without a caption window managers draw none.
+  auto* border = new QFrame(this);
+  border->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  border->setLineWidth(2);
+  border->setGeometry(rect());
   FirstLine = makeLine(this, "FirstLine", QRect(120, 60, 3855, 315));
   SecondLine = makeLine(this, "SecondLine", QRect(120, 420, 3855, 315));
   Form_Load();

@@ -47,11 +47,10 @@ QLabel* makeLink(QWidget* parent, const char* name, const QString& text) {
   return label;
 }
 
-// Flat until the pointer is over it.
+// Lit while the pointer is over it.
 QToolButton* makeHoverButton(QWidget* parent, const char* name) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
-  button->setAutoRaise(true);
   button->setFocusPolicy(Qt::StrongFocus);
   return button;
 }
@@ -69,7 +68,8 @@ class BusyPointer {
 frmAbout::frmAbout(QWidget* owner) : QDialog(owner), sound_(new AboutSound(this)) {
   initShellResources();
   setObjectName(QStringLiteral("frmAbout"));
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  // A caption and a close box, nothing to minimise or maximise.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFont(designFont(8.25));
 
   picLogo = new QLabel(this);
@@ -141,7 +141,9 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner), sound_(new AboutSound(this)
   layout->addLayout(top, 1);
   layout->addWidget(rule);
   layout->addLayout(bottom);
-  setFixedWidth(480);
+  // A fixed size: the box has nothing to show in more room.
+  lblDisclaimer->setFixedWidth(330);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   Form_Load();
   cmdOK->setFocus();

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +25,7 @@
 #include "shell/MainMenus.h"
 #include "shell/ShellWindows.h"
 #include "shell/StatusForm.h"
+#include "shell/frmZipStatus.h"
 #include "shell/frmMain.h"
 
 namespace kestrune::test {
@@ -340,6 +343,24 @@ TEST(WaitingWindow, LoadingAloneCentresItOnTheScreenAboveOtherWindows) {
   EXPECT_LE((waiting.geometry().center() - screen.center()).manhattanLength(), 2);
   EXPECT_EQ(waiting.FirstLine->alignment(), Qt::AlignCenter);
   EXPECT_TRUE(waiting.FirstLine->font().bold());
+}
+
+TEST(ZipStatusWindow, BarsStayWithinTheirRangeAndCancelIsNotedUntilTheWindowCloses) {
+  frmZipStatus zip;
+  EXPECT_EQ(zip.windowTitle(), QStringLiteral("Zipping - "));
+  EXPECT_TRUE(zip.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  for (auto [given, shown] : {std::pair{-5, 0}, {42, 42}, {250, 100}}) {
+    zip.setMinorProgress(static_cast<qint16>(given));
+    zip.setMajorProgress(static_cast<qint16>(given));
+    EXPECT_EQ(zip.prgMinor->value(), shown);
+    EXPECT_EQ(zip.prgMajor->value(), shown);
+  }
+  zip.show();
+  EXPECT_FALSE(zip.CancelOption);
+  zip.cmdCancel->click();
+  EXPECT_TRUE(zip.CancelOption);
+  zip.close();
+  EXPECT_FALSE(zip.CancelOption);
 }
 
 }  // namespace

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Checks the main window under a real X server with a window manager (openbox) and, where a case
+# asks for one, a tray host (trayer), with the real program and private machine roots:
+#  1. with a tray, "/MINIMISED" starts with no window shown; a click on the tray icon shows it;
+#     minimising hides it (withdrawn, not iconic); the tray icon's right-click menu opens only
+#     while it is hidden;
+#  2. without a tray, "/MINIMISED" starts an ordinary minimised (iconic) window, and minimising
+#     never hides it;
+#  3. closing while a service updates: the two questions, the waiting window, and the program
+#     ending by itself once the update has finished;
+#  4. with a shots folder: the menus, the tray menu, the about box and the waiting window.
+# Usage: scripts/shell-tray-check.sh [build folder] [shots folder] [display number]
+set -euo pipefail
+build=${1:-build}
+shots=${2:-}
+display=${3:-47}
+program="$build/src/app/olvanekiv4"
+[ -x "$program" ] || { echo "no program at $program"; exit 1; }
+for tool in Xvfb openbox trayer xdotool xprop import; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh installs it)"; exit 1; }
+done
+[ -z "$shots" ] || mkdir -p "$shots"
+work=$(mktemp -d)
+export DISPLAY=":$display"
+pids=()
+pid=""
+tray=""
+cleanup() {
+  for p in $pid $tray "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+check() { if eval "$2"; then echo "ok   - $1"; else echo "FAIL - $1"; failures=$((failures + 1)); fi; }
+shot() { [ -z "$shots" ] || { sleep 0.5; import -window root "$shots/$1"; echo "     screenshot: $shots/$1"; }; }
+waitfor() {  # condition, tenths of a second
+  for _ in $(seq "${2:-50}"); do eval "$1" && return 0; sleep 0.1; done
+  return 1
+}
+
+if xprop -root >/dev/null 2>&1; then echo "display $DISPLAY is in use; give another number"; exit 1; fi
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+waitfor 'xprop -root >/dev/null 2>&1' 50 || { echo "no X server on $DISPLAY"; exit 1; }
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+start_tray() {
+  trayer --edge top --align right --widthtype request --height 28 --SetDockType true --transparent false \
+    >/dev/null 2>&1 &
+  tray=$!
+  waitfor '[ -n "$(xdotool search --class trayer 2>/dev/null)" ]' 50
+  sleep 0.5
+}
+stop_tray() { kill "$tray"; wait "$tray" 2>/dev/null || true; tray=""; sleep 0.5; }
+
+hive() {  # machine root, then the sections
+  mkdir -p "$1/registry"
+  { printf 'Windows Registry Editor Version 5.00\r\n\r\n'; printf '%s' "$2" | sed 's/$/\r/'; } \
+    >"$1/registry/HKEY_LOCAL_MACHINE.reg"
+  chmod 600 "$1/registry/HKEY_LOCAL_MACHINE.reg"
+}
+root=""
+start() {  # machine root, then extra arguments
+  root=$1; shift
+  mkdir -p "$root"
+  KESTRUNE_ROOT="$root" "$program" /DEBUG /NOPREVCHECK /SILENT /Profile=Studio "$@" >"$root/out.txt" 2>&1 &
+  pid=$!
+  waitfor 'grep -qs "Shown Services OK" "$root"/DebugFiles/*.log' 100 || { echo "the program did not start"; cat "$root/out.txt"; return 1; }
+  sleep 1
+}
+stop() {
+  kill -TERM "$pid" 2>/dev/null || true
+  local rc=0
+  wait "$pid" || rc=$?
+  pid=""
+  return $rc
+}
+title='Kestrune Olvane KIV v4'
+main_window() { xdotool search --name "^$title" 2>/dev/null | head -1; }
+shown() { [ -n "$(xdotool search --onlyvisible --name "^$title" 2>/dev/null)" ]; }
+program_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
+# The waiting window: a small window of the program without a caption (X11 gives it the program's
+# name).
+waiting_window() {
+  local w name
+  for w in $(program_windows); do
+    name=$(xdotool getwindowname "$w" 2>/dev/null)
+    [ -z "$name" ] || [ "$name" = OlvaneKIV4 ] || continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    if [ "$WIDTH" -gt 150 ] && [ "$WIDTH" -lt 400 ] && [ "$HEIGHT" -lt 120 ]; then echo "$w"; return 0; fi
+  done
+  return 1
+}
+wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
+tray_icon_click() {  # button
+  local t
+  t=$(xdotool search --name '^panel$' | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$t")"
+  # The only icon sits at the left of the tray window.
+  xdotool mousemove $((X + HEIGHT / 2)) $((Y + HEIGHT / 2)) click "$1"
+}
+
+# ---- 1. with a tray ----
+start_tray
+start "$work/tray" /MINIMISED
+check "with a tray, /MINIMISED starts with no window shown" '! shown'
+check "the program's icon is in the tray" \
+  'xwininfo -tree -id "$(xdotool search --name "^panel$" | head -1)" | grep -q "\"OlvaneKIV4\""'
+tray_icon_click 1
+check "a click on the tray icon shows the window" 'waitfor shown 30'
+wid=$(main_window)
+check "the window is an ordinary one again" '[ "$(wm_state "$wid")" = "Normal" ]'
+before=$(program_windows | wc -l)
+tray_icon_click 3
+sleep 0.5
+check "over a shown window the tray icon opens no menu" '[ "$(program_windows | wc -l)" = "$before" ]'
+xdotool windowminimize "$wid"
+check "minimised with a tray, the window hides (withdrawn, not iconic)" \
+  'waitfor "! shown && [ \"\$(wm_state $wid)\" != Iconic ]" 30'
+before=$(program_windows | wc -l)
+tray_icon_click 3
+check "a right click on the hidden window's tray icon opens the tray menu" \
+  'waitfor "[ \$(program_windows | wc -l) -gt $before ]" 20'
+shot shell-tray-menu.png
+xdotool key Escape
+sleep 0.3
+tray_icon_click 1
+check "the tray icon brings the hidden window back" 'waitfor shown 30'
+check "SIGTERM closes the program with exit code 0" 'stop'
+
+# ---- 2. without a tray ----
+stop_tray
+start "$work/notray" /MINIMISED
+wid=$(main_window)
+check "without a tray, /MINIMISED starts an ordinary minimised window" '[ "$(wm_state "$wid")" = "Iconic" ]'
+xdotool windowactivate "$wid" 2>/dev/null || xdotool windowmap "$wid"
+check "it comes back like any window" 'waitfor "[ \"\$(wm_state $wid)\" = Normal ]" 30'
+xdotool windowminimize "$wid"
+sleep 1
+check "minimised without a tray, it stays iconic rather than hidden" '[ "$(wm_state "$wid")" = "Iconic" ]'
+check "SIGTERM closes it with exit code 0" 'stop'
+
+# ---- 3 and 4. the menus, the about box, and a close while a service updates ----
+# The HTTP output sends thirty pieces half a second apart, so every update takes about 15 s; the
+# port is closed, so each request fails at once and nothing else waits.
+current='HKEY_LOCAL_MACHINE\Software\Kestrune\Olvane KIV v4\Profiles\Studio'
+pieces=$(seq -s '####' -f 'piece%g' 1 30)
+hive "$work/updating" "[$current]
+\"NumberServices\"=dword:00000001
+
+[$current\\Service1]
+\"ServiceName\"=\"Radio One\"
+\"InfoSourceType\"=dword:00000007
+
+[$current\\Service1\\HTTP]
+\"NumberOutputs\"=dword:00000001
+\"UpdateInterval\"=dword:00000001
+
+[$current\\Service1\\HTTP\\Output1]
+\"ServerName\"=\"127.0.0.1\"
+\"ServerPort\"=dword:00000009
+\"SimpleTextFormat\"=\"$pieces\"
+"
+start "$work/updating"
+wid=$(main_window)
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
+if [ -n "$shots" ]; then
+  for menu in f m s h; do
+    xdotool key --window "$wid" "alt+$menu"
+    shot "shell-menu-$menu.png"
+    xdotool key Escape
+    sleep 0.3
+  done
+  xdotool key --window "$wid" alt+h
+  sleep 0.3
+  xdotool key a
+  if waitfor '[ -n "$(xdotool search --onlyvisible --name "^About OlvaneKIV")" ]' 30; then
+    shot shell-about.png
+    about=$(xdotool search --onlyvisible --name "^About OlvaneKIV" | head -1)
+    xdotool windowactivate --sync "$about" key --window "$about" Escape 2>/dev/null || true
+    waitfor '[ -z "$(xdotool search --onlyvisible --name "^About OlvaneKIV")" ]' 30
+  fi
+fi
+log() { cat "$root"/DebugFiles/*.log; }
+check "an update of the HTTP output runs" \
+  'waitfor "log | grep -q \"Started KIVService.UpdateOutputType(14)\"" 100'
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
+xdotool key --window "$wid" alt+F4
+sleep 1
+xdotool key y  # are you sure? Yes
+sleep 1
+xdotool key Return  # close when the update has finished? Yes (the default)
+check "the waiting window shows while the update runs" 'waitfor "waiting_window >/dev/null && kill -0 $pid" 30'
+if w=$(waiting_window); then
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  wx=$((X + WIDTH / 2)); wy=$((Y + HEIGHT / 2))
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  check "  centred on the main window" '[ $(( (wx - X - WIDTH / 2) ** 2 + (wy - Y - HEIGHT / 2) ** 2 )) -lt 900 ]'
+fi
+shot shell-waiting-window.png
+check "the program ends by itself after the update, with exit code 0" 'waitfor "! kill -0 $pid 2>/dev/null" 300'
+rc=0
+wait "$pid" || rc=$?
+pid=""
+check "  exit code $rc" '[ "$rc" = 0 ]'
+check "the unload came after the update had finished" \
+  'log | grep -n "Finished KIVService.UpdateOutputType\|Start TerminateTool" | tail -2 | head -1 | grep -q "Finished KIVService.UpdateOutputType"'
+
+echo
+if [ "$failures" -gt 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+echo "all checks passed"
