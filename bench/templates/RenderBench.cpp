@@ -1,8 +1,13 @@
 // Rendering cost: the default DAB template against a service with every item slot filled, and a
-// 10 KB web page with 200 tags.
+// 10 KB web page with 200 tags. Each benchmark times the renderer and, in the same run and in
+// alternating blocks, the floor: the same output text built by appending the values (computed
+// beforehand) and the literal runs, nothing else. "ratio" is renderer time over floor time.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
+#include <functional>
+#include <vector>
 
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
@@ -49,23 +54,86 @@ QString webPage() {
   return page;
 }
 
-void BM_RenderDefaultDabTemplate(benchmark::State& state) {
+// The pieces of the rendered text: literal runs as they stand, "<KIV...>" tags by their values.
+std::vector<QString> pieces(const QStringList& parts, cKIVService& s, int mode) {
+  std::vector<QString> out;
+  QStringList noFiles;
+  for (const QString& p : parts) {
+    if (p.startsWith(QLatin1String("<KIV")) && p.endsWith(QLatin1Char('>')))
+      out.push_back(GetTagValue(p.mid(1, p.size() - 2), s, QString(), false, noFiles, mode));
+    else
+      out.push_back(p);
+  }
+  return out;
+}
+
+// A template without sections cut into literal runs and tags.
+QStringList cutAtTags(const QString& text) {
+  QStringList parts;
+  qsizetype from = 0;
+  for (qsizetype at; (at = text.indexOf(QLatin1String("<KIV"), from)) >= 0;) {
+    const qsizetype close = text.indexOf(QLatin1Char('>'), at);
+    parts << text.mid(from, at - from) << text.mid(at, close + 1 - at);
+    from = close + 1;
+  }
+  parts << text.mid(from);
+  return parts;
+}
+
+__attribute__((noinline)) QString buildFloor(const std::vector<QString>& pieces) {
+  QString out;
+  for (const QString& p : pieces) out += p;
+  return out;
+}
+
+__attribute__((noinline)) QString render(const QString& templ, cKIVService& s, int mode) {
+  return RenderFormatText(templ, s, QString(), mode);
+}
+
+void compareWithFloor(benchmark::State& state, const QString& templ, cKIVService& s, int mode,
+                      const std::vector<QString>& floorPieces, int block) {
+  if (render(templ, s, mode) != buildFloor(floorPieces)) {
+    state.SkipWithError("the floor builds another text than the renderer");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  double rendered = 0, floor = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int k = 0; k < block; ++k) benchmark::DoNotOptimize(render(templ, s, mode));
+    const auto t1 = Clock::now();
+    for (int k = 0; k < block; ++k) benchmark::DoNotOptimize(buildFloor(floorPieces));
+    const auto t2 = Clock::now();
+    const double r = std::chrono::duration<double>(t1 - t0).count();
+    rendered += r;
+    floor += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(r);
+  }
+  const double n = double(state.iterations()) * block;
+  state.SetItemsProcessed(int64_t(n));
+  state.counters["renders_per_s"] = n / rendered;
+  state.counters["floor_per_s"] = n / floor;
+  state.counters["ratio"] = rendered / floor;
+}
+
+void BM_DefaultDabTemplate(benchmark::State& state) {
   cKIVService s;
   fill(s);
-  for (auto _ : state) benchmark::DoNotOptimize(RenderFormatText(kDabTemplate, s));
-  state.SetItemsProcessed(state.iterations());
+  // A song is on air and the coming-soon item has artists: the first and the last section show.
+  const QStringList parts = {"<KIV_NOW_ITEMTITLE>",      " by ", "<KIV_NOW_ARTISTNAMES>", "...", "<KIV_NOW_NOTES>",
+                             "(Coming soon, ", "<KIV_COMING_ARTISTNAMES>", ")"};
+  compareWithFloor(state, kDabTemplate, s, rendermode::Plain, pieces(parts, s, rendermode::Plain), 64);
 }
-BENCHMARK(BM_RenderDefaultDabTemplate);
+BENCHMARK(BM_DefaultDabTemplate)->UseManualTime();
 
-void BM_RenderWebPage200Tags(benchmark::State& state) {
+void BM_WebPage200Tags(benchmark::State& state) {
   cKIVService s;
   fill(s);
   const QString page = webPage();
-  for (auto _ : state) benchmark::DoNotOptimize(RenderFormatText(page, s, QString(), rendermode::Xml));
-  state.SetItemsProcessed(state.iterations());
+  compareWithFloor(state, page, s, rendermode::Xml, pieces(cutAtTags(page), s, rendermode::Xml), 4);
   state.counters["page_bytes"] = double(page.size());
 }
-BENCHMARK(BM_RenderWebPage200Tags);
+BENCHMARK(BM_WebPage200Tags)->UseManualTime();
 
 }  // namespace
 

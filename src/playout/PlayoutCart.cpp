@@ -176,15 +176,55 @@ QDomDocument PlayoutCart::xml() const {
   return doc;
 }
 
+namespace {
+
+// The properties that are neither stored fields nor timings, numbered from kFirstDerivedProperty.
+enum Derived {
+  kXML,
+  kNumberPictures,
+  kPictureFileName,
+  kAudioFileExists,
+  kAudioFormat,
+  kItemDescription,
+  kEndTypeDescription,
+  kLastModifiedDate,
+  kLastModifiedTime,
+  kDerivedCount
+};
+
+const char16_t* const kDerivedNames[kDerivedCount] = {
+    u"XML",         u"NumberPictures",     u"PictureFileName",  u"AudioFileExists",  u"AudioFormat",
+    u"ItemDescription", u"EndTypeDescription", u"LastModifiedDate", u"LastModifiedTime",
+};
+
+}  // namespace
+
+int PlayoutCart::propertyId(QStringView name) {
+  // The timings come first: some of them are stored fields too, and their reading wins.
+  const int t = timingIndex().find(name);
+  if (t >= 0) return kFirstTimingProperty + t;
+  const int stored = cartFieldIndex().find(name);
+  if (stored >= 0) return stored;
+  for (int k = 0; k < kDerivedCount; ++k)
+    if (name.compare(QStringView(kDerivedNames[k]), Qt::CaseInsensitive) == 0) return kFirstDerivedProperty + k;
+  return -1;
+}
+
 QVariant PlayoutCart::property(const QString& name, const QVariantList& args, bool* found) const {
+  return propertyById(propertyId(name), args, found);
+}
+
+QVariant PlayoutCart::propertyById(int id, const QVariantList& args, bool* found) const {
   bool ok = true;
   QVariant v;
-  const int t = timingIndex().find(name);
   int style = 1;
   int pos = 1;
-  if (t >= 0) {
+  if (id >= 0 && id < kFirstTimingProperty) {
+    ok = playoutfields::readStoredAt(cartFields(), id, *this, args, &v);
+  } else if (id >= kFirstTimingProperty && id < kFirstDerivedProperty) {
+    const int t = id - kFirstTimingProperty;
     // Timings are read with index 1 (the one set of markers a cart has).
-    if (!playoutfields::positionArg(args, 1, 1, &pos)) {
+    if (!playoutfields::positionArg(args, 1, 1, &pos) || static_cast<size_t>(t / 3) >= timings().size()) {
       ok = false;
     } else {
       const float secs = timings()[static_cast<size_t>(t / 3)].get(*this);
@@ -200,37 +240,47 @@ QVariant PlayoutCart::property(const QString& name, const QVariantList& args, bo
           break;
       }
     }
-  } else if (playoutfields::readStored(cartFields(), cartFieldIndex(), *this, name, args, &v)) {
-    // stored field
-  } else if (name.compare(u"XML", Qt::CaseInsensitive) == 0) {
-    ok = args.isEmpty() || playoutfields::numberArg(args, 0, &style);
-    if (ok) v = QVariant::fromValue(xml());
-  } else if (name.compare(u"NumberPictures", Qt::CaseInsensitive) == 0) {
-    ok = args.isEmpty();
-    v = numberPictures();
-  } else if (name.compare(u"PictureFileName", Qt::CaseInsensitive) == 0) {
-    ok = playoutfields::positionArg(args, std::max(1, numberPictures()), 1, &pos);
-    if (ok) v = pictureFileName(pos);
-  } else if (name.compare(u"AudioFileExists", Qt::CaseInsensitive) == 0) {
-    ok = args.isEmpty();
-    v = audioFileExists();
-  } else if (name.compare(u"AudioFormat", Qt::CaseInsensitive) == 0) {
-    ok = args.isEmpty();
-    v = audioFormat ? audioFormat->description : QString();
-  } else if (name.compare(u"ItemDescription", Qt::CaseInsensitive) == 0) {
-    ok = playoutfields::numberArg(args, 1, &style);
-    v = itemDescription(style);
-  } else if (name.compare(u"EndTypeDescription", Qt::CaseInsensitive) == 0) {
-    ok = playoutfields::numberArg(args, 1, &style);
-    v = PlayoutItem::endTypeDescription(endType, style);
-  } else if (name.compare(u"LastModifiedDate", Qt::CaseInsensitive) == 0) {
-    ok = args.isEmpty();
-    v = lastModified.isValid() ? QVariant(lastModified.toLocalTime().date()) : QVariant(QDate());
-  } else if (name.compare(u"LastModifiedTime", Qt::CaseInsensitive) == 0) {
-    ok = args.isEmpty();
-    v = lastModified.isValid() ? QVariant(lastModified.toLocalTime().time()) : QVariant(QString());
   } else {
-    ok = false;
+    switch (id - kFirstDerivedProperty) {
+      case kXML:
+        ok = args.isEmpty() || playoutfields::numberArg(args, 0, &style);
+        if (ok) v = QVariant::fromValue(xml());
+        break;
+      case kNumberPictures:
+        ok = args.isEmpty();
+        v = numberPictures();
+        break;
+      case kPictureFileName:
+        ok = playoutfields::positionArg(args, std::max(1, numberPictures()), 1, &pos);
+        if (ok) v = pictureFileName(pos);
+        break;
+      case kAudioFileExists:
+        ok = args.isEmpty();
+        v = audioFileExists();
+        break;
+      case kAudioFormat:
+        ok = args.isEmpty();
+        v = audioFormat ? audioFormat->description : QString();
+        break;
+      case kItemDescription:
+        ok = playoutfields::numberArg(args, 1, &style);
+        v = itemDescription(style);
+        break;
+      case kEndTypeDescription:
+        ok = playoutfields::numberArg(args, 1, &style);
+        v = PlayoutItem::endTypeDescription(endType, style);
+        break;
+      case kLastModifiedDate:
+        ok = args.isEmpty();
+        v = lastModified.isValid() ? QVariant(lastModified.toLocalTime().date()) : QVariant(QDate());
+        break;
+      case kLastModifiedTime:
+        ok = args.isEmpty();
+        v = lastModified.isValid() ? QVariant(lastModified.toLocalTime().time()) : QVariant(QString());
+        break;
+      default:
+        ok = false;
+    }
   }
   if (found) *found = ok;
   return ok ? v : QVariant();

@@ -98,6 +98,14 @@ class PlayoutCart : public PlayoutObject {
 
   QVariant property(const QString& name, const QVariantList& args = {}, bool* found = nullptr) const override;
 
+  // A property name resolved once to its number (-1 when no property has that name), then read by
+  // number as often as needed: property(name, ...) is propertyById(propertyId(name), ...).
+  // Numbers below kFirstTimingProperty are the stored fields in the order of their table.
+  static constexpr int kFirstTimingProperty = 64;
+  static constexpr int kFirstDerivedProperty = 128;
+  static int propertyId(QStringView name);
+  QVariant propertyById(int id, const QVariantList& args = {}, bool* found = nullptr) const;
+
   // The text form of a timing: "m:ss.t", "h:mm:ss.t" from an hour on; "" below 0.
   static QString timingText(float seconds);
 };

@@ -55,20 +55,23 @@ class KeyIndex {
   std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };
 
-// Reads a stored field by its upper-case name: a single value takes no argument, a field with
-// positions takes one (default 1). False when the name is not in the table or the arguments do not fit.
+// Whether a stored field can be read with these arguments: a single value takes none, a field
+// with positions takes one (default 1). Gives the 1-based position.
 template <class T>
-bool readStored(const std::vector<Field<T>>& fields, const KeyIndex& index, const T& obj, QStringView name,
-                const QVariantList& args, QVariant* out) {
-  const int i = index.find(name);
-  if (i < 0) return false;
+bool storedArgsFit(const Field<T>& f, const QVariantList& args, int* position) {
+  *position = 1;
+  if (f.count == 0) return args.isEmpty();
+  return positionArg(args, f.count, 1, position);
+}
+
+// Reads the stored field number `i` (see storedArgsFit). False when there is no such field or the
+// arguments do not fit.
+template <class T>
+bool readStoredAt(const std::vector<Field<T>>& fields, int i, const T& obj, const QVariantList& args, QVariant* out) {
+  if (i < 0 || static_cast<size_t>(i) >= fields.size()) return false;
   const Field<T>& f = fields[static_cast<size_t>(i)];
   int pos = 1;
-  if (f.count == 0) {
-    if (!args.isEmpty()) return false;
-  } else if (!positionArg(args, f.count, 1, &pos)) {
-    return false;
-  }
+  if (!storedArgsFit(f, args, &pos)) return false;
   *out = toVariant(f.kind, f.at(const_cast<T&>(obj), pos - 1));
   return true;
 }

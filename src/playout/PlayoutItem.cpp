@@ -161,11 +161,7 @@ QString PlayoutItem::artist(int position) const {
 
 QString PlayoutItem::artistNames(const QString& separator) const {
   QString out;
-  for (const QString& a : artistName) {
-    if (a.isEmpty()) continue;
-    if (!out.isEmpty()) out += separator;
-    out += a;
-  }
+  appendArtistNames(out, separator);
   return out;
 }
 
@@ -194,70 +190,150 @@ QDomDocument PlayoutItem::xml(int options) const {
   return doc;
 }
 
+namespace {
+
+// The properties that are not stored fields, numbered from kFirstDerivedProperty in this order.
+enum Derived {
+  kItemReference,
+  kArtistNames,
+  kItemTypeDescription,
+  kActualEndTypeDescription,
+  kScheduledEndTypeDescription,
+  kEstimatedStartDateTimeUTC,
+  kEstimatedEndDateTimeUTC,
+  kEstimatedStartDateTimeXML,
+  kEstimatedEndDateTimeXML,
+  kEstimatedStartDateTimeGMTXML,
+  kEstimatedEndDateTimeGMTXML,
+  kDurationSecs,
+  kEstimatedLengthString,
+  kEstimatedLengthMS,
+  kScheduledLengthString,
+  kScheduledLengthMS,
+  kCart,
+  kXML,
+  kDerivedCount
+};
+
+const char16_t* const kDerivedNames[kDerivedCount] = {
+    u"ItemReference",
+    u"ArtistNames",
+    u"ItemTypeDescription",
+    u"ActualEndTypeDescription",
+    u"ScheduledEndTypeDescription",
+    u"EstimatedStartDateTimeUTC",
+    u"EstimatedEndDateTimeUTC",
+    u"EstimatedStartDateTimeXML",
+    u"EstimatedEndDateTimeXML",
+    u"EstimatedStartDateTimeGMTXML",
+    u"EstimatedEndDateTimeGMTXML",
+    u"DurationSecs",
+    u"EstimatedLengthString",
+    u"EstimatedLengthMS",
+    u"ScheduledLengthString",
+    u"ScheduledLengthMS",
+    u"Cart",
+    u"XML",
+};
+
+}  // namespace
+
+int PlayoutItem::propertyId(QStringView name) {
+  const int stored = playoutfields::itemFieldIndex().find(name);
+  if (stored >= 0) return stored;
+  for (int k = 0; k < kDerivedCount; ++k)
+    if (name.compare(QStringView(kDerivedNames[k]), Qt::CaseInsensitive) == 0) return kFirstDerivedProperty + k;
+  return -1;
+}
+
 QVariant PlayoutItem::property(const QString& name, const QVariantList& args, bool* found) const {
+  return propertyById(propertyId(name), args, found);
+}
+
+QVariant PlayoutItem::propertyById(int id, const QVariantList& args, bool* found) const {
   using namespace playoutfields;
   bool ok = true;
   QVariant v;
   int style = 1;
-  auto is = [&name](const char16_t* n) { return name.compare(QStringView(n), Qt::CaseInsensitive) == 0; };
-  if (readStored(itemFields(), itemFieldIndex(), *this, name, args, &v)) {
-    // stored field
-  } else if (is(u"ItemReference")) {
-    ok = args.isEmpty();
-    v = reference;
-  } else if (is(u"ArtistNames")) {
-    ok = args.size() <= 1;
-    v = args.isEmpty() ? artistNames() : artistNames(args.first().toString());
-  } else if (is(u"ItemTypeDescription")) {
-    ok = numberArg(args, 1, &style);
-    v = itemTypeDescription(style);
-  } else if (is(u"ActualEndTypeDescription")) {
-    ok = numberArg(args, 1, &style);
-    v = endTypeDescription(actualEndType, style);
-  } else if (is(u"ScheduledEndTypeDescription")) {
-    ok = numberArg(args, 1, &style);
-    v = endTypeDescription(scheduledEndType, style);
-  } else if (is(u"EstimatedStartDateTimeUTC")) {
-    ok = args.isEmpty();
-    v = estimatedStartDateTimeUTC();
-  } else if (is(u"EstimatedEndDateTimeUTC")) {
-    ok = args.isEmpty();
-    v = estimatedEndDateTimeUTC();
-  } else if (is(u"EstimatedStartDateTimeXML")) {
-    ok = args.isEmpty();
-    v = QVariant::fromValue(dateTimeNode("EstimatedStartDateTime", estimatedStartDateTime, false));
-  } else if (is(u"EstimatedEndDateTimeXML")) {
-    ok = args.isEmpty();
-    v = QVariant::fromValue(dateTimeNode("EstimatedEndDateTime", estimatedEndDateTime, false));
-  } else if (is(u"EstimatedStartDateTimeGMTXML")) {
-    ok = args.isEmpty();
-    v = QVariant::fromValue(dateTimeNode("EstimatedStartDateTimeGMT", estimatedStartDateTime, true));
-  } else if (is(u"EstimatedEndDateTimeGMTXML")) {
-    ok = args.isEmpty();
-    v = QVariant::fromValue(dateTimeNode("EstimatedEndDateTimeGMT", estimatedEndDateTime, true));
-  } else if (is(u"DurationSecs")) {
-    ok = args.isEmpty();
-    v = durationSecs();
-  } else if (is(u"EstimatedLengthString")) {
-    ok = args.isEmpty();
-    v = PlayoutCart::timingText(estimatedLength);
-  } else if (is(u"EstimatedLengthMS")) {
-    ok = args.isEmpty();
-    v = estimatedLength * 1000.0f;
-  } else if (is(u"ScheduledLengthString")) {
-    ok = args.isEmpty();
-    v = PlayoutCart::timingText(scheduledLength);
-  } else if (is(u"ScheduledLengthMS")) {
-    ok = args.isEmpty();
-    v = scheduledLength * 1000.0f;
-  } else if (is(u"Cart")) {
-    ok = args.isEmpty();
-    v = QVariant::fromValue(cart);  // a null pointer when the item has no cart
-  } else if (is(u"XML")) {
-    ok = numberArg(args, 0, &style);
-    if (ok) v = QVariant::fromValue(xml(style));
+  if (id >= 0 && id < kFirstDerivedProperty) {
+    ok = readStoredAt(itemFields(), id, *this, args, &v);
   } else {
-    ok = false;
+    switch (id - kFirstDerivedProperty) {
+      case kItemReference:
+        ok = args.isEmpty();
+        v = reference;
+        break;
+      case kArtistNames:
+        ok = args.size() <= 1;
+        v = args.isEmpty() ? artistNames() : artistNames(args.first().toString());
+        break;
+      case kItemTypeDescription:
+        ok = numberArg(args, 1, &style);
+        v = itemTypeDescription(style);
+        break;
+      case kActualEndTypeDescription:
+        ok = numberArg(args, 1, &style);
+        v = endTypeDescription(actualEndType, style);
+        break;
+      case kScheduledEndTypeDescription:
+        ok = numberArg(args, 1, &style);
+        v = endTypeDescription(scheduledEndType, style);
+        break;
+      case kEstimatedStartDateTimeUTC:
+        ok = args.isEmpty();
+        v = estimatedStartDateTimeUTC();
+        break;
+      case kEstimatedEndDateTimeUTC:
+        ok = args.isEmpty();
+        v = estimatedEndDateTimeUTC();
+        break;
+      case kEstimatedStartDateTimeXML:
+        ok = args.isEmpty();
+        v = QVariant::fromValue(dateTimeNode("EstimatedStartDateTime", estimatedStartDateTime, false));
+        break;
+      case kEstimatedEndDateTimeXML:
+        ok = args.isEmpty();
+        v = QVariant::fromValue(dateTimeNode("EstimatedEndDateTime", estimatedEndDateTime, false));
+        break;
+      case kEstimatedStartDateTimeGMTXML:
+        ok = args.isEmpty();
+        v = QVariant::fromValue(dateTimeNode("EstimatedStartDateTimeGMT", estimatedStartDateTime, true));
+        break;
+      case kEstimatedEndDateTimeGMTXML:
+        ok = args.isEmpty();
+        v = QVariant::fromValue(dateTimeNode("EstimatedEndDateTimeGMT", estimatedEndDateTime, true));
+        break;
+      case kDurationSecs:
+        ok = args.isEmpty();
+        v = durationSecs();
+        break;
+      case kEstimatedLengthString:
+        ok = args.isEmpty();
+        v = PlayoutCart::timingText(estimatedLength);
+        break;
+      case kEstimatedLengthMS:
+        ok = args.isEmpty();
+        v = estimatedLength * 1000.0f;
+        break;
+      case kScheduledLengthString:
+        ok = args.isEmpty();
+        v = PlayoutCart::timingText(scheduledLength);
+        break;
+      case kScheduledLengthMS:
+        ok = args.isEmpty();
+        v = scheduledLength * 1000.0f;
+        break;
+      case kCart:
+        ok = args.isEmpty();
+        v = QVariant::fromValue(cart);  // a null pointer when the item has no cart
+        break;
+      case kXML:
+        ok = numberArg(args, 0, &style);
+        if (ok) v = QVariant::fromValue(xml(style));
+        break;
+      default:
+        ok = false;
+    }
   }
   if (found) *found = ok;
   return ok ? v : QVariant();

@@ -110,6 +110,24 @@ class PlayoutItem : public PlayoutObject {
   void fromText(const QString& text, int options = -1);
 
   QVariant property(const QString& name, const QVariantList& args = {}, bool* found = nullptr) const override;
+
+  // A property name resolved once to its number (-1 when no property has that name), then read by
+  // number as often as needed: property(name, ...) is propertyById(propertyId(name), ...).
+  // Numbers below kFirstDerivedProperty are the stored fields in the order of their table.
+  static constexpr int kFirstDerivedProperty = 64;
+  static int propertyId(QStringView name);
+  QVariant propertyById(int id, const QVariantList& args = {}, bool* found = nullptr) const;
+  // artistNames() appended to `out` (a QString or anything with an append(QStringView)).
+  template <class Out>
+  void appendArtistNames(Out& out, QStringView separator = u" & ") const {
+    bool first = true;
+    for (const QString& a : artistName) {
+      if (a.isEmpty()) continue;
+      if (!first) out.append(separator);
+      out.append(QStringView(a));
+      first = false;
+    }
+  }
 };
 
 }  // namespace kestrune

@@ -1,8 +1,10 @@
 #include "templates/ObjectTags.h"
 
 #include <QLocale>
-#include <QVariantList>
+#include <charconv>
 
+#include "playout/PlayoutCartFields.h"
+#include "playout/PlayoutItemFields.h"
 #include "playout/PlayoutObject.h"
 
 namespace kestrune {
@@ -25,30 +27,151 @@ QVariant argumentValue(const QString& word) {
   return word;
 }
 
+// A tag name without its final "/", split into the property name and its arguments. False when
+// it has more than four arguments, which reads nothing.
+bool splitTagName(QStringView name, QStringView* property, QVariantList* args) {
+  if (name.endsWith(QLatin1Char('/'))) name.chop(1);
+  const qsizetype underscore = name.indexOf(QLatin1Char('_'));
+  if (underscore < 0) {
+    *property = name;
+    return true;
+  }
+  *property = name.left(underscore);
+  const auto words = name.mid(underscore + 1).split(QLatin1Char('_'));
+  if (words.size() > 4) return false;
+  for (const QStringView& w : words) *args << argumentValue(w.toString());
+  return true;
+}
+
+bool isXmlName(QStringView property) { return property.endsWith(QLatin1String("XML"), Qt::CaseInsensitive); }
+
+// The text of a property value that was found.
+QString valueText(const QVariant& value, bool xmlName, bool noArgs) {
+  if (xmlName) {
+    if (isXmlValue(value)) return xmlText(value);
+    // A property named ...XML that holds no node: its own value (only tried without arguments).
+    return noArgs ? playoutValueText(value) : QString();
+  }
+  return playoutValueText(value);
+}
+
+void appendWhole(TextWriter& out, qint32 v) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(QLatin1StringView(buf, r.ptr - buf));
+}
+
+// A stored value as playoutValueText writes it, without a variant for the common kinds.
+void appendStored(TextWriter& out, playoutfields::Kind kind, const void* p) {
+  using playoutfields::Kind;
+  switch (kind) {
+    case Kind::Str:
+      out.append(*static_cast<const QString*>(p));
+      return;
+    case Kind::I32:
+      appendWhole(out, *static_cast<const qint32*>(p));
+      return;
+    case Kind::I16:
+      appendWhole(out, *static_cast<const qint16*>(p));
+      return;
+    case Kind::Bool:
+      out.append(*static_cast<const bool*>(p) ? QLatin1StringView("True") : QLatin1StringView("False"));
+      return;
+    default:
+      out.append(playoutValueText(playoutfields::toVariant(kind, p)));
+  }
+}
+
+template <class T>
+const playoutfields::Field<T>* storedField(const std::vector<playoutfields::Field<T>>& fields, int id,
+                                           const QVariantList& args, int* position) {
+  if (id < 0 || static_cast<size_t>(id) >= fields.size()) return nullptr;
+  const playoutfields::Field<T>& f = fields[static_cast<size_t>(id)];
+  int pos = 1;
+  if (!playoutfields::storedArgsFit(f, args, &pos)) return nullptr;
+  *position = pos - 1;
+  return &f;
+}
+
+const int kArtistNamesId = PlayoutItem::propertyId(u"ArtistNames");
+
 }  // namespace
 
 QString ReadObjectTag(const PlayoutObject& object, QStringView name) {
-  if (name.endsWith(QLatin1Char('/'))) name.chop(1);
-  QString property;
+  QStringView property;
   QVariantList args;
-  const qsizetype underscore = name.indexOf(QLatin1Char('_'));
-  if (underscore < 0) {
-    property = name.toString();
-  } else {
-    property = name.left(underscore).toString();
-    const auto words = name.mid(underscore + 1).split(QLatin1Char('_'));
-    if (words.size() > 4) return {};
-    for (const QStringView& w : words) args << argumentValue(w.toString());
+  if (!splitTagName(name, &property, &args)) return {};
+  bool found = false;
+  const QVariant value = object.property(property.toString(), args, &found);
+  if (!found) return {};
+  return valueText(value, isXmlName(property), args.isEmpty());
+}
+
+CompiledObjectTag CompiledObjectTag::forItem(QStringView name) {
+  CompiledObjectTag t;
+  QStringView property;
+  if (!splitTagName(name, &property, &t.args_)) return {};
+  t.id_ = PlayoutItem::propertyId(property);
+  t.xmlName_ = isXmlName(property);
+  if (t.id_ >= 0 && t.id_ < PlayoutItem::kFirstDerivedProperty) {
+    t.itemField_ = storedField(playoutfields::itemFields(), t.id_, t.args_, &t.position_);
+    if (!t.itemField_) t.id_ = -1;  // a stored field that these arguments do not fit
+  }
+  return t;
+}
+
+CompiledObjectTag CompiledObjectTag::forCart(QStringView name) {
+  CompiledObjectTag t;
+  QStringView property;
+  if (!splitTagName(name, &property, &t.args_)) return {};
+  t.id_ = PlayoutCart::propertyId(property);
+  t.xmlName_ = isXmlName(property);
+  if (t.id_ >= 0 && t.id_ < PlayoutCart::kFirstTimingProperty) {
+    t.cartField_ = storedField(playoutfields::cartFields(), t.id_, t.args_, &t.position_);
+    if (!t.cartField_) t.id_ = -1;
+  }
+  return t;
+}
+
+void CompiledObjectTag::appendTo(TextWriter& out, const PlayoutItem& item) const {
+  if (id_ < 0) return;
+  if (itemField_) {
+    appendStored(out, itemField_->kind, itemField_->at(const_cast<PlayoutItem&>(item), position_));
+    return;
+  }
+  if (id_ == kArtistNamesId && args_.isEmpty()) {
+    item.appendArtistNames(out);
+    return;
   }
   bool found = false;
-  const QVariant value = object.property(property, args, &found);
-  if (!found) return {};
-  if (property.endsWith(QLatin1String("XML"), Qt::CaseInsensitive)) {
-    if (isXmlValue(value)) return xmlText(value);
-    // A property named ...XML that holds no node: its own value (only tried without arguments).
-    return args.isEmpty() ? playoutValueText(value) : QString();
+  const QVariant value = item.propertyById(id_, args_, &found);
+  if (found) out.append(valueText(value, xmlName_, args_.isEmpty()));
+}
+
+void CompiledObjectTag::appendTo(TextWriter& out, const PlayoutCart& cart) const {
+  if (id_ < 0) return;
+  if (cartField_) {
+    appendStored(out, cartField_->kind, cartField_->at(const_cast<PlayoutCart&>(cart), position_));
+    return;
   }
-  return playoutValueText(value);
+  bool found = false;
+  const QVariant value = cart.propertyById(id_, args_, &found);
+  if (found) out.append(valueText(value, xmlName_, args_.isEmpty()));
+}
+
+bool CompiledObjectTag::readWholeNumber(const PlayoutItem& item, qint64* value) const {
+  if (!itemField_) return false;
+  const void* p = itemField_->at(const_cast<PlayoutItem&>(item), position_);
+  switch (itemField_->kind) {
+    case playoutfields::Kind::I32:
+      *value = *static_cast<const qint32*>(p);
+      return true;
+    case playoutfields::Kind::I16:
+      *value = *static_cast<const qint16*>(p);
+      return true;
+    default:
+      return false;
+  }
 }
 
 QString ExpandObjectTags(const PlayoutObject* object, const QString& text, const QString& prefix,
