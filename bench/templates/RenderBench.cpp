@@ -120,8 +120,8 @@ void BM_DefaultDabTemplate(benchmark::State& state) {
   cKIVService s;
   fill(s);
   // A song is on air and the coming-soon item has artists: the first and the last section show.
-  const QStringList parts = {"<KIV_NOW_ITEMTITLE>",      " by ", "<KIV_NOW_ARTISTNAMES>", "...", "<KIV_NOW_NOTES>",
-                             "(Coming soon, ", "<KIV_COMING_ARTISTNAMES>", ")"};
+  const QStringList parts = {"<KIV_NOW_ITEMTITLE>", " by ",           "<KIV_NOW_ARTISTNAMES>",    "...",
+                             "<KIV_NOW_NOTES>",     "(Coming soon, ", "<KIV_COMING_ARTISTNAMES>", ")"};
   compareWithFloor(state, kDabTemplate, s, rendermode::Plain, pieces(parts, s, rendermode::Plain), 64);
 }
 BENCHMARK(BM_DefaultDabTemplate)->UseManualTime();

@@ -193,8 +193,15 @@ enum Derived {
 };
 
 const char16_t* const kDerivedNames[kDerivedCount] = {
-    u"XML",         u"NumberPictures",     u"PictureFileName",  u"AudioFileExists",  u"AudioFormat",
-    u"ItemDescription", u"EndTypeDescription", u"LastModifiedDate", u"LastModifiedTime",
+    u"XML",
+    u"NumberPictures",
+    u"PictureFileName",
+    u"AudioFileExists",
+    u"AudioFormat",
+    u"ItemDescription",
+    u"EndTypeDescription",
+    u"LastModifiedDate",
+    u"LastModifiedTime",
 };
 
 }  // namespace

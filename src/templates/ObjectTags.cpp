@@ -107,57 +107,50 @@ QString ReadObjectTag(const PlayoutObject& object, QStringView name) {
   return valueText(value, isXmlName(property), args.isEmpty());
 }
 
-CompiledObjectTag CompiledObjectTag::forItem(QStringView name) {
+template <class T>
+CompiledObjectTag CompiledObjectTag::resolve(QStringView name, const std::vector<playoutfields::Field<T>>& fields,
+                                             const playoutfields::Field<T>* CompiledObjectTag::*field) {
   CompiledObjectTag t;
   QStringView property;
   if (!splitTagName(name, &property, &t.args_)) return {};
-  t.id_ = PlayoutItem::propertyId(property);
+  t.id_ = T::propertyId(property);
   t.xmlName_ = isXmlName(property);
-  if (t.id_ >= 0 && t.id_ < PlayoutItem::kFirstDerivedProperty) {
-    t.itemField_ = storedField(playoutfields::itemFields(), t.id_, t.args_, &t.position_);
-    if (!t.itemField_) t.id_ = -1;  // a stored field that these arguments do not fit
+  if (t.id_ >= 0 && size_t(t.id_) < fields.size()) {  // a stored field
+    t.*field = storedField(fields, t.id_, t.args_, &t.position_);
+    if (!(t.*field)) t.id_ = -1;  // these arguments do not fit it
   }
   return t;
+}
+
+CompiledObjectTag CompiledObjectTag::forItem(QStringView name) {
+  return resolve(name, playoutfields::itemFields(), &CompiledObjectTag::itemField_);
 }
 
 CompiledObjectTag CompiledObjectTag::forCart(QStringView name) {
-  CompiledObjectTag t;
-  QStringView property;
-  if (!splitTagName(name, &property, &t.args_)) return {};
-  t.id_ = PlayoutCart::propertyId(property);
-  t.xmlName_ = isXmlName(property);
-  if (t.id_ >= 0 && t.id_ < PlayoutCart::kFirstTimingProperty) {
-    t.cartField_ = storedField(playoutfields::cartFields(), t.id_, t.args_, &t.position_);
-    if (!t.cartField_) t.id_ = -1;
+  return resolve(name, playoutfields::cartFields(), &CompiledObjectTag::cartField_);
+}
+
+template <class T>
+void CompiledObjectTag::read(TextWriter& out, const T& object, const playoutfields::Field<T>* field) const {
+  if (id_ < 0) return;
+  if (field) {
+    appendStored(out, field->kind, field->at(const_cast<T&>(object), position_));
+    return;
   }
-  return t;
+  bool found = false;
+  const QVariant value = object.propertyById(id_, args_, &found);
+  if (found) out.append(valueText(value, xmlName_, args_.isEmpty()));
 }
 
 void CompiledObjectTag::appendTo(TextWriter& out, const PlayoutItem& item) const {
-  if (id_ < 0) return;
-  if (itemField_) {
-    appendStored(out, itemField_->kind, itemField_->at(const_cast<PlayoutItem&>(item), position_));
-    return;
-  }
   if (id_ == kArtistNamesId && args_.isEmpty()) {
     item.appendArtistNames(out);
     return;
   }
-  bool found = false;
-  const QVariant value = item.propertyById(id_, args_, &found);
-  if (found) out.append(valueText(value, xmlName_, args_.isEmpty()));
+  read(out, item, itemField_);
 }
 
-void CompiledObjectTag::appendTo(TextWriter& out, const PlayoutCart& cart) const {
-  if (id_ < 0) return;
-  if (cartField_) {
-    appendStored(out, cartField_->kind, cartField_->at(const_cast<PlayoutCart&>(cart), position_));
-    return;
-  }
-  bool found = false;
-  const QVariant value = cart.propertyById(id_, args_, &found);
-  if (found) out.append(valueText(value, xmlName_, args_.isEmpty()));
-}
+void CompiledObjectTag::appendTo(TextWriter& out, const PlayoutCart& cart) const { read(out, cart, cartField_); }
 
 bool CompiledObjectTag::readWholeNumber(const PlayoutItem& item, qint64* value) const {
   if (!itemField_) return false;
@@ -188,7 +181,8 @@ QString ExpandObjectTags(const PlayoutObject* object, const QString& text, const
     if (at < 0) break;
     const qsizetype close = result.indexOf(QLatin1Char('>'), at);
     const qsizetype tagEnd = close < 0 ? result.size() : close;  // the tag runs to ">" or the end
-    QString value = ReadObjectTag(*object, QStringView(result).mid(at + tagPrefix.size(), tagEnd - at - tagPrefix.size()));
+    QString value =
+        ReadObjectTag(*object, QStringView(result).mid(at + tagPrefix.size(), tagEnd - at - tagPrefix.size()));
     if (value.isEmpty()) value = defaultValue;
     const QString after = close < 0 ? QString() : result.mid(close + 1);
     result = result.left(at) + value + after;

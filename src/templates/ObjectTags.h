@@ -41,6 +41,12 @@ class CompiledObjectTag {
   bool readWholeNumber(const PlayoutItem& item, qint64* value) const;
 
  private:
+  template <class T>
+  static CompiledObjectTag resolve(QStringView name, const std::vector<playoutfields::Field<T>>& fields,
+                                   const playoutfields::Field<T>* CompiledObjectTag::*field);
+  template <class T>
+  void read(TextWriter& out, const T& object, const playoutfields::Field<T>* field) const;
+
   int id_ = -1;  // property number; -1: the name reads nothing
   QVariantList args_;
   bool xmlName_ = false;  // the property name ends in "XML"

@@ -9,10 +9,17 @@
 
 namespace kestrune {
 
+// A text to keep: a counted buffer is shared; static or raw data is copied, since raw data may
+// change or go away after the call.
+inline QString keptText(const QString& text) {
+  return text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
+}
+
 template <class Program>
 class CompiledTextCache {
  public:
-  CompiledTextCache(size_t maxEntries, qsizetype maxCharacters) : maxEntries_(maxEntries), maxCharacters_(maxCharacters) {}
+  CompiledTextCache(size_t maxEntries, qsizetype maxCharacters)
+      : maxEntries_(maxEntries), maxCharacters_(maxCharacters) {}
 
   // The program of `text` in the given variant, compiled with compile(text) when it is not held.
   template <class Compile>
@@ -64,10 +71,8 @@ class CompiledTextCache {
     std::shared_ptr<const Program> program;
   };
 
-  // Keeps the caller's buffer when it is a counted one; static or raw data is copied, since raw
-  // data may change or go away under the cache.
   static void bind(Entry& e, const QString& text) {
-    e.key = text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
+    e.key = keptText(text);
     e.source = text.constData();
   }
 

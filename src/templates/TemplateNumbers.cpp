@@ -37,8 +37,10 @@ double leadingNumber(QStringView text) {
     bool whole = true;
     qint64 n = 0;
     for (qsizetype k = start; k < i && whole; ++k) {
-      if (text[k].isDigit()) n = n * 10 + (text[k].unicode() - '0');
-      else whole = k == start && text[k] == QLatin1Char('+');
+      if (text[k].isDigit())
+        n = n * 10 + (text[k].unicode() - '0');
+      else
+        whole = k == start && text[k] == QLatin1Char('+');
     }
     if (whole) return double(n);
   }

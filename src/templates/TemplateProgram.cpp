@@ -5,13 +5,13 @@
 #include "templates/TemplateCache.h"
 #include "templates/TemplateNumbers.h"
 #include "templates/TemplateRenderer.h"
-#include "templates/TextPositions.h"
+#include "templates/TemplateText.h"
 
 namespace kestrune {
 
-using textpositions::charAt1;
-using textpositions::mid1;
-using textpositions::pos1;
+using templatetext::charAt1;
+using templatetext::mid1;
+using templatetext::pos1;
 
 namespace {
 
@@ -22,22 +22,13 @@ CompiledTextCache<TemplateProgram>& programCache() {
   return cache;
 }
 
-bool isAscii(QStringView v) {
-  for (QChar c : v)
-    if (c.unicode() >= 0x80) return false;
-  return true;
-}
-
 // value.toUpper() == upper, without a copy for ASCII values.
 bool equalsInUpperCase(QStringView value, const QString& upper) {
   if (upper.isEmpty()) return value.isEmpty();
-  if (isAscii(value)) {
+  if (templatetext::isAscii(value)) {
     if (value.size() != upper.size()) return false;  // ASCII keeps its length in upper case
-    for (qsizetype i = 0; i < value.size(); ++i) {
-      char16_t c = value[i].unicode();
-      if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
-      if (c != upper[i].unicode()) return false;
-    }
+    for (qsizetype i = 0; i < value.size(); ++i)
+      if (templatetext::asciiUpper(value[i].unicode()) != upper[i].unicode()) return false;
     return true;
   }
   return value.toString().toUpper() == upper;
@@ -53,12 +44,18 @@ void itemTypesOfWord(const QString& word, qint64* a, qint64* b) {
   static const QStringList carts = {"CART", "HDITEM", "2"};
   static const QStringList voices = {"VOICE", "VOICELINK", "VOICECUSTOM", "VCUSTOM", "9"};
   qint64 type = 0;
-  if (songs.contains(word)) type = 7;
-  else if (adverts.contains(word)) type = 4;
-  else if (jingles.contains(word)) type = 3;
-  else if (news.contains(word)) type = 42;
-  else if (carts.contains(word)) type = 2;
-  else if (voices.contains(word)) type = 9;
+  if (songs.contains(word))
+    type = 7;
+  else if (adverts.contains(word))
+    type = 4;
+  else if (jingles.contains(word))
+    type = 3;
+  else if (news.contains(word))
+    type = 42;
+  else if (carts.contains(word))
+    type = 2;
+  else if (voices.contains(word))
+    type = 9;
   *a = type;
   *b = type == 42 ? 41 : type;
 }
@@ -117,7 +114,7 @@ std::shared_ptr<const TemplateProgram> TemplateProgram::compile(const QString& s
   // end); "[[" is passed over; a "[" that is the last character ends them.
   qsizetype i = src.indexOf(QLatin1String("[(<KIV"));
   if (i < 0) {
-    p->pool_ = src;
+    p->pool_ = keptText(src);
     p->segments_.push_back(Segment{-1, 0, src.size(), 0, 0});
     p->tokenize();
     return p;
@@ -151,7 +148,7 @@ std::shared_ptr<const TemplateProgram> TemplateProgram::compile(const QString& s
 
 std::shared_ptr<const TemplateProgram> TemplateProgram::compileTags(const QString& text) {
   std::shared_ptr<TemplateProgram> p(new TemplateProgram);
-  p->pool_ = text;
+  p->pool_ = keptText(text);
   if (!text.isEmpty()) p->segments_.push_back(Segment{-1, 0, text.size(), 0, 0});
   p->tokenize();
   return p;
@@ -261,8 +258,10 @@ void TemplateProgram::render(TextWriter& out, cKIVService& service, const QStrin
     if (!kept(s)) continue;
     for (size_t t = s.firstToken; t < s.endToken; ++t) {
       const Token& token = tokens_[t];
-      if (token.tag < 0) out.append(QStringView(text + token.offset, token.length));
-      else appendTagValue(tags_[size_t(token.tag)], context, out, true);
+      if (token.tag < 0)
+        out.append(QStringView(text + token.offset, token.length));
+      else
+        appendTagValue(tags_[size_t(token.tag)], context, out, true);
     }
   }
   lastSize_ = out.size() - start;

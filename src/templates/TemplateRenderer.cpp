@@ -7,7 +7,7 @@
 #include "templates/TemplateCache.h"
 #include "templates/TemplateProgram.h"
 #include "templates/TemplateTag.h"
-#include "templates/TextPositions.h"
+#include "templates/TemplateText.h"
 
 namespace kestrune {
 
@@ -25,10 +25,10 @@ struct TemplateFileParts {
   std::vector<Part> parts;
 
   static std::shared_ptr<const TemplateFileParts> compile(const QString& source) {
-    using textpositions::mid1;
-    using textpositions::pos1;
+    using templatetext::mid1;
+    using templatetext::pos1;
     auto c = std::make_shared<TemplateFileParts>();
-    c->text = source.startsWith(QLatin1String("####")) ? source.mid(4) : source;
+    c->text = keptText(source.startsWith(QLatin1String("####")) ? source.mid(4) : source);
     const QString& t = c->text;
     qsizetype copied = 0;  // 0-based: the text before this has its parts
     qsizetype p = pos1(t, 1, QLatin1Char('<'));
@@ -144,11 +144,11 @@ QString UpgradeLegacyTags(const QString& text) {
 }
 
 void InstallServiceRenderers() {
-  cKIVService::setRenderFormatText(
-      [](const QString& text, cKIVService& service) { return RenderFormatText(text, service, QString(), rendermode::Plain); });
-  cKIVService::setExpandTemplateFiles([](const QString& text, cKIVService& service) {
-    return ExpandTemplateFiles(text, service);
+  cKIVService::setRenderFormatText([](const QString& text, cKIVService& service) {
+    return RenderFormatText(text, service, QString(), rendermode::Plain);
   });
+  cKIVService::setExpandTemplateFiles(
+      [](const QString& text, cKIVService& service) { return ExpandTemplateFiles(text, service); });
 }
 
 }  // namespace kestrune

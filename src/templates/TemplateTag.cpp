@@ -9,27 +9,26 @@
 #include "templates/TemplateNumbers.h"
 #include "templates/TemplateProgram.h"
 #include "templates/TemplateRenderer.h"
-#include "templates/TextPositions.h"
+#include "templates/TemplateText.h"
 
 namespace kestrune {
 
+using templatetext::asciiLower;
+using templatetext::asciiUpper;
+using templatetext::isAscii;
+
 namespace {
-
-bool isAscii(QStringView v) {
-  for (QChar c : v)
-    if (c.unicode() >= 0x80) return false;
-  return true;
-}
-
-char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
-char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
 QString withCase(const QString& v, CaseSuffix c) {
   switch (c) {
-    case CaseSuffix::Upper: return v.toUpper();
-    case CaseSuffix::Lower: return v.toLower();
-    case CaseSuffix::Proper: return ProperCase(v);
-    case CaseSuffix::None: break;
+    case CaseSuffix::Upper:
+      return v.toUpper();
+    case CaseSuffix::Lower:
+      return v.toLower();
+    case CaseSuffix::Proper:
+      return ProperCase(v);
+    case CaseSuffix::None:
+      break;
   }
   return v;
 }
@@ -61,12 +60,18 @@ void applyCase(TextWriter& out, qsizetype start, CaseSuffix c) {
 
 qsizetype xmlEntityExtra(char16_t c) {
   switch (c) {
-    case u'&': return 4;   // &amp;
-    case u'"': return 5;   // &quot;
-    case u'\'': return 5;  // &apos;
-    case u'<': return 3;   // &lt;
-    case u'>': return 3;   // &gt;
-    default: return 0;
+    case u'&':
+      return 4;  // &amp;
+    case u'"':
+      return 5;  // &quot;
+    case u'\'':
+      return 5;  // &apos;
+    case u'<':
+      return 3;  // &lt;
+    case u'>':
+      return 3;  // &gt;
+    default:
+      return 0;
   }
 }
 
@@ -91,12 +96,23 @@ void escapeXml(TextWriter& out, qsizetype start) {
   };
   for (qsizetype from = n; from-- > first && to > from + 1;) {  // up to the first escape
     switch (d[from]) {
-      case u'&': put("&amp;", 5); break;
-      case u'"': put("&quot;", 6); break;
-      case u'\'': put("&apos;", 6); break;
-      case u'<': put("&lt;", 4); break;
-      case u'>': put("&gt;", 4); break;
-      default: d[--to] = d[from];
+      case u'&':
+        put("&amp;", 5);
+        break;
+      case u'"':
+        put("&quot;", 6);
+        break;
+      case u'\'':
+        put("&apos;", 6);
+        break;
+      case u'<':
+        put("&lt;", 4);
+        break;
+      case u'>':
+        put("&gt;", 4);
+        break;
+      default:
+        d[--to] = d[from];
     }
   }
 }
@@ -157,7 +173,7 @@ const QLatin1StringView kCartTimings[] = {
     QLatin1StringView("HOOKEND"),     QLatin1StringView("HOOKLENGTH"),  QLatin1StringView("EXTRO")};
 
 void compileCartPart(TemplateTag& tag, QStringView rest) {
-  const QString sub = textpositions::mid1(rest, 6).toString().toUpper();
+  const QString sub = templatetext::mid1(rest, 6).toString().toUpper();
   if (sub == QLatin1String("NUMBER")) {
     tag.cartPart = TemplateTag::CartPart::Number;
     return;
@@ -287,10 +303,14 @@ const PlayoutItem* RenderContext::item(int index) {
   if (cached != kNotFetched) return cached;
   // The service keeps every item it hands out while a rendering reads it, so a plain pointer will do.
   const int slot = slots_.at(index);
-  if (slot == 0) cached = service.CurrentItem().get();
-  else if (slot == 1) cached = service.ComingSoonItem().get();
-  else if (slot <= 1 + cKIVService::kItemSlots) cached = service.NextItem(slot - 1).get();
-  else cached = service.PreviousItem(slot - 1 - cKIVService::kItemSlots).get();
+  if (slot == 0)
+    cached = service.CurrentItem().get();
+  else if (slot == 1)
+    cached = service.ComingSoonItem().get();
+  else if (slot <= 1 + cKIVService::kItemSlots)
+    cached = service.NextItem(slot - 1).get();
+  else
+    cached = service.PreviousItem(slot - 1 - cKIVService::kItemSlots).get();
   return cached;
 }
 

@@ -49,9 +49,9 @@ struct TemplateTag {
   Kind kind = Kind::TagText;
   CaseSuffix suffix = CaseSuffix::None;
   CartPart cartPart = CartPart::Other;
-  int slot = -1;       // index in the template's ItemSlots; -1: the tag names no item
-  int cartTiming = -1;  // the cart's timing property for TimingNumber and TimingText
-  QString text;        // the value without an item (the tag text), or the special element name
+  int slot = -1;               // index in the template's ItemSlots; -1: the tag names no item
+  int cartTiming = -1;         // the cart's timing property for TimingNumber and TimingText
+  QString text;                // the value without an item (the tag text), or the special element name
   CompiledObjectTag property;  // the item's (Item) or cart's (Cart, Other) property
 };
 
@@ -62,7 +62,8 @@ TemplateTag compileTag(QStringView tagText, ItemSlots& itemSlots);
 class RenderContext {
  public:
   // `files` receives the cart pictures; null when they are not wanted.
-  RenderContext(cKIVService& service, const QString& ownTemplate, QStringList* files, int mode, const ItemSlots& itemSlots);
+  RenderContext(cKIVService& service, const QString& ownTemplate, QStringList* files, int mode,
+                const ItemSlots& itemSlots);
 
   cKIVService& service;
   const QString& ownTemplate;

@@ -1,10 +1,11 @@
 #pragma once
-// 1-based text positions, as the template language counts them: pos1(text, from, what) is the
-// 1-based position of `what` at or after `from`, or 0.
+// Small text helpers of the renderer: 1-based positions, as the template language counts them
+// (pos1(text, from, what) is the 1-based position of `what` at or after `from`, or 0), and ASCII
+// case mapping for values that need no Unicode rules.
 #include <QString>
 #include <QStringView>
 
-namespace kestrune::textpositions {
+namespace kestrune::templatetext {
 
 inline qsizetype pos1(QStringView text, qsizetype from, QChar what) {
   if (from < 1) from = 1;
@@ -22,4 +23,13 @@ inline QStringView mid1(QStringView text, qsizetype start, qsizetype length = -1
 
 inline QChar charAt1(QStringView text, qsizetype p) { return (p >= 1 && p <= text.size()) ? text.at(p - 1) : QChar(); }
 
-}  // namespace kestrune::textpositions
+inline bool isAscii(QStringView v) {
+  for (QChar c : v)
+    if (c.unicode() >= 0x80) return false;
+  return true;
+}
+
+inline char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+inline char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+}  // namespace kestrune::templatetext
