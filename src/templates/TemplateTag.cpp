@@ -58,20 +58,21 @@ void applyCase(TextWriter& out, qsizetype start, CaseSuffix c) {
   }
 }
 
-qsizetype xmlEntityExtra(char16_t c) {
+// The entity XMLEscape writes for a character; empty for the characters it keeps.
+QLatin1StringView xmlEntity(char16_t c) {
   switch (c) {
     case u'&':
-      return 4;  // &amp;
+      return QLatin1StringView("&amp;");
     case u'"':
-      return 5;  // &quot;
+      return QLatin1StringView("&quot;");
     case u'\'':
-      return 5;  // &apos;
+      return QLatin1StringView("&apos;");
     case u'<':
-      return 3;  // &lt;
+      return QLatin1StringView("&lt;");
     case u'>':
-      return 3;  // &gt;
+      return QLatin1StringView("&gt;");
     default:
-      return 0;
+      return {};
   }
 }
 
@@ -86,34 +87,18 @@ void escapeXml(TextWriter& out, qsizetype start) {
   while (first < n && !(s[first] < 64 && (kSpecial >> s[first]) & 1)) ++first;
   if (first == n) return;
   qsizetype extra = 0;
-  for (qsizetype i = first; i < n; ++i) extra += xmlEntityExtra(s[i]);
+  for (qsizetype i = first; i < n; ++i) extra += std::max<qsizetype>(0, xmlEntity(s[i]).size() - 1);
   out.resize(n + extra);
   char16_t* d = out.data();
   qsizetype to = n + extra;
-  auto put = [&](const char* entity, qsizetype length) {
-    to -= length;
-    for (qsizetype k = 0; k < length; ++k) d[to + k] = char16_t(entity[k]);
-  };
   for (qsizetype from = n; from-- > first && to > from + 1;) {  // up to the first escape
-    switch (d[from]) {
-      case u'&':
-        put("&amp;", 5);
-        break;
-      case u'"':
-        put("&quot;", 6);
-        break;
-      case u'\'':
-        put("&apos;", 6);
-        break;
-      case u'<':
-        put("&lt;", 4);
-        break;
-      case u'>':
-        put("&gt;", 4);
-        break;
-      default:
-        d[--to] = d[from];
+    const QLatin1StringView entity = xmlEntity(d[from]);
+    if (entity.isEmpty()) {
+      d[--to] = d[from];
+      continue;
     }
+    to -= entity.size();
+    for (qsizetype k = 0; k < entity.size(); ++k) d[to + k] = char16_t(entity[k].unicode());
   }
 }
 
