@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libqt6svg6
   libgl-dev libxkbcommon-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libzip-dev unzip
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3-pyftpdlib vsftpd icecast2 socat dbus-daemon openssl
   xvfb xauth x11-apps x11-utils imagemagick openbox trayer xdotool alsa-utils

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
+
 #include "playout/CartLibrary.h"
 #include "playout/PlayoutCart.h"
 
@@ -26,6 +28,9 @@ class CartStore {
   static constexpr int kBadOptions = 2;
   static constexpr int kStoreClosed = 3;
   static constexpr int kQueryFailed = 4;
+  // Export status codes (besides the look-up codes).
+  static constexpr int kNoAudio = 5;       // the cart has no audio file that can be read
+  static constexpr int kWriteFailed = 6;  // the archive could not be written
 
   static QString fileName() { return QStringLiteral("Carts.sqlite"); }
   // The database of the program: the data folder of the general interface + "/Carts.sqlite".
@@ -62,6 +67,19 @@ class CartStore {
   bool store(const PlayoutCart& cart);
   bool remove(const QString& cartNumber);
   int count() const;
+
+  // Cart numbers as users type them: one to ten ASCII letters or digits. The mask's trimmed
+  // length is the longest number (the index is kept for the callers' form).
+  static QString CartNumberMask(int index = 0);
+  static bool IsValidCartNumber(const QString& number);
+  // The full path of the cart's audio file; "" when there is no such cart or it has no audio file.
+  // `options` as for lookup().
+  QString CartFileName(const QString& key, int options = kByCartNumber) const;
+  // Writes an archive (zip) of the cart to `archiveFileName`: its audio file, its pictures that
+  // exist, and its details as "Cart.xml". Nothing but that one file is written. False, with
+  // `status`, when the cart is missing, its audio file cannot be read or the archive cannot be
+  // written. `owner` is kept for the callers' form.
+  bool ExportCart(QWidget* owner, const QString& number, const QString& archiveFileName, int* status = nullptr) const;
 
   // The audio settings the playout system gave the store (not owned; none at first).
   AudioSettingsInterface* AudioSettings() const;

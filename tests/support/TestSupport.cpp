@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
@@ -40,6 +44,29 @@ ScopedMachineRoot::ScopedMachineRoot() : dir_(std::make_unique<QTemporaryDir>())
   qputenv("KESTRUNE_ROOT", dir_->path().toUtf8());
   Registry::resetInstance();
   codepage::reload();
+}
+
+int fileMode(const QString& path) {
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return int(st.st_mode & 07777);
+}
+
+ScopedTempFolder::ScopedTempFolder() : previous_(qgetenv("TMPDIR")), hadPrevious_(qEnvironmentVariableIsSet("TMPDIR")) {
+  qputenv("TMPDIR", QFile::encodeName(dir_.path()));
+}
+
+ScopedTempFolder::~ScopedTempFolder() {
+  if (hadPrevious_)
+    qputenv("TMPDIR", previous_);
+  else
+    qunsetenv("TMPDIR");
+}
+
+QString ScopedTempFolder::path() const { return dir_.path(); }
+
+QStringList ScopedTempFolder::entries() const {
+  return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 ScopedMachineRoot::~ScopedMachineRoot() {

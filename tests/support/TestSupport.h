@@ -1,6 +1,7 @@
 #pragma once
 // Shared test helpers: a private machine root per test, paths of the source tree and the build.
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -17,6 +18,22 @@ class ScopedMachineRoot {
  private:
   std::unique_ptr<QTemporaryDir> dir_;
   QByteArray previous_;
+};
+
+// Points TMPDIR (the system's temporary folder) at a fresh folder for the lifetime of the object,
+// so that a test sees every temporary file the code under test makes and leaves behind.
+class ScopedTempFolder {
+ public:
+  ScopedTempFolder();
+  ~ScopedTempFolder();
+  QString path() const;
+  // What the folder holds now (names, hidden ones too).
+  QStringList entries() const;
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray previous_;
+  bool hadPrevious_;
 };
 
 // Installs, as the program's user interface, one that fails the running test on every message
@@ -40,6 +57,9 @@ class ClosedPort {
   int fd_ = -1;
   quint16 port_ = 0;
 };
+
+// The permission bits of a file or folder (0700, 0644...), -1 when it does not exist.
+int fileMode(const QString& path);
 
 QString sourceDir();  // the project's source tree
 QString binaryDir();  // the build tree

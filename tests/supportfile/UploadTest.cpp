@@ -1,0 +1,200 @@
+// Uploading the support file: to a real FTP server and a recording HTTP server on 127.0.0.1,
+// and the results that name why an upload did not happen.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "RecordingEvents.h"
+#include "WebTestPeers.h"
+#include "common/GeneralTools.h"
+#include "common/RegistryTools.h"
+#include "platform/Paths.h"
+#include "support/FtpTestServers.h"
+#include "support/TestSupport.h"
+#include "supportfile/SupportFileGenerator.h"
+#include "supportfile/SupportSettings.h"
+
+namespace kestrune {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+QByteArray noise(int size, quint32 seed) {
+  QByteArray b(size, '\0');
+  QRandomGenerator random(seed);
+  for (char& c : b) c = char(random.bounded(256));
+  return b;
+}
+
+void setUploadSettings(const QString& address, const QString& user = {}, const QString& password = {}) {
+  const QString key = supportsettings::registryKey();
+  RegistryTools::WriteString(RegistryTools::HKEY_LOCAL_MACHINE, key, QStringLiteral("UploadAddress"), address);
+  RegistryTools::WriteString(RegistryTools::HKEY_LOCAL_MACHINE, key, QStringLiteral("UploadUserName"), user);
+  RegistryTools::WriteString(RegistryTools::HKEY_LOCAL_MACHINE, key, QStringLiteral("UploadPassword"),
+                             GeneralTools::ScrambleText(password, true));
+}
+
+class Upload : public testing::Test {
+ protected:
+  void SetUp() override {
+    generator_.setEvents(&events_);
+    generator_.ContactDetails().name = QStringLiteral("Sam Engineer");
+    generator_.ContactDetails().emailAddress = QStringLiteral("sam@example.org");
+  }
+  // Makes an archive holding `size` bytes of incompressible data.
+  void generate(int size = 300000) {
+    const QString path = joinPath(root_.path(), QStringLiteral("data.bin"));
+    writeFile(path, noise(size, 3));
+    generator_.AddFile(path);
+    ASSERT_EQ(generator_.Generate(true), SupportFileGenerator::kGenerated);
+    events_.lines.clear();
+  }
+  int upload() {
+    QString reply;
+    return generator_.Upload(generator_.UploadSource(), QStringLiteral("C-17"), QStringLiteral("Radio Test"), reply);
+  }
+  bool startFtp() {
+    if (!ftp_.start()) return false;
+    setUploadSettings(QStringLiteral("ftp://127.0.0.1:%1/%2").arg(ftp_.port()).arg(ftp_.folder()), ftp_.user(),
+                      ftp_.password());
+    return true;
+  }
+
+  test::ScopedMachineRoot root_;
+  test::ScopedTempFolder temp_;
+  test::RecordingEvents events_;
+  SupportFileGenerator generator_;
+  test::FtpTestServer ftp_;
+};
+
+TEST_F(Upload, FtpUploadArrivesByteIdentical) {
+  if (!startFtp()) GTEST_SKIP() << ftp_.whyNot().toStdString();
+  generate();
+  ASSERT_EQ(upload(), SupportFileGenerator::kUploaded);
+  EXPECT_EQ(events_.lines, (QStringList{QStringLiteral("UploadStarted"), QStringLiteral("UploadFinished")}));
+  EXPECT_GT(events_.uploadProgressCount, 1);
+  const QString name = QFileInfo(generator_.GeneratedFile()).fileName();
+  const QString arrived = ftp_.localPath(ftp_.folder() + name);
+  EXPECT_EQ(test::sha1Hex(readFile(arrived)), test::sha1Hex(readFile(generator_.GeneratedFile())));
+  // The temporary upload name is gone: only the file is there.
+  EXPECT_EQ(QDir(QFileInfo(arrived).absolutePath()).entryList(QDir::Files), QStringList{name});
+}
+
+TEST_F(Upload, ResultsWhenTheFileCannotGo) {
+  generate();
+  struct Case {
+    const char* what;
+    QString address;
+    QString email;
+    int result;
+    QStringList events;
+  };
+  const QString started = QStringLiteral("UploadStarted");
+  const std::vector<Case> cases{
+      {"no destination", QString(), QStringLiteral("sam@example.org"), SupportFileGenerator::kNoDestination, {}},
+      {"unknown scheme", QStringLiteral("gopher://127.0.0.1/x"), QStringLiteral("sam@example.org"),
+       SupportFileGenerator::kNoDestination, {}},
+      {"no server name", QStringLiteral("ftp:///incoming/"), QStringLiteral("sam@example.org"),
+       SupportFileGenerator::kNoDestination, {}},
+      {"invalid e-mail", QStringLiteral("ftp://127.0.0.1:%1/").arg(test::unusedPort()), QStringLiteral("sam@"),
+       SupportFileGenerator::kInvalidEmailAddress, {}},
+      {"nothing listens", QStringLiteral("ftp://127.0.0.1:%1/").arg(test::unusedPort()),
+       QStringLiteral("sam@example.org"), SupportFileGenerator::kNoConnection, {started}},
+  };
+  for (const Case& c : cases) {
+    setUploadSettings(c.address);
+    generator_.ContactDetails().emailAddress = c.email;
+    events_.lines.clear();
+    EXPECT_EQ(upload(), c.result) << c.what;
+    if (c.events.isEmpty()) {
+      EXPECT_EQ(events_.lines, QStringList()) << c.what;
+    } else {
+      ASSERT_EQ(events_.lines.size(), 2) << c.what;
+      EXPECT_EQ(events_.lines[0], started) << c.what;
+      EXPECT_TRUE(events_.lines[1].startsWith(QStringLiteral("UploadFailed "))) << c.what;
+    }
+  }
+}
+
+TEST_F(Upload, RefusedLogOnAndCancelLeaveNothingOnTheServer) {
+  if (!startFtp()) GTEST_SKIP() << ftp_.whyNot().toStdString();
+  generate();
+  setUploadSettings(QStringLiteral("ftp://127.0.0.1:%1/").arg(ftp_.port()), ftp_.user(), QStringLiteral("wrong"));
+  EXPECT_EQ(upload(), SupportFileGenerator::kUploadFailed);
+  ASSERT_EQ(events_.lines.size(), 2);
+  EXPECT_TRUE(events_.lines[1].contains(QStringLiteral("530"))) << events_.lines[1].toStdString();
+
+  startFtp();
+  events_.lines.clear();
+  events_.cancelUpload = [] { return true; };
+  EXPECT_EQ(upload(), SupportFileGenerator::kUploadCancelled);
+  EXPECT_EQ(events_.lines, QStringList{QStringLiteral("UploadStarted")});
+  EXPECT_EQ(QDir(ftp_.localPath(ftp_.folder())).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(Upload, LargeFileAsksFirst) {
+  setUploadSettings(QStringLiteral("ftp://127.0.0.1:%1/").arg(test::unusedPort()));
+  generate(int(SupportFileGenerator::kLargeFileSize) + 4096);
+  events_.cancelWarning = true;
+  EXPECT_EQ(upload(), SupportFileGenerator::kUploadCancelled);
+  EXPECT_EQ(events_.lines, QStringList{QStringLiteral("Warning 80040001")});
+}
+
+TEST_F(Upload, HttpPostCarriesTheFileAndTheInstallation) {
+  test::RecordingServer server;
+  if (!server.start()) GTEST_SKIP() << server.whyNot().toStdString();
+  setUploadSettings(QStringLiteral("http://127.0.0.1:%1/support/upload").arg(server.port()));
+  generator_.SupportReference = QStringLiteral("[KZN42]");
+  generate();
+  ASSERT_EQ(upload(), SupportFileGenerator::kUploaded);
+  EXPECT_EQ(events_.lines, (QStringList{QStringLiteral("UploadStarted"), QStringLiteral("UploadFinished")}));
+  ASSERT_EQ(server.requests().size(), 1);
+  const test::RecordedRequest request = server.requests().first();
+  EXPECT_EQ(request.method, QStringLiteral("POST"));
+  EXPECT_EQ(request.target, QStringLiteral("/support/upload"));
+  const QString type = request.header(QStringLiteral("Content-Type"));
+  ASSERT_TRUE(type.startsWith(QStringLiteral("multipart/form-data; boundary="))) << type.toStdString();
+  const QByteArray boundary = "--" + type.section(QLatin1Char('='), 1).toLatin1();
+  // Each part: headers, blank line, content, CR LF before the next boundary.
+  QMap<QByteArray, QByteArray> parts;
+  qsizetype at = request.body.indexOf(boundary);
+  while (at >= 0) {
+    const qsizetype start = at + boundary.size();
+    if (request.body.mid(start, 2) == "--") break;
+    const qsizetype next = request.body.indexOf("\r\n" + boundary, start);
+    ASSERT_GT(next, start);
+    const QByteArray part = request.body.mid(start + 2, next - start - 2);
+    const qsizetype blank = part.indexOf("\r\n\r\n");
+    const QByteArray head = part.left(blank);
+    QByteArray name = head.mid(head.indexOf("name=\"") + 6);
+    name.truncate(name.indexOf('"'));
+    parts[name] = part.mid(blank + 4);
+    at = next + 2;
+  }
+  EXPECT_EQ(parts.value("CustomerID"), QByteArray("C-17"));
+  EXPECT_EQ(parts.value("CustomerName"), QByteArray("Radio Test"));
+  EXPECT_EQ(parts.value("SupportReference"), QByteArray("[KZN42]"));
+  EXPECT_EQ(parts.value("ContactEmail"), QByteArray("sam@example.org"));
+  EXPECT_EQ(parts.value("SupportFile"), readFile(generator_.GeneratedFile()));
+}
+
+TEST_F(Upload, HttpServerThatRefusesOrIsMissing) {
+  test::RecordingServer server;
+  test::PeerOptions refusing;
+  refusing.status = 500;
+  if (!server.start(refusing)) GTEST_SKIP() << server.whyNot().toStdString();
+  generate();
+  setUploadSettings(QStringLiteral("http://127.0.0.1:%1/").arg(server.port()));
+  EXPECT_EQ(upload(), SupportFileGenerator::kUploadFailed);
+  EXPECT_EQ(events_.lines.value(1), QStringLiteral("UploadFailed the server answered with status 500"));
+  events_.lines.clear();
+  setUploadSettings(QStringLiteral("http://127.0.0.1:%1/").arg(test::unusedPort()));
+  EXPECT_EQ(upload(), SupportFileGenerator::kNoConnection);
+  EXPECT_EQ(events_.lines.size(), 2);
+}
+
+}  // namespace
+}  // namespace kestrune
