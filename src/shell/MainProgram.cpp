@@ -10,6 +10,7 @@
 #include "shell/AudioBrowserOpeners.h"
 #include "shell/frmMain.h"
 #include "shell/frmProfileChooser.h"
+#include "shell/frmSupportFile.h"
 #include "templates/TemplateRenderer.h"
 
 namespace kestrune {
@@ -18,6 +19,7 @@ int runMainProgram(QApplication& app) {
   installDialogUserInterface();
   installProfileChooserDialog();
   installAudioBrowserOpeners();
+  installSupportFileWindow();
   // Before any service opens: without the renderers a social post would go out as raw template
   // text, and a service whose output kinds are not registered loads incompletely.
   InstallServiceRenderers();

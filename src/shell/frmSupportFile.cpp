@@ -23,6 +23,7 @@
 
 #include "common/ControlTools.h"
 #include "common/DialogMetrics.h"
+#include "shell/ShellWindows.h"
 #include "shell/SupportFileModel.h"
 #include "supportfile/SupportFileGenerator.h"
 
@@ -56,6 +57,10 @@ frmSupportFile::~frmSupportFile() {
   setBusyPointer(false);
   // The model's generator may still call back while the model goes: it goes first.
   model_.reset();
+}
+
+void installSupportFileWindow() {
+  shellWindowOpeners().showSupportFile = [](QWidget* owner) { frmSupportFile::showWindow(owner); };
 }
 
 frmSupportFile* frmSupportFile::showWindow(QWidget* owner) {
@@ -208,7 +213,6 @@ void frmSupportFile::build() {
   prgProgress->setRange(0, 100);
   cmdStop = new QPushButton(QStringLiteral("Stop"), pnlStatus);
   cmdStop->setObjectName(QStringLiteral("cmdStop"));
-  cmdStop->setFlat(true);
   cmdStop->setAutoDefault(false);
   cmdStop->setMinimumWidth(twipsToPixelsX(this, 1215));
   statusLayout->addStretch(1);
@@ -372,9 +376,12 @@ void frmSupportFile::letEventsRun() { QCoreApplication::processEvents(); }
 bool frmSupportFile::eventFilter(QObject* watched, QEvent* event) {
   if (watched == txtReason) {
     if (event->type() == QEvent::FocusIn) {
-      // The placeholder is selected so that typing replaces it; Enter starts a new line.
-      if (txtReason->toPlainText().contains(SupportFileModel::reasonPlaceholder(), Qt::CaseInsensitive))
-        ControlTools::SelectAllText(txtReason);
+      // The placeholder is selected so that typing replaces it (after the box has placed the
+      // cursor for the click that brought the focus); Enter starts a new line.
+      QTimer::singleShot(0, txtReason, [this] {
+        if (txtReason->toPlainText().contains(SupportFileModel::reasonPlaceholder(), Qt::CaseInsensitive))
+          ControlTools::SelectAllText(txtReason);
+      });
       cmdMakeFile->setDefault(false);
     } else if (event->type() == QEvent::FocusOut) {
       cmdMakeFile->setDefault(true);

@@ -101,4 +101,7 @@ class frmSupportFile : public QDialog, public iSupportFileView {
   bool refreshing_ = false;
 };
 
+// Makes the main window's "Create Kestrune Support File" entry open this window.
+void installSupportFileWindow();
+
 }  // namespace kestrune

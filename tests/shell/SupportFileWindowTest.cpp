@@ -29,6 +29,7 @@
 #include "platform/UserInterface.h"
 #include "playout/CartStore.h"
 #include "playout/PlayoutGeneralInterface.h"
+#include "shell/ShellWindows.h"
 #include "shell/SupportFileModel.h"
 #include "shell/frmSupportFile.h"
 #include "support/FtpTestServers.h"
@@ -216,6 +217,18 @@ TEST_F(SupportFileWindow, OpensWithItsDefaults) {
   EXPECT_FALSE(bare.chkSoundrack->isChecked());
   EXPECT_FALSE(bare.chkSoundrack->isEnabled());
   EXPECT_FALSE(bare.chkSendCart->isEnabled());
+}
+
+TEST_F(SupportFileWindow, ReasonBoxSelectsThePlaceholderAndTakesEnter) {
+  QTest::mouseClick(window_->txtReason->viewport(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window_->txtReason->textCursor().selectedText(), SupportFileModel::reasonPlaceholder());
+  EXPECT_FALSE(window_->cmdMakeFile->isDefault());  // Enter starts a new line here
+  QTest::keyClicks(window_->txtReason, QStringLiteral("Dropouts"));
+  QTest::keyClick(window_->txtReason, Qt::Key_Return);
+  EXPECT_EQ(model().controls().reason, QStringLiteral("Dropouts\n"));
+  window_->txtSupportID->setFocus();
+  EXPECT_TRUE(window_->cmdMakeFile->isDefault());
 }
 
 TEST_F(SupportFileWindow, ChecksComeInOrderAndLeaveTheWindowAsItWas) {
@@ -536,6 +549,30 @@ TEST_F(SupportFileWindow, CartThatCannotBeArchivedStopsBeforeAnythingIsMade) {
   EXPECT_EQ(generator_->generateCalls, 0);
   EXPECT_EQ(window_->listCarts->count(), 2);
   expectIdle();  // the archive of cart 123 went with its private folder
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST(SupportFileOpener, MenuEntryOpensOneModelessWindowOverTheMainWindow) {
+  test::ScopedMachineRoot root;
+  ScopedShellWindowOpeners scope({});
+  installSupportFileWindow();
+  QWidget owner;
+  owner.show();
+  ASSERT_TRUE(shellWindowOpeners().showSupportFile);
+  shellWindowOpeners().showSupportFile(&owner);
+  shellWindowOpeners().showSupportFile(&owner);  // the open window comes to the front
+  const QList<frmSupportFile*> open = owner.findChildren<frmSupportFile*>();
+  ASSERT_EQ(open.size(), 1);
+  QPointer<frmSupportFile> window = open.first();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isModal());
+  QTest::keyClick(window.data(), Qt::Key_Escape);  // idle: Esc closes it, and it goes
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
 }
 
 }  // namespace

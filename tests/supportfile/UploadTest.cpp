@@ -93,15 +93,16 @@ TEST_F(Upload, ResultsWhenTheFileCannotGo) {
     QStringList events;
   };
   const QString started = QStringLiteral("UploadStarted");
+  test::ClosedPort closed;
   const std::vector<Case> cases{
       {"no destination", QString(), QStringLiteral("sam@example.org"), SupportFileGenerator::kNoDestination, {}},
       {"unknown scheme", QStringLiteral("gopher://127.0.0.1/x"), QStringLiteral("sam@example.org"),
        SupportFileGenerator::kNoDestination, {}},
       {"no server name", QStringLiteral("ftp:///incoming/"), QStringLiteral("sam@example.org"),
        SupportFileGenerator::kNoDestination, {}},
-      {"invalid e-mail", QStringLiteral("ftp://127.0.0.1:%1/").arg(test::unusedPort()), QStringLiteral("sam@"),
+      {"invalid e-mail", QStringLiteral("ftp://127.0.0.1:%1/").arg(closed.port()), QStringLiteral("sam@"),
        SupportFileGenerator::kInvalidEmailAddress, {}},
-      {"nothing listens", QStringLiteral("ftp://127.0.0.1:%1/").arg(test::unusedPort()),
+      {"nothing listens", QStringLiteral("ftp://127.0.0.1:%1/").arg(closed.port()),
        QStringLiteral("sam@example.org"), SupportFileGenerator::kNoConnection, {started}},
   };
   for (const Case& c : cases) {
@@ -136,7 +137,8 @@ TEST_F(Upload, RefusedLogOnAndCancelLeaveNothingOnTheServer) {
 }
 
 TEST_F(Upload, LargeFileAsksFirst) {
-  setUploadSettings(QStringLiteral("ftp://127.0.0.1:%1/").arg(test::unusedPort()));
+  test::ClosedPort closed;
+  setUploadSettings(QStringLiteral("ftp://127.0.0.1:%1/").arg(closed.port()));
   generate(int(SupportFileGenerator::kLargeFileSize) + 4096);
   events_.cancelWarning = true;
   EXPECT_EQ(upload(), SupportFileGenerator::kUploadCancelled);
@@ -191,7 +193,8 @@ TEST_F(Upload, HttpServerThatRefusesOrIsMissing) {
   EXPECT_EQ(upload(), SupportFileGenerator::kUploadFailed);
   EXPECT_EQ(events_.lines.value(1), QStringLiteral("UploadFailed the server answered with status 500"));
   events_.lines.clear();
-  setUploadSettings(QStringLiteral("http://127.0.0.1:%1/").arg(test::unusedPort()));
+  test::ClosedPort closed;
+  setUploadSettings(QStringLiteral("http://127.0.0.1:%1/").arg(closed.port()));
   EXPECT_EQ(upload(), SupportFileGenerator::kNoConnection);
   EXPECT_EQ(events_.lines.size(), 2);
 }
