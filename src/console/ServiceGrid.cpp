@@ -22,6 +22,10 @@ class KeepColoursDelegate : public QStyledItemDelegate {
     QStyleOptionViewItem plain(option);
     const bool selected = plain.state & QStyle::State_Selected;
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    // The view has painted the selected row's panel in the highlight colour already: a cell
+    // without a colour of its own covers it with the grid's base colour.
+    const QVariant background = index.data(Qt::BackgroundRole);
+    painter->fillRect(option.rect, background.isValid() ? background.value<QBrush>() : option.palette.base());
     QStyledItemDelegate::paint(painter, plain, index);
     if (!selected) return;
     painter->save();
