@@ -1,12 +1,9 @@
 #include "console/AddOutputTypeList.h"
 
-#include <QDir>
 #include <QImageReader>
 
 #include "common/DebugLog.h"
-#include "common/FileSystemTools.h"
-#include "platform/Paths.h"
-#include "platform/ProgramIdentity.h"
+#include "outputs/broadcast/cCustomOutput.h"
 #include "service/OutputFactory.h"
 #include "service/OutputKinds.h"
 #include "service/OutputRoles.h"
@@ -38,22 +35,6 @@ constexpr BuiltIn kBuiltIns[] = {
 
 }  // namespace
 
-QString customDefinitionFolder() {
-  const QString folder = findFileNoCase(ProgramIdentity::current().programFolder(), QStringLiteral("Outputs"));
-  return !folder.isEmpty() && FileSystemTools::FolderExists(folder) ? folder : QString();
-}
-
-QStringList customDefinitionFiles() {
-  const QString folder = customDefinitionFolder();
-  if (folder.isEmpty()) return {};
-  QStringList names;
-  const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
-  for (const QString& name : entries) {
-    if (name.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) names << name;
-  }
-  return names;
-}
-
 std::vector<AddOutputEntry> addOutputEntries() {
   std::vector<AddOutputEntry> entries;
   for (const BuiltIn& b : kBuiltIns) {
@@ -61,7 +42,8 @@ std::vector<AddOutputEntry> addOutputEntries() {
     entries.push_back({QString::fromLatin1(b.key), QString::fromLatin1(b.caption), QString::fromLatin1(b.icon), {}});
   }
   trace("Check for Customs");
-  for (const QString& name : customDefinitionFiles()) {
+  // The definition files as the custom output finds them: the program folder's "Outputs" folder.
+  for (const QString& name : cCustomOutput::DefinitionFiles()) {
     WriteDebugLine(QStringLiteral("Found ") + name, 10);
     iKIVOutputPtr output = outputfactory::createOutput(outputtype::Custom);
     auto* custom = dynamic_cast<iKIVCustomOutput*>(output.get());

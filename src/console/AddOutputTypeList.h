@@ -5,7 +5,6 @@
 // result the dialog hands back when it is chosen: the type number, "2 SHOUTCAST" / "2 ICECAST2",
 // or the definition's file name.
 #include <QString>
-#include <QStringList>
 #include <vector>
 
 namespace kestrune {
@@ -20,12 +19,5 @@ struct AddOutputEntry {
 // The entries in the dialog's order. Definitions that do not load are left out; the dialog's
 // trace lines are written as the list is built.
 std::vector<AddOutputEntry> addOutputEntries();
-
-// The folder of the custom output definitions: "Outputs" in the program folder, found whatever
-// its case; empty when there is none.
-QString customDefinitionFolder();
-// The plain file names of the definitions there: every file whose name ends in ".ini" in any
-// case, in the order the file system lists them.
-QStringList customDefinitionFiles();
 
 }  // namespace kestrune

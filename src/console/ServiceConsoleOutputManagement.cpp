@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "common/DebugLog.h"
+#include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
 #include "console/ServiceConsole.h"
 #include "console/ServiceView.h"
@@ -42,13 +43,6 @@ int numberOfText(const QString& text) {
   const double value = std::nearbyint(GeneralTools::Val(text));
   if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max()) return 0;
   return static_cast<int>(value);
-}
-
-// Only the file-name part of a definition's name counts: the definition is always read from the
-// program folder's "Outputs" folder, whatever path the name might carry.
-QString plainDefinitionName(const QString& name) {
-  const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-  return cut >= 0 ? name.mid(cut + 1) : name;
 }
 
 // How an edit treats the output once its dialog has closed.
@@ -144,7 +138,9 @@ bool ServiceConsole::addCustomOutput(const QString& kindKey) {
   QPointer<ServiceConsole> self(this);
   iKIVOutputPtr output = outputfactory::createOutput(outputtype::Custom);
   auto* custom = dynamic_cast<iKIVCustomOutput*>(output.get());
-  if (!custom || !custom->LoadFromIni(plainDefinitionName(kindKey), true)) {
+  // Only the file-name part of the name counts: a definition is always read from the program
+  // folder's "Outputs" folder, whatever path the name might carry.
+  if (!custom || !custom->LoadFromIni(FileSystemTools::FileNameOf(kindKey), true)) {
     trace(QStringLiteral("Exit frmService:cmdAddOutput_Click - Couldn't load Custom INI ") + kindKey, indent::Out);
     return false;
   }

@@ -12,6 +12,7 @@
 #include "common/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "console/frmAddOutputType.h"
+#include "outputs/broadcast/cCustomOutput.h"
 #include "outputs/web/cEncoderOutput.h"
 #include "platform/EventWait.h"
 #include "platform/ProgramIdentity.h"
@@ -289,6 +290,42 @@ TEST_F(OutputManagement, CustomDefinitionsLoadAskAndOpenTheirBasesDialog) {
   const auto last = std::dynamic_pointer_cast<ConsoleOutput>(service().CustomOutput(3));
   ASSERT_TRUE(last);
   EXPECT_EQ(last->callback.get(), console_.get());
+}
+
+// The program's own custom output class: listed by its definition's name, its question answered,
+// added without a dialog and stored under the custom kind.
+TEST_F(OutputManagement, ARealDefinitionIsListedAskedForAndAdded) {
+  openWith({});
+  outputfactory::ScopedOutputClass customs(Custom, [] { return std::make_shared<cCustomOutput>(); });
+  const QString outputs = QDir(ProgramIdentity::current().programFolder()).filePath(QStringLiteral("outputs"));
+  QDir().mkpath(outputs);
+  QFile f(QDir(outputs).filePath(QStringLiteral("Sign.INI")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[General]\nType=14\nName=Road Sign\n[HTTPOutput]\nServerName=<ASK>\nURL=/sign?text=\n");
+  f.close();
+  ScopedScriptedUserInterface ui;
+  InputAnswer answer;
+  answer.cancelled = false;
+  answer.text = QStringLiteral("sign.example.com");
+  ui->inputAnswers = {answer};
+  QString caption;
+  ScopedModalScript modal([&](QDialog& d) {
+    auto* dialog = qobject_cast<frmAddOutputType*>(&d);
+    if (!dialog) return;
+    dialog->lvwOutputType->setCurrentRow(dialog->lvwOutputType->count() - 1);
+    caption = dialog->lvwOutputType->currentItem()->text();
+    dialog->cmdOK_Click();
+  });
+  console_->cmdAddOutput_Click();
+  EXPECT_EQ(caption, QStringLiteral("Road Sign"));
+  EXPECT_TRUE(dialogs_.shown.isEmpty()) << "the answered question made the output complete";
+  ASSERT_EQ(service().OutputCount(Custom), 1);
+  EXPECT_EQ(service().CustomOutput(1)->GetShortTypeDescription(), QStringLiteral("Sign"));
+  EXPECT_TRUE(service().CustomOutput(1)->GetInformationString().contains(QStringLiteral("sign.example.com")))
+      << service().CustomOutput(1)->GetInformationString().toStdString();
+  EXPECT_EQ(RegistryTools::ReadLong(RegistryTools::HKEY_LOCAL_MACHINE, ServiceRegistryKey(1) + QStringLiteral("\\Custom"),
+                                    QStringLiteral("NumberOutputs"), 0),
+            1);
 }
 
 TEST_F(OutputManagement, DeletingTheFirstOfThreeRenumbersTheOthersInTheRegistry) {
