@@ -47,7 +47,7 @@ struct InputAnswer {
   bool cancelled = true;
   QString text;               // the typed or chosen text
   int index = -1;             // list modes: 0-based index in `choices`, -1 for none
-  std::vector<int> indexes;   // multi-select modes
+  std::vector<int> indexes{};  // multi-select modes
 };
 
 struct FileRequest {

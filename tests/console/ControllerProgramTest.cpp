@@ -310,7 +310,8 @@ TEST(ControllerProgram, APlayoutSystemDrivesTheRealProgramAndItsOutputs) {
   EXPECT_TRUE(containsUpdateStart(handlingOf(second.log(), setItem))) << joined(handlingOf(second.log(), setItem));
   ASSERT_TRUE(waitUntil([&] { return muxgate.receivedLines().contains("SET_DLS Now: Night Bus"); }, 15000) ==
               WaitResult::Done)
-      << joined(muxgate.receivedLines());
+      << joined(muxgate.receivedLines()) << "\n--- the first copy's DAB lines:\n"
+      << joined(first.log().filter(QStringLiteral("DAB")));
   ASSERT_TRUE(waitUntil([&] { return device.bytes().contains("Night Bus\r\n"); }, 15000) == WaitResult::Done);
 
   // Items lists update at once: four items, then three empty the fourth slot.

@@ -409,8 +409,9 @@ TEST_F(OutputManagement, EditingFollowsEachKindsRule) {
     EXPECT_EQ(storedSinceMark(), c.stored) << c.what;
     EXPECT_EQ(view_.outputListRefreshes > refreshes, c.refreshed) << c.what;
     EXPECT_EQ(labels(c.type), QStringList{QString::fromLatin1(c.labelAfter)}) << c.what;
-    if (QString::fromLatin1(c.labelAfter) == QLatin1String("handed back"))
+    if (QString::fromLatin1(c.labelAfter) == QLatin1String("handed back")) {
       EXPECT_EQ(journal_.last(), QStringLiteral("handed back.Start")) << c.what;
+    }
   }
 }
 

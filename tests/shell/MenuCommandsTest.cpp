@@ -56,7 +56,9 @@ TEST_F(MenuCommands, TheDialogsOfTheMainWindowOpenModallyOverIt) {
     trigger(c.entry);
     EXPECT_EQ(shown.toStdString(), c.dialogClass);
     EXPECT_EQ(owner, &main_);
-    if (std::string(c.entry) == "mnuFormatCreator") EXPECT_EQ(preview, window(2)->ServiceInfo());
+    if (std::string(c.entry) == "mnuFormatCreator") {
+      EXPECT_EQ(preview, window(2)->ServiceInfo());
+    }
   }
 }
 

@@ -297,7 +297,9 @@ TEST_F(SupportFileWindow, AddingAndRemovingCarts) {
     ui->inputAnswers.push_back(InputAnswer{false, QLatin1String(c.typed)});
     QTest::mouseClick(window_->cmdAddCart, Qt::LeftButton);
     EXPECT_EQ(messageTexts(*ui), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.typed;
-    if (!c.message.isEmpty()) EXPECT_EQ(ui->messages[0].style, mb::Exclamation) << c.typed;
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(ui->messages[0].style, mb::Exclamation) << c.typed;
+    }
   }
   ASSERT_FALSE(ui->inputs.empty());
   EXPECT_EQ(ui->inputs[0].prompt, QStringLiteral("Enter the Cart number that you want to include in the Support File"));

@@ -32,7 +32,7 @@ ph::Ask asker(const QString& title, bool masked = false) {
 // otherwise leave "https:" as the server's name) and any path.
 QString hostOf(const QString& typed) {
   QString host = typed;
-  for (const QString scheme : {QStringLiteral("http://"), QStringLiteral("https://")})
+  for (const QString& scheme : {QStringLiteral("http://"), QStringLiteral("https://")})
     if (host.startsWith(scheme, Qt::CaseInsensitive)) host.remove(0, scheme.size());
   const qsizetype slash = host.indexOf(QLatin1Char('/'));
   if (slash >= 0) host.truncate(slash);

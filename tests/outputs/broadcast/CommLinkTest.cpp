@@ -156,7 +156,9 @@ TEST_F(SerialLink, XOffHoldsTheTextWhenHandshakingListensForIt) {
     EXPECT_EQ(pty.readDevice(6, c.held ? 300 : 5000), c.held ? QByteArray() : QByteArray("TA=1\r\n"));
     pty.device().write("\x11");
     pty.device().flush();
-    if (c.held) EXPECT_EQ(pty.readDevice(6), QByteArray("TA=1\r\n"));
+    if (c.held) {
+      EXPECT_EQ(pty.readDevice(6), QByteArray("TA=1\r\n"));
+    }
     link.ClosePort();
     pumpEvents(50);
     pty.device().readAll();

@@ -130,7 +130,9 @@ TEST(SocialDialogs, OkChecksAndWriteBack) {
       EXPECT_FALSE(dialog->isVisible());
       EXPECT_EQ(output->SimpleTextFormat(), "new template");
       EXPECT_EQ(output->UserName, c.user);
-      if (c.facebook) EXPECT_EQ(std::static_pointer_cast<cFacebookOutput>(output)->PageID, c.storedPage);
+      if (c.facebook) {
+        EXPECT_EQ(std::static_pointer_cast<cFacebookOutput>(output)->PageID, c.storedPage);
+      }
     }
   }
 }
