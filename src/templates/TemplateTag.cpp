@@ -83,20 +83,22 @@ void escapeXml(TextWriter& out, qsizetype start) {
   const char16_t* s = out.data();
   // The five characters lie below 64: one bit each in a mask.
   constexpr quint64 kSpecial = (1ull << '&') | (1ull << '"') | (1ull << '\'') | (1ull << '<') | (1ull << '>');
+  auto special = [&](char16_t c) { return c < 64 && (kSpecial >> c) & 1; };
   qsizetype first = start;
-  while (first < n && !(s[first] < 64 && (kSpecial >> s[first]) & 1)) ++first;
+  while (first < n && !special(s[first])) ++first;
   if (first == n) return;
   qsizetype extra = 0;
-  for (qsizetype i = first; i < n; ++i) extra += std::max<qsizetype>(0, xmlEntity(s[i]).size() - 1);
+  for (qsizetype i = first; i < n; ++i)
+    if (special(s[i])) extra += xmlEntity(s[i]).size() - 1;
   out.resize(n + extra);
   char16_t* d = out.data();
   qsizetype to = n + extra;
   for (qsizetype from = n; from-- > first && to > from + 1;) {  // up to the first escape
-    const QLatin1StringView entity = xmlEntity(d[from]);
-    if (entity.isEmpty()) {
+    if (!special(d[from])) {
       d[--to] = d[from];
       continue;
     }
+    const QLatin1StringView entity = xmlEntity(d[from]);
     to -= entity.size();
     for (qsizetype k = 0; k < entity.size(); ++k) d[to + k] = char16_t(entity[k].unicode());
   }
