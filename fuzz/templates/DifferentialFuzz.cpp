@@ -3,7 +3,9 @@
 // input is read as words of the template language (selectors, field words of the catalogue,
 // brackets, operators, type words) and odd characters, or, when its second byte says so, as raw
 // UTF-8. Also compared: a template changed in place after it was cached, single tags and the
-// expansion of template files.
+// expansion of template files. The renderer keeps compiled templates between inputs, which
+// libFuzzer's per-input leak check takes for leaks: run with -detect_leaks=0 (leaks are still
+// looked for at exit).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -154,15 +156,22 @@ void decode(const uint8_t* data, size_t size, bool raw, QString* own, QString* t
   std::abort();
 }
 
-void compareRendering(cKIVService& s, const QString& text, const QString& own, int mode) {
+// The compiled rendering of `text` against the plain one; `plain` may be given when known.
+void compareRendering(cKIVService& s, const QString& text, const QString& own, int mode, const QString* plain = nullptr,
+                      const QStringList* plainFiles = nullptr) {
   const PlayoutItemPtr coming = &s == &world().sparse ? nullptr : s.ComingSoonItem();
-  QStringList compiledFiles, plainFiles;
+  QString plainText;
+  QStringList compiledFiles, plainList;
+  if (!plain) {
+    s.setComingSoonItem(coming);
+    plainText = reference::renderFormatText(text, s, own, plainList, mode);
+    plain = &plainText;
+    plainFiles = &plainList;
+  }
   s.setComingSoonItem(coming);
   const QString compiled = RenderFormatText(text, s, own, compiledFiles, mode);
-  s.setComingSoonItem(coming);
-  const QString plain = reference::renderFormatText(text, s, own, plainFiles, mode);
-  if (compiled != plain) mismatch("renderings", text, compiled, plain);
-  if (compiledFiles != plainFiles) mismatch("picture lists", text, compiledFiles.join('|'), plainFiles.join('|'));
+  if (compiled != *plain) mismatch("renderings", text, compiled, *plain);
+  if (compiledFiles != *plainFiles) mismatch("picture lists", text, compiledFiles.join('|'), plainFiles->join('|'));
   s.setComingSoonItem(coming);
 }
 
@@ -178,8 +187,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QString own, text;
   decode(data + 2, size - 2, flags & 1, &own, &text);
 
-  compareRendering(s, text, own, mode);
-  compareRendering(s, text, own, mode);  // now from the cache
+  QStringList plainFiles;
+  const PlayoutItemPtr coming = &s == &w.sparse ? nullptr : s.ComingSoonItem();
+  const QString plain = reference::renderFormatText(text, s, own, plainFiles, mode);
+  s.setComingSoonItem(coming);
+  compareRendering(s, text, own, mode, &plain, &plainFiles);
+  compareRendering(s, text, own, mode, &plain, &plainFiles);  // now from the cache
 
   // The caller's own text changed in place after it was cached.
   QString changed = text;
@@ -192,18 +205,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A caller's raw buffer changed under the same QString.
   std::vector<QChar> buffer(text.constData(), text.constData() + text.size());
   const QString raw = QString::fromRawData(buffer.data(), qsizetype(buffer.size()));
-  compareRendering(s, raw, own, mode);
+  compareRendering(s, raw, own, mode, &plain, &plainFiles);
   if (!buffer.empty()) {
     buffer[buffer.size() / 2] = flags & 4 ? QLatin1Char('<') : QLatin1Char('[');
     compareRendering(s, raw, own, mode);
   }
 
   // One tag, as GetTagValue reads it.
-  QStringList compiledFiles, plainFiles;
+  QStringList compiledTagFiles, plainTagFiles;
   const bool collect = flags & 8;
-  const QString compiledTag = GetTagValue(text, s, own, collect, compiledFiles, mode);
-  const QString plainTag = reference::getTagValue(text, s, own, collect, plainFiles, mode);
-  if (compiledTag != plainTag || compiledFiles != plainFiles) mismatch("tag values", text, compiledTag, plainTag);
+  const QString compiledTag = GetTagValue(text, s, own, collect, compiledTagFiles, mode);
+  const QString plainTag = reference::getTagValue(text, s, own, collect, plainTagFiles, mode);
+  if (compiledTag != plainTag || compiledTagFiles != plainTagFiles) mismatch("tag values", text, compiledTag, plainTag);
 
   if (flags & 16) {
     const QString compiledPost = ExpandTemplateFiles(text, s);
