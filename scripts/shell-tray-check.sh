@@ -5,7 +5,7 @@
 #     minimising hides it (withdrawn, not iconic); the tray icon's right-click menu opens only
 #     while it is hidden;
 #  2. without a tray, "/MINIMISED" starts an ordinary minimised (iconic) window, and minimising
-#     never hides it;
+#     never hides it; a tray that starts later gets the icon, and minimising then hides;
 #  3. closing while a service updates: the two questions, the waiting window, and the program
 #     ending by itself once the update has finished;
 #  4. with a shots folder: the menus, the tray menu, the about box and the waiting window.
@@ -95,22 +95,47 @@ waiting_window() {
   return 1
 }
 wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
-tray_icon_click() {  # button
-  local t
+# The program's icon window inside the tray, once the tray shows it.
+tray_icon() {
+  local t i
   t=$(xdotool search --name '^panel$' | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$t")"
-  # The only icon sits at the left of the tray window.
-  xdotool mousemove $((X + HEIGHT / 2)) $((Y + HEIGHT / 2)) click "$1"
+  [ -n "$t" ] || return 1
+  i=$(xwininfo -tree -id "$t" | sed -n 's/^ *\(0x[0-9a-f]*\) "OlvaneKIV4".*/\1/p' | head -1)
+  [ -n "$i" ] && xwininfo -id "$i" | grep -q IsViewable && echo "$i"
+}
+tray_icon_click() {  # button
+  local i
+  waitfor 'tray_icon >/dev/null' 100 || return 1
+  i=$(tray_icon)
+  eval "$(xdotool getwindowgeometry --shell "$i")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  sleep 0.2
+  xdotool click "$1"
+}
+# A message box of the program: a shown window with the program's title besides the main window.
+question() {
+  local w
+  for w in $(xdotool search --onlyvisible --name "^$title" 2>/dev/null); do
+    [ "$w" = "$wid" ] || { echo "$w"; return 0; }
+  done
+  return 1
+}
+answer() {  # key
+  waitfor 'question >/dev/null' 100 || return 1
+  local q
+  q=$(question)
+  xdotool windowactivate --sync "$q" 2>/dev/null || true
+  xdotool key --window "$q" "$1" 2>/dev/null || true
+  waitfor '[ "$(question)" != "$q" ]' 100
 }
 
 # ---- 1. with a tray ----
 start_tray
 start "$work/tray" /MINIMISED
 check "with a tray, /MINIMISED starts with no window shown" '! shown'
-check "the program's icon is in the tray" \
-  'xwininfo -tree -id "$(xdotool search --name "^panel$" | head -1)" | grep -q "\"OlvaneKIV4\""'
+check "the program's icon is in the tray" 'waitfor "tray_icon >/dev/null" 100'
 tray_icon_click 1
-check "a click on the tray icon shows the window" 'waitfor shown 30'
+check "a click on the tray icon shows the window" 'waitfor shown 100'
 wid=$(main_window)
 check "the window is an ordinary one again" '[ "$(wm_state "$wid")" = "Normal" ]'
 before=$(program_windows | wc -l)
@@ -128,7 +153,7 @@ shot shell-tray-menu.png
 xdotool key Escape
 sleep 0.3
 tray_icon_click 1
-check "the tray icon brings the hidden window back" 'waitfor shown 30'
+check "the tray icon brings the hidden window back" 'waitfor shown 100'
 check "SIGTERM closes the program with exit code 0" 'stop'
 
 # ---- 2. without a tray ----
@@ -141,6 +166,12 @@ check "it comes back like any window" 'waitfor "[ \"\$(wm_state $wid)\" = Normal
 xdotool windowminimize "$wid"
 sleep 1
 check "minimised without a tray, it stays iconic rather than hidden" '[ "$(wm_state "$wid")" = "Iconic" ]'
+xdotool windowactivate "$wid" 2>/dev/null || xdotool windowmap "$wid"
+start_tray
+check "a tray that starts after the program gets the icon" 'waitfor "tray_icon >/dev/null" 100'
+xdotool windowminimize "$wid"
+check "  and minimising now hides the window" 'waitfor "! shown && [ \"\$(wm_state $wid)\" != Iconic ]" 30'
+stop_tray
 check "SIGTERM closes it with exit code 0" 'stop'
 
 # ---- 3 and 4. the menus, the about box, and a close while a service updates ----
@@ -180,6 +211,11 @@ if [ -n "$shots" ]; then
   if waitfor '[ -n "$(xdotool search --onlyvisible --name "^About OlvaneKIV")" ]' 30; then
     shot shell-about.png
     about=$(xdotool search --onlyvisible --name "^About OlvaneKIV" | head -1)
+    # Motif hints: flags, functions, decorations. No minimise (function 0x8, decoration 0x20) or
+    # maximise (0x10, 0x40); some window managers draw their own buttons all the same.
+    hints=$(xprop -id "$about" _MOTIF_WM_HINTS | sed -n 's/.* = //p')
+    check "the about box asks for no minimise or maximise" \
+      'IFS=", " read -r _ f d _ <<<"$hints" && (( (f & 0x18) == 0 && (d & 0x60) == 0 ))'
     xdotool windowactivate --sync "$about" key --window "$about" Escape 2>/dev/null || true
     waitfor '[ -z "$(xdotool search --onlyvisible --name "^About OlvaneKIV")" ]' 30
   fi
@@ -187,13 +223,18 @@ fi
 log() { cat "$root"/DebugFiles/*.log; }
 check "an update of the HTTP output runs" \
   'waitfor "log | grep -q \"Started KIVService.UpdateOutputType(14)\"" 100'
-xdotool windowactivate --sync "$wid" 2>/dev/null || true
-xdotool key --window "$wid" alt+F4
-sleep 1
-xdotool key y  # are you sure? Yes
-sleep 1
-xdotool key Return  # close when the update has finished? Yes (the default)
-check "the waiting window shows while the update runs" 'waitfor "waiting_window >/dev/null && kill -0 $pid" 30'
+close_main() {  # the window manager's close (Alt+F4), again if it did not reach the window
+  for _ in 1 2 3; do
+    xdotool windowactivate --sync "$wid" 2>/dev/null || true
+    xdotool key --window "$wid" alt+F4
+    waitfor 'question >/dev/null' 50 && return 0
+  done
+  return 1
+}
+close_main
+check "the close asks first" 'answer y'  # are you sure? Yes
+check "  then asks about the running update" 'answer Return'  # close when it has finished? Yes, the default
+check "the waiting window shows while the update runs" 'waitfor "waiting_window >/dev/null && kill -0 $pid" 100'
 if w=$(waiting_window); then
   eval "$(xdotool getwindowgeometry --shell "$w")"
   wx=$((X + WIDTH / 2)); wy=$((Y + HEIGHT / 2))

@@ -3,6 +3,7 @@
 // icon's Restore.
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
 
@@ -18,8 +19,9 @@ void frmMain::AddTrayIcon() {
   trayIcon_->setObjectName(QStringLiteral("trayIcon"));
   trayIcon_->setToolTip(ProgramIdentity::current().title);
   connect(trayIcon_, &QSystemTrayIcon::activated, this, &frmMain::trayIconActivated);
-  // Shown only where there is a tray; where the tray comes later Qt embeds the icon then.
-  if (QSystemTrayIcon::isSystemTrayAvailable()) trayIcon_->show();
+  // On X11 a tray that starts later (the desktop's panel after the program) gets the icon then.
+  if (QSystemTrayIcon::isSystemTrayAvailable() || QGuiApplication::platformName() == QLatin1String("xcb"))
+    trayIcon_->show();
 }
 
 void frmMain::RemoveTrayIcon() {
