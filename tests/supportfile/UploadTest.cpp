@@ -128,7 +128,9 @@ TEST_F(Upload, RefusedLogOnAndCancelLeaveNothingOnTheServer) {
   ASSERT_EQ(events_.lines.size(), 2);
   EXPECT_TRUE(events_.lines[1].contains(QStringLiteral("530"))) << events_.lines[1].toStdString();
 
-  startFtp();
+  // The same server, now with the right password.
+  setUploadSettings(QStringLiteral("ftp://127.0.0.1:%1/%2").arg(ftp_.port()).arg(ftp_.folder()), ftp_.user(),
+                    ftp_.password());
   events_.lines.clear();
   events_.cancelUpload = [] { return true; };
   EXPECT_EQ(upload(), SupportFileGenerator::kUploadCancelled);
