@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -228,6 +229,12 @@ bool waitForText(const QString& path, const QString& text, int ms = 20000) {
 }
 
 TEST(ControllerProgram, APlayoutSystemDrivesTheRealProgramAndItsOutputs) {
+  // The program listens on the fixed ports 6901 to 6920. Another run of this test on the same
+  // machine (a second build's suite) would take some of them, and its relay would log on at our
+  // copy: one run at a time, machine-wide.
+  QLockFile ports(QDir::temp().filePath(QStringLiteral("kestrune-control-ports.lock")));
+  ports.setStaleLockTime(0);
+  ASSERT_TRUE(ports.tryLock(300000)) << "another run kept the control ports for five minutes";
   DisplayServerProgram muxgate(QStringLiteral("Radio One"), QStringLiteral("dab-secret"), QStringLiteral("Radio One"));
   ASSERT_TRUE(muxgate.start());
   TcpDevice device;
@@ -306,7 +313,10 @@ TEST(ControllerProgram, APlayoutSystemDrivesTheRealProgramAndItsOutputs) {
       << fileText(firstFile).toStdString();
   EXPECT_GE(sent.elapsed(), 1500);
   EXPECT_FALSE(containsUpdateStart(handlingOf(first.log(), setItem))) << joined(handlingOf(first.log(), setItem));
-  ASSERT_TRUE(waitForText(secondFile, "now=Night Bus|presenter="));
+  ASSERT_TRUE(waitForText(secondFile, "now=Night Bus|presenter="))
+      << fileText(secondFile).toStdString() << "\n--- the relay's link:\n"
+      << joined(first.log().filter(QStringLiteral("Control client"))) << "\n--- the second copy:\n"
+      << joined(second.log());
   EXPECT_TRUE(containsUpdateStart(handlingOf(second.log(), setItem))) << joined(handlingOf(second.log(), setItem));
   ASSERT_TRUE(waitUntil([&] { return muxgate.receivedLines().contains("SET_DLS Now: Night Bus"); }, 15000) ==
               WaitResult::Done)
