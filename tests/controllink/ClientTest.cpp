@@ -1,7 +1,6 @@
 // Our network client against our control server on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include <QTcpServer>
 #include <memory>
@@ -140,16 +139,24 @@ TEST_F(ClientFixture, BothEndsOfTheLinkKeepAlive) {
   ClientEvents seen(*relay);
   ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlGranted")));
   // While a line is still unacknowledged the kernel shows the retransmit timer instead, so the
-  // keep-alive timers are looked for until both ends are quiet.
+  // keep-alive timers are looked for until both ends are quiet. The port came from the kernel:
+  // another test's connection to a port it believes closed may be on it too, so what counts is a
+  // connection whose two ends (server side and client side) both keep alive.
   QList<TcpEntry> entries;
   const bool keptAlive = waitFor([&] {
     entries = establishedOnPort(port);
-    return entries.size() == 2 &&
-           std::all_of(entries.begin(), entries.end(), [](const TcpEntry& e) { return e.timer == 2; });
+    for (const TcpEntry& server : entries) {
+      if (server.localPort != port || server.timer != 2) continue;
+      for (const TcpEntry& client : entries)
+        if (client.localPort == server.remotePort && client.remotePort == port && client.timer == 2) return true;
+    }
+    return false;
   });
-  ASSERT_EQ(entries.size(), 2);
+  std::string seenEntries;
   for (const TcpEntry& e : entries)
-    EXPECT_TRUE(keptAlive && e.timer == 2) << "timer " << e.timer << ", " << e.localPort << " to " << e.remotePort;
+    seenEntries += std::to_string(e.localPort) + " to " + std::to_string(e.remotePort) + ", timer " +
+                   std::to_string(e.timer) + "\n";
+  EXPECT_TRUE(keptAlive) << seenEntries;
 }
 
 TEST_F(ClientFixture, ConnectAndDisconnectCyclesLeaveNothingBehind) {
