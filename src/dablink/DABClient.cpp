@@ -107,13 +107,13 @@ void DABClientPrivate::onReadyRead() {
   reading = true;
   // A handler may close or restart the link; lines left from the old link are then dropped.
   while (alive && socket == from) {
-    const qsizetype end = work.indexOf(dab::wire::kLineEnd, pos);
-    if ((end < 0 ? work.size() : end) - pos > dab::wire::kMaxLineBytes) {
+    QString line;
+    const dab::wire::Take taken = dab::wire::takeLine(work, pos, line);
+    if (taken == dab::wire::Take::Overlong) {
       overlong(from);
       return;
     }
-    std::optional<QString> line = dab::wire::takeLine(work, pos);
-    if (!line) {
+    if (taken == dab::wire::Take::NoLineEnd) {
       work = work.mid(pos) + buffer;
       buffer.clear();
       pos = 0;
@@ -121,8 +121,8 @@ void DABClientPrivate::onReadyRead() {
       buffer = work;
       break;
     }
-    dab::wire::trace(QStringLiteral("DABClient: received "), *line);
-    handleLine(*line);
+    dab::wire::trace(QStringLiteral("DABClient: received "), line);
+    handleLine(line);
   }
   if (alive) reading = false;
 }

@@ -21,12 +21,13 @@ QByteArray encodeLine(const QString& text) {
 
 QString decode(const QByteArray& bytes) { return codepage::toUnicode(bytes); }
 
-std::optional<QString> takeLine(const QByteArray& buffer, qsizetype& pos) {
+Take takeLine(const QByteArray& buffer, qsizetype& pos, QString& line) {
   const qsizetype end = buffer.indexOf(kLineEnd, pos);
-  if (end < 0) return std::nullopt;
-  QString line = decode(buffer.mid(pos, end - pos));
+  if ((end < 0 ? buffer.size() : end) - pos > kMaxLineBytes) return Take::Overlong;
+  if (end < 0) return Take::NoLineEnd;
+  line = decode(buffer.mid(pos, end - pos));
   pos = end + 1;
-  return line;
+  return Take::Line;
 }
 
 void closeQuietly(QTcpSocket* socket) {

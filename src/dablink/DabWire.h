@@ -2,7 +2,6 @@
 // Internal to the library: the pieces of the DAB link wire that both controls share.
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 class QTcpSocket;
 
@@ -17,11 +16,14 @@ constexpr qsizetype kMaxLineBytes = 64 * 1024;
 QByteArray encodeLine(const QString& text);
 QString decode(const QByteArray& bytes);
 
-// Reads the next complete line (up to the next CR) of `buffer` from `pos` on and moves `pos`
-// behind its CR; nothing when no CR follows. Callers drop the consumed part once, so a read of
-// many lines costs no more than its length. Decoding happens per whole line, so a multi-byte
-// character that a TCP read cut in two is still read correctly.
-std::optional<QString> takeLine(const QByteArray& buffer, qsizetype& pos);
+// Reads the next complete line (up to the next CR) of `buffer` from `pos` on into `line` and
+// moves `pos` behind its CR. Callers drop the consumed part once, so a read of many lines costs
+// no more than its length. Decoding happens per whole line, so a multi-byte character that a TCP
+// read cut in two is still read correctly. Overlong: the text from `pos` up to the next CR (or
+// to the end, when none follows yet) is longer than kMaxLineBytes; `pos` and `line` are then
+// left as they were, and so they are when no CR follows.
+enum class Take { Line, NoLineEnd, Overlong };
+Take takeLine(const QByteArray& buffer, qsizetype& pos, QString& line);
 
 // Closes a socket from our side: its notifications no longer reach its owner, data already
 // written still leaves in order, and the socket deletes itself once closed (or after a grace

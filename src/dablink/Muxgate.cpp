@@ -207,16 +207,16 @@ void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& da
   qsizetype pos = 0;
   conn(n).busy = true;
   while (alive && conn(n).socket == from) {
-    const qsizetype end = work.indexOf(dab::wire::kLineEnd, pos);
-    if ((end < 0 ? work.size() : end) - pos > Muxgate::kMaxLineBytes) {
+    QString line;
+    const dab::wire::Take taken = dab::wire::takeLine(work, pos, line);
+    if (taken == dab::wire::Take::Overlong) {
       dab::wire::trace(QStringLiteral("Muxgate: connection %1 sent a line longer than %2 bytes, closing it")
                            .arg(n)
                            .arg(Muxgate::kMaxLineBytes));
       onPeerEnded(n, from);
       return;
     }
-    std::optional<QString> line = dab::wire::takeLine(work, pos);
-    if (!line) {
+    if (taken == dab::wire::Take::NoLineEnd) {
       work = work.mid(pos) + conn(n).buffer;
       conn(n).buffer.clear();
       pos = 0;
@@ -224,8 +224,8 @@ void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& da
       conn(n).buffer = work;  // waits for its CR
       break;
     }
-    dab::wire::trace(QStringLiteral("Muxgate: connection %1 received ").arg(n), *line);
-    handleLine(n, *line);
+    dab::wire::trace(QStringLiteral("Muxgate: connection %1 received ").arg(n), line);
+    handleLine(n, line);
   }
   if (alive) conn(n).busy = false;
 }
