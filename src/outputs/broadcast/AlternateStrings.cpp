@@ -105,4 +105,10 @@ std::optional<QString> ChooseCandidateText(const QString& mainText, const QStrin
   return candidates[index];
 }
 
+QString LimitAndAppend(const QString& text, qint32 MaxNumberChars, const QString& AppendCharsFormat) {
+  const QString append = AppendCharsFormat.isEmpty() ? QString() : GeneralTools::DecodeEscapes(AppendCharsFormat);
+  if (MaxNumberChars <= 0) return text + append;
+  return text.left(GeneralTools::MaxLong(0, MaxNumberChars - int(append.size()))) + append;
+}
+
 }  // namespace kestrune

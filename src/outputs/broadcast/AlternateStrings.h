@@ -28,6 +28,11 @@ std::optional<QString> ChooseCandidateText(const QString& mainText, const QStrin
                                            bool AlternateStringsWhenEmpty, const QString& ownTemplate,
                                            cKIVService& service, QStringList& extraFiles);
 
+// `text` cut so that it and the appended characters (`AppendCharsFormat` with its "{hh}" escapes
+// decoded) hold no more than `MaxNumberChars` characters together (<= 0: no limit), followed by
+// those characters. The appended characters themselves are never cut.
+QString LimitAndAppend(const QString& text, qint32 MaxNumberChars, const QString& AppendCharsFormat);
+
 namespace alternatestrings {
 
 // The schedule-file entries' file names, as ChooseCandidateText reads them.

@@ -1,5 +1,7 @@
 #include "outputs/broadcast/DailyLog.h"
 
+#include "common/FileSystemTools.h"
+#include "common/GeneralTools.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -22,6 +24,11 @@ QString LogFolder(const QString& loggingPath, const QString& folderName) {
 
 QString LogFileOfToday(const QString& folder) {
   return joinPath(folder, Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log"));
+}
+
+bool AppendToToday(const QString& folder, const QString& text) {
+  FileSystemTools::CreateFolder(folder, 0);
+  return GeneralTools::AppendToFile(LogFileOfToday(folder), true, text);
 }
 
 }  // namespace kestrune::dailylog

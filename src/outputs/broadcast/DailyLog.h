@@ -17,4 +17,8 @@ QString LogFolder(const QString& loggingPath, const QString& folderName);
 // Today's file (the program's clock) in `folder`.
 QString LogFileOfToday(const QString& folder);
 
+// Adds `text` as a time-stamped entry to today's file in `folder`, making the folder first when
+// it is missing; false when the file could not be written.
+bool AppendToToday(const QString& folder, const QString& text);
+
 }  // namespace kestrune::dailylog

@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include "common/DebugLog.h"
-#include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
 #include "dablink/DABClient.h"
 #include "dablink/Muxgate.h"
@@ -26,7 +25,6 @@ const QString cDABOutput::kDefaultTemplate = QStringLiteral(
 namespace {
 
 void trace(const QString& text, int action = indent::None, int level = 5) { WriteDebugLine(text, level, action); }
-
 
 }  // namespace
 
@@ -244,10 +242,7 @@ bool cDABOutput::FinishOutput(cKIVService*, qint32) {
 
 void cDABOutput::SendDLSText(cKIVService* ParentService, const QString& Text) {
   trace(QStringLiteral("Start cDABOutput:SendDLSText"), indent::In, 10);
-  const QString append = AppendCharsFormat.isEmpty() ? QString() : GeneralTools::DecodeEscapes(AppendCharsFormat);
-  QString text = Text;
-  if (MaxNumberChars > 0) text = text.left(GeneralTools::MaxLong(0, MaxNumberChars - int(append.size())));
-  text += append;
+  const QString text = LimitAndAppend(Text, MaxNumberChars, AppendCharsFormat);
   if (!text.isEmpty()) {
     const QString printable = GeneralTools::MakePrintable(text);
     // No log without a log folder: an empty one would put the logs below the filesystem root.
@@ -257,8 +252,7 @@ void cDABOutput::SendDLSText(cKIVService* ParentService, const QString& Text) {
                          QLatin1Char('_') + ServiceName);
     if (!folder.isEmpty()) {
       trace(QStringLiteral("Checking Log File Path ") + folder);
-      FileSystemTools::CreateFolder(folder, 0);
-      GeneralTools::AppendToFile(dailylog::LogFileOfToday(folder), true, printable);
+      dailylog::AppendToToday(folder, printable);
     }
     trace(QStringLiteral("Sending DLS '") + printable + QLatin1Char('\''));
     Client()->SetDLS(text);

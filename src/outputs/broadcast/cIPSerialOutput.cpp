@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "common/DebugLog.h"
-#include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
 #include "outputs/broadcast/AlternateStrings.h"
 #include "outputs/broadcast/DailyLog.h"
@@ -189,14 +188,11 @@ bool cIPSerialOutput::UpdateOutput(cKIVService* ParentService, qint32) {
     traceEnd("Exit as no strings to choose from");
     return false;
   }
-  QString text = *chosen;
-  if (text.isEmpty()) {
+  if (chosen->isEmpty()) {
     traceEnd("Exit as nothing to send");
     return false;
   }
-  const QString append = AppendCharsFormat.isEmpty() ? QString() : GeneralTools::DecodeEscapes(AppendCharsFormat);
-  if (MaxNumberChars > 0) text = text.left(GeneralTools::MaxLong(0, MaxNumberChars - int(append.size())));
-  SendString(ParentService, text + append);
+  SendString(ParentService, LimitAndAppend(*chosen, MaxNumberChars, AppendCharsFormat));
   traceEnd("Finished Serial.UpdateOutput");
   return false;
 }
@@ -230,11 +226,10 @@ bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strS
       trace(QStringLiteral("Adding to Log File"));
       const QString folder = LogFolder(ParentService->LoggingPath, commControl_->Address());
       trace(QStringLiteral("Checking Log File Path ") + folder);
-      FileSystemTools::CreateFolder(folder, 0);
-      const QString file = dailylog::LogFileOfToday(folder);
       // A log that cannot be written is no reason to keep the text from the device.
-      if (!GeneralTools::AppendToFile(file, true, printable))
-        trace(QStringLiteral("Problem adding to Log File: ") + file + QStringLiteral(" could not be written"));
+      if (!dailylog::AppendToToday(folder, printable))
+        trace(QStringLiteral("Problem adding to Log File: ") + dailylog::LogFileOfToday(folder) +
+              QStringLiteral(" could not be written"));
     }
     if (UseSlowSend) {
       trace(QStringLiteral("Slow sending Serial '") + printable + QLatin1Char('\''));
