@@ -123,13 +123,6 @@ void IPSerialPropertiesModel::maxLengthClicked(bool ticked) {
   maxLengthEnabled = ticked;
 }
 
-bool IPSerialPropertiesModel::settingsKeyAllowed(const QString& keyText) { return keyText != QStringLiteral(" "); }
-
-bool IPSerialPropertiesModel::maxLengthKeyAllowed(const QString& keyText) {
-  if (keyText.isEmpty()) return true;  // cursor and function keys carry no character
-  return GeneralTools::FilterKeyAscii(keyText.at(0).unicode(), 1) != 0;
-}
-
 std::optional<IPSerialPropertiesModel::Refusal> IPSerialPropertiesModel::ok(cIPSerialOutput* target) const {
   const std::optional<qint32> data = connectionData();
   if (!data) return Refusal{QStringLiteral("You must select a valid Com Port "), mb::OkOnly | mb::Information};

@@ -36,9 +36,9 @@ class IPSerialPropertiesModel {
   // The settings box lost the focus: a TCP address without a port gets ":8000".
   void settingsFocusLost();
   void maxLengthClicked(bool ticked);
-  // Key filters: the settings box takes no blank; the length box digits and editing keys only.
-  static bool settingsKeyAllowed(const QString& keyText);
-  static bool maxLengthKeyAllowed(const QString& keyText);
+  // The settings box's key filter: it takes no blank (the length box takes digits and editing
+  // keys only).
+  static bool settingsKeyAllowed(int keyAscii) { return keyAscii != ' '; }
 
   struct Refusal {
     QString text;

@@ -1,27 +1,24 @@
 #include "outputs/broadcast/frmDABOutputProperties.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/ControlTools.h"
-#include "common/GeneralTools.h"
 #include "common/HeadingBand.h"
 #include "common/Localisation.h"
 #include "common/ModalDialog.h"
+#include "common/OkCancelButtons.h"
 #include "common/frmListStrings.h"
 #include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/broadcast/cDABOutput.h"
@@ -114,18 +111,15 @@ frmDABOutputProperties::frmDABOutputProperties(QWidget* owner) : QDialog(owner) 
   tbsOptions->addTab(informationPage, QStringLiteral("Information Options"));
   layout->addWidget(tbsOptions);
 
-  auto* buttons = new QHBoxLayout;
-  cmdOK = new QPushButton(QStringLiteral("OK"), this);
-  cmdOK->setDefault(true);
-  cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  buttons->addStretch(1);
-  buttons->addWidget(cmdOK);
-  buttons->addWidget(cmdCancel);
-  layout->addLayout(buttons);
+  const OkCancelButtons buttons = makeOkCancelButtons(this);
+  cmdOK = buttons.ok;
+  cmdCancel = buttons.cancel;
+  layout->addLayout(buttons.row);
 
   for (QLineEdit* box :
        {txtServerName, txtServerPort, txtServiceName, txtServicePassword, txtAppendChars, txtPollSeconds, txtMaxLength})
-    box->installEventFilter(this);
+    ControlTools::SelectAllOnFocus(box);
+  ControlTools::FilterTypedKeys(txtMaxLength, 1);
 
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
@@ -275,17 +269,6 @@ bool frmDABOutputProperties::eventFilter(QObject* watched, QEvent* event) {
   if (watched == txtSimpleText->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     cmdUseFormatCreator_Click();
     return true;
-  }
-  auto* box = qobject_cast<QLineEdit*>(watched);
-  if (box && event->type() == QEvent::FocusIn) {
-    // After the click that gave the focus, which would place the cursor instead.
-    QTimer::singleShot(0, box, [box] { ControlTools::SelectAllText(box); });
-  } else if (box == txtMaxLength && event->type() == QEvent::KeyPress) {
-    const QString typed = static_cast<QKeyEvent*>(event)->text();
-    if (!typed.isEmpty()) {
-      const int code = typed.at(0).unicode();
-      if (code > 255 || GeneralTools::FilterKeyAscii(code, 1) == 0) return true;
-    }
   }
   return QDialog::eventFilter(watched, event);
 }

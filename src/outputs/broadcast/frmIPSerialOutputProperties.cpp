@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,7 +12,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 
 #include "common/ControlTools.h"
@@ -22,6 +20,7 @@
 #include "common/HeadingBand.h"
 #include "common/Localisation.h"
 #include "common/ModalDialog.h"
+#include "common/OkCancelButtons.h"
 #include "common/frmListStrings.h"
 #include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/broadcast/cIPSerialOutput.h"
@@ -163,12 +162,9 @@ frmIPSerialOutputProperties::frmIPSerialOutputProperties(QWidget* owner)
     page->addStretch(1);
   }
 
-  cmdOK = named(new QPushButton(tr("OK")), "cmdOK");
-  cmdCancel = named(new QPushButton(tr("Cancel")), "cmdCancel");
-  cmdOK->setDefault(true);
-  const int buttonWidth = twipsToPixelsX(this, 1215);
-  cmdOK->setMinimumWidth(buttonWidth);
-  cmdCancel->setMinimumWidth(buttonWidth);
+  const OkCancelButtons buttons = makeOkCancelButtons(this);
+  cmdOK = buttons.ok;
+  cmdCancel = buttons.cancel;
 
   auto* main = new QVBoxLayout(this);
   const int margin = twipsToPixelsX(this, 120);
@@ -176,11 +172,7 @@ frmIPSerialOutputProperties::frmIPSerialOutputProperties(QWidget* owner)
   main->addWidget(picOutputType);
   main->addWidget(tbsOptions);
   main->addWidget(tbsText, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(cmdOK);
-  buttons->addWidget(cmdCancel);
-  main->addLayout(buttons);
+  main->addLayout(buttons.row);
   resize(twipsToPixelsX(this, 7800), twipsToPixelsY(this, 8400));
 
   connect(cmdOK, &QPushButton::clicked, this, &frmIPSerialOutputProperties::cmdOK_Click);
@@ -199,9 +191,11 @@ frmIPSerialOutputProperties::frmIPSerialOutputProperties(QWidget* owner)
     model_.maxLengthClicked(ticked);
     refresh();
   });
-  for (QWidget* box : {static_cast<QWidget*>(txtSettings), static_cast<QWidget*>(txtMaxLength),
-                       static_cast<QWidget*>(txtAppendChars), txtSimpleText->viewport()})
-    box->installEventFilter(this);
+  for (QLineEdit* box : {txtSettings, txtMaxLength, txtAppendChars}) ControlTools::SelectAllOnFocus(box);
+  ControlTools::FilterTypedKeys(txtSettings, &IPSerialPropertiesModel::settingsKeyAllowed);
+  ControlTools::FilterTypedKeys(txtMaxLength, 1);
+  txtSettings->installEventFilter(this);
+  txtSimpleText->viewport()->installEventFilter(this);
 
   refresh();
 }
@@ -266,35 +260,14 @@ void frmIPSerialOutputProperties::refresh() {
 }
 
 bool frmIPSerialOutputProperties::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == txtSimpleText->viewport()) {
-    if (e->type() == QEvent::MouseButtonDblClick) {
-      cmdUseFormatCreator_Click();
-      return true;
-    }
-    return QDialog::eventFilter(watched, e);
+  if (watched == txtSimpleText->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    cmdUseFormatCreator_Click();
+    return true;
   }
-  auto* box = qobject_cast<QLineEdit*>(watched);
-  if (!box) return QDialog::eventFilter(watched, e);
-  switch (e->type()) {
-    case QEvent::KeyPress: {
-      const QString text = static_cast<QKeyEvent*>(e)->text();
-      if (box == txtSettings && !IPSerialPropertiesModel::settingsKeyAllowed(text)) return true;
-      if (box == txtMaxLength && !IPSerialPropertiesModel::maxLengthKeyAllowed(text)) return true;
-      break;
-    }
-    case QEvent::FocusIn:
-      // After the click that gave the focus has placed the cursor.
-      QTimer::singleShot(0, box, [box] { ControlTools::SelectAllText(box); });
-      break;
-    case QEvent::FocusOut:
-      if (box == txtSettings) {
-        collect();
-        model_.settingsFocusLost();
-        refresh();
-      }
-      break;
-    default:
-      break;
+  if (watched == txtSettings && e->type() == QEvent::FocusOut) {
+    collect();
+    model_.settingsFocusLost();
+    refresh();
   }
   return QDialog::eventFilter(watched, e);
 }
