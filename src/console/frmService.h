@@ -87,6 +87,8 @@ class frmService : public QMdiSubWindow, public iServiceView {
   void setUpGrids();
   void Form_Resize();
   void stretchLastColumn(ServiceGrid* grid);
+  // UpdateGridItemStatus for the outputs grid's row already found (0: the output has no row).
+  void writeOutputStatus(int row, qint32 outputType, int OutputNumber, bool ForceColour, qint32 lngColour);
   // The grids' and the window's mouse and keys (frmServiceMouse.cpp).
   void connectGridEvents();
   void grdOutputs_Click(int gridRow, int column);

@@ -66,8 +66,11 @@ void frmService::UpdateOutputList() {
 }
 
 void frmService::UpdateGridItemStatus(qint32 outputType, int OutputNumber, bool ForceColour, qint32 lngColour) {
+  writeOutputStatus(grdOutputs_->findRow(outputType, OutputNumber), outputType, OutputNumber, ForceColour, lngColour);
+}
+
+void frmService::writeOutputStatus(int row, qint32 outputType, int OutputNumber, bool ForceColour, qint32 lngColour) {
   const cKIVService* s = ServiceInfo();
-  const int row = grdOutputs_->findRow(outputType, OutputNumber);
   if (!s || row == 0) return;
   // An output removed since the last refill has a row but no output: its row stays as it is.
   const iKIVOutputPtr output = serviceOutput(*s, outputType, OutputNumber);
@@ -83,11 +86,12 @@ void frmService::refreshOutputStatus(qint32 outputType, int outputNumber) {
 void frmService::outputUpdateProgress(qint32 outputType, int outputNumber, qint32 colour) {
   // A minimised window shows nothing: the next refill after it is restored brings it up to date.
   if (isMinimised()) return;
-  if (const int row = grdOutputs_->findRow(outputType, outputNumber)) {
-    ServiceGrid::RepaintSuspension suspended(grdOutputs_);
-    grdOutputs_->setCellColours(row, outputsgrid::kOutputColumn, colour, outputsgrid::progressTextColour(colour));
-  }
-  UpdateGridItemStatus(outputType, outputNumber, false, 0);
+  // Four of these come for every output in every update: its row is looked up once for both cells.
+  const int row = grdOutputs_->findRow(outputType, outputNumber);
+  if (row == 0) return;
+  ServiceGrid::RepaintSuspension suspended(grdOutputs_);
+  grdOutputs_->setCellColours(row, outputsgrid::kOutputColumn, colour, outputsgrid::progressTextColour(colour));
+  writeOutputStatus(row, outputType, outputNumber, false, 0);
 }
 
 iServiceView::OutputRowTexts frmService::currentOutputRow() const {
