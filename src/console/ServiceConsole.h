@@ -50,9 +50,6 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   Q_OBJECT
 
  public:
-  // Information sources (the service's InfoSourceType).
-  static constexpr qint32 kSourceController = 0;
-  static constexpr qint32 kSourceGenericFile = 51;
   // The control server listens on this + the service's control port.
   static constexpr qint32 kControlPortBase = 6900;
   // A change of the information is sent once it has been quiet this long.

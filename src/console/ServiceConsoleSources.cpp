@@ -5,6 +5,7 @@
 
 #include "common/DebugLog.h"
 #include "console/ServiceConsole.h"
+#include "console/ServiceSettingsModel.h"
 #include "console/ServiceView.h"
 #include "platform/Paths.h"
 #include "service/OutputKinds.h"
@@ -14,7 +15,7 @@ namespace kestrune {
 
 void ServiceConsole::StartInformationSource() {
   switch (service_->InfoSourceType) {
-    case kSourceController: {
+    case ServiceSettingsModel::kSourceController: {
       if (service_->OlvaneTCPControlPort < 1) break;  // no port: the server stays silent
       const qint32 port = kControlPortBase + service_->OlvaneTCPControlPort;
       if (!server_->Listen(options_.listenPort ? options_.listenPort(port) : port)) {
@@ -29,7 +30,7 @@ void ServiceConsole::StartInformationSource() {
       }
       break;
     }
-    case kSourceGenericFile:
+    case ServiceSettingsModel::kSourceGenericFile:
       // Nobody logs on for a file: the service counts as connected from now on.
       service_->ControllerConnected();
       // A reopened service reads its file again at once, whatever file it now names.
@@ -44,7 +45,7 @@ void ServiceConsole::StartInformationSource() {
 }
 
 void ServiceConsole::tmrCheckInfoFile_Timer() {
-  if (!service_ || bUnloaded || service_->InfoSourceType != kSourceGenericFile) return;
+  if (!service_ || bUnloaded || service_->InfoSourceType != ServiceSettingsModel::kSourceGenericFile) return;
   const QString fileName = service_->InfoSourceFileName;
   if (fileName.isEmpty()) return;
   const QFileInfo info(nativePath(fileName));

@@ -19,7 +19,8 @@ struct ServiceSettingsModel {
   enum Page { kGeneralPage = 0, kSourcePage = 1, kUpdatesPage = 2, kSocialPage = 3 };
   // The output kinds with a periodic update, in the order their check boxes stand.
   enum PeriodicKind { kDAB = 0, kEncoder, kFileFTP, kHTTP, kSerial, kPeriodicKinds };
-  // The information sources the dialog offers, by the code the service stores.
+  // The information sources the dialog offers and the service window starts, by the code the
+  // service stores as its InfoSourceType.
   static constexpr qint32 kSourceController = 0;
   static constexpr qint32 kSourceGenericFile = 51;
   // The control ports offered: the service listens on 6900 + the port.
