@@ -182,6 +182,11 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   void OutputUpdateUpdated(qint32 outputType, int outputNumber);
   void OutputUpdateFinished(qint32 outputType, int outputNumber);
   void ServiceWorkEnded();
+  // True when the window unloaded, its service went or the console itself was deleted while a
+  // dialog or a wait held the message loop.
+  static bool windowGone(const QPointer<ServiceConsole>& self);
+  // windowGone for an add, which then writes its exit line.
+  static bool addAbandoned(const QPointer<ServiceConsole>& self);
   void whenServiceIdle(std::function<void()> change);
   void runDeferredOutputChanges();
   bool addBuiltInOutput(int type, const QString& kindKey);

@@ -233,7 +233,7 @@ void ServiceConsole::SetItemsList(const QString& parameters) {
       if (i == 1 ? SetCurrentItem(item, false) : SetNextItem(qint16(i - 1), item, false)) changed = true;
     }
     // A new current item may have waited for the travel flag's send; the window may be gone.
-    if (!self || bUnloaded || !service_) return;
+    if (windowGone(self)) return;
   }
 
   trace(QStringLiteral("Erasing unused items"));

@@ -72,16 +72,23 @@ QString programTitle() { return ProgramIdentity::current().title; }
 
 }  // namespace
 
+bool ServiceConsole::windowGone(const QPointer<ServiceConsole>& self) {
+  return !self || self->bUnloaded || !self->service_;
+}
+
+bool ServiceConsole::addAbandoned(const QPointer<ServiceConsole>& self) {
+  if (!windowGone(self)) return false;
+  trace(QStringLiteral("Exit frmService:cmdAddOutput_Click - Form unloaded"), indent::Out);
+  return true;
+}
+
 void ServiceConsole::cmdAddOutput_Click() {
   if (!service_ || bUnloaded) return;
   BusyScope busy(this);
   QPointer<ServiceConsole> self(this);
   trace(QStringLiteral("Start frmService:cmdAddOutput_Click"), indent::In);
   const QString key = frmAddOutputType::chooseOutputType(view_ ? view_->dialogOwner() : nullptr);
-  if (!self || bUnloaded || !service_) {
-    trace(QStringLiteral("Exit frmService:cmdAddOutput_Click - Form unloaded"), indent::Out);
-    return;
-  }
+  if (addAbandoned(self)) return;
   trace(QStringLiteral("Selected ") + key);
   const bool custom = key.contains(QLatin1String(".ini"), Qt::CaseInsensitive);
   const int type = custom ? outputtype::Custom : static_cast<int>(GeneralTools::Val(key));
@@ -121,10 +128,7 @@ bool ServiceConsole::addBuiltInOutput(int type, const QString& kindKey) {
   }
   // The dialog belongs to no other window: the new output is nobody's until it is added.
   const iKIVOutputPtr confirmed = outputdialogs::showOutputDialog(type, output, nullptr);
-  if (!self || bUnloaded || !service_) {
-    trace(QStringLiteral("Exit frmService:cmdAddOutput_Click - Form unloaded"), indent::Out);
-    return false;
-  }
+  if (addAbandoned(self)) return false;
   if (!confirmed) return true;
   // These two dialogs hand back the object to keep; the others only say that the user confirmed.
   const bool handsBack = type == outputtype::FileFTP || type == outputtype::DAB;
@@ -145,18 +149,12 @@ bool ServiceConsole::addCustomOutput(const QString& kindKey) {
     return false;
   }
   const bool complete = custom->AskForVariables();
-  if (!self || bUnloaded || !service_) {
-    trace(QStringLiteral("Exit frmService:cmdAddOutput_Click - Form unloaded"), indent::Out);
-    return false;
-  }
+  if (addAbandoned(self)) return false;
   if (!complete) {
     const int base = custom->ActualOutputType();
     if (base == outputtype::Serial || base == outputtype::HTTP) {
       const iKIVOutputPtr confirmed = outputdialogs::showOutputDialog(base, custom->BaseOutput(), nullptr);
-      if (!self || bUnloaded || !service_) {
-        trace(QStringLiteral("Exit frmService:cmdAddOutput_Click - Form unloaded"), indent::Out);
-        return false;
-      }
+      if (addAbandoned(self)) return false;
       if (!confirmed) output.reset();
     }
   }
@@ -195,12 +193,12 @@ void ServiceConsole::EditOutput() {
     return;
   }
   QWidget* owner = view_->dialogOwner();
-  auto gone = [&] { return !self || bUnloaded || !service_; };
 
-  switch (editStyleOf(type)) {
+  const EditStyle style = editStyleOf(type);
+  switch (style) {
     case EditStyle::Replace: {
       const iKIVOutputPtr edited = outputdialogs::showOutputDialog(type, output, owner);
-      if (gone() || !edited || edited->outputType() != type) return;  // a cancel changes and stores nothing
+      if (windowGone(self) || !edited || edited->outputType() != type) return;  // a cancel changes and stores nothing
       whenServiceIdle([this, type, output, edited] {
         const int n = serviceOutputNumber(*service_, type, output.get());
         if (n == 0) return;  // removed while its dialog was open
@@ -215,11 +213,11 @@ void ServiceConsole::EditOutput() {
     case EditStyle::InPlace:
     case EditStyle::InPlaceSerial: {
       const bool confirmed = outputdialogs::showOutputDialog(type, output, owner) != nullptr;
-      if (gone()) return;
+      if (windowGone(self)) return;
       if (confirmed) {
         restartOutput(type, output, true);
       } else {
-        const bool refresh = editStyleOf(type) == EditStyle::InPlaceSerial;
+        const bool refresh = style == EditStyle::InPlaceSerial;
         whenServiceIdle([this, refresh] {
           if (refresh && view_) view_->UpdateOutputList();
           SaveSettings();
@@ -234,7 +232,7 @@ void ServiceConsole::EditOutput() {
         if (base == outputtype::HTTP || base == outputtype::Serial)
           outputdialogs::showOutputDialog(base, custom->BaseOutput(), owner);
       }
-      if (gone()) return;
+      if (windowGone(self)) return;
       restartOutput(type, output, true);
       return;
     }
@@ -260,7 +258,7 @@ void ServiceConsole::DeleteOutput() {
   const QString kind = view_->currentOutputRow().output;
   const int answer = messageBox(QStringLiteral("Do you want to delete this ") + kind + QStringLiteral(" output?"),
                                 mb::YesNo | mb::Question | mb::DefaultButton2, programTitle(), view_->dialogOwner());
-  if (!self || bUnloaded || !service_ || answer != mb::Yes) return;
+  if (windowGone(self) || answer != mb::Yes) return;
   // The row as it is now: the grid may have been refilled while the question was open.
   const iServiceView::OutputRowTexts row = view_->currentOutputRow();
   const int type = typeOfText(row.type);
