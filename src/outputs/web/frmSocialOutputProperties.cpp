@@ -4,20 +4,16 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/ControlTools.h"
 #include "common/DialogMetrics.h"
-#include "common/GeneralTools.h"
 #include "common/HeadingBand.h"
 #include "common/LengthLimitValidator.h"
 #include "common/Localisation.h"
@@ -72,7 +68,8 @@ frmSocialOutputProperties::frmSocialOutputProperties(const SocialDialogKind& kin
     account->addWidget(txtPageID, 2, 1);
     connect(optPostToWall, &QRadioButton::clicked, this, &frmSocialOutputProperties::optPostToWall_Click);
     connect(optPostPage, &QRadioButton::clicked, this, &frmSocialOutputProperties::optPostPage_Click);
-    txtPageID->installEventFilter(this);
+    ControlTools::SelectAllOnFocus(txtPageID);
+    ControlTools::FilterTypedKeys(txtPageID, 2);
   }
   account->setColumnStretch(1, 1);
   account->setColumnMinimumWidth(1, twipsToPixelsX(this, 3000));
@@ -117,7 +114,7 @@ frmSocialOutputProperties::frmSocialOutputProperties(const SocialDialogKind& kin
   layout->addWidget(tbsText);
   layout->addLayout(buttons.row);
 
-  txtUsername->installEventFilter(this);
+  ControlTools::SelectAllOnFocus(txtUsername);
 }
 
 void frmSocialOutputProperties::Form_Load() {
@@ -192,14 +189,6 @@ bool frmSocialOutputProperties::eventFilter(QObject* watched, QEvent* e) {
   if (watched == txtSimpleText->viewport() && e->type() == QEvent::MouseButtonDblClick) {
     cmdUseFormatCreator_Click();
     return true;
-  }
-  if (watched == txtUsername || (txtPageID && watched == txtPageID)) {
-    auto* box = static_cast<QLineEdit*>(watched);
-    if (e->type() == QEvent::FocusIn) QTimer::singleShot(0, box, [box] { ControlTools::SelectAllText(box); });
-    if (watched == txtPageID && e->type() == QEvent::KeyPress) {
-      const QString typed = static_cast<QKeyEvent*>(e)->text();
-      if (typed.size() == 1 && GeneralTools::FilterKeyAscii(typed.at(0).unicode(), 2) == 0) return true;
-    }
   }
   return QDialog::eventFilter(watched, e);
 }

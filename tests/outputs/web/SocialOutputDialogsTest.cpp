@@ -1,7 +1,9 @@
 // The Facebook and Twitter output dialogs, driven as the user drives them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -187,6 +189,17 @@ TEST(SocialDialogs, BoxLimitsAndKeys) {
   facebook.txtUsername->clear();
   QTest::keyClicks(facebook.txtUsername, QString(60, QLatin1Char('u')));
   EXPECT_EQ(facebook.txtUsername->text().size(), 50);
+}
+
+TEST(SocialDialogs, DeleteKeyEditsThePageBox) {
+  // On X11 the Delete key types DEL; the page box's character filter must let it do its work.
+  frmFacebookOutputProperties facebook;
+  facebook.clsOutput = facebookOutput(QStringLiteral("12345"));
+  facebook.Form_Load();
+  facebook.txtPageID->setCursorPosition(0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(127)));
+  QApplication::sendEvent(facebook.txtPageID, &press);
+  EXPECT_EQ(facebook.txtPageID->text(), "2345");
 }
 
 TEST(SocialDialogs, FormatCreatorEditsTheTemplate) {
