@@ -18,6 +18,7 @@
 #include "common/DialogMetrics.h"
 #include "common/Localisation.h"
 #include "common/ModalDialog.h"
+#include "common/OkCancelButtons.h"
 #include "outputs/web/frmGetFileParameters.h"
 #include "platform/UserInterface.h"
 
@@ -167,16 +168,9 @@ void frmFileOutputProperties::buildControls() {
   pageLayout->addWidget(frameMisc);
   tbsOptions->addTab(page, QStringLiteral("File Options"));
 
-  cmdOK = new QPushButton(QStringLiteral("OK"));
-  cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  cmdOK->setDefault(true);
-  cmdCancel = new QPushButton(QStringLiteral("Cancel"));
-  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-  for (QPushButton* b : {cmdOK, cmdCancel}) b->setMinimumWidth(twipsToPixelsX(this, 1215));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(cmdOK);
-  buttons->addWidget(cmdCancel);
+  const OkCancelButtons buttons = makeOkCancelButtons(this);
+  cmdOK = buttons.ok;
+  cmdCancel = buttons.cancel;
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, twipsToPixelsY(this, 120));
@@ -185,7 +179,7 @@ void frmFileOutputProperties::buildControls() {
   const int margin = twipsToPixelsX(this, 120);
   body->setContentsMargins(margin, 0, margin, 0);
   body->addWidget(tbsOptions, 1);
-  body->addLayout(buttons);
+  body->addLayout(buttons.row);
   layout->addLayout(body, 1);
   resize(twipsToPixelsX(this, 7400), twipsToPixelsY(this, 7600));
 }

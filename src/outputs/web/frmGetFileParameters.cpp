@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +21,7 @@
 #include "common/DialogMetrics.h"
 #include "common/Localisation.h"
 #include "common/ModalDialog.h"
+#include "common/OkCancelButtons.h"
 #include "platform/UserInterface.h"
 #include "templates/frmFormatCreator.h"
 
@@ -186,19 +186,12 @@ void frmGetFileParameters::buildPages() {
   tbsOptions->addTab(simplePage, QStringLiteral("Simple Text"));
 
   // ---- Below the pages ----
-  cmdOK = new QPushButton(QStringLiteral("OK"));
-  cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  cmdOK->setDefault(true);
-  cmdCancel = new QPushButton(QStringLiteral("Cancel"));
-  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-  for (QPushButton* b : {cmdOK, cmdCancel}) b->setMinimumWidth(twipsToPixelsX(this, 1215));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(cmdOK);
-  buttons->addWidget(cmdCancel);
+  const OkCancelButtons buttons = makeOkCancelButtons(this);
+  cmdOK = buttons.ok;
+  cmdCancel = buttons.cancel;
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tbsOptions);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.row);
   resize(twipsToPixelsX(this, 6900), twipsToPixelsY(this, 5200));
 }
 
@@ -323,11 +316,7 @@ void frmGetFileParameters::cmdBrowseDest_Click() {
 }
 
 void frmGetFileParameters::cmdUseFormatCreator_Click() {
-  frmFormatCreator creator(this);
-  creator.setFormatText(QString());
-  creator.setFormatText(model_.simpleText);
-  execModal(creator);
-  model_.simpleText = creator.FormatText();
+  model_.simpleText = frmFormatCreator::editFormat(this, model_.simpleText);
   refresh();
 }
 
