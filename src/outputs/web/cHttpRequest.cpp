@@ -156,8 +156,12 @@ void cHttpRequest::responseHeaders() {
   const int code = status.toInt();
   // A redirect that Qt follows is not the answer yet.
   if (code >= 300 && code < 400 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) return;
+  beginResponse(reply, code);
+}
+
+void cHttpRequest::beginResponse(QNetworkReply* reply, int status) {
   started_ = true;
-  status_ = code;
+  status_ = status;
   contentType_ = QString::fromLatin1(reply->rawHeader("Content-Type"));
   headers_ = reply->rawHeaderPairs();
   emit OnResponseStart(status_, contentType_);
@@ -189,11 +193,7 @@ void cHttpRequest::responseFinished() {
       responseHeaders();
       if (!self || reply != reply_) return;
       if (!started_) {  // a redirect status that was not followed
-        started_ = true;
-        status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        contentType_ = QString::fromLatin1(reply->rawHeader("Content-Type"));
-        headers_ = reply->rawHeaderPairs();
-        emit OnResponseStart(status_, contentType_);
+        beginResponse(reply, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
         if (!self || reply != reply_) return;
       }
     }

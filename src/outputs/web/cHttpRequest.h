@@ -81,6 +81,8 @@ class cHttpRequest : public QObject {
 
  private:
   void responseHeaders();
+  // Takes the status line and headers of `reply` as the answer and raises OnResponseStart.
+  void beginResponse(QNetworkReply* reply, int status);
   void responseData();
   void responseFinished();
   void authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
