@@ -82,7 +82,6 @@ class WebRequestOutput {
   // the output does not use.
   QString statusString(qint32& colour, bool showsConnected) const;
 
-  cHttpRequest& request() { return *request_; }
   static constexpr int kPieceIntervalMs = 500;
 
  private:

@@ -60,8 +60,6 @@ class cHttpRequest : public QObject {
 
   // The response of the last request (status 0 before a status line came).
   int Status() const { return status_; }
-  QString ContentType() const { return contentType_; }
-  QByteArray ResponseBody() const { return body_; }
   // The body as text: in the charset that the content type names, else in the code page.
   QString ResponseText() const;
   // Every response header as "Name: value" lines ended by CR LF.
