@@ -4,53 +4,11 @@
 #include "platform/Paths.h"
 #include "playout/PlayoutGeneralInterface.h"
 #include "service/cKIVService.h"
-#include "templates/TemplateCache.h"
 #include "templates/TemplateProgram.h"
 #include "templates/TemplateTag.h"
 #include "templates/TemplateText.h"
 
 namespace kestrune {
-
-namespace {
-
-// A social text compiled once: its literal runs and the "<name>" references to template files
-// between them. The files themselves are read at every expansion, since they may change.
-struct TemplateFileParts {
-  struct Part {
-    qsizetype offset = 0;  // a literal run of text ...
-    qsizetype length = 0;
-    QString name;  // ... or, when not empty, a template file
-  };
-  QString text;  // without a leading "####"
-  std::vector<Part> parts;
-
-  static std::shared_ptr<const TemplateFileParts> compile(const QString& source) {
-    using templatetext::mid1;
-    using templatetext::pos1;
-    auto c = std::make_shared<TemplateFileParts>();
-    c->text = keptText(source.startsWith(QLatin1String("####")) ? source.mid(4) : source);
-    const QString& t = c->text;
-    qsizetype copied = 0;  // 0-based: the text before this has its parts
-    qsizetype p = pos1(t, 1, QLatin1Char('<'));
-    while (p != 0) {
-      const qsizetype e = pos1(t, p + 1, QLatin1Char('>'));
-      const QStringView name = e ? mid1(t, p + 1, e - p - 1) : QStringView();
-      if (!name.isEmpty() && e >= 1) {
-        c->parts.push_back(Part{copied, p - 1 - copied, {}});
-        c->parts.push_back(Part{0, 0, name.toString()});
-        copied = e;
-        // What a file puts in place of the name is not searched again.
-        p = pos1(t, e + 1, QLatin1Char('<'));
-      } else {
-        p = pos1(t, p + 1, QLatin1Char('<'));
-      }
-    }
-    c->parts.push_back(Part{copied, t.size() - copied, {}});
-    return c;
-  }
-};
-
-}  // namespace
 
 void AddUniqueToList(QStringList& list, const QString& text, bool compareWholeText) {
   if (list.isEmpty()) {
@@ -115,20 +73,29 @@ QString ReadTemplateFile(const QString& name) {
 }
 
 QString ExpandTemplateFiles(const QString& text, cKIVService& service) {
-  thread_local CompiledTextCache<TemplateFileParts> cache(16, qsizetype(1) << 18);
-  const auto compiled = cache.get(text, 0, [](const QString& t) { return TemplateFileParts::compile(t); });
+  using templatetext::mid1;
+  using templatetext::pos1;
+  // The files are read at every expansion, since they may change.
+  const QStringView t = text.startsWith(QLatin1String("####")) ? QStringView(text).mid(4) : QStringView(text);
   QString expanded;
   {
     TextWriter out(expanded);
-    for (const TemplateFileParts::Part& part : compiled->parts) {
-      if (part.name.isEmpty()) {
-        out.append(QStringView(compiled->text).mid(part.offset, part.length));
+    qsizetype copied = 0;  // 0-based: the text before this is in `out`
+    qsizetype p = pos1(t, 1, QLatin1Char('<'));
+    while (p != 0) {
+      const qsizetype e = pos1(t, p + 1, QLatin1Char('>'));
+      const QStringView name = e ? mid1(t, p + 1, e - p - 1) : QStringView();
+      if (name.isEmpty()) {
+        p = pos1(t, p + 1, QLatin1Char('<'));
         continue;
       }
-      // A missing or empty file takes its name out of the text.
-      const QString content = ReadTemplateFile(part.name);
-      renderTemplateInto(out, content, service, QString(), nullptr, rendermode::Plain);
+      out.append(t.mid(copied, p - 1 - copied));
+      // A missing or empty file takes its name out of the text; what it puts in is not searched again.
+      renderTemplateInto(out, ReadTemplateFile(name.toString()), service, QString(), nullptr, rendermode::Plain);
+      copied = e;
+      p = pos1(t, e + 1, QLatin1Char('<'));
     }
+    out.append(t.mid(copied));
   }
   return expanded;
 }
