@@ -4,68 +4,27 @@
 
 namespace kestrune {
 
-namespace {
-
-struct KindOperations {
-  int type;
-  iKIVOutputPtr (cKIVService::*get)(int) const;
-  int (cKIVService::*add)(iKIVOutputPtr);
-  void (cKIVService::*replace)(int, iKIVOutputPtr);
-  void (cKIVService::*remove)(int);
-};
-
-constexpr KindOperations kKinds[] = {
-    {outputtype::DAB, &cKIVService::DABOutput, &cKIVService::AddDABOutput, &cKIVService::setDABOutput,
-     &cKIVService::RemoveDABOutput},
-    {outputtype::Encoder, &cKIVService::EncoderOutput, &cKIVService::AddEncoderOutput,
-     &cKIVService::setEncoderOutput, &cKIVService::RemoveEncoderOutput},
-    {outputtype::Custom, &cKIVService::CustomOutput, &cKIVService::AddCustomOutput, &cKIVService::setCustomOutput,
-     &cKIVService::RemoveCustomOutput},
-    {outputtype::Serial, &cKIVService::SerialOutput, &cKIVService::AddSerialOutput, &cKIVService::setSerialOutput,
-     &cKIVService::RemoveSerialOutput},
-    {outputtype::KIVRelay, &cKIVService::KIVRelayOutput, &cKIVService::AddKIVRelayOutput,
-     &cKIVService::setKIVRelayOutput, &cKIVService::RemoveKIVRelayOutput},
-    {outputtype::HTTP, &cKIVService::HTTPOutput, &cKIVService::AddHTTPOutput, &cKIVService::setHTTPOutput,
-     &cKIVService::RemoveHTTPOutput},
-    {outputtype::FileFTP, &cKIVService::FileFTPOutput, &cKIVService::AddFileFTPOutput,
-     &cKIVService::setFileFTPOutput, &cKIVService::RemoveWebOutput},
-    {outputtype::Twitter, &cKIVService::TwitterOutput, &cKIVService::AddTwitterOutput,
-     &cKIVService::setTwitterOutput, &cKIVService::RemoveTwitterOutput},
-    {outputtype::Facebook, &cKIVService::FacebookOutput, &cKIVService::AddFacebookOutput,
-     &cKIVService::setFacebookOutput, &cKIVService::RemoveFacebookOutput},
-};
-
-const KindOperations* kindOf(int type) {
-  for (const KindOperations& k : kKinds) {
-    if (k.type == type) return &k;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 iKIVOutputPtr serviceOutput(const cKIVService& service, int outputType, int outputNumber) {
-  const KindOperations* k = kindOf(outputType);
-  return k ? (service.*k->get)(outputNumber) : nullptr;
+  return service.outputAt(outputType, outputNumber);
 }
 
 int addServiceOutput(cKIVService& service, int outputType, iKIVOutputPtr output) {
-  const KindOperations* k = kindOf(outputType);
-  if (!k || !output) return 0;
-  return (service.*k->add)(std::move(output));
+  if (!isOutputKind(outputType) || !output) return 0;
+  return service.addOutput(outputType, std::move(output));
 }
 
 bool replaceServiceOutput(cKIVService& service, int outputType, int outputNumber, iKIVOutputPtr output) {
-  const KindOperations* k = kindOf(outputType);
-  if (!k || !output) return false;
-  (service.*k->replace)(outputNumber, std::move(output));
+  if (!isOutputKind(outputType) || !output) return false;
+  if (outputType == outputtype::DAB)
+    service.setDABOutput(outputNumber, std::move(output));  // stops a running DAB output once more first
+  else
+    service.replaceOutput(outputType, outputNumber, std::move(output));
   return true;
 }
 
 bool removeServiceOutput(cKIVService& service, int outputType, int outputNumber) {
-  const KindOperations* k = kindOf(outputType);
-  if (!k) return false;
-  (service.*k->remove)(outputNumber);
+  if (!isOutputKind(outputType)) return false;
+  service.removeOutput(outputType, outputNumber);
   return true;
 }
 

@@ -253,6 +253,11 @@ class cKIVService : public QObject {
   void replaceOutput(int type, int number, iKIVOutputPtr output);
   std::vector<iKIVOutputPtr>* listOf(int type);
   const std::vector<iKIVOutputPtr>* listOf(int type) const;
+  // The operations by type number (service/ServiceOutputs.h) work on the lists directly.
+  friend iKIVOutputPtr serviceOutput(const cKIVService& service, int outputType, int outputNumber);
+  friend int addServiceOutput(cKIVService& service, int outputType, iKIVOutputPtr output);
+  friend bool replaceServiceOutput(cKIVService& service, int outputType, int outputNumber, iKIVOutputPtr output);
+  friend bool removeServiceOutput(cKIVService& service, int outputType, int outputNumber);
 
   void request(Request work);
   void perform(const Request& work);
