@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "common/DebugLog.h"
+#include "controllink/ControllerLines.h"
 #include "platform/CodePage.h"
 
 namespace kestrune::controllink {
@@ -32,15 +33,9 @@ QByteArray encodeLines(const QString& text) {
   return bytes;
 }
 
-QString commandWord(const QString& line) {
-  const qsizetype blank = line.indexOf(QLatin1Char(' '));
-  return (blank < 0 ? line : line.left(blank)).toUpper();
-}
+QString commandWord(const QString& line) { return controller::splitCommandLine(line).command; }
 
-QString commandArgument(const QString& line) {
-  const qsizetype blank = line.indexOf(QLatin1Char(' '));
-  return blank < 0 ? QString() : line.mid(blank + 1).trimmed();
-}
+QString commandArgument(const QString& line) { return controller::splitCommandLine(line).parameters.trimmed(); }
 
 void LineReader::append(const QByteArray& bytes) {
   if (pos_ > 0 && pos_ == buffer_.size()) {
