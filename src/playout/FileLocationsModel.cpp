@@ -1,19 +1,9 @@
 #include "playout/FileLocationsModel.h"
 
-#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "playout/PlayoutGeneralInterface.h"
 
 namespace kestrune {
-
-namespace {
-// The folder a typed text stands for: "\" read as "/", no final separator.
-QString normalised(const QString& text) {
-  QString folder = nativePath(text.trimmed());
-  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  return folder;
-}
-}  // namespace
 
 QString FileLocationsModel::description(int number) {
   switch (number) {
@@ -46,7 +36,7 @@ void FileLocationsModel::setFolder(size_t row, const QString& folder) {
 
 bool FileLocationsModel::changed() const {
   for (const Row& r : rows_) {
-    const QString now = normalised(r.folder);
+    const QString now = PlayoutGeneralInterface::normalisedFolder(r.folder);
     const QString shown = now.isEmpty() ? PlayoutGeneralInterface::defaultFileLocation(r.number) : now;
     if (shown != r.original) return true;
   }
@@ -58,7 +48,7 @@ bool FileLocationsModel::apply() {
   RegistryBatch batch;
   const QString key = PlayoutGeneralInterface::registryKey();
   for (const Row& r : rows_) {
-    const QString folder = normalised(r.folder);
+    const QString folder = PlayoutGeneralInterface::normalisedFolder(r.folder);
     const QString name = QString::number(r.number);
     if (folder.isEmpty() || folder == PlayoutGeneralInterface::defaultFileLocation(r.number)) {
       batch.deleteValue(RegRoot::LocalMachine, key, name);
@@ -68,7 +58,7 @@ bool FileLocationsModel::apply() {
   }
   if (!Registry::instance().apply(batch)) return false;
   for (Row& r : rows_) {
-    const QString folder = normalised(r.folder);
+    const QString folder = PlayoutGeneralInterface::normalisedFolder(r.folder);
     r.original = r.folder = folder.isEmpty() ? PlayoutGeneralInterface::defaultFileLocation(r.number) : folder;
   }
   return true;

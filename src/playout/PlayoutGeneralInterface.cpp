@@ -79,16 +79,16 @@ QString PlayoutGeneralInterface::defaultFileLocation(int index) {
   return joinPath(playoutFolder(), QString::fromLatin1(sub));
 }
 
-QString PlayoutGeneralInterface::fileLocation(int index) const {
-  const auto v = Registry::instance().value(RegRoot::LocalMachine, registryKey(), QString::number(index));
-  QString folder;
-  if (v && v->type == RegValue::Type::String && !v->text.trimmed().isEmpty()) {
-    folder = nativePath(v->text.trimmed());
-  } else {
-    folder = defaultFileLocation(index);
-  }
+QString PlayoutGeneralInterface::normalisedFolder(const QString& text) {
+  QString folder = nativePath(text.trimmed());
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
   return folder;
+}
+
+QString PlayoutGeneralInterface::fileLocation(int index) const {
+  const auto v = Registry::instance().value(RegRoot::LocalMachine, registryKey(), QString::number(index));
+  const QString folder = v && v->type == RegValue::Type::String ? normalisedFolder(v->text) : QString();
+  return folder.isEmpty() ? defaultFileLocation(index) : folder;
 }
 
 // ---- Profile and program ------------------------------------------------------------------------

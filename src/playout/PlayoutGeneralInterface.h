@@ -57,6 +57,9 @@ class PlayoutGeneralInterface {
   static QString playoutFolder();
   // The default folder of a number (before the registry is consulted).
   static QString defaultFileLocation(int index);
+  // A folder as a stored or typed text stands for it: blanks at the ends dropped, "\" read as "/",
+  // no final separator; "" for a blank text.
+  static QString normalisedFolder(const QString& text);
 
   // The debug level the object was given; see AudioSettingsInterface::DebugMode.
   int DebugMode() const { return debugMode_; }
