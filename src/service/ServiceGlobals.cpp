@@ -46,8 +46,12 @@ QString ServiceRegistryKey(int serviceNumber) {
 }
 
 QString OutputRegistryKey(int serviceNumber, int outputType, int outputNumber) {
+  return OutputRegistryKey(serviceNumber, outputKindKey(outputType), outputNumber);
+}
+
+QString OutputRegistryKey(int serviceNumber, const QString& kindKey, int outputNumber) {
   return CurrentServicesKey(ProfileName()) + QStringLiteral("\\Service") + QString::number(serviceNumber) +
-         QLatin1Char('\\') + outputKindKey(outputType) + QStringLiteral("\\Output") + QString::number(outputNumber);
+         QLatin1Char('\\') + kindKey + QStringLiteral("\\Output") + QString::number(outputNumber);
 }
 
 QString PreviousKindRegistryKey(int serviceNumber, const QString& previousKindKey) {

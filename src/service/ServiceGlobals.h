@@ -38,6 +38,9 @@ QString ServiceRegistryKey(int serviceNumber);
 // CurrentServicesKey(ProfileName()) + "\Service" + service + "\" + kind key + "\Output" + output.
 // The kind key is the current one of the type (service/OutputKinds.h).
 QString OutputRegistryKey(int serviceNumber, int outputType, int outputNumber);
+// The same with the kind key given as text: an output whose key word is a setting of its own
+// (a custom output keeps its base's values under "Custom").
+QString OutputRegistryKey(int serviceNumber, const QString& kindKey, int outputNumber);
 // The previous version kept all outputs of one kind in the kind's key itself, with no key per
 // output: PreviousServicesKey(ProfileName()) + "\Service" + service + "\" + old kind key ("Web",
 // "File", "HTTPRequest", "Encoder", "DAB", "Serial", ...). Each value name there ends with the

@@ -29,8 +29,7 @@ qint16 toInt16(qint32 v) { return static_cast<qint16>(std::clamp(v, -32768, 3276
 }  // namespace
 
 QString cIPSerialOutput::RegistryKey(int ServiceNumber, int OutputNumber) const {
-  return CurrentServicesKey(ProfileName()) + QStringLiteral("\\Service") + QString::number(ServiceNumber) +
-         QLatin1Char('\\') + RegBaseType + QStringLiteral("\\Output") + QString::number(OutputNumber);
+  return OutputRegistryKey(ServiceNumber, RegBaseType, OutputNumber);
 }
 
 void cIPSerialOutput::SaveSettings(int ServiceNumber, int OutputNumber) {

@@ -112,8 +112,7 @@ void cKIVRelayOutput::grantReceived() {
 // ---- Settings ----
 
 QString cKIVRelayOutput::RegistryKey(int ServiceNumber, int OutputNumber) const {
-  return CurrentServicesKey(ProfileName()) + QStringLiteral("\\Service") + QString::number(ServiceNumber) +
-         QLatin1Char('\\') + RegBaseType + QStringLiteral("\\Output") + QString::number(OutputNumber);
+  return OutputRegistryKey(ServiceNumber, RegBaseType, OutputNumber);
 }
 
 void cKIVRelayOutput::SaveSettings(int ServiceNumber, int OutputNumber) {

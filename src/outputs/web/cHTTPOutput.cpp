@@ -86,8 +86,7 @@ QString cHTTPOutput::GetInformationString() const {
 }
 
 QString cHTTPOutput::RegistryKey(int ServiceNumber, int OutputNumber) const {
-  return CurrentServicesKey(ProfileName()) + QStringLiteral("\\Service") + QString::number(ServiceNumber) +
-         QLatin1Char('\\') + RegBaseType + QStringLiteral("\\Output") + QString::number(OutputNumber);
+  return OutputRegistryKey(ServiceNumber, RegBaseType, OutputNumber);
 }
 
 bool cHTTPOutput::ReadSettings(int ServiceNumber, int OutputNumber) {

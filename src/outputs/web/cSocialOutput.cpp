@@ -44,8 +44,7 @@ bool cSocialOutput::UpdateOutput(cKIVService* ParentService, qint32 ForceUpdateM
 }
 
 QString cSocialOutput::registryKey(int serviceNumber, int outputNumber) const {
-  return CurrentServicesKey(ProfileName()) + QStringLiteral("\\Service") + QString::number(serviceNumber) +
-         QLatin1Char('\\') + RegBaseType + QStringLiteral("\\Output") + QString::number(outputNumber);
+  return OutputRegistryKey(serviceNumber, RegBaseType, outputNumber);
 }
 
 void cSocialOutput::SaveSettings(int ServiceNumber, int OutputNumber) {
