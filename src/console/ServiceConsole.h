@@ -50,8 +50,6 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   Q_OBJECT
 
  public:
-  // The control server listens on this + the service's control port.
-  static constexpr qint32 kControlPortBase = 6900;
   // A change of the information is sent once it has been quiet this long.
   static constexpr double kQuietSeconds = 1.5;
 

@@ -9,6 +9,7 @@
 #include "console/ServiceView.h"
 #include "platform/Paths.h"
 #include "service/OutputKinds.h"
+#include "service/ServiceGlobals.h"
 #include "templates/GenericItemSource.h"
 
 namespace kestrune {

@@ -13,6 +13,10 @@
 
 namespace kestrune {
 
+// A service's control server listens on this + its control port (1 to 20); a relay output
+// reaches another copy's service there.
+inline constexpr int kControlPortBase = 6900;
+
 // The profile name, as chosen at start-up (empty until then).
 QString ProfileName();
 void setProfileName(const QString& profile);

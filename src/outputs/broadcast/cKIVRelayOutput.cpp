@@ -49,7 +49,7 @@ QString cKIVRelayOutput::ClientName() const {
 
 quint16 cKIVRelayOutput::TcpPort() const {
   if (tcpPortOverride_) return *tcpPortOverride_;
-  return quint16(GeneralTools::Clamp(kBaseTcpPort + KIVPort, 0, 65535));
+  return quint16(GeneralTools::Clamp(kControlPortBase + KIVPort, 0, 65535));
 }
 
 bool cKIVRelayOutput::StartOutput(iKIVOutputCallback*) {

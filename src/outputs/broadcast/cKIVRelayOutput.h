@@ -38,8 +38,6 @@ class cKIVRelayOutput : public iKIVOutput, public iKIVRelayOutput {
   using LineKind = controller::LineKind;
   static LineKind KindOfLine(const QString& line) { return controller::kindOfLine(line); }
 
-  static constexpr quint16 kBaseTcpPort = 6900;
-
   cKIVRelayOutput();
   ~cKIVRelayOutput() override;
   cKIVRelayOutput(const cKIVRelayOutput&) = delete;
