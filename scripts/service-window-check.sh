@@ -20,15 +20,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-check() { if eval "$2"; then echo "ok   - $1"; else echo "FAIL - $1"; failures=$((failures + 1)); fi; }
+source "$(dirname "$0")/check-helpers.sh"
 
-hive() {  # machine root, then the sections
-  mkdir -p "$1/registry"
-  { printf 'Windows Registry Editor Version 5.00\r\n\r\n'; printf '%s' "$2" | sed 's/$/\r/'; } \
-    >"$1/registry/HKEY_LOCAL_MACHINE.reg"
-  chmod 600 "$1/registry/HKEY_LOCAL_MACHINE.reg"
-}
 start() {  # machine root, then extra arguments
   local root=$1; shift
   if [ -n "$shot" ]; then

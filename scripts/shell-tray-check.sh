@@ -31,8 +31,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-check() { if eval "$2"; then echo "ok   - $1"; else echo "FAIL - $1"; failures=$((failures + 1)); fi; }
+source "$(dirname "$0")/check-helpers.sh"
 shot() { [ -z "$shots" ] || { sleep 0.5; import -window root "$shots/$1"; echo "     screenshot: $shots/$1"; }; }
 waitfor() {  # condition, tenths of a second
   for _ in $(seq "${2:-50}"); do eval "$1" && return 0; sleep 0.1; done
@@ -56,12 +55,6 @@ start_tray() {
 }
 stop_tray() { kill "$tray"; wait "$tray" 2>/dev/null || true; tray=""; sleep 0.5; }
 
-hive() {  # machine root, then the sections
-  mkdir -p "$1/registry"
-  { printf 'Windows Registry Editor Version 5.00\r\n\r\n'; printf '%s' "$2" | sed 's/$/\r/'; } \
-    >"$1/registry/HKEY_LOCAL_MACHINE.reg"
-  chmod 600 "$1/registry/HKEY_LOCAL_MACHINE.reg"
-}
 root=""
 start() {  # machine root, then extra arguments
   root=$1; shift
