@@ -222,7 +222,10 @@ void SupportFileModel::HideStatusPanel() {
 }
 
 void SupportFileModel::setProgress(float percentage) {
-  c_.progress = GeneralTools::Clamp(int(percentage), 0, 100);
+  // The upload reports every block it sends: the window is redrawn only when the bar moves.
+  const int progress = GeneralTools::Clamp(int(percentage), 0, 100);
+  if (progress == c_.progress) return;
+  c_.progress = progress;
   view_.refresh();
 }
 
