@@ -117,8 +117,10 @@ answer() {  # key
   waitfor 'question >/dev/null' 100 || return 1
   local q
   q=$(question)
+  # A real key press (not one sent to the window), once the box has the keyboard focus.
   xdotool windowactivate --sync "$q" 2>/dev/null || true
-  xdotool key --window "$q" "$1" 2>/dev/null || true
+  waitfor '[ "$(xdotool getactivewindow 2>/dev/null)" = "$q" ]' 30 || true
+  xdotool key "$1" 2>/dev/null || true
   waitfor '[ "$(question)" != "$q" ]' 100
 }
 
