@@ -1,13 +1,17 @@
 #include "common/FileSystemTools.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/CodePage.h"
+#include "platform/FileWriting.h"
 #include "platform/Paths.h"
 
 namespace kestrune::FileSystemTools {
@@ -68,21 +72,44 @@ bool CreateFolder(const QString& path, int, bool privateMode) {
   return QFileInfo(p).isDir();
 }
 
-int CopyFile(const QString& source, const QString& destination) {
+int CopyFile(const QString& source, const QString& destination, int* systemError) {
   const QString src = nativePath(source), dst = nativePath(destination);
+  if (systemError) *systemError = 0;
   if (!QFileInfo(src).isFile()) return 53;
-  QFile in(src);
-  if (!in.open(QIODevice::ReadOnly)) return 75;
-  QSaveFile out(dst);
-  if (!out.open(QIODevice::WriteOnly)) return 75;
-  char buffer[65536];
-  for (;;) {
-    const qint64 n = in.read(buffer, sizeof buffer);
-    if (n < 0) return 75;
-    if (n == 0) break;
-    if (out.write(buffer, n) != n) return 75;
+  auto fail = [systemError](int error) {
+    if (systemError) *systemError = error;
+    return 75;
+  };
+  const int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(errno);
+  const QByteArray target = QFile::encodeName(dst);
+  const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return fail(error);
   }
-  return out.commit() ? 0 : 75;
+  int error = 0;
+  QByteArray buffer(65536, Qt::Uninitialized);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      break;
+    }
+    if (n == 0) break;
+    if (!writeAll(out, QByteArray::fromRawData(buffer.constData(), qsizetype(n)))) {
+      error = errno;
+      break;
+    }
+  }
+  ::close(in);
+  // A network file system may only tell at the close that the data did not fit.
+  if (::close(out) != 0 && error == 0) error = errno;
+  if (error == 0) return 0;
+  ::unlink(target.constData());
+  return fail(error);
 }
 
 QString FileNameOf(const QString& path) { return path.mid(lastSeparator(path) + 1); }

@@ -21,8 +21,12 @@ qint64 FileLength(const QString& path);
 bool CreateFolder(const QString& path, int flags = 0, bool privateMode = false);
 
 // Copies source onto destination (replacing it). 0 when copied, else an error number
-// (53 source missing, 75 path or file access error).
-int CopyFile(const QString& source, const QString& destination);
+// (53 source missing, 75 path or file access error); for a 75, `systemError` (when given) gets
+// the system's error number, which tells why ("No space left on device"). The copy is written
+// in place and not synced to disk: a caller whose readers must never see a partial file copies
+// to a name of its own and renames it. A copy that fails is removed again, so no empty or
+// partial file is left behind.
+int CopyFile(const QString& source, const QString& destination, int* systemError = nullptr);
 
 // Parts of a path:
 QString FileNameOf(const QString& path);            // "a/b/c.txt" -> "c.txt"

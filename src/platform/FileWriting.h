@@ -1,5 +1,5 @@
 #pragma once
-// Low-level file writing shared by the settings files' atomic writers.
+// Low-level file writing shared by the settings files' atomic writers and the file copy.
 #include <QByteArray>
 
 namespace kestrune {

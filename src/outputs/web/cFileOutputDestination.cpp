@@ -33,6 +33,9 @@ QString localFolderOf(const QString& path) {
   return folder.isEmpty() ? QStringLiteral(".") : folder;
 }
 
+// The system's own words for a failed file operation ("No space left on device").
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 }  // namespace
 
 void cFileOutput::NoteLocalFailure(const QString& description, int number) {
@@ -78,8 +81,12 @@ bool cFileOutput::SendFileToDestination(const QString& localFile, const QString&
     return false;
   }
   if (!DeleteDestinationFile(destinationName)) return false;
-  const int result = FileSystemTools::CopyFile(localFile, destinationName);
-  if (result != 0) NoteLocalFailure(ErrorText(result), result);
+  int systemError = 0;
+  const int result = FileSystemTools::CopyFile(localFile, destinationName, &systemError);
+  if (result != 0 && systemError != 0)
+    NoteLocalFailure(systemReason(systemError), systemError);
+  else if (result != 0)
+    NoteLocalFailure(ErrorText(result), result);
   return result == 0;
 }
 
@@ -110,18 +117,18 @@ bool cFileOutput::DeleteDestinationFile(const QString& name) {
   if (!DestinationFileExists(name)) return true;
   const QString aside = GetTempFile(localFolderOf(name), QStringLiteral("TMP"));
   if (aside.isEmpty()) {
-    NoteLocalFailure(QString::fromLocal8Bit(std::strerror(errno)), errno);
+    NoteLocalFailure(systemReason(errno), errno);
     return false;
   }
   if (::rename(localName(name).constData(), localName(aside).constData()) != 0) {
     const int error = errno;
-    NoteLocalFailure(QString::fromLocal8Bit(std::strerror(error)), error);
+    NoteLocalFailure(systemReason(error), error);
     ::remove(localName(aside).constData());
     return false;
   }
   if (::remove(localName(aside).constData()) != 0) {
     const int error = errno;
-    NoteLocalFailure(QString::fromLocal8Bit(std::strerror(error)), error);
+    NoteLocalFailure(systemReason(error), error);
     return false;
   }
   return true;
@@ -159,7 +166,7 @@ bool cFileOutput::RenameDestinationFile(const QString& from, const QString& to) 
   // rename() replaces an existing file in one step.
   if (::rename(localName(from).constData(), localName(to).constData()) != 0) {
     const int error = errno;
-    NoteLocalFailure(QString::fromLocal8Bit(std::strerror(error)), error);
+    NoteLocalFailure(systemReason(error), error);
     return false;
   }
   return true;

@@ -1,6 +1,11 @@
 // The File/FTP output's update cycle with local destinations.
+#include <dlfcn.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QDirIterator>
 #include <atomic>
+#include <cerrno>
 #include <set>
 #include <thread>
 
@@ -9,6 +14,31 @@
 
 using namespace kestrune;
 using namespace kestrune::test;
+
+namespace {
+
+// Every sync of a file to disk that this test program asks for (the calls of the libraries
+// included), counted on their way to the system.
+std::atomic<int> g_syncs{0};
+
+template <typename Call>
+Call systemCall(const char* name) {
+  return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  ++g_syncs;
+  static const auto call = systemCall<int (*)(int)>("fsync");
+  return call(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+  ++g_syncs;
+  static const auto call = systemCall<int (*)(int)>("fdatasync");
+  return call(fd);
+}
 
 namespace {
 
@@ -69,6 +99,21 @@ TEST_F(LocalFileOutput, PagesArriveRenderedWithTheHeaderBlockAndNothingIsLeftBeh
   EXPECT_TRUE(filesIn(dir.filePath(QStringLiteral("tmp"))).isEmpty());
   EXPECT_TRUE(page->TempFilename.isEmpty());
   EXPECT_EQ(page->FinalDestinationFileName, web + QStringLiteral("\\now.html"));
+}
+
+// A page is made again for every item: it is published by a rename, never synced to disk, so
+// that an update does not wait for the disk page by page.
+TEST_F(LocalFileOutput, PagesArePublishedWithoutSyncingTheDisk) {
+  for (int i = 0; i < 3; ++i)
+    output.AddUpdateFile(
+        entry(source(QStringLiteral("s%1.html").arg(i), kPage), web + QStringLiteral("/s%1.html").arg(i)));
+  play(itemtype::kSong, QStringLiteral("first"));
+  ASSERT_TRUE(update(output));
+  play(itemtype::kSong, QStringLiteral("second"));
+  const int before = g_syncs;
+  EXPECT_TRUE(update(output));
+  EXPECT_EQ(g_syncs - before, 0);
+  EXPECT_TRUE(readFile(web + QStringLiteral("/s2.html")).contains("<body>second|"));
 }
 
 TEST_F(LocalFileOutput, PreservedTemporaryFilesStayInTheTemporaryFolder) {
@@ -321,6 +366,66 @@ TEST_F(LocalFileOutput, MissingSourcesAreSkipped) {
   EXPECT_TRUE(update(output));
   EXPECT_FALSE(first->UpdateMe);
   EXPECT_EQ(filesIn(web), QStringList({QStringLiteral("second.html")}));
+}
+
+// A small tmpfs of its own below `path` (root only), taken away again with the object.
+class ScratchDisk {
+ public:
+  explicit ScratchDisk(const QString& path) : path_(QFile::encodeName(path)) {
+    mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~ScratchDisk() {
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  bool makeReadOnly() { return ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+  // Takes every free block with one file.
+  bool fill() {
+    QFile filler(QFile::decodeName(path_) + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly)) return false;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    return true;
+  }
+
+ private:
+  QByteArray path_;
+  bool mounted_ = false;
+};
+
+// A destination disk that is full or read-only: the status and the debug line name the
+// system's reason, and neither a temporary page nor anything else is left beside the old page.
+TEST_F(LocalFileOutput, FullOrReadOnlyDiskKeepsTheReasonAndLeavesNothingBehind) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a scratch disk needs root";
+  struct Case {
+    const char* name;
+    bool full;
+    const char* reason;
+  } cases[] = {{"full", true, "No space left on device"}, {"read-only", false, "Read-only file system"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString disk = folder(QStringLiteral("disk-") + QLatin1String(c.name));
+    ScratchDisk scratch(disk);
+    if (!scratch.mounted()) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    cFileOutput o;
+    o.AddUpdateFile(entry(source(QStringLiteral("d.html"), kPage), disk + QStringLiteral("/now.html")));
+    play(itemtype::kSong, QStringLiteral("old"));
+    ASSERT_TRUE(update(o));
+    const QByteArray oldPage = readFile(disk + QStringLiteral("/now.html"));
+    ASSERT_TRUE(c.full ? scratch.fill() : scratch.makeReadOnly());
+    const QStringList before = filesIn(disk);
+
+    logging();
+    play(itemtype::kSong, QStringLiteral("new"));
+    EXPECT_FALSE(update(o));
+    EXPECT_EQ(o.Status(), filestatus::TransferFailed);
+    EXPECT_TRUE(statusText(o).contains(QLatin1String(c.reason))) << statusText(o).toStdString();
+    EXPECT_TRUE(debugLog().contains(QLatin1String(c.reason)));
+    EXPECT_EQ(filesIn(disk), before);
+    EXPECT_EQ(readFile(disk + QStringLiteral("/now.html")), oldPage);
+    setDebugMode(0);
+  }
 }
 
 }  // namespace
