@@ -18,7 +18,8 @@ if command -v valgrind >/dev/null; then
   cmake -S . -B build -G Ninja >/dev/null
   cmake --build build -j6 --target controllink_tests
   echo "== valgrind, $cycles cycles"
-  valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=3 \
+  # Valgrind runs the tests many times slower: no limit on a test's length there.
+  KESTRUNE_TEST_DEADLINE=0 valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=3 \
     build/tests/controllink/controllink_tests --gtest_filter="$filter"
 fi
 echo "controllink-leakcheck: no leaks"

@@ -13,9 +13,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace kestrune::test {
 
-// Runs `f` once the event loop next runs (while a dialog waits for the user).
-inline void whenIdle(std::function<void()> f, int ms = 0) { QTimer::singleShot(ms, qApp, std::move(f)); }
-
 // Sends a close-box click (a close request from the window manager) to a window.
 inline void clickCloseBox(QWidget* w) { w->close(); }
 

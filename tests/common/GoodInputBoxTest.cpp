@@ -14,6 +14,7 @@
 #include "common/ModalDialog.h"
 #include "common/frmGoodInputBox.h"
 #include "platform/ProgramIdentity.h"
+#include "support/Patience.h"
 
 using namespace kestrune;
 
@@ -30,6 +31,13 @@ frmGoodInputBox& box(QDialog& d) {
   auto* b = qobject_cast<frmGoodInputBox*>(&d);
   EXPECT_NE(b, nullptr);
   return *b;
+}
+
+// The input box that is out, wherever it hangs.
+frmGoodInputBox* boxOut() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* b = qobject_cast<frmGoodInputBox*>(w); b && b->isVisible()) return b;
+  return nullptr;
 }
 
 }  // namespace
@@ -358,20 +366,24 @@ TEST(frmGoodInputBox, ModelessWaitKeepsEventsRunningAndAnswers) {
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start(5);
-  test::whenIdle(
+  // Answered only once the box is out and the timer has gone on ticking meanwhile.
+  QPointer<frmGoodInputBox> b;
+  int ticksWhenOut = -1;
+  test::StepWhenReady answer(
+      "the box out and the timer ticking while it waits",
       [&] {
-        auto* b = qApp->findChild<frmGoodInputBox*>();
-        if (!b) b = owner.findChild<frmGoodInputBox*>();
-        ASSERT_NE(b, nullptr);
-        EXPECT_TRUE(b->isVisible());
+        if (!(b = boxOut())) return false;
+        if (ticksWhenOut < 0) ticksWhenOut = ticks;
+        return ticks >= ticksWhenOut + 3;
+      },
+      [&] {
         QTest::keyClicks(b->Text1, QStringLiteral("!"));
         b->cmdOk_Click();
-      },
-      100);
+      });
   QString result;
   EXPECT_FALSE(
       GoodInputBox(QStringLiteral("Question"), QString(), QStringLiteral("ask"), 0, result, &owner, QString(), false));
-  EXPECT_GT(ticks, 3);  // other events ran during the wait
+  EXPECT_TRUE(answer.stepped());
   EXPECT_TRUE(result.endsWith(QLatin1Char('!')));
 }
 
@@ -380,22 +392,26 @@ TEST(frmGoodInputBox, ModelessBoxWhoseOwnerIsDestroyedReturnsCancelled) {
   auto* owner = new QWidget;
   owner->show();
   QPointer<frmGoodInputBox> seen;
-  test::whenIdle(
-      [&] {
-        seen = owner->findChild<frmGoodInputBox*>();
-        EXPECT_NE(seen, nullptr);
-        owner->deleteLater();  // the program closes the owner while the box waits
-      },
-      50);
   QString result = QStringLiteral("x");
-  EXPECT_TRUE(
-      GoodInputBox(QStringLiteral("Question"), QString(), QStringLiteral("ask"), 0, result, owner, QString(), false));
+  {
+    test::StepWhenReady closeOwner(
+        "the box out with its owner",
+        [&] { return (seen = boxOut()) && seen->parentWidget() == owner; },
+        [&] { owner->deleteLater(); });  // the program closes the owner while the box waits
+    EXPECT_TRUE(GoodInputBox(QStringLiteral("Question"), QString(), QStringLiteral("ask"), 0, result, owner, QString(),
+                             false));
+    EXPECT_TRUE(closeOwner.stepped());
+  }
   EXPECT_EQ(result, QString());
   EXPECT_TRUE(seen.isNull());  // the box went with its owner
 
   // Without an owner, the program closing its windows also ends the wait as cancelled.
-  test::whenIdle([] { QApplication::closeAllWindows(); }, 50);
+  test::StepWhenReady closeAll(
+      "the box out without an owner",
+      [] { return boxOut() != nullptr; },
+      [] { QApplication::closeAllWindows(); });
   EXPECT_TRUE(GoodInputBox(QStringLiteral("Question"), QString(), QString(), 0, result, nullptr, QString(), false));
+  EXPECT_TRUE(closeAll.stepped());
   EXPECT_TRUE(qApp->findChildren<frmGoodInputBox*>().isEmpty());
 }
 

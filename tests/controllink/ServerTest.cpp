@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "common/DebugLog.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
 namespace {
@@ -283,19 +285,24 @@ TEST_F(ServerFixture, AcceptedConnectionsKeepAlive) {
   auto a = peer();
   auto b = controller("Studio B");
   ASSERT_TRUE(waitFor([this] { return server.connectionCount() == 2; }));
-  // While a reply is still unacknowledged the kernel shows the retransmit timer instead, so the
-  // keep-alive timers are looked for until the connections are quiet.
-  QList<TcpEntry> serverSide;
-  const bool keptAlive = waitFor([&] {
-    serverSide.clear();
-    for (const TcpEntry& e : establishedOnPort(port))
-      if (e.localPort == port) serverSide << e;
-    return serverSide.size() == 2 &&
-           std::all_of(serverSide.begin(), serverSide.end(), [](const TcpEntry& e) { return e.timer == 2; });
-  });
-  EXPECT_EQ(serverSide.size(), 2);
-  for (const TcpEntry& e : serverSide)
-    EXPECT_TRUE(keptAlive && e.timer == 2) << "timer " << e.timer << " on the connection from port " << e.remotePort;
+  // The server's ends of these two connections, told apart by the peers' ports from those of other
+  // programs (a port freed by a closed server may be given to the next one while connections it
+  // accepted linger). While a reply is still unacknowledged the kernel shows the retransmit timer
+  // instead, so the keep-alive timers are looked for until the connections are quiet.
+  const QList<quint16> peerPorts{a->socket().localPort(), b->socket().localPort()};
+  QMap<quint16, int> timers;  // peer's port -> timer kind at the server's end
+  const bool keptAlive = waitFor(
+      [&] {
+        timers.clear();
+        for (const TcpEntry& e : establishedOnPort(port))
+          if (e.localPort == port && peerPorts.contains(e.remotePort)) timers[e.remotePort] = e.timer;
+        return timers.size() == 2 && std::all_of(timers.begin(), timers.end(), [](int timer) { return timer == 2; });
+      },
+      kPatienceMs);
+  std::string seen;
+  for (auto it = timers.begin(); it != timers.end(); ++it)
+    seen += " from port " + std::to_string(it.key()) + ": timer " + std::to_string(it.value()) + ";";
+  EXPECT_TRUE(keptAlive) << "no keep-alive timer on both accepted connections:" << seen;
 }
 
 TEST_F(ServerFixture, AHandlerThatWaitsStillGetsTheNextLinesAtOnceAndInOrder) {

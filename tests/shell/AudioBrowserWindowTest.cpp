@@ -27,6 +27,7 @@
 #include "shell/MainMenus.h"
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmMain.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
 namespace {
@@ -168,14 +169,20 @@ TEST_F(AudioBrowserForm, BrowseTakesTheChosenCartIntoTheManualEntryWindow) {
   bool lined = false;
   bool topmost = false;
   QString caption;
-  QTimer::singleShot(50, &browser, [&] {
-    lined = browser.frameGeometry().right() == manual->frameGeometry().right();
-    topmost = isTopmost(&browser);
-    caption = browser.windowTitle();
-    EXPECT_EQ(browser.HDReference(), QStringLiteral("HD-1")) << "it opens at the typed cart";
-    choose(&browser, QStringLiteral("Song 3"));
-  });
-  manual->cmdBrowse_Click();
+  {
+    StepWhenReady pick(
+        "the browser out and active during the browse", [&] { return shownAndActive(&browser); },
+        [&] {
+          lined = browser.frameGeometry().right() == manual->frameGeometry().right();
+          topmost = isTopmost(&browser);
+          caption = browser.windowTitle();
+          EXPECT_EQ(browser.HDReference(), QStringLiteral("HD-1")) << "it opens at the typed cart";
+          choose(&browser, QStringLiteral("Song 3"));
+        },
+        [&] { browser.hide(); });
+    manual->cmdBrowse_Click();
+    EXPECT_TRUE(pick.stepped());
+  }
   EXPECT_TRUE(lined);
   EXPECT_TRUE(topmost);
   EXPECT_EQ(caption, QStringLiteral("Choose the first item..."));
@@ -184,8 +191,13 @@ TEST_F(AudioBrowserForm, BrowseTakesTheChosenCartIntoTheManualEntryWindow) {
   EXPECT_EQ(manual->cartNumberBox()->text(), QStringLiteral("S103"));
   EXPECT_EQ(manual->itemNameBox()->text(), QStringLiteral("Song 3"));
 
-  QTimer::singleShot(50, &browser, [&] { QTest::keyClick(browser.browser()->list(), Qt::Key_Escape); });
-  manual->cmdBrowse_Click();
+  {
+    StepWhenReady escape(
+        "the browser out and active for the second browse", [&] { return shownAndActive(&browser); },
+        [&] { QTest::keyClick(browser.browser()->list(), Qt::Key_Escape); }, [&] { browser.hide(); });
+    manual->cmdBrowse_Click();
+    EXPECT_TRUE(escape.stepped());
+  }
   EXPECT_EQ(manual->cartNumberBox()->text(), QStringLiteral("S103"));
   delete manual;
   setAudioBrowser(nullptr);
@@ -230,16 +242,23 @@ TEST(AudioBrowserMainWindow, BrowseEndsWhenTheProgramClosesMeanwhile) {
   QPointer<kestrune::AudioBrowserWindow> browser = AudioBrowser();
   bool browseReturned = false;
   bool browserWasOut = false;
-  QTimer::singleShot(0, &main, [&] {
-    QTimer::singleShot(50, &main, [&] {
-      browserWasOut = browser && browser->isVisible();
-      main.requestClose(frmMain::vbFormCode);
+  {
+    StepWhenReady close(
+        "the browser out during the browse", [&] { return browser && browser->isVisible(); },
+        [&] {
+          browserWasOut = true;
+          main.requestClose(frmMain::vbFormCode);
+        },
+        [&] {
+          if (browser) browser->hide();
+        });
+    QTimer::singleShot(0, &main, [&] {
+      manual->cmdBrowse_Click();
+      browseReturned = true;
     });
-    manual->cmdBrowse_Click();
-    browseReturned = true;
-  });
-  // The close puts the windows away, waits for the browse to return, then runs.
-  EXPECT_EQ(waitUntil([&] { return main.isUnloaded(); }, 5000), WaitResult::Done);
+    // The close puts the windows away, waits for the browse to return, then runs.
+    EXPECT_TRUE(eventually("the program unloaded", [&] { return main.isUnloaded(); }));
+  }
   EXPECT_TRUE(browserWasOut);
   EXPECT_TRUE(browseReturned);
   EXPECT_TRUE(browser.isNull());
