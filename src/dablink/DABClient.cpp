@@ -148,12 +148,15 @@ void DABClientPrivate::handleLine(const QString& line) {
   }
 }
 
-// One reply settles every request pending when its turn comes, in the order version, logon, text,
-// clear; a request that a handler makes meanwhile is settled too when its kind comes later.
+// One reply settles, in the order version, logon, text, clear, the requests that were pending
+// when it arrived. A request that a handler makes meanwhile (the logon that the Connected handler
+// sends on the version's "OK") went out after the reply and waits for an answer of its own: a
+// refused logon must not pass for accepted because the version was.
 void DABClientPrivate::settleOk() {
   QPointer<DABClient> alive(q);
   QTcpSocket* const link = socket;
-  if (versionPending) {
+  const bool version = versionPending, logon = logonPending, text = textPending, clear = clearPending;
+  if (version && versionPending) {
     tmrTimeOut.stop();
     versionPending = false;
     emit q->VersionSuccess(agreedVersion);
@@ -163,13 +166,13 @@ void DABClientPrivate::settleOk() {
     if (!alive) return;
     if (socket == link && socket) tmrKeepAlive.start();
   }
-  if (logonPending) {
+  if (logon && logonPending) {
     logonPending = false;
     state = DABLoggedOn;
     emit q->LoginSuccess();
     if (!alive) return;
   }
-  if (textPending) {
+  if (text && textPending) {
     textPending = false;
     if (refreshMark) {
       refreshMark = false;
@@ -179,7 +182,7 @@ void DABClientPrivate::settleOk() {
     }
     if (!tmrKeepMsgAlive.isActive()) tmrKeepMsgAlive.start();
   }
-  if (clearPending) {
+  if (clear && clearPending) {
     clearPending = false;
     tmrKeepMsgAlive.stop();
     emit q->ClearDLSSuccess();
@@ -188,7 +191,8 @@ void DABClientPrivate::settleOk() {
 
 void DABClientPrivate::settleFail() {
   QPointer<DABClient> alive(q);
-  if (versionPending) {
+  const bool version = versionPending, logon = logonPending, text = textPending, clear = clearPending;
+  if (version && versionPending) {
     tmrTimeOut.stop();
     versionPending = false;
     emit q->VersionFailure(agreedVersion);
@@ -197,14 +201,14 @@ void DABClientPrivate::settleFail() {
     dropSocket();
     state = DABClosed;
   }
-  if (logonPending) {
+  if (logon && logonPending) {
     tmrTimeOut.stop();
     logonPending = false;
     state = DABConnected;
     emit q->LoginFailure();
     if (!alive) return;
   }
-  if (textPending) {
+  if (text && textPending) {
     textPending = false;
     if (refreshMark) {
       refreshMark = false;
@@ -213,7 +217,7 @@ void DABClientPrivate::settleFail() {
       if (!alive) return;
     }
   }
-  if (clearPending) {
+  if (clear && clearPending) {
     clearPending = false;
     emit q->ClearDLSFailure();
   }

@@ -128,6 +128,37 @@ TEST_F(ClientFixture, RefreshesTheTextAndKeepsAliveOnlyWhileNothingIsPending) {
   EXPECT_GE(server.lines.count("RS_DLS_CLIENT"), greetings + 2);  // nothing pending: keep-alive again
 }
 
+TEST_F(ClientFixture, RefreshTicksWhileTheSocketIsNotConnectedLeaveNoMark) {
+  FakeServer slow(0);
+  slow.respond = FakeServer::wellBehaved;
+  client.setTimeOut(300);  // 15 s: the handshake below takes about a second
+  QObject::connect(&client, &DABClient::Connected,
+                   [&] { client.ServiceLogin(QStringLiteral("Radio One"), QStringLiteral("secret")); });
+  ASSERT_EQ(client.Connect(kLocal, slow.port()), DABRSuccess);
+  ASSERT_TRUE(events.waitFor(QStringLiteral("LoginSuccess")));
+  client.setMsgPollInterval(1);  // 50 ms
+  client.SetDLS(QStringLiteral("On air"));
+  ASSERT_TRUE(events.waitFor(QStringLiteral("SetDLSSuccess")));
+
+  // The link drops; the next connection hangs in its TCP handshake while the refresh ticks.
+  slow.dropClient();
+  ASSERT_TRUE(events.waitFor(QStringLiteral("Closed")));
+  slow.pauseAccepting();
+  QTcpSocket filler;
+  filler.connectToHost(kLocal, slow.port());
+  ASSERT_TRUE(waitFor([&] { return filler.state() == QAbstractSocket::ConnectedState; }));
+  ASSERT_EQ(client.Connect(kLocal, slow.port()), DABRSuccess);
+  pump(400);
+  ASSERT_EQ(client.State(), DABConnecting);
+  client.setTimeUnitMs(1000);  // no refresh from here on: only a mark left by those ticks could
+  slow.resumeAccepting();      // swallow the result of the text below
+  events.clear();
+  ASSERT_TRUE(events.waitFor(QStringLiteral("LoginSuccess"), 10000));
+  client.SetDLS(QStringLiteral("Next"));
+  ASSERT_TRUE(events.waitFor(QStringLiteral("SetDLSSuccess")));
+  EXPECT_EQ(events.events, QStringList({"VersionSuccess(1)", "Connected", "LoginSuccess", "SetDLSSuccess"}));
+}
+
 TEST_F(ClientFixture, ConnectFailsAfterTimeOutAndTheNextConnectSucceeds) {
   client.setTimeOut(2);  // 100 ms
   // No greeting at all, then a greeting but no answer to the version.
@@ -159,10 +190,11 @@ TEST_F(ClientFixture, RefusedConnectionEndsWithClosed) {
   EXPECT_EQ(client.State(), DABClosed);
 }
 
-TEST_F(ClientFixture, LogonFromConnectedHandlerIsSettledByTheVersionAnswer) {
+TEST_F(ClientFixture, LogonFromConnectedHandlerIsSettledByItsOwnAnswer) {
   QObject::connect(&client, &DABClient::Connected,
                    [&] { client.ServiceLogin(QStringLiteral("Radio One"), QStringLiteral("wrong")); });
-  // The server refuses the logon and closes: the refusal finds nothing pending, the close ends the link.
+  // The logon goes out after the version's "OK": that "OK" cannot answer it. The server's refusal
+  // does, and its close then ends the link.
   server.respond = [](FakeServer& s, const QString& line) {
     FakeServer::wellBehaved(s, line.startsWith(QLatin1String("PASSWORD")) ? QString() : line);
     if (line.startsWith(QLatin1String("PASSWORD"))) {
@@ -172,8 +204,18 @@ TEST_F(ClientFixture, LogonFromConnectedHandlerIsSettledByTheVersionAnswer) {
   };
   ASSERT_EQ(client.Connect(kLocal, server.port()), DABRSuccess);
   ASSERT_TRUE(events.waitFor(QStringLiteral("Closed")));
-  EXPECT_EQ(events.events, QStringList({"VersionSuccess(1)", "Connected", "LoginSuccess", "Closed"}));
-  EXPECT_EQ(events.states, QList<DABStatus>({DABConnecting, DABConnected, DABLoggedOn, DABClosed}));
+  EXPECT_EQ(events.events, QStringList({"VersionSuccess(1)", "Connected", "LoginFailure", "Closed"}));
+  EXPECT_EQ(events.states, QList<DABStatus>({DABConnecting, DABConnected, DABConnected, DABClosed}));
+
+  // Accepted: the answer to the password line settles it, and a text sent from the LoginSuccess
+  // handler waits for its own answer too.
+  events.clear();
+  server.respond = FakeServer::wellBehaved;
+  QObject::connect(&client, &DABClient::LoginSuccess, [&] { client.SetDLS(QStringLiteral("On air")); });
+  ASSERT_EQ(client.Connect(kLocal, server.port()), DABRSuccess);
+  ASSERT_TRUE(events.waitFor(QStringLiteral("SetDLSSuccess")));
+  EXPECT_EQ(events.events, QStringList({"VersionSuccess(1)", "Connected", "LoginSuccess", "SetDLSSuccess"}));
+  EXPECT_EQ(client.State(), DABLoggedOn);
 }
 
 // Each row: what the host asks, the replies the server gives, the events expected, the state after.

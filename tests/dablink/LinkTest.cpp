@@ -81,8 +81,8 @@ TEST_F(LinkFixture, LogsOnSetsClearsAndCloses) {
 TEST_F(LinkFixture, RefusedLogonEndsTheLinkWithClosed) {
   logOn(QStringLiteral("wrong"));
   ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("Closed")));
-  // The version's "OK" already settled the logon; the server's refusal and close then end the link.
-  EXPECT_EQ(clientEvents.events, QStringList({"VersionSuccess(1)", "Connected", "LoginSuccess", "Closed"}));
+  // The server's answer to the password line settles the logon; its close then ends the link.
+  EXPECT_EQ(clientEvents.events, QStringList({"VersionSuccess(1)", "Connected", "LoginFailure", "Closed"}));
   EXPECT_EQ(serverEvents.events, QStringList({"ClientLogin(Radio One|0|127.0.0.1)"}));
   EXPECT_EQ(client.State(), DABClosed);
 }

@@ -13,7 +13,8 @@ bool waitFor(const std::function<bool()>& done, int ms) {
 
 void pump(int ms) { pumpEvents(ms); }
 
-FakeServer::FakeServer() {
+FakeServer::FakeServer(int backlog) {
+  server_.setListenBacklogSize(backlog);
   server_.listen(QHostAddress::LocalHost, 0);
   QObject::connect(&server_, &QTcpServer::newConnection, [this] {
     QTcpSocket* s = server_.nextPendingConnection();

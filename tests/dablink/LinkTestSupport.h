@@ -21,7 +21,12 @@ void pump(int ms);
 // client and every read as it arrived; `respond` (when set) answers each line.
 class FakeServer {
  public:
-  FakeServer();
+  // `backlog`: the listen queue; with 0 and accepting paused, one connection that is not taken
+  // fills it and the next one waits in its TCP handshake (the kernel drops its SYN and the client
+  // sends it again about a second later).
+  explicit FakeServer(int backlog = 50);
+  void pauseAccepting() { server_.pauseAccepting(); }
+  void resumeAccepting() { server_.resumeAccepting(); }
   ~FakeServer();
   quint16 port() const { return server_.serverPort(); }
   bool waitForClient(int ms = 3000);
