@@ -6,6 +6,7 @@
 
 #include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
+#include "platform/CodePage.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
@@ -105,10 +106,41 @@ std::optional<QString> ChooseCandidateText(const QString& mainText, const QStrin
   return candidates[index];
 }
 
-QString LimitAndAppend(const QString& text, qint32 MaxNumberChars, const QString& AppendCharsFormat) {
+namespace {
+
+// The length of the character that starts at `at` (2 for a whole surrogate pair, else 1).
+qsizetype characterAt(const QString& text, qsizetype at) {
+  return text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+}
+
+qsizetype lengthOf(const QString& text, LengthUnit unit) {
+  if (unit == LengthUnit::CodePageBytes) return codepage::fromUnicode(text).size();
+  qsizetype count = 0;
+  for (qsizetype at = 0; at < text.size(); at += characterAt(text, at)) ++count;
+  return count;
+}
+
+// The longest start of `text` made of whole characters that takes no more than `room`.
+QString prefixWithin(const QString& text, qsizetype room, LengthUnit unit) {
+  qsizetype used = 0, end = 0;
+  while (end < text.size()) {
+    const qsizetype width = characterAt(text, end);
+    const qsizetype cost =
+        unit == LengthUnit::Characters ? 1 : codepage::fromUnicode(QString(text.constData() + end, width)).size();
+    if (used + cost > room) break;
+    used += cost;
+    end += width;
+  }
+  return text.left(end);
+}
+
+}  // namespace
+
+QString LimitAndAppend(const QString& text, qint32 MaxNumberChars, const QString& AppendCharsFormat, LengthUnit unit) {
   const QString append = AppendCharsFormat.isEmpty() ? QString() : GeneralTools::DecodeEscapes(AppendCharsFormat);
   if (MaxNumberChars <= 0) return text + append;
-  return text.left(GeneralTools::MaxLong(0, MaxNumberChars - int(append.size()))) + append;
+  const qsizetype room = std::max<qsizetype>(0, MaxNumberChars - lengthOf(append, unit));
+  return prefixWithin(text, room, unit) + append;
 }
 
 }  // namespace kestrune

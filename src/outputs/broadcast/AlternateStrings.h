@@ -28,10 +28,17 @@ std::optional<QString> ChooseCandidateText(const QString& mainText, const QStrin
                                            bool AlternateStringsWhenEmpty, const QString& ownTemplate,
                                            cKIVService& service, QStringList& extraFiles);
 
+// How a length limit counts: whole characters (code points; a surrogate pair is one), or the
+// bytes that the text takes in the program's code page (a DAB label holds bytes, and under code
+// page 65001 a character may take up to four).
+enum class LengthUnit { Characters, CodePageBytes };
+
 // `text` cut so that it and the appended characters (`AppendCharsFormat` with its "{hh}" escapes
-// decoded) hold no more than `MaxNumberChars` characters together (<= 0: no limit), followed by
-// those characters. The appended characters themselves are never cut.
-QString LimitAndAppend(const QString& text, qint32 MaxNumberChars, const QString& AppendCharsFormat);
+// decoded) take no more than `MaxNumberChars` together (<= 0: no limit), followed by those
+// characters. The appended characters themselves are never cut, and the text is cut only between
+// whole characters.
+QString LimitAndAppend(const QString& text, qint32 MaxNumberChars, const QString& AppendCharsFormat,
+                       LengthUnit unit = LengthUnit::Characters);
 
 namespace alternatestrings {
 

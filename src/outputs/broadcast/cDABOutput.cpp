@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include "common/DebugLog.h"
 #include "common/GeneralTools.h"
@@ -32,10 +33,19 @@ cDABOutput::cDABOutput() : holder_(std::make_unique<frmControlHolder>()), receiv
   kestrune::DABClient* client = holder_->DABClient();
   QObject* r = receiver_.get();
   for (auto signal : {&DABClient::ConnectFailure, &DABClient::Closed, &DABClient::SetDLSSuccess,
-                      &DABClient::SetDLSFailure, &DABClient::ClearDLSSuccess, &DABClient::ClearDLSFailure,
-                      &DABClient::LoginSuccess, &DABClient::LoginFailure})
+                      &DABClient::SetDLSFailure, &DABClient::ClearDLSSuccess, &DABClient::ClearDLSFailure})
     QObject::connect(client, signal, r, [this] { clientEvent(false); });
   QObject::connect(client, &DABClient::Connected, r, [this] { clientEvent(true); });
+  QObject::connect(client, &DABClient::LoginSuccess, r, [this] {
+    logonRefused_ = false;
+    clientEvent(false);
+  });
+  QObject::connect(client, &DABClient::LoginFailure, r, [this] {
+    loginFailed();
+    clientEvent(false);
+  });
+  refresh_ = new QTimer(r);
+  QObject::connect(refresh_, &QTimer::timeout, r, [this] { refreshTick(); });
   QObject::connect(holder_->Muxgate(), &Muxgate::SetDLS, r,
                    [this](const QString&, const QString& DLSText) { receivedText_ = DLSText; });
 }
@@ -73,6 +83,28 @@ void cDABOutput::clientEvent(bool connected) {
 
 void cDABOutput::reportStatus() { callback_.UpdateStatusDisplay(this); }
 
+void cDABOutput::loginFailed() {
+  const QString where = ServerName + QLatin1Char(':') + QString::number(ServerPort);
+  // A logon still waiting was not answered in time (or the link ended first); any other failure
+  // is the server's refusal, which stays on show until a logon succeeds.
+  if (Client()->State() == DABLoggingOn) {
+    trace(QStringLiteral("DAB server ") + where + QStringLiteral(" did not answer the logon of service ") + ServiceName);
+    return;
+  }
+  logonRefused_ = true;
+  trace(QStringLiteral("DAB server ") + where + QStringLiteral(" refused the logon of service ") + ServiceName +
+        QStringLiteral(" (wrong service name or password, or the service is taken)"));
+}
+
+void cDABOutput::refreshTick() {
+  // The link of a server that went away is taken up again here, at the pace of the text refresh,
+  // so the text is back on air soon after the server returns, not only with the next item. A
+  // refused logon is not tried again this way: only an update (or an edit) does.
+  if (Client()->State() != DABClosed || ServerName.isEmpty() || logonRefused_) return;
+  trace(QStringLiteral("DAB link to ") + ServerName + QLatin1Char(':') + QString::number(ServerPort) +
+        QStringLiteral(" is down, connecting again"));
+  ConnectToMuxgate();
+}
 // ---- Link steps ----
 
 bool cDABOutput::ConnectToMuxgate() {
@@ -124,6 +156,7 @@ bool cDABOutput::StartOutput(iKIVOutputCallback* Callback) {
     trace(QStringLiteral("Already Connected"));
   }
   if (!ListenServiceName.isEmpty() && ListenServerPort >= 1) startListening();
+  refresh_->start(client->MsgPollInterval() * client->timeUnitMs());
   trace(QStringLiteral("Finished DAB.StartOutput"), indent::Out);
   return result;
 }
@@ -161,6 +194,7 @@ bool cDABOutput::StopOutput() {
   // Forgotten first: the window that stops its outputs may be closing, and the close below
   // raises an event of its own.
   callback_.reset();
+  refresh_->stop();
   kestrune::DABClient* client = Client();
   if (client->State() != DABClosed) {
     trace(QStringLiteral("Closing Connection to ") + client->ServerAddress());
@@ -178,7 +212,11 @@ bool cDABOutput::PrepareOutput(cKIVService*, qint32) {
     return false;
   };
   if (!holder_ || !Client()) return gone();
-  // Each phase reads the state afresh, so one call can pass through several of them.
+  // Each phase reads the state afresh, so one call can pass through several of them. A wait ends
+  // as soon as its step has failed (a refused connection, a refused logon, a dropped link): a
+  // server that is down costs an update nothing but the attempt.
+  const auto connectedOrFailed = [](DABStatus s) { return s >= DABConnected || s == DABClosed; };
+  const auto loggedOnOrFailed = [](DABStatus s) { return s >= DABLoggedOn || s <= DABConnected; };
   if (Client()->State() == DABClosing) {
     trace(QStringLiteral("Connection is closing"));
     if (waitForState([](DABStatus s) { return s == DABClosed; }, phaseWaitMs_) == Waited::Gone) return gone();
@@ -189,16 +227,16 @@ bool cDABOutput::PrepareOutput(cKIVService*, qint32) {
   }
   if (Client()->State() == DABConnecting) {
     trace(QStringLiteral("Connection is connecting"));
-    if (waitForState([](DABStatus s) { return s >= DABConnected; }, phaseWaitMs_) == Waited::Gone) return gone();
+    if (waitForState(connectedOrFailed, phaseWaitMs_) == Waited::Gone) return gone();
   }
   if (Client()->State() == DABConnected) {
     trace(QStringLiteral("Connection is connected"));
     LoginToMuxgate();
-    if (waitForState([](DABStatus s) { return s >= DABLoggedOn; }, phaseWaitMs_) == Waited::Gone) return gone();
+    if (waitForState(loggedOnOrFailed, phaseWaitMs_) == Waited::Gone) return gone();
   }
   if (Client()->State() == DABLoggingOn) {
     trace(QStringLiteral("Connection is logging on"));
-    if (waitForState([](DABStatus s) { return s >= DABLoggedOn; }, phaseWaitMs_) == Waited::Gone) return gone();
+    if (waitForState(loggedOnOrFailed, phaseWaitMs_) == Waited::Gone) return gone();
   }
   if (Client()->State() == DABLoggedOn) trace(QStringLiteral("Connection is logged on"));
   trace(QStringLiteral("Finished DAB.PrepareOutput"), indent::Out);
@@ -242,7 +280,8 @@ bool cDABOutput::FinishOutput(cKIVService*, qint32) {
 
 void cDABOutput::SendDLSText(cKIVService* ParentService, const QString& Text) {
   trace(QStringLiteral("Start cDABOutput:SendDLSText"), indent::In, 10);
-  const QString text = LimitAndAppend(Text, MaxNumberChars, AppendCharsFormat);
+  // A DAB label holds bytes: the limit counts the bytes of the code page the link sends in.
+  const QString text = LimitAndAppend(Text, MaxNumberChars, AppendCharsFormat, LengthUnit::CodePageBytes);
   if (!text.isEmpty()) {
     const QString printable = GeneralTools::MakePrintable(text);
     // No log without a log folder: an empty one would put the logs below the filesystem root.
@@ -265,7 +304,10 @@ void cDABOutput::SendDLSText(cKIVService* ParentService, const QString& Text) {
 
 qint32 cDABOutput::Status() const {
   if (!holder_ || !Client()) return outputstatus::Off;
-  switch (Client()->State()) {
+  const DABStatus state = Client()->State();
+  // A refused logon shows until a logon succeeds, except while a new attempt is under way.
+  if (logonRefused_ && (state == DABClosed || state == DABClosing || state == DABConnected)) return outputstatus::Error;
+  switch (state) {
     case DABConnecting:
       return outputstatus::Connecting;
     case DABConnected:

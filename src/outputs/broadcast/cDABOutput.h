@@ -9,8 +9,11 @@
 // and set a text; the output keeps the last text so received and sends it through its own client
 // the moment the playout system's controller logs off.
 //
-// Both controls live on the output's own control holder. The output's status is not kept: it is
-// read from the client's state each time.
+// Both controls live on the output's own control holder. The output's status is read from the
+// client's state each time, except that a logon the server refused shows as "Error" until a
+// logon succeeds. While the output runs, a lost link is taken up again at every tick of the text
+// refresh period (the client's MsgPollInterval), so the text goes back on air when a server that
+// was down returns, without waiting for the next item.
 #include <QString>
 #include <memory>
 #include <optional>
@@ -20,6 +23,7 @@
 #include "service/iKIVOutputCallback.h"
 
 class QObject;
+class QTimer;
 
 namespace kestrune {
 
@@ -98,6 +102,8 @@ class cDABOutput : public iKIVOutput {
   enum class Waited { Done, TimedOut, Gone };
   Waited waitForState(bool (*condition)(DABStatus), int limitMs);
   void clientEvent(bool connected);
+  void loginFailed();
+  void refreshTick();
   void startListening();
   void stopListening();
   void reportStatus();
@@ -110,6 +116,8 @@ class cDABOutput : public iKIVOutput {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int eventDepth_ = 0;  // inside a handler of one of the controls' events
   int phaseWaitMs_ = 3000;
+  bool logonRefused_ = false;  // the server refused the last logon; cleared by a successful one
+  QTimer* refresh_ = nullptr;  // reconnects a lost link at the pace of the text refresh
   std::optional<quint16> listenPortOverride_;
 };
 

@@ -7,6 +7,7 @@
 #include "common/FileSystemTools.h"
 #include "outputs/broadcast/AlternateStrings.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
 #include "playout/PlayoutItem.h"
@@ -187,6 +188,44 @@ TEST_F(AlternateStrings, ScheduleFileNames) {
   EXPECT_EQ(candidates("", "FILE:missing.txt|FILE sched.txt"), (L{"FILE sched.txt"}));
   // With the main text preferred, schedule files do not count.
   EXPECT_EQ(candidates("Main", "FILE:sched.txt", true), (L{"Main"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Each row: code page, unit, limit, appended characters, text, result.
+TEST(LengthLimit, CountsCharactersOrCodePageBytesAndCutsOnlyBetweenWholeCharacters) {
+  const QString cyrillic = QStringLiteral("Привет мир");        // 10 characters, 19 bytes in UTF-8
+  const QString japanese = QStringLiteral("夜のバス");           // 4 characters, 12 bytes in UTF-8
+  const QString emoji = QStringLiteral("ab\U0001F3B5cd");      // a surrogate pair: 4 bytes in UTF-8
+  const struct {
+    int codePage;
+    LengthUnit unit;
+    qint32 max;
+    const char* append;
+    QString text;
+    QString expected;
+  } rows[] = {
+      {65001, LengthUnit::CodePageBytes, 128, "", cyrillic.repeated(20), cyrillic.repeated(6) + QStringLiteral("Привет ")},
+      {65001, LengthUnit::CodePageBytes, 10, "", japanese, QStringLiteral("夜のバ")},  // 9 bytes: no room for a part
+      {65001, LengthUnit::CodePageBytes, 11, "{0D}{0A}", japanese, QStringLiteral("夜のバ\r\n")},
+      {65001, LengthUnit::CodePageBytes, 5, "", emoji, QStringLiteral("ab")},  // the pair does not fit whole
+      {65001, LengthUnit::CodePageBytes, 6, "", emoji, QStringLiteral("ab\U0001F3B5")},
+      {65001, LengthUnit::CodePageBytes, 3, "-----", japanese, QStringLiteral("-----")},  // appended text alone
+      {65001, LengthUnit::CodePageBytes, 0, "!", japanese, japanese + QLatin1Char('!')},
+      {1252, LengthUnit::CodePageBytes, 10, "{0D}{0A}", QStringLiteral("Café au lait"), QStringLiteral("Café au \r\n")},
+      {1252, LengthUnit::CodePageBytes, 3, "", japanese, QStringLiteral("夜のバ")},  // "?" each: one byte
+      {65001, LengthUnit::Characters, 3, "", emoji, QStringLiteral("ab\U0001F3B5")},  // a pair is one character
+      {65001, LengthUnit::Characters, 10, "{0D}{0A}", QStringLiteral("abcdefghijkl"), QStringLiteral("abcdefgh\r\n")},
+  };
+  const int before = codepage::current();
+  for (const auto& row : rows) {
+    codepage::setCurrent(row.codePage);
+    const QString result = LimitAndAppend(row.text, row.max, QString::fromLatin1(row.append), row.unit);
+    EXPECT_EQ(result, row.expected) << row.codePage << " " << row.max << " " << row.text.toStdString();
+  }
+  codepage::setCurrent(before);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTimer>
 
 #include "DabOutputTestSupport.h"
 #include "common/DebugLog.h"
 #include "dablink/DABClient.h"
+#include "dablink/HostSettings.h"
+#include "platform/CodePage.h"
 #include "outputs/broadcast/frmControlHolder.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
@@ -39,6 +42,36 @@ class DABOutputLink : public ::testing::Test {
     output->FinishOutput(&service, updatemode::NewInformation);
   }
   QString logFolder(const QString& name) const { return joinPath(service.LoggingPath, name); }
+  QString ownLogFolder() const {
+    return logFolder(QStringLiteral("DAB-127.0.0.1_%1_Kestrune FM").arg(server.port()));
+  }
+  // The debug log of a fixed day, written from startDebugLog() until debugLogLines().
+  void startDebugLog() {
+    setDebugMode(-1);
+    setDebugPath(debugFolder.path());
+    resetDebugLogState();
+    Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+  }
+  QStringList debugLogLines() {
+    setDebugMode(0);
+    setDebugPath({});
+    resetDebugLogState();
+    return fileLines(joinPath(debugFolder.path(), "OlvaneKIV4.20260305.log"));
+  }
+  // Runs one PrepareOutput and tells whether its wait went on for a while after `failure` was
+  // raised by the client (a wait that ends with its step's failure returns at the next poll).
+  template <typename Signal>
+  bool prepareLingersAfter(cDABOutput& o, Signal failure) {
+    bool preparing = true, lingered = false;
+    QObject context;
+    QObject::connect(o.Client(), failure, &context, [&] {
+      QTimer::singleShot(200, &context, [&] { lingered = lingered || preparing; });
+    });
+    o.PrepareOutput(&service, updatemode::NewInformation);
+    preparing = false;
+    pumpEvents(250);
+    return lingered;
+  }
   QString todaysLog(const QString& folder) const {
     return joinPath(folder, Clock::now().date().toString("yyyy-MM-dd") + ".log");
   }
@@ -50,6 +83,7 @@ class DABOutputLink : public ::testing::Test {
   }
 
   ScopedMachineRoot root;
+  QTemporaryDir debugFolder;
   DabServer server;
   RecordingCallback callback;
   cKIVService service;
@@ -171,6 +205,17 @@ TEST_F(DABOutputLink, CutToTheLengthWithTheAppendedCharacters) {
   }
   const QString folder = logFolder(QStringLiteral("DAB-127.0.0.1_%1_Kestrune FM").arg(server.port()));
   EXPECT_EQ(loggedTexts(folder), logged);
+
+  // Under UTF-8 the limit counts the label's bytes: 64 Cyrillic letters fill 128 bytes.
+  const int codePage = codepage::current();
+  codepage::setCurrent(65001);
+  dab::shareHostSettings();
+  output->MaxNumberChars = 128;
+  output->AppendCharsFormat.clear();
+  output->SendDLSText(&service, QString(100, QChar(0x0416)));
+  EXPECT_TRUE(server.waitForText(QString(64, QChar(0x0416)))) << server.lastText().size();
+  codepage::setCurrent(codePage);
+  dab::shareHostSettings();
 }
 
 TEST_F(DABOutputLink, LogFoldersStayBelowTheLoggingPath) {
@@ -238,21 +283,14 @@ TEST_F(DABOutputLink, UpdateWhileConnectingWaitsAndSendsOnlyOnceLoggedOn) {
 }
 
 TEST_F(DABOutputLink, TraceOfOneUpdateCycle) {
-  QTemporaryDir logs;
-  setDebugMode(-1);
-  setDebugPath(logs.path());
-  resetDebugLogState();
-  Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+  startDebugLog();
   output->StartOutput(&callback);
   update();
   output->StopOutput();
   output->UpdateOutput(&service, 1);
-  setDebugMode(0);
-  setDebugPath({});
-  resetDebugLogState();
 
   QStringList trace;
-  for (const QString& line : fileLines(joinPath(logs.path(), "OlvaneKIV4.20260305.log"))) {
+  for (const QString& line : debugLogLines()) {
     const QString rest = line.mid(11);  // after "hh:nn:ss.cc"
     const qsizetype blanks = rest.size() - QString(rest).remove(QRegularExpression("^ +")).size();
     trace << QString::number((blanks - 1) / 4) + " " + rest.mid(blanks);
@@ -285,6 +323,74 @@ TEST_F(DABOutputLink, TraceOfOneUpdateCycle) {
                        "0 Started DAB.UpdateOutput",
                        "0 Exit as not logged on",
                    }));
+}
+
+TEST_F(DABOutputLink, RefusedLogonShowsErrorAndNothingIsLoggedAsSent) {
+  auto refused = outputFor(server, QStringLiteral("Kestrune FM"), QStringLiteral("not-the-password"));
+  startDebugLog();
+  refused->StartOutput(&callback);
+  EXPECT_FALSE(prepareLingersAfter(*refused, &DABClient::LoginFailure));
+  refused->UpdateOutput(&service, updatemode::NewInformation);
+  refused->FinishOutput(&service, updatemode::NewInformation);
+  ASSERT_TRUE(waitFor([&] { return refused->Client()->State() == DABClosed; }));  // the server closes
+  const QStringList debug = debugLogLines();
+
+  qint32 colour = 0;
+  EXPECT_EQ(refused->GetStatusString(colour), QStringLiteral("Error"));
+  EXPECT_EQ(colour, 255);
+  EXPECT_FALSE(callback.reports.contains(QStringLiteral("OK/16777215"))) << callback.reports.join(", ").toStdString();
+  EXPECT_EQ(server.logins, QStringList({"Kestrune FM|0"}));
+  EXPECT_TRUE(server.arrivals.filter("SET_DLS").isEmpty());
+  EXPECT_FALSE(QDir(ownLogFolder()).exists());
+  EXPECT_EQ(debug.filter("refused the logon of service Kestrune FM").size(), 1) << debug.join("\n").toStdString();
+  EXPECT_TRUE(debug.filter("Connection is logged on").isEmpty());
+  EXPECT_TRUE(debug.filter("Sending DLS").isEmpty());
+
+  // The right password: the next update logs on, sends and logs the text.
+  refused->ServicePassword = QStringLiteral("secret");
+  refused->PrepareOutput(&service, updatemode::NewInformation);
+  refused->UpdateOutput(&service, updatemode::NewInformation);
+  EXPECT_EQ(refused->Status(), 4);
+  EXPECT_TRUE(server.waitForText("Night Bus - The Rovers"));
+  EXPECT_EQ(loggedTexts(ownLogFolder()), QStringList({"Night Bus - The Rovers"}));
+}
+
+TEST_F(DABOutputLink, ServerThatIsDownCostsNoWaitAndItsReturnIsNoticedByTheRefresh) {
+  output->Client()->setTimeUnitMs(20);  // the text refresh, and with it the reconnection, every 300 ms
+  output->StartOutput(&callback);
+  update();
+  ASSERT_TRUE(server.waitForText("Night Bus - The Rovers"));
+  const QString folder = ownLogFolder();
+  const quint16 port = server.port();
+  server.server.EndListen();
+  server.server.TerminateConnections();
+  ASSERT_TRUE(waitFor([&] { return output->Client()->State() == DABClosed; }));
+
+  // Each update finds the connection refused at once and goes on without waiting.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(prepareLingersAfter(*output, &DABClient::Closed)) << i;
+    output->UpdateOutput(&service, updatemode::NewInformation);
+  }
+  EXPECT_EQ(output->Status(), 0);
+  EXPECT_EQ(loggedTexts(folder), QStringList({"Night Bus - The Rovers"}));
+
+  // The server returns: the output's own refresh connects and logs on, and the text goes out
+  // again, with no update in between.
+  server.arrivals.clear();
+  server.server.setListenPort(port);
+  ASSERT_TRUE(server.server.Listen());
+  ASSERT_TRUE(waitFor([&] { return !server.arrivals.filter("SET_DLS Night Bus - The Rovers").isEmpty(); }))
+      << server.arrivals.join(", ").toStdString();
+  EXPECT_EQ(output->Status(), 4);
+  EXPECT_EQ(server.logins, QStringList({"Kestrune FM|1", "Kestrune FM|1"}));
+
+  // Stopped, it leaves a server that goes away alone.
+  output->StopOutput();
+  server.server.EndListen();
+  server.server.TerminateConnections();
+  pumpEvents(700);
+  EXPECT_EQ(output->Client()->State(), DABClosed);
+  EXPECT_EQ(server.logins.size(), 2);
 }
 
 TEST_F(DABOutputLink, ListeningServiceTextGoesOutAtTheControllerLogoff) {
@@ -398,7 +504,7 @@ TEST_F(DABOutputLink, ServiceDrivesItsDabOutputs) {
   service.UpdateOutputs(updatemode::NewInformation);
   EXPECT_TRUE(server.waitForText("Night Bus - The Rovers"));
   // The second output's logon is refused (no such service) and sets nothing.
-  EXPECT_TRUE(waitFor([&] { return second->Status() == 0; }));
+  EXPECT_TRUE(waitFor([&] { return second->Status() == 5; }));
   EXPECT_EQ(server.texts, QStringList({"Night Bus - The Rovers"}));
   service.RemoveDABOutput(1);
   EXPECT_EQ(output->Status(), 0);
