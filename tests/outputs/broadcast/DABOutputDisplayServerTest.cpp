@@ -76,4 +76,36 @@ TEST(DABOutputDisplayServer, ItemsReachTheDisplayServerAndNoTextBecomesACommand)
   EXPECT_EQ(muxgate.terminate(), 0);
 }
 
+TEST(DABOutputDisplayServer, AWrongPasswordIsARefusalThatSendsAndLogsNothing) {
+  DisplayServerProgram muxgate(QStringLiteral("Kestrune FM"), QStringLiteral("fm-secret"), QStringLiteral("Default"));
+  ASSERT_TRUE(muxgate.start());
+  ScopedMachineRoot root;
+  cKIVService service;
+  service.LoggingPath = joinPath(root.path(), "KIVMessages");
+  service.SetCurrentItem(makeSong(QStringLiteral("Night Bus"), QStringLiteral("The Rovers")));
+  auto output = std::make_shared<cDABOutput>();
+  output->ServerName = QStringLiteral("127.0.0.1");
+  output->ServerPort = muxgate.port();
+  output->ServiceName = QStringLiteral("Kestrune FM");
+  output->ServicePassword = QStringLiteral("wrong");
+  service.AddDABOutput(output);
+  RecordingCallback callback;
+  output->StartOutput(&callback);
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(waitFor([&] { return output->Client()->State() == DABClosed; }));  // it closes after refusing
+  qint32 colour = 0;
+  EXPECT_EQ(output->GetStatusString(colour), QStringLiteral("Error"));
+  EXPECT_EQ(colour, 255);
+  EXPECT_FALSE(callback.reports.contains(QStringLiteral("OK/16777215"))) << callback.reports.join(", ").toStdString();
+  EXPECT_TRUE(muxgate.receivedLines().filter(QStringLiteral("SET_DLS")).isEmpty());
+  EXPECT_FALSE(QDir(service.LoggingPath).exists());
+
+  output->ServicePassword = QStringLiteral("fm-secret");
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(waitFor([&] { return !muxgate.receivedLines().filter(QStringLiteral("SET_DLS")).isEmpty(); }));
+  EXPECT_EQ(output->Status(), 4);
+  output->StopOutput();
+  EXPECT_EQ(muxgate.terminate(), 0);
+}
+
 }  // namespace
