@@ -26,6 +26,7 @@ class ControlConnection : public QObject {
   QString address;
   quint16 port = 0;
   bool drainQueued = false;
+  bool endQueued = false;
   bool closed = false;
 
   QString where() const { return address + QLatin1Char(':') + QString::number(port); }
@@ -60,6 +61,7 @@ class uNetControlServerPrivate {
   void attach(QTcpSocket* socket);
   void scheduleDrain(ControlConnection* c);
   void drain(ControlConnection* c);
+  void schedulePeerEnded(ControlConnection* c);
   void peerEnded(ControlConnection* c);
   void handleLine(ControlConnection* c, const QString& line);
   void logon(ControlConnection* c, const QString& name);
@@ -96,8 +98,11 @@ void uNetControlServerPrivate::attach(QTcpSocket* socket) {
   controllink::prepareLinkSocket(socket);
   connections.push_back(c);
   QObject::connect(socket, &QIODevice::readyRead, c, [this, c] { scheduleDrain(c); });
-  QObject::connect(socket, &QAbstractSocket::disconnected, c, [this, c] { peerEnded(c); });
-  QObject::connect(socket, &QAbstractSocket::errorOccurred, c, [this, c] { peerEnded(c); });
+  // A socket reports its end from inside a write or flush as well (the peer reset the connection
+  // before the reply left): the end is handled afterwards, from the event loop, so no step of a
+  // reply ever finds its connection gone half-way.
+  QObject::connect(socket, &QAbstractSocket::disconnected, c, [this, c] { schedulePeerEnded(c); });
+  QObject::connect(socket, &QAbstractSocket::errorOccurred, c, [this, c] { schedulePeerEnded(c); });
   controllink::trace(QStringLiteral("Control server: connection from %1 (%2 open)").arg(c->where()).arg(connections.size()), 10);
   if (socket->bytesAvailable() > 0) scheduleDrain(c);
 }
@@ -130,6 +135,12 @@ void uNetControlServerPrivate::drain(ControlConnection* c) {
   }
 }
 
+void uNetControlServerPrivate::schedulePeerEnded(ControlConnection* c) {
+  if (c->endQueued || c->closed) return;
+  c->endQueued = true;
+  QMetaObject::invokeMethod(c, [this, c] { peerEnded(c); }, Qt::QueuedConnection);
+}
+
 void uNetControlServerPrivate::peerEnded(ControlConnection* c) {
   if (c->closed) return;
   // The lines that came before the close are still handled; a last line without its end is not
@@ -140,6 +151,10 @@ void uNetControlServerPrivate::peerEnded(ControlConnection* c) {
 }
 
 void uNetControlServerPrivate::handleLine(ControlConnection* c, const QString& line) {
+  // A handler of the window may run the message loop, and the connection may end meanwhile:
+  // nothing touches it after a signal without checking that it is still there.
+  QPointer<ControlConnection> alive(c);
+  auto gone = [&] { return !alive || c->closed; };
   const QString word = controllink::commandWord(line);
   if (word == QLatin1String(controllink::kLogon)) {
     logon(c, controllink::commandArgument(line));
@@ -148,13 +163,16 @@ void uNetControlServerPrivate::handleLine(ControlConnection* c, const QString& l
   } else if (word == QLatin1String("HELP")) {
     QString text;
     emit q->HelpRequested(text);
-    send(c, controllink::encodeLines(text.isEmpty() ? QStringLiteral("-") : text));
+    if (!gone()) send(c, controllink::encodeLines(text.isEmpty() ? QStringLiteral("-") : text));
   } else if (word == QLatin1String("STATUS?")) {
     QString text;
     emit q->StatusRequested(text);
-    if (!text.isEmpty()) send(c, controllink::encodeLines(text));
-    send(c, codepage::fromUnicode(replyLine(QStringLiteral("Controller"), controllerText()) +
-                                  replyLine(QStringLiteral("Connections"), QString::number(connections.size()))));
+    if (gone()) return;
+    // One write: the window's lines and the server's own leave together.
+    QByteArray reply = text.isEmpty() ? QByteArray() : controllink::encodeLines(text);
+    reply += codepage::fromUnicode(replyLine(QStringLiteral("Controller"), controllerText()) +
+                                   replyLine(QStringLiteral("Connections"), QString::number(connections.size())));
+    send(c, reply);
   } else if (word == QLatin1String("LIST")) {
     send(c, codepage::fromUnicode(replyLine(QStringLiteral("Test Message"), QStringLiteral("The control link is working"))));
   } else if (word == QLatin1String("SERVICE_NAME?")) {
@@ -184,7 +202,7 @@ void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) 
   controllerInfo = ControllerClient{name.isEmpty() ? c->address : name, c->address, c->port};
   controllink::trace(QStringLiteral("Control server: %1 has control, from %2").arg(controllerInfo.Name, c->where()), 5);
   send(c, controllink::encodeLine(QLatin1String(controllink::kGranted)));
-  if (c->closed) return;
+  if (c->closed || c != controller) return;
   const ControllerClient client = controllerInfo;
   emit q->ControllerLoggedOn(client);
 }
@@ -201,13 +219,16 @@ void uNetControlServerPrivate::logoff(ControlConnection* c) {
 }
 
 void uNetControlServerPrivate::send(ControlConnection* c, const QByteArray& bytes) {
-  if (c->closed || c->socket->state() != QAbstractSocket::ConnectedState) return;
-  c->socket->write(bytes);
-  c->socket->flush();  // out now rather than on the next pass of the event loop
-  if (c->socket->bytesToWrite() > uNetControlServer::kMaxUnsentBytes) {
+  if (c->closed || !c->socket || c->socket->state() != QAbstractSocket::ConnectedState) return;
+  QTcpSocket* socket = c->socket;
+  socket->write(bytes);
+  socket->flush();  // out now rather than on the next pass of the event loop
+  // The write or the flush may have found the connection gone; its end is handled later.
+  if (c->closed || c->socket != socket || socket->state() != QAbstractSocket::ConnectedState) return;
+  if (socket->bytesToWrite() > uNetControlServer::kMaxUnsentBytes) {
     // What is queued would never be read: no graceful close.
-    QObject::disconnect(c->socket, nullptr, nullptr, nullptr);
-    c->socket->abort();
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->abort();
     drop(c, QStringLiteral("does not read its replies"));
   }
 }

@@ -1,7 +1,11 @@
 // Many connections at once and many in a row: nothing may stay behind, and idle connections may
 // never keep the controller out.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -46,6 +50,53 @@ TEST(ControlServerFlood, ConnectsAndClosesLeaveNoSocketBehind) {
   // Still serving.
   RawPeer last(port);
   EXPECT_EQ(last.ask("NET_CONTROL_LOGON Studio A", 1), QStringList{QStringLiteral("NET_CONTROL_GRANTED")});
+}
+
+// A plain blocking socket: the line goes out whole, then the connection ends at once, before the
+// server has read it: a close (FIN) or a reset (SO_LINGER 0, RST). The server's reply then meets a
+// connection that is gone, on the first write or on a later one.
+void sendAndEnd(quint16 port, const QByteArray& line, bool reset) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const QByteArray bytes = line + "\r\n";
+  ASSERT_EQ(::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL), bytes.size());
+  if (reset) {
+    const linger now{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
+  ::close(fd);
+}
+
+TEST(ControlServerFlood, PeersThatCloseOrResetRightAfterEachBuiltInLeaveTheServerServing) {
+  uNetControlServer server;
+  ServerEvents events(server);
+  // As the service window does: a logon is answered with a second line.
+  QObject::connect(&server, &uNetControlServer::ControllerLoggedOn,
+                   [&] { server.SendToController(QStringLiteral("GET_INFORMATION")); });
+  ASSERT_TRUE(server.Listen(0));
+  const quint16 port = server.boundPort();
+  const QByteArray builtIns[] = {"HELP", "LIST", "SERVICE_NAME?", "STATUS?", "VERSION?", "NET_CONTROL?",
+                                 "NET_CONTROL_LOGON x", "NET_CONTROL_LOGOFF", "help"};
+  const int rounds = floodCycles(40);
+  for (int round = 0; round < rounds; ++round) {
+    for (const QByteArray& line : builtIns) {
+      for (bool reset : {false, true}) {
+        sendAndEnd(port, line, reset);
+        // Now and then several pile up before the server sees any of them.
+        if ((round + int(reset)) % 3 != 0) QCoreApplication::processEvents();
+      }
+    }
+  }
+  EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }, 20000)) << server.connectionCount();
+  EXPECT_FALSE(server.hasController());
+  EXPECT_EQ(events.events.count(QStringLiteral("LoggedOff")), events.events.size() / 2);
+  RawPeer last(port);
+  EXPECT_EQ(last.ask("NET_CONTROL_LOGON Studio A", 2), QStringList({"NET_CONTROL_GRANTED", "GET_INFORMATION"}));
 }
 
 TEST(ControlServerFlood, IdleConnectionsNeverKeepTheControllerOut) {
