@@ -85,6 +85,8 @@ void ServiceConsole::connectServer() {
   connect(s, &uNetControlServer::MessageFromController, this, &ServiceConsole::MessageFromController);
   connect(s, &uNetControlServer::HelpRequested, this, [this](QString& text) { text = GetHelpMessage(); });
   connect(s, &uNetControlServer::StatusRequested, this, [this](QString& text) { text = GetStatusMessage(); });
+  connect(s, &uNetControlServer::ServiceNameRequested, this,
+          [this](QString& name) { name = service_ ? service_->ServiceName : QString(); });
 }
 
 bool ServiceConsole::LoadSettings() {

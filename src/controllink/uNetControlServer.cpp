@@ -176,7 +176,9 @@ void uNetControlServerPrivate::handleLine(ControlConnection* c, const QString& l
   } else if (word == QLatin1String("LIST")) {
     send(c, codepage::fromUnicode(replyLine(QStringLiteral("Test Message"), QStringLiteral("The control link is working"))));
   } else if (word == QLatin1String("SERVICE_NAME?")) {
-    send(c, codepage::fromUnicode(replyLine(QStringLiteral("Program Name"), app().title)));
+    QString name;
+    emit q->ServiceNameRequested(name);
+    if (!gone()) send(c, codepage::fromUnicode(replyLine(QStringLiteral("Service Name"), name)));
   } else if (word == QLatin1String("VERSION?")) {
     const ProgramIdentity program = app();
     send(c, codepage::fromUnicode(replyLine(QStringLiteral("Version"), program.title + QLatin1Char(' ') + program.versionText())));

@@ -56,8 +56,8 @@ class uNetControlServer : public QObject {
   // False when there is no controller.
   bool SendToController(const QString& text);
 
-  // The program whose name and version SERVICE_NAME? and VERSION? give (until set: the
-  // program's own identity at the time of the question).
+  // The program whose name and version VERSION? gives (until set: the program's own identity at
+  // the time of the question).
   void setApplicationObject(const ProgramIdentity& application);
   ProgramIdentity ApplicationObject() const;
 
@@ -72,6 +72,8 @@ class uNetControlServer : public QObject {
   // The handler fills `text` with the lines (each ended by CR LF) that answer HELP or STATUS?.
   void HelpRequested(QString& text);
   void StatusRequested(QString& text);
+  // The handler fills `name` with the name of the service that SERVICE_NAME? asks for.
+  void ServiceNameRequested(QString& name);
 
  private:
   friend class uNetControlServerPrivate;

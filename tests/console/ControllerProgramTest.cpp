@@ -224,6 +224,20 @@ QString item(const QString& title, const QString& reference) {
       .arg(reference, title);
 }
 
+// The answers docs/controller-link.md's example session gives to the client line `asked`.
+QStringList documentedReplies(const QString& asked) {
+  QFile file(sourceDir() + QStringLiteral("/docs/controller-link.md"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QString page = QString::fromUtf8(file.readAll());
+  const qsizetype start = page.indexOf(QStringLiteral("```session\n"));
+  const QStringList rows = page.mid(start + 11, page.indexOf(QStringLiteral("```"), start + 11) - start - 11).split(u'\n');
+  QStringList replies;
+  const qsizetype at = rows.indexOf(QStringLiteral("C: ") + asked);
+  for (qsizetype i = at + 1; at >= 0 && i < rows.size() && rows[i].startsWith(QStringLiteral("S: ")); ++i)
+    replies << rows[i].mid(3);
+  return replies;
+}
+
 bool waitForText(const QString& path, const QString& text, int ms = 20000) {
   return waitUntil([&] { return fileText(path) == text; }, ms, nullptr, 20) == WaitResult::Done;
 }
@@ -303,6 +317,14 @@ TEST(ControllerProgram, APlayoutSystemDrivesTheRealProgramAndItsOutputs) {
   expected << QStringLiteral("-Service Name       : Radio One") << QStringLiteral("-Controller         : Studio A")
            << QStringLiteral("-Connections        : 1");
   EXPECT_EQ(controller.serverLines().mid(2), expected);
+  // The service's name and the program's version, as the page for controllers shows them.
+  for (const QString& asked : {QStringLiteral("SERVICE_NAME?"), QStringLiteral("VERSION?")}) {
+    const QStringList documented = documentedReplies(asked);
+    ASSERT_EQ(documented.size(), 1) << asked.toStdString();
+    controller.send(asked);
+    EXPECT_TRUE(controller.waitFor(QStringLiteral("< ") + documented.first()))
+        << asked.toStdString() << ":\n" << joined(controller.serverLines());
+  }
 
   // One item: written once it has been quiet for 1.5 s here; at once in the second copy.
   const QString setItem = QStringLiteral("SET_CURRENT_ITEM ") + item(QStringLiteral("Night <b>Bus</b>"), "A1");

@@ -12,6 +12,7 @@
 #include "common/RegistryTools.h"
 #include "console/ControllerCommands.h"
 #include "platform/EventWait.h"
+#include "platform/ProgramIdentity.h"
 #include "service/OutputKinds.h"
 #include "service/OutputRoles.h"
 #include "service/ServiceGlobals.h"
@@ -575,10 +576,13 @@ TEST_F(ControllerProtocol, AControllerLogsOnOverTcpAndIsAskedForItsInformation) 
   EXPECT_EQ(panel("netcontrol"), QStringLiteral("Studio A has Control"));
   EXPECT_EQ(journal_.filter(QStringLiteral("Controller")), QStringList{"DAB1.ControllerConnected"});
 
-  client.write("HELP\r\nSTATUS?\r\n");
-  ASSERT_TRUE(waitFor(QStringLiteral("-Connections        : 1"))) << received.join('\n').toStdString();
+  client.write("HELP\r\nSTATUS?\r\nSERVICE_NAME?\r\nVERSION?\r\n");
+  ASSERT_TRUE(waitFor(QStringLiteral("-Version            : ") + ProgramIdentity::current().title + QLatin1Char(' ') +
+                      ProgramIdentity::current().versionText()))
+      << received.join('\n').toStdString();
   EXPECT_TRUE(received.contains(QStringLiteral("-   NET_CONTROL_LOGOFF   :   Request to release yourself as Controller ")));
-  EXPECT_TRUE(received.contains(QStringLiteral("-Service Name       : Radio One")));
+  // STATUS? and SERVICE_NAME? both name the service.
+  EXPECT_EQ(received.count(QStringLiteral("-Service Name       : Radio One")), 2) << received.join('\n').toStdString();
 
   client.write(("SET_CURRENT_ITEM " + itemText(QStringLiteral("Over TCP")) + "\r\n").toLatin1());
   ASSERT_TRUE(waitUntil([&] { return service().CurrentItem()->itemTitle == QStringLiteral("Over TCP"); }, 5000) ==

@@ -20,6 +20,10 @@ TEST(ControllerLinkDocument, ExampleSessionPlaysAsWritten) {
   const QStringList block = page.mid(start + 11, end - start - 11).split(u'\n', Qt::SkipEmptyParts);
 
   uNetControlServer server;
+  // The program's own title and version (the program test holds the page to the real program).
+  ProgramIdentity program;
+  program.title = QStringLiteral("Kestrune Olvane KIV v4.0");
+  server.setApplicationObject(program);
   ServerEvents events(server);
   QObject::connect(&server, &uNetControlServer::ControllerLoggedOn,
                    [&] { server.SendToController(QStringLiteral("GET_INFORMATION")); });

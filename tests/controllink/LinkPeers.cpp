@@ -59,6 +59,7 @@ ServerEvents::ServerEvents(uNetControlServer& server) {
   });
   QObject::connect(&server, &uNetControlServer::HelpRequested, [this](QString& text) { text = help; });
   QObject::connect(&server, &uNetControlServer::StatusRequested, [this](QString& text) { text = status; });
+  QObject::connect(&server, &uNetControlServer::ServiceNameRequested, [this](QString& name) { name = serviceName; });
 }
 
 QStringList ServerEvents::messages() const {

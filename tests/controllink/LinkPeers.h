@@ -38,7 +38,7 @@ class RawPeer {
 };
 
 // Records the server's events as text: "LoggedOn(name@address)", "LoggedOff", "Message(line)".
-// HELP and STATUS? are answered with `help` and `status`.
+// HELP, STATUS? and SERVICE_NAME? are answered with `help`, `status` and `serviceName`.
 class ServerEvents {
  public:
   explicit ServerEvents(uNetControlServer& server);
@@ -46,6 +46,7 @@ class ServerEvents {
   QStringList messages() const;
   QString help = QStringLiteral("-\r\n-Commands:\r\n");
   QString status = QStringLiteral("-Service Name       : Radio One\r\n");
+  QString serviceName = QStringLiteral("Radio One");
   std::function<void(const QString&)> onMessage;  // runs inside MessageFromController
   bool waitFor(const QString& event, int ms = 5000) const;
   bool waitForCount(int count, int ms = 5000) const;

@@ -57,7 +57,7 @@ TEST_F(ServerFixture, BuiltInsAreAnsweredToAnyClientWithoutReachingTheWindow) {
       {"help", {"-", "-Commands:"}},
       {"STATUS?", {"-Service Name       : Radio One", none, "-Connections        : 1"}},
       {"LIST", {"-Test Message       : The control link is working"}},
-      {"Service_Name?", {"-Program Name       : OlvaneKIV4"}},
+      {"Service_Name?", {"-Service Name       : Radio One"}},  // the window's, not the program's
       {"VERSION?", {"-Version            : OlvaneKIV4 4.0.7"}},
       {"net_control?", {none}},
       {"NET_CONTROL_LOGOFF", {"NET_CONTROL_ENDED"}},
@@ -82,7 +82,8 @@ TEST_F(ServerFixture, HelpWithoutAnAnswerStillRepliesAndStatusGivesTheConnection
   EXPECT_EQ(p.ask("HELP", 1), QStringList{QStringLiteral("-")});
   EXPECT_EQ(p.ask("STATUS?", 2), (QStringList{QStringLiteral("-Controller         : No controller connected"),
                                               QStringLiteral("-Connections        : 1")}));
-  EXPECT_EQ(p.ask("SERVICE_NAME?", 1), QStringList{"-Program Name       : " + ProgramIdentity::current().title});
+  // No window to name its service: the label alone, never the program's title.
+  EXPECT_EQ(p.ask("SERVICE_NAME?", 1), QStringList{QStringLiteral("-Service Name       : ")});
 }
 
 TEST_F(ServerFixture, OneControllerAtATimeAndControlIsFreeOnceItsConnectionCloses) {
