@@ -46,7 +46,7 @@ void LineReader::append(const QByteArray& bytes) {
   buffer_.append(bytes);
 }
 
-LineReader::Result LineReader::next(QByteArray& line) {
+LineReader::Result LineReader::next(QByteArray& line, qsizetype limit) {
   for (;;) {
     const char* data = buffer_.constData();
     const qsizetype size = buffer_.size();
@@ -54,7 +54,7 @@ LineReader::Result LineReader::next(QByteArray& line) {
     while (end < size && data[end] != '\r' && data[end] != '\n') ++end;
     if (end == size) {
       scanned_ = size - pos_;
-      if (scanned_ > kMaxLineBytes) return Result::TooLong;
+      if (scanned_ > limit) return Result::TooLong;
       // Keep only the partial line, so a connection that sends many lines holds no history.
       if (pos_ > 0) {
         buffer_.remove(0, pos_);
@@ -67,7 +67,7 @@ LineReader::Result LineReader::next(QByteArray& line) {
     pos_ = end + 1;
     scanned_ = 0;
     if (length == 0) continue;  // an empty line, or the LF of a CR LF
-    if (length > kMaxLineBytes) return Result::TooLong;
+    if (length > limit) return Result::TooLong;
     line = buffer_.mid(start, length);
     return Result::Line;
   }

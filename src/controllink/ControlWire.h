@@ -1,7 +1,9 @@
 #pragma once
 // The wire form that the control server and the network client share: lines of text in the
 // program's code page, sent with CR LF; on input CR LF, LF and CR each end a line and empty lines
-// are dropped. A line longer than kMaxLineBytes ends the connection that sent it.
+// are dropped. A line longer than its limit ends the connection that sent it: the controller's
+// lines may be up to kMaxControllerLineBytes (a whole items list of 51 items with long notes),
+// every other line up to kMaxLineBytes. The limits bound memory; no station needs to come near them.
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -11,6 +13,7 @@ class QTcpSocket;
 namespace kestrune::controllink {
 
 constexpr qsizetype kMaxLineBytes = 64 * 1024;
+constexpr qsizetype kMaxControllerLineBytes = 4 * 1024 * 1024;
 
 // The notices of the logon handshake and the built-in commands, as they go on the wire.
 inline constexpr char kLogon[] = "NET_CONTROL_LOGON";
@@ -37,8 +40,8 @@ class LineReader {
 
   void append(const QByteArray& bytes);
   // The next non-empty complete line (without its end). TooLong when a line, complete or not,
-  // holds more than kMaxLineBytes; the reader is then of no further use.
-  Result next(QByteArray& line);
+  // holds more than `limit` bytes; the reader is then of no further use.
+  Result next(QByteArray& line, qsizetype limit = kMaxLineBytes);
   void clear();
 
  private:

@@ -125,10 +125,12 @@ void uNetControlServerPrivate::drain(ControlConnection* c) {
     if (!alive || c->closed) return;
     if (c->socket->bytesAvailable() > 0) c->reader.append(c->socket->readAll());
     QByteArray bytes;
-    const auto result = c->reader.next(bytes);
+    // Taken anew for every line: a logon just handled lets the next line be an items list.
+    const qsizetype limit = c == controller ? controllink::kMaxControllerLineBytes : controllink::kMaxLineBytes;
+    const auto result = c->reader.next(bytes, limit);
     if (result == controllink::LineReader::Result::NeedMore) return;
     if (result == controllink::LineReader::Result::TooLong) {
-      drop(c, QStringLiteral("sent a line longer than %1 bytes").arg(controllink::kMaxLineBytes));
+      drop(c, QStringLiteral("sent a line longer than %1 bytes").arg(limit));
       return;
     }
     handleLine(c, codepage::toUnicode(bytes));

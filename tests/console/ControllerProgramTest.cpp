@@ -402,6 +402,28 @@ TEST(ControllerProgram, APlayoutSystemDrivesTheRealProgramAndItsOutputs) {
     EXPECT_EQ(handling[1], QStringLiteral("Bouncing to Client KIV 127.0.0.1:%1").arg(second.controlPort()));
   }
 
+  // A whole items list of long items (51 of 1,400 bytes, 71 kB in one line) is taken here and,
+  // through the relay, in the second copy; neither link is dropped.
+  QStringList longItems;
+  for (int i = 1; i <= 51; ++i) {
+    QString text = item(QStringLiteral("Long %1").arg(i), QStringLiteral("L%1").arg(i)) + QStringLiteral(" Notes=\"");
+    text += QString(1400 - 1 - text.size(), QLatin1Char('n')) + QLatin1Char('"');
+    longItems << text;
+  }
+  const QString longList = QStringLiteral("SET LOG CURRENTITEMS,") + longItems.join(QLatin1Char(','));
+  controller.send(longList);
+  ASSERT_TRUE(waitUntil([&] { return fileText(firstFile).startsWith("now=Long 1|next1=Long 2|next2=Long 3|next3=Long 4|"); },
+                        20000) == WaitResult::Done)
+      << fileText(firstFile).toStdString();
+  ASSERT_TRUE(waitForText(secondFile, "now=Long 1|presenter=Jo \"DJ\" Bloggs")) << fileText(secondFile).toStdString();
+  for (ProgramCopy* copy : {&first, &second}) {
+    const QStringList handling = handlingOf(copy->log(), longList);
+    EXPECT_TRUE(handling.contains(QStringLiteral("Received 51 items")));
+    EXPECT_TRUE(handling.contains(QStringLiteral("Updating item number 51 to ") + longItems.last()));
+    EXPECT_FALSE(handling.contains(QStringLiteral("Failed")));
+    EXPECT_TRUE(copy->log().filter(QStringLiteral("sent a line longer than")).isEmpty());
+  }
+
   EXPECT_TRUE(controller.finish());
   EXPECT_EQ(first.stop(), 0);
   EXPECT_EQ(second.stop(), 0);

@@ -11,6 +11,7 @@
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
 #include "console/ControllerCommands.h"
+#include "platform/CodePage.h"
 #include "platform/EventWait.h"
 #include "platform/ProgramIdentity.h"
 #include "service/OutputKinds.h"
@@ -594,6 +595,49 @@ TEST_F(ControllerProtocol, AControllerLogsOnOverTcpAndIsAskedForItsInformation) 
   ASSERT_TRUE(waitFor(QStringLiteral("NET_CONTROL_ENDED")));
   EXPECT_EQ(panel("netcontrol"), QStringLiteral("No controller connected"));
   EXPECT_TRUE(journal_.contains(QStringLiteral("DAB1.ControllerDisconnected")));
+}
+
+TEST_F(ControllerProtocol, AnItemsListOf51LongItemsOverTcpIsTakenWhole) {
+  seedService(1, QStringLiteral("Radio One"), {{QStringLiteral("OlvaneTCPControlPort"), 1}}, {{KIVRelay, 1}});
+  ServiceConsole& c = open(1);
+  ASSERT_TRUE(c.controlServer().isListening());
+  // 51 items of 1,400 bytes each, long notes with characters of the code page: 71 kB in one line.
+  QStringList items;
+  QStringList notes;
+  for (int i = 1; i <= 51; ++i) {
+    const QString head = QStringLiteral("AppVer=\"4.0\" Reference=\"L%1\" ItemType=\"7\" ItemTitle=\"Long %1\" Notes=\"").arg(i);
+    QString note;
+    while (head.size() + note.size() + 1 < 1400) note += QStringLiteral("Caf\u00e9 notes %1 ").arg(i);
+    note.truncate(1400 - head.size() - 1);
+    notes << note;
+    items << head + note + QLatin1Char('"');
+    ASSERT_EQ(codepage::fromUnicode(items.last()).size(), 1400);
+  }
+  const QString list = QStringLiteral("SET LOG CURRENTITEMS,") + items.join(QLatin1Char(','));
+  ASSERT_GT(list.size(), 70000);
+
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, c.controlServer().boundPort());
+  ASSERT_TRUE(client.waitForConnected(5000));
+  client.write("NET_CONTROL_LOGON Studio A\r\n" + codepage::fromUnicode(list) + "\r\n");
+  ASSERT_TRUE(waitUntil(
+                  [&] {
+                    return service().NextItem(50)->itemTitle == QStringLiteral("Long 51") ||
+                           client.state() != QAbstractSocket::ConnectedState;
+                  },
+                  20000) == WaitResult::Done &&
+              service().NextItem(50)->itemTitle == QStringLiteral("Long 51"))
+      << "next item 50: " << service().NextItem(50)->itemTitle.toStdString() << ", panel " << panel("netcontrol").toStdString();
+  EXPECT_EQ(service().CurrentItem()->itemTitle, QStringLiteral("Long 1"));
+  EXPECT_EQ(service().CurrentItem()->notes, notes[0]);
+  for (int slot = 1; slot <= 50; ++slot) {
+    EXPECT_EQ(service().NextItem(slot)->itemTitle, QStringLiteral("Long %1").arg(slot + 1));
+    EXPECT_EQ(service().NextItem(slot)->notes, notes[slot]) << slot;
+  }
+  // Still the controller, and the relay was given the line whole.
+  EXPECT_EQ(panel("netcontrol"), QStringLiteral("Studio A has Control"));
+  EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(journal_.filter(QStringLiteral("KIVRelay1.Relay(") + list + QStringLiteral(") current=")).size(), 1);
 }
 
 }  // namespace

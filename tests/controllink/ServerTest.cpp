@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "LinkPeers.h"
+#include "controllink/ControlWire.h"
 #include "common/DebugLog.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
@@ -191,33 +192,50 @@ TEST_F(ServerFixture, RepliesAreEncodedInTheCodePage) {
   EXPECT_TRUE(b->bytes.endsWith("-Controller         : St\xFA" "dio\r\n"));
 }
 
-TEST_F(ServerFixture, ALineOverTheLimitClosesItsConnection) {
-  const QByteArray longest(64 * 1024, 'x');
+TEST_F(ServerFixture, ALineOverItsSendersLimitClosesItsConnection) {
+  // The controller's lines may hold a whole items list; any other client's are bounded tighter.
+  const QByteArray controllers(controllink::kMaxControllerLineBytes, 'x');
+  const QByteArray others(controllink::kMaxLineBytes, 'o');
   struct Case {
     const char* name;
+    bool asController;
     QByteArray bytes;
     bool closes;
   };
   const Case cases[] = {
-      {"64 KiB", longest + "\r\n", false},
-      {"64 KiB and one byte", longest + "y\r\n", true},
-      {"64 KiB and one byte, no end yet", longest + "y", true},
+      {"controller: 4 MiB", true, controllers + "\r\n", false},
+      {"controller: 4 MiB and one byte", true, controllers + "y\r\n", true},
+      {"controller: 4 MiB and one byte, no end yet", true, controllers + "y", true},
+      {"other client: 64 KiB", false, others + "\r\n", false},
+      {"other client: 64 KiB and one byte", false, others + "y\r\n", true},
+      {"other client: 64 KiB and one byte, no end yet", false, others + "y", true},
+      // The limit is the one of the moment the line is read: a logon in the same write as the line
+      // (a relay output that starts at once) lets it through; after a logoff it is the tight one.
+      {"logon, then a long line in one write", false, "NET_CONTROL_LOGON Relay\r\n" + others + "y\r\n", false},
+      {"logoff, then a long line in one write", true, "NET_CONTROL_LOGOFF\r\n" + others + "y\r\n", true},
   };
   for (const Case& c : cases) {
     events.events.clear();
-    auto a = controller("Studio A");
+    auto a = c.asController ? controller("Studio A") : peer();
     a->send("BEFORE\r\n" + c.bytes);
     if (c.closes) {
-      EXPECT_TRUE(a->waitForClose()) << c.name;
-      EXPECT_TRUE(events.waitFor(QStringLiteral("LoggedOff"))) << c.name;
-      EXPECT_EQ(events.messages(), QStringList{QStringLiteral("BEFORE")}) << c.name;
+      EXPECT_TRUE(a->waitForClose(20000)) << c.name;
+      EXPECT_FALSE(server.hasController()) << c.name;
     } else {
-      a->line("AFTER");
-      ASSERT_TRUE(events.waitFor(QStringLiteral("Message(AFTER)"))) << c.name;
-      EXPECT_EQ(events.messages(), (QStringList{QStringLiteral("BEFORE"), QString::fromLatin1(longest), QStringLiteral("AFTER")}));
+      a->line("LIST");
+      EXPECT_TRUE(a->waitForLines(int(a->lines.size()) + 1, 20000)) << c.name;
+      EXPECT_TRUE(a->connected()) << c.name;
       a->abort();
-      EXPECT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
     }
+    EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; })) << c.name;
+    // Only a controller's lines reach the window, and the long one whole.
+    QStringList expected;
+    if (c.asController) expected << QStringLiteral("BEFORE");
+    if (!c.closes) {
+      const QByteArray line = c.bytes.mid(c.bytes.lastIndexOf('\n', c.bytes.size() - 3) + 1).chopped(2);
+      if (c.asController || c.bytes.startsWith("NET_CONTROL_LOGON")) expected << QString::fromLatin1(line);
+    }
+    EXPECT_EQ(events.messages(), expected) << c.name;
   }
 }
 
