@@ -69,6 +69,11 @@ LineReader::Result LineReader::next(QByteArray& line, qsizetype limit) {
     if (length == 0) continue;  // an empty line, or the LF of a CR LF
     if (length > limit) return Result::TooLong;
     line = buffer_.mid(start, length);
+    // NUL is no character of any line: it would cut texts short in files and logs further on.
+    if (line.contains('\0')) {
+      line.removeIf([](char c) { return c == '\0'; });
+      if (line.isEmpty()) continue;
+    }
     return Result::Line;
   }
 }

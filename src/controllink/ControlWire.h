@@ -1,9 +1,10 @@
 #pragma once
 // The wire form that the control server and the network client share: lines of text in the
-// program's code page, sent with CR LF; on input CR LF, LF and CR each end a line and empty lines
-// are dropped. A line longer than its limit ends the connection that sent it: the controller's
-// lines may be up to kMaxControllerLineBytes (a whole items list of 51 items with long notes),
-// every other line up to kMaxLineBytes. The limits bound memory; no station needs to come near them.
+// program's code page, sent with CR LF; on input CR LF, LF and CR each end a line, empty lines are
+// dropped and so are NUL bytes. A line longer than its limit ends the connection that sent it: the
+// controller's lines may be up to kMaxControllerLineBytes (a whole items list of 51 items with
+// long notes), every other line up to kMaxLineBytes. The limits bound memory; no station needs
+// to come near them.
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -39,8 +40,9 @@ class LineReader {
   enum class Result { Line, NeedMore, TooLong };
 
   void append(const QByteArray& bytes);
-  // The next non-empty complete line (without its end). TooLong when a line, complete or not,
-  // holds more than `limit` bytes; the reader is then of no further use.
+  // The next non-empty complete line, without its end and its NUL bytes. TooLong when a line,
+  // complete or not, holds more than `limit` bytes as they came; the reader is then of no further
+  // use.
   Result next(QByteArray& line, qsizetype limit = kMaxLineBytes);
   void clear();
 

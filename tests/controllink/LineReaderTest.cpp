@@ -47,6 +47,7 @@ TEST(LineReader, SplitsAtEachLineEndAcrossReads) {
       {"no end yet", {"waiting"}, {}},
       {"one byte at a time", {"S", "E", "T", "\r", "\n", "X", "\n"}, {"SET", "X"}},
       {"blanks kept", {"  A B  \r\n"}, {"  A B  "}},
+      {"NUL dropped, a line of NULs is empty", {QByteArray("\0A\0B\0\r\n\0\0\nC\n", 12)}, {"AB", "C"}},
       {"longest line allowed", {big.left(1000), big.mid(1000), "\r\nok\r\n"}, {big, "ok"}},
       {"one byte too long, ended", {"ok\n" + big + "y\n"}, {"ok", "!"}},
       {"one byte too long, not ended yet", {big, "y"}, {"!"}},

@@ -165,6 +165,9 @@ TEST_F(ServerFixture, LinesAreSplitAtEveryLineEndAndDecodedInTheCodePage) {
       {"CR LF cut between reads, empty lines dropped", 1252, {"E\r", "\n\r\n\nF", "G\n"}, {"E", "FG"}},
       {"Windows-1252", 1252, {"caf\xE9 \x80\r\n"}, {QStringLiteral("café €")}},
       {"UTF-8 cut inside a character", 65001, {"caf\xC3", "\xA9\n"}, {QStringLiteral("café")}},
+      // NUL is dropped wherever it stands; every other byte stays as the code page reads it.
+      {"NUL bytes", 1252, {QByteArray("\0SET\0_X \0\x01\x7F\xFF\0\r\n\0\0\r\n", 19)},
+       {QStringLiteral("SET_X \u0001\u007F\u00FF")}},
   };
   for (const Case& c : cases) {
     codepage::setCurrent(c.codePage);
