@@ -192,6 +192,9 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   void appendOutput(int type, const iKIVOutputPtr& output);
   void restartOutput(int type, const iKIVOutputPtr& output, bool refresh);
   bool setItem(Slot slot, int index, PlayoutItemPtr& item, bool bUpdateOutputs);
+  // Empties the next items from `firstSlot` to the last through SetNextItem (the ones that are
+  // empty already stay as they are), tracing each slot when asked; true when one changed.
+  bool eraseNextItemsFrom(int firstSlot, bool traced);
   void travelFlagDecision(const PlayoutItem& item);
   void clearTravelFlagWhenDue();
   void runUpdate(qint32 mode);

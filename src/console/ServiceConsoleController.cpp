@@ -237,13 +237,7 @@ void ServiceConsole::SetItemsList(const QString& parameters) {
   }
 
   trace(QStringLiteral("Erasing unused items"));
-  for (int slot = std::max(used, 1); slot <= cKIVService::kItemSlots; ++slot) {
-    trace(QStringLiteral("Erasing item number %1").arg(slot));
-    PlayoutItemPtr empty = PlayoutItem::create();
-    if (!ItemsAreEqual(service_->NextItem(slot), empty, service_->UpdateOnTimingChange != 0) &&
-        SetNextItem(qint16(slot), empty, false))
-      changed = true;
-  }
+  if (eraseNextItemsFrom(used, true)) changed = true;
   trace(QStringLiteral("Unused items erased"));
 
   if (!changed) return;

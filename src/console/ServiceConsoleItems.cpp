@@ -1,6 +1,8 @@
 // The four item setters: every item of the service arrives through them (controller lines, the
 // manual entry window, the generic file). An item equal to the one in its slot is dropped; a new
 // current item decides the travel flag.
+#include <algorithm>
+
 #include "common/DebugLog.h"
 #include "console/ServiceConsole.h"
 #include "console/ServiceView.h"
@@ -139,6 +141,18 @@ bool ServiceConsole::setItem(Slot slot, int index, PlayoutItemPtr& item, bool bU
   }
   WriteDebugLine(text(t.finish), 10, indent::Out);
   return true;
+}
+
+bool ServiceConsole::eraseNextItemsFrom(int firstSlot, bool traced) {
+  bool changed = false;
+  for (int slot = std::max(firstSlot, 1); slot <= cKIVService::kItemSlots && service_; ++slot) {
+    if (traced) WriteDebugLine(QStringLiteral("Erasing item number %1").arg(slot), 5);
+    PlayoutItemPtr empty = PlayoutItem::create();
+    if (!ItemsAreEqual(service_->NextItem(slot), empty, service_->UpdateOnTimingChange != 0) &&
+        SetNextItem(qint16(slot), empty, false))
+      changed = true;
+  }
+  return changed;
 }
 
 // A new current item whose title starts with the activate text raises the travel flag; any other

@@ -72,6 +72,10 @@ void ServiceConsole::tmrCheckInfoFile_Timer() {
       SetNextItem(static_cast<qint16>(std::min<std::size_t>(i, 32767)), items[i], false);
   }
   if (!self || bUnloaded) return;
+  // A shorter file than last time: the next items it no longer names are empty now, as after an
+  // items list, rather than left on air from the longer one.
+  eraseNextItemsFrom(int(std::min<std::size_t>(items.size(), cKIVService::kItemSlots + 1)), false);
+  if (!self || bUnloaded) return;
   if (view_) view_->UpdateItemsList();
   MarkInformationChange();
   setPanel(QStringLiteral("information"), QStringLiteral("Information Update received, Updating.."));

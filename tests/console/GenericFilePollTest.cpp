@@ -67,6 +67,43 @@ TEST_F(GenericFilePoll, ACurrentAndTwoNextItemsFillThoseSlotsAndUpdateAtOnce) {
   EXPECT_FALSE(c.informationWaiting());
 }
 
+TEST_F(GenericFilePoll, AShorterFileEmptiesTheNextItemsItNoLongerFills) {
+  writeFile(file_, "t=One|\r\nt=Two|\r\nt=Three|\r\nt=Four|\r\nt=Five|\r\n");
+  ServiceConsole& c = openPolling(file_);
+  c.tmrCheckInfoFile_Timer();
+  cKIVService& s = *c.ServiceInfo();
+  ASSERT_EQ(s.NextItem(4)->itemTitle, QStringLiteral("Five"));
+  auto titles = [&] {
+    QStringList out{s.CurrentItem()->itemTitle};
+    for (int slot = 1; slot <= 5; ++slot) out << s.NextItem(slot)->itemTitle;
+    return out;
+  };
+  auto emptiedFrom = [&](int first) {
+    for (int slot = first; slot <= cKIVService::kItemSlots; ++slot)
+      if (s.NextItem(slot)->itemType != itemtype::kEmpty) return false;
+    return true;
+  };
+  const struct {
+    QByteArray file;
+    QStringList titles;
+    int firstEmptied;  // a last line break gives one more (blank) line
+  } steps[] = {
+      {"t=One|\r\nt=Two|\r\n", {"One", "Two", "", "", "", ""}, 3},
+      {"t=Solo|", {"Solo", "", "", "", "", ""}, 1},
+  };
+  QDateTime when = QFileInfo(file_).lastModified();
+  for (const auto& step : steps) {
+    writeFile(file_, step.file);
+    when = when.addSecs(5);
+    setModified(file_, when);
+    journal_.clear();
+    c.tmrCheckInfoFile_Timer();
+    EXPECT_EQ(titles(), step.titles) << step.file.constData();
+    EXPECT_TRUE(emptiedFrom(step.firstEmptied)) << step.file.constData();
+    EXPECT_EQ(updates(), QStringList{"HTTP1.Update(1)"}) << step.file.constData();
+  }
+}
+
 TEST_F(GenericFilePoll, AnUnchangedFileIsReadOnceAndATouchedOneAgain) {
   writeFile(file_, "t=Night Bus|\r\n");
   ServiceConsole& c = openPolling(file_);
