@@ -214,18 +214,25 @@ bool save(const IniText& t) {
 
 }  // namespace
 
-QString getString(const QString& section, const QString& key, const QString& defaultValue, const QString& file,
-                  int bufferSize) {
-  const IniText t = readFile(file);
-  if (auto v = lookUp(t, section, key)) return cut(*v, bufferSize);
+struct Snapshot::Text {
+  IniText ini;
+};
+
+Snapshot::Snapshot(const QString& file) : text_(std::make_shared<const Text>(Text{readFile(file)})) {}
+
+Snapshot::~Snapshot() = default;
+
+QString Snapshot::getString(const QString& section, const QString& key, const QString& defaultValue,
+                            int bufferSize) const {
+  if (auto v = lookUp(text_->ini, section, key)) return cut(*v, bufferSize);
   // Like the Windows function, the default loses its trailing blanks.
   QString d = defaultValue;
   while (!d.isEmpty() && d.back().isSpace()) d.chop(1);
   return cut(d, bufferSize);
 }
 
-int getInt(const QString& section, const QString& key, int defaultValue, const QString& file) {
-  const std::optional<QString> found = lookUp(readFile(file), section, key);
+int Snapshot::getInt(const QString& section, const QString& key, int defaultValue) const {
+  const std::optional<QString> found = lookUp(text_->ini, section, key);
   // An empty value counts as missing, as with the Windows function (it cannot tell them apart).
   if (!found || found->isEmpty()) return defaultValue;
   const QString& v = *found;
@@ -239,6 +246,15 @@ int getInt(const QString& section, const QString& key, int defaultValue, const Q
   for (; i < v.size() && v[i] >= QLatin1Char('0') && v[i] <= QLatin1Char('9'); ++i)
     n = n * 10u + quint32(v[i].unicode() - '0');
   return int(negative ? 0u - n : n);
+}
+
+QString getString(const QString& section, const QString& key, const QString& defaultValue, const QString& file,
+                  int bufferSize) {
+  return Snapshot(file).getString(section, key, defaultValue, bufferSize);
+}
+
+int getInt(const QString& section, const QString& key, int defaultValue, const QString& file) {
+  return Snapshot(file).getInt(section, key, defaultValue);
 }
 
 bool writeString(const QString& section, const std::optional<QString>& key, const std::optional<QString>& value,

@@ -11,6 +11,7 @@
 // its own line; every other line keeps its bytes.
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace kestrune::ini {
@@ -30,6 +31,22 @@ int getInt(const QString& section, const QString& key, int defaultValue, const Q
 // line break is written up to the break (the rest would otherwise become lines of their own).
 bool writeString(const QString& section, const std::optional<QString>& key,
                  const std::optional<QString>& value, const QString& file);
+
+// One file read once, for a caller that looks up many keys of a file that nothing writes meanwhile
+// (a definition read as a whole): the same rules as getString and getInt, without reading the
+// file again for each key.
+class Snapshot {
+ public:
+  explicit Snapshot(const QString& file);  // reads the file now
+  ~Snapshot();
+  QString getString(const QString& section, const QString& key, const QString& defaultValue,
+                    int bufferSize = 32768) const;
+  int getInt(const QString& section, const QString& key, int defaultValue) const;
+
+ private:
+  struct Text;
+  std::shared_ptr<const Text> text_;
+};
 
 // The section names and the key names of one section, in file order.
 QStringList sectionNames(const QString& file);

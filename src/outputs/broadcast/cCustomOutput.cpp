@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include "common/DebugLog.h"
 #include "common/FileSystemTools.h"
@@ -24,20 +25,50 @@ using RegistryTools::HKEY_LOCAL_MACHINE;
 const QString kCustomKind = QStringLiteral("Custom");
 const QString kShortName = QStringLiteral("ShortName");
 
-void trace(const QString& text, int action = indent::None) { WriteDebugLine(text, 10, action); }
+// Definition, template and icon files are a few KiB; a file far beyond that is no definition
+// (and reading it would hold the program's start and the add-output dialog).
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
-QString iniText(const char* section, const char* key, const QString& fallback, const QString& iniPath) {
-  return RegistryTools::ReadIniValue(QLatin1String(section), QLatin1String(key), fallback, iniPath);
+void trace(const QString& text, int action = indent::None) { WriteDebugLine(text, 10, action); }
+// What a user who looks into the debug log needs to see.
+void traceRefusal(const QString& text) { WriteDebugLine(text, 5, indent::None); }
+
+QString iniText(const ini::Snapshot& definition, const char* section, const char* key, const QString& fallback) {
+  return definition.getString(QLatin1String(section), QLatin1String(key), fallback);
 }
 
-int iniNumber(const char* section, const char* key, int fallback, const QString& iniPath) {
-  return ini::getInt(QLatin1String(section), QLatin1String(key), fallback, iniPath);
+int iniNumber(const ini::Snapshot& definition, const char* section, const char* key, int fallback) {
+  return definition.getInt(QLatin1String(section), QLatin1String(key), fallback);
 }
 
 // A file of the definitions folder by its name, found whatever its case.
 QString definitionFile(const QString& folder, const QString& name) {
   const QString found = findFileNoCase(folder, name);
   return found.isEmpty() ? joinPath(folder, name) : found;
+}
+
+// A file that a definition names (its icon, its template): inside the definitions folder or a
+// folder below it. A name that is absolute, or that climbs out with "..", names nothing.
+QString namedFile(const QString& folder, const QString& name, const char* key, const QString& definition) {
+  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+  const bool absolute = name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
+                        drive.match(name).hasMatch();
+  if (absolute || splitPath(name).contains(QStringLiteral(".."))) {
+    traceRefusal(QStringLiteral("Custom output definition ") + definition + QStringLiteral(": ") +
+                 QLatin1String(key) + QStringLiteral("=") + name +
+                 QStringLiteral(" is not used, the file must lie inside the Outputs folder"));
+    return {};
+  }
+  return definitionFile(folder, name);
+}
+
+// False, with a debug line, for a file too large to be what a definition names.
+bool sizeAllowed(const QString& path, const char* what) {
+  const qint64 length = FileSystemTools::FileLength(path);
+  if (length <= kMaxFileBytes) return true;
+  traceRefusal(QStringLiteral("Custom output ") + QLatin1String(what) + QStringLiteral(" ") + path +
+               QStringLiteral(" is not used: %1 bytes, more than the %2 it may have").arg(length).arg(kMaxFileBytes));
+  return false;
 }
 
 }  // namespace
@@ -87,27 +118,33 @@ bool cCustomOutput::LoadFromIni(const QString& IniFileName, bool SetToDefaults) 
   const QString iniPath = definitionFile(folder, FileSystemTools::FileNameOf(IniFileName));
   trace(QStringLiteral("CheckFileLength ") + iniPath);
   if (FileSystemTools::FileLength(iniPath) <= 0) return exit("Empty INIFile");
+  if (!sizeAllowed(iniPath, "definition file")) return exit("INIFile too large");
+  // Read once: every key below comes from this one reading.
+  const ini::Snapshot definition(iniPath);
 
   trace(QStringLiteral("GetActualType"));
-  actualOutputType_ = iniNumber("General", "Type", 0, iniPath);
+  actualOutputType_ = iniNumber(definition, "General", "Type", 0);
   trace(QStringLiteral("ActualType=") + QString::number(actualOutputType_));
   if (actualOutputType_ == 0) return exit("No valid ActualType");
 
-  outputName_ = iniText("General", "Name", QStringLiteral("?"), iniPath);
-  const QString iconFile = iniText("General", "IconFile", QStringLiteral("?"), iniPath);
+  outputName_ = iniText(definition, "General", "Name", QStringLiteral("?"));
+  const QString iconFile = iniText(definition, "General", "IconFile", QStringLiteral("?"));
   if (!iconFile.isEmpty()) {
     trace(QStringLiteral("Has Icon File ") + iconFile);
-    iconFilePath_ = definitionFile(folder, iconFile);
-    if (FileSystemTools::FileExists(iconFilePath_)) {
+    iconFilePath_ = namedFile(folder, iconFile, "IconFile", iniPath);
+    if (FileSystemTools::FileExists(iconFilePath_) && sizeAllowed(iconFilePath_, "icon file")) {
       trace(QStringLiteral("Loading Icon File"));
       // A picture that cannot be read leaves the output without an icon, without a message.
       if (!QImageReader(iconFilePath_).read().isNull()) outputIcon_ = QIcon(iconFilePath_);
       trace(QStringLiteral("Loaded Icon File"));
     }
   }
-  const QString simpleTextFile = iniText("General", "SimpleTextFile", QString(), iniPath);
-  if (!simpleTextFile.isEmpty())
-    defaultSimpleText_ = FileSystemTools::ReadTextFile(definitionFile(folder, simpleTextFile));
+  const QString simpleTextFile = iniText(definition, "General", "SimpleTextFile", QString());
+  if (!simpleTextFile.isEmpty()) {
+    const QString templatePath = namedFile(folder, simpleTextFile, "SimpleTextFile", iniPath);
+    if (!templatePath.isEmpty() && sizeAllowed(templatePath, "template file"))
+      defaultSimpleText_ = FileSystemTools::ReadTextFile(templatePath);
+  }
 
   if (actualOutputType_ == outputtype::Serial) {
     trace(QStringLiteral("Creating IPSerialOutput"));
@@ -117,14 +154,14 @@ bool cCustomOutput::LoadFromIni(const QString& IniFileName, bool SetToDefaults) 
     trace(QStringLiteral("Setting IconOverride"));
     serial_->CaptionOverride = outputName_;
     serial_->IconOverride = outputIcon_;
-    if (SetToDefaults) loadSerialPresets(iniPath);
+    if (SetToDefaults) loadSerialPresets(definition);
     base_ = serial_;
   } else if (actualOutputType_ == outputtype::HTTP) {
     http_ = std::make_shared<cHTTPOutput>();
     http_->RegBaseType = kCustomKind;
     http_->CaptionOverride = outputName_;
     http_->IconOverride = outputIcon_;
-    if (SetToDefaults) loadHttpPresets(iniPath);
+    if (SetToDefaults) loadHttpPresets(definition);
     base_ = http_;
   } else {
     return exit("Unknown ActualType");
@@ -133,12 +170,12 @@ bool cCustomOutput::LoadFromIni(const QString& IniFileName, bool SetToDefaults) 
   return true;
 }
 
-void cCustomOutput::loadSerialPresets(const QString& iniPath) {
+void cCustomOutput::loadSerialPresets(const ini::Snapshot& definition) {
   serial_->setSimpleTextFormat(defaultSimpleText_);
-  const QString address = iniText("SerialOutput", "Address", QString(), iniPath);
+  const QString address = iniText(definition, "SerialOutput", "Address", QString());
   trace(QStringLiteral("Setting Serial Address to ") + address);
   serial_->SerialAddress = address;
-  const QString mode = iniText("SerialOutput", "Mode", QStringLiteral("TCP"), iniPath).toUpper();
+  const QString mode = iniText(definition, "SerialOutput", "Mode", QStringLiteral("TCP")).toUpper();
   if (mode == QLatin1String("TCP")) {
     trace(QStringLiteral("Set Mode to TCP"));
     serial_->SerialMode = 1;
@@ -150,10 +187,10 @@ void cCustomOutput::loadSerialPresets(const QString& iniPath) {
   }
 }
 
-void cCustomOutput::loadHttpPresets(const QString& iniPath) {
+void cCustomOutput::loadHttpPresets(const ini::Snapshot& definition) {
   cHTTPOutput& h = *http_;
-  auto text = [&](const char* key, const QString& fallback = {}) { return iniText("HTTPOutput", key, fallback, iniPath); };
-  auto number = [&](const char* key, int fallback) { return iniNumber("HTTPOutput", key, fallback, iniPath); };
+  auto text = [&](const char* key, const QString& fallback = {}) { return iniText(definition, "HTTPOutput", key, fallback); };
+  auto number = [&](const char* key, int fallback) { return iniNumber(definition, "HTTPOutput", key, fallback); };
   h.setSimpleTextFormat(defaultSimpleText_);
   h.AppendCharsFormat = text("AppendCharsFormat");
   const QString requestType = text("RequestType", QStringLiteral("GET")).toUpper();

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "service/OutputRoles.h"
 #include "service/iKIVOutput.h"
@@ -80,8 +81,8 @@ class cCustomOutput : public iKIVOutput, public iKIVCustomOutput {
   static QString RegistryKey(int ServiceNumber, int OutputNumber);
 
  private:
-  void loadHttpPresets(const QString& iniPath);
-  void loadSerialPresets(const QString& iniPath);
+  void loadHttpPresets(const ini::Snapshot& definition);
+  void loadSerialPresets(const ini::Snapshot& definition);
   bool askHttpQuestions(const QString& title);
   bool askSerialQuestions(const QString& title);
 

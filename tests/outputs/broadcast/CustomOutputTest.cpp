@@ -1,12 +1,17 @@
 // Custom outputs: reading definition files, the presets they give the base output, and the
 // questions asked for their placeholders.
 #include <QImage>
+#include <QTemporaryDir>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "CustomOutputFixture.h"
 #include "common/GeneralTools.h"
 #include "outputs/broadcast/CustomPlaceholders.h"
 #include "outputs/broadcast/cIPSerialOutput.h"
 #include "outputs/web/cHTTPOutput.h"
+#include "support/DebugCapture.h"
 
 using namespace kestrune;
 
@@ -86,6 +91,90 @@ TEST_F(CustomDefinition, NameIconAndTemplateFile) {
   EXPECT_EQ(plain.OutputName(), QStringLiteral("?"));
   EXPECT_EQ(plain.IconFilePath(), joinPath(folder(), "?"));
   EXPECT_EQ(plain.SimpleTextFormat(), cIPSerialOutput::kDefaultTemplate);  // no presets without defaults
+}
+
+TEST_F(CustomDefinition, FilesItNamesStayInsideTheOutputsFolder) {
+  writeText("../secret.txt", "beside the folder");
+  QTemporaryDir elsewhere;
+  const QString absolute = joinPath(elsewhere.path(), "secret.txt");
+  QFile far(absolute);
+  ASSERT_TRUE(far.open(QIODevice::WriteOnly));
+  far.write("anywhere");
+  far.close();
+  ASSERT_TRUE(QDir().mkpath(joinPath(folder(), "sub")));
+  writeText("sub/sign.txt", "from below");
+  QImage red(16, 16, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(joinPath(folder(), "sub/sign.png")));
+  ASSERT_TRUE(red.save(joinPath(elsewhere.path(), "far.png")));
+  ASSERT_TRUE(red.save(joinPath(ProgramIdentity::current().programFolder(), "beside.png")));
+
+  const struct {
+    QString templateFile, iconFile;
+    bool inside;
+  } rows[] = {
+      {"../secret.txt", "../beside.png", false},
+      {"..\\secret.txt", "..\\beside.png", false},
+      {"sub/../../secret.txt", "sub/../../beside.png", false},
+      {absolute, joinPath(elsewhere.path(), "far.png"), false},
+      {"\\" + absolute, "\\" + joinPath(elsewhere.path(), "far.png"), false},
+      {"C:\\secret.txt", "C:\\far.png", false},
+      {"sub/sign.txt", "sub/sign.png", true},
+      {"sub\\sign.txt", "sub\\sign.png", true},
+  };
+  int refused = 0;
+  test::DebugCapture debug;
+  for (const auto& row : rows) {
+    const QByteArray lines = "[General]\r\nType=5\r\nSimpleTextFile=" + row.templateFile.toUtf8() +
+                             "\r\nIconFile=" + row.iconFile.toUtf8() + "\r\n";
+    writeText("Named.ini", lines);
+    cCustomOutput custom;
+    ASSERT_TRUE(custom.LoadFromIni(QStringLiteral("Named.ini"), true)) << row.templateFile.toStdString();
+    EXPECT_EQ(custom.DefaultSimpleText(), row.inside ? QStringLiteral("from below") : QString())
+        << row.templateFile.toStdString();
+    EXPECT_EQ(custom.OutputIcon().isNull(), !row.inside) << row.iconFile.toStdString();
+    if (!row.inside) {
+      EXPECT_EQ(custom.IconFilePath(), QString()) << row.iconFile.toStdString();
+      refused += 2;
+    }
+  }
+  const QString log = debug.text();
+  EXPECT_EQ(log.count(QStringLiteral("the file must lie inside the Outputs folder")), refused) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("SimpleTextFile=../secret.txt is not used"))) << log.toStdString();
+}
+
+TEST_F(CustomDefinition, OversizedFilesAreRefusedAndADefinitionIsReadOnce) {
+  const QByteArray padding(1024 * 1024, ';');
+  writeText("Huge.ini", "[General]\r\nType=5\r\nName=Huge\r\n" + padding + "\r\n");
+  writeText("huge.txt", padding + "x");
+  write("BigTemplate.ini", {"[General]", "Type=5", "SimpleTextFile=huge.txt"});
+  test::DebugCapture debug;
+  cCustomOutput huge;
+  EXPECT_FALSE(huge.LoadFromIni(QStringLiteral("Huge.ini"), false));
+  EXPECT_EQ(huge.OutputName(), QString());
+  cCustomOutput big;
+  ASSERT_TRUE(big.LoadFromIni(QStringLiteral("BigTemplate.ini"), true));
+  EXPECT_EQ(big.SimpleTextFormat(), QString());
+  const QString log = debug.text();
+  EXPECT_TRUE(log.contains(QStringLiteral("Huge.ini is not used: 1048608 bytes"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("huge.txt is not used: 1048577 bytes"))) << log.toStdString();
+
+  // Every key of a definition loaded with its presets comes from one reading of the file.
+  const QString path = write("Full.ini", {"[General]", "Type=14", "Name=Web", "[HTTPOutput]", "ServerName=example",
+                                          "URL=/x", "Username=u", "Password=p", "OnlySendNewStrings=1"});
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN), 0);
+  cCustomOutput full;
+  ASSERT_TRUE(full.LoadFromIni(QStringLiteral("Full.ini"), true));
+  EXPECT_EQ(full.HTTPBase()->ServerName, QStringLiteral("example"));
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+    for (char* at = buffer; at < buffer + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+      if (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) ++opens;
+  ::close(watch);
+  EXPECT_EQ(opens, 1);
 }
 
 TEST_F(CustomDefinition, HttpPresetsFillAllTwelveSettings) {

@@ -10,6 +10,7 @@
 #include "common/DebugLog.h"
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
+#include "support/DebugCapture.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -31,31 +32,5 @@ inline std::unique_ptr<cKIVService> makePlayingService() {
   service->SetCurrentItem(makeArtistItem(7, QStringLiteral("Caf\u00e9 Song"), QStringLiteral("A & B")));
   return service;
 }
-
-// Every debug line written while the object lives, in a folder of its own.
-class DebugCapture {
- public:
-  DebugCapture() {
-    setDebugMode(-1);
-    setDebugPath(dir_.path());
-    resetDebugLogState();
-  }
-  ~DebugCapture() {
-    setDebugMode(0);
-    setDebugPath({});
-    resetDebugLogState();
-  }
-  QString text() const {
-    QString all;
-    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) {
-      QFile f(dir_.filePath(name));
-      if (f.open(QIODevice::ReadOnly)) all += QString::fromLatin1(f.readAll());
-    }
-    return all;
-  }
-
- private:
-  QTemporaryDir dir_;
-};
 
 }  // namespace kestrune::test
