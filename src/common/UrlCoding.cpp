@@ -68,6 +68,20 @@ QString URLEncode(const QString& sourceString, bool replaceSpaces) {
   return out;
 }
 
+QString URLEncodeQueryValue(const QString& value, QStringView keep) {
+  QString out;
+  out.reserve(value.size() * 3);
+  forEachCharacter(value, [&](const QString& ch) {
+    if (ch.size() == 1 && ch[0] != QLatin1Char(' ') &&
+        (GeneralTools::IsCharacterOfType(ch, 2) || keep.contains(ch[0]))) {
+      out += ch;
+    } else {
+      for (char b : codepage::fromUnicode(ch)) appendEscape(out, uchar(b));
+    }
+  });
+  return out;
+}
+
 QString URLEncode2(const QString& text) {
   QString out;
   out.reserve(text.size() * 3);

@@ -11,6 +11,11 @@ namespace kestrune {
 // stays a blank; every other character becomes "%" and two capital hexadecimal digits per byte.
 QString URLEncode(const QString& sourceString, bool replaceSpaces);
 
+// A value to put in a URL query: letters, digits, "-", "_", ".", "~" and the characters of `keep`
+// stay; every other character, a blank too, becomes "%" and two capital hexadecimal digits per
+// byte, so that "&", "=", "+" and "#" in the value reach the server as part of it.
+QString URLEncodeQueryValue(const QString& value, QStringView keep = {});
+
 // ASCII letters and digits stay, a blank becomes "+", everything else "%XX".
 QString URLEncode2(const QString& text);
 

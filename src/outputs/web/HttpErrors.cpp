@@ -14,6 +14,7 @@ QString httpErrorDescription(qint32 number) {
       return QStringLiteral(
           "The requested operation cannot be carried out because the handle supplied is not in the correct state");
     case CannotConnect: return QStringLiteral("A connection with the server could not be established");
+    case ConnectionError: return QStringLiteral("The connection with the server was terminated abnormally");
     case CertificateDateInvalid: return QStringLiteral("The date in the certificate is invalid or has expired");
     case CertificateNameInvalid: return QStringLiteral("The host name in the certificate is invalid or does not match");
     case CertificateAuthorityInvalid: return QStringLiteral("The certificate authority is invalid or incorrect");
@@ -27,6 +28,7 @@ QString httpErrorDescription(qint32 number) {
     case SecurityFailure: return QStringLiteral("A security error occurred");
     case CertificateWrongUsage: return QStringLiteral("The certificate is not valid for the requested usage");
     case InvalidHeader: return QStringLiteral("The supplied HTTP header is invalid");
+    case ResponseTooLarge: return QStringLiteral("The server's answer was too large and was given up");
     default: return {};
   }
 }
@@ -74,42 +76,22 @@ qint32 certificateErrorNumber(const QList<QSslError>& sslErrors) {
 
 }  // namespace
 
-HttpError httpErrorForReply(QNetworkReply::NetworkError error, const QList<QSslError>& sslErrors, bool timedOut) {
+HttpError httpErrorForSocket(QAbstractSocket::SocketError error, const QList<QSslError>& sslErrors, bool connected) {
   using namespace httperror;
-  if (timedOut) return httpError(Timeout);
   switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
-      return httpError(CannotConnect);
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyNotFoundError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::ProxyNotFoundError:
       return httpError(NameNotResolved);
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::OperationCanceledError:  // not ours: the transfer time-out ended it
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
       return httpError(Timeout);
-    case QNetworkReply::SslHandshakeFailedError:
+    case QAbstractSocket::SslHandshakeFailedError:
       return httpError(certificateErrorNumber(sslErrors));
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-      return httpError(RedirectFailed);
-    case QNetworkReply::ProtocolUnknownError:
-      return httpError(UnrecognizedScheme);
-    // Qt closes the connection on a reply whose first line is no HTTP status line, so such a reply
-    // and a connection closed without any answer look the same here.
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProtocolFailure:
-      return httpError(InvalidServerResponse);
-    default:
-      return httpError(InternalError);
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+      return httpError(SecureChannelError);
+    default:  // refused, unreachable, reset
+      return httpError(connected ? ConnectionError : CannotConnect);
   }
 }
 

@@ -5,7 +5,7 @@
 // their meaning. Qt's own error texts are never shown: they may quote the URL, and a streaming
 // server's URL holds its password.
 #include <QList>
-#include <QNetworkReply>
+#include <QAbstractSocket>
 #include <QSslError>
 #include <QString>
 
@@ -19,6 +19,7 @@ constexpr qint32 UnrecognizedScheme = qint32(0x80072EE6);
 constexpr qint32 NameNotResolved = qint32(0x80072EE7);
 constexpr qint32 IncorrectHandleState = qint32(0x80072EF3);  // sent before it was opened
 constexpr qint32 CannotConnect = qint32(0x80072EFD);
+constexpr qint32 ConnectionError = qint32(0x80072EFE);  // the connection ended before the answer did
 constexpr qint32 CertificateDateInvalid = qint32(0x80072F05);
 constexpr qint32 CertificateNameInvalid = qint32(0x80072F06);
 constexpr qint32 CertificateAuthorityInvalid = qint32(0x80072F0D);
@@ -30,6 +31,7 @@ constexpr qint32 CertificateRevoked = qint32(0x80072F8A);
 constexpr qint32 SecurityFailure = qint32(0x80072F8F);
 constexpr qint32 CertificateWrongUsage = qint32(0x80072F93);
 constexpr qint32 InvalidHeader = qint32(0x80072F79);
+constexpr qint32 ResponseTooLarge = qint32(0x80072F98);  // an answer given up past its size bound
 }  // namespace httperror
 
 struct HttpError {
@@ -41,10 +43,10 @@ struct HttpError {
 QString httpErrorDescription(qint32 number);
 HttpError httpError(qint32 number);
 
-// The error of a request that ended without a usable HTTP response: Qt's network error, the
-// certificate problems reported during the handshake (for a failed secure connection), and
-// whether the request was ended by its transfer time-out.
-HttpError httpErrorForReply(QNetworkReply::NetworkError error, const QList<QSslError>& sslErrors, bool timedOut);
+// The error of a request whose connection failed: the socket's error, the certificate problems
+// reported during the handshake (for a failed secure connection), and whether the connection
+// had been made.
+HttpError httpErrorForSocket(QAbstractSocket::SocketError error, const QList<QSslError>& sslErrors, bool connected);
 
 // The number as the status texts write it: upper-case hexadecimal without leading zeros, taken
 // as 32 bits (so a negative number gives eight digits).

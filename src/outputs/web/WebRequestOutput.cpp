@@ -1,16 +1,11 @@
 #include "outputs/web/WebRequestOutput.h"
 
-#include "common/Base64.h"
 #include "common/DebugLog.h"
 #include "outputs/web/SendPieces.h"
 #include "platform/EventWait.h"
 #include "service/OutputKinds.h"
 
 namespace kestrune {
-
-QString MakeBasicAuthValue(const QString& userName, const QString& password) {
-  return CBase64().EncodeString(userName + QLatin1Char(':') + password, false);
-}
 
 WebRequestOutput::WebRequestOutput(iKIVOutput& owner, const QString& className)
     : owner_(owner), className_(className), request_(std::make_unique<cHttpRequest>()) {
@@ -166,7 +161,8 @@ void WebRequestOutput::error(qint32 number, const QString& description) {
   } else {
     status = outputstatus::Error;
     statusText = httpErrorNumberText(number) + QLatin1Char(':') + description;
-    forgetFailedText();
+    // An answer given up after its success status still means the server took the text.
+    if (!delivered_) forgetFailedText();
   }
   callBack(true);
   WriteDebugLine(QStringLiteral("Finish ") + handler, 10, indent::Out);

@@ -7,7 +7,8 @@
 // A text counts as sent only once the server has taken it: when a request fails (it could not be
 // sent, no answer came, the answer was an HTTP error) or is aborted before its answer, the last
 // sent text is forgotten again if it is that request's text, so the next update sends it anew
-// instead of skipping it as unchanged.
+// instead of skipping it as unchanged. A success status counts as taken, also when the rest of
+// that answer is then given up.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -17,16 +18,13 @@
 #include <memory>
 #include <optional>
 
+#include "outputs/web/HttpAuthentication.h"
 #include "outputs/web/cHttpRequest.h"
 #include "service/iKIVOutputCallback.h"
 
 namespace kestrune {
 
 class iKIVOutput;
-
-// The Basic authorisation value of a user name and password: Base64 of "user:password" in the
-// code page, on one line whatever its length.
-QString MakeBasicAuthValue(const QString& userName, const QString& password);
 
 class WebRequestOutput {
  public:

@@ -1,6 +1,7 @@
 // The HTTP output against a real recording HTTP(S) server on 127.0.0.1: how requests are built,
 // the "####" pieces and their pause, the send rules, the status texts of the answers and of
-// failures, and a failed send tried again on the next update.
+// failures, a failed send tried again on the next update, redirects and credentials, and
+// answers too large or too slow to be kept.
 #include <gtest/gtest.h>
 
 #include <QSslConfiguration>
@@ -9,6 +10,7 @@
 #include "WebTestPeers.h"
 #include "outputs/web/cHTTPOutput.h"
 #include "platform/EventWait.h"
+#include "platform/ProcessMemory.h"
 #include "service/OutputKinds.h"
 
 using namespace kestrune;
@@ -41,6 +43,12 @@ class HTTPOutputPeer : public ::testing::Test {
     const bool sent = out.UpdateOutput(service.get(), mode);
     EXPECT_TRUE(server.waitForRequests(expected)) << "requests: " << server.requests().size();
     return sent;
+  }
+
+  static void logOnAsStudio(cHTTPOutput& out) {
+    out.UseAuthentication = true;
+    out.UserName = QStringLiteral("studio");
+    out.Password = QStringLiteral("s3cret");
   }
 
   std::unique_ptr<cKIVService> service;
@@ -180,12 +188,14 @@ TEST_F(HTTPOutputPeer, AnswersSetTheStatus) {
     int status;
     const char* contentType;
     const char* body;
+    bool chunked;
     QStringList reports;
     qint32 colour;
   } cases[] = {
-      {201, "application/json", "{}", {"OK - received as application/json"}, statuscolour::White},
-      {200, "TEXT/HTML", "<p>fine</p>", {"OK"}, statuscolour::White},
-      {404, "text/html", "no such page", {"HTTP Error 404", "HTTP Error 404: no such page"}, statuscolour::Red},
+      {201, "application/json", "{}", false, {"OK - received as application/json"}, statuscolour::White},
+      {200, "TEXT/HTML", "<p>fine</p>", false, {"OK"}, statuscolour::White},
+      {404, "text/html", "no such page", false, {"HTTP Error 404", "HTTP Error 404: no such page"}, statuscolour::Red},
+      {500, "text/plain", "in pieces", true, {"HTTP Error 500", "HTTP Error 500: in pieces"}, statuscolour::Red},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
@@ -194,6 +204,7 @@ TEST_F(HTTPOutputPeer, AnswersSetTheStatus) {
     options.status = c.status;
     options.contentType = QLatin1String(c.contentType);
     options.body = QLatin1String(c.body);
+    options.chunked = c.chunked;
     ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
     RecordingCallback reports;
     cHTTPOutput out;
@@ -284,6 +295,175 @@ TEST_F(HTTPOutputPeer, NewSendAbortsTheRunningRequestWithoutItsAnswer) {
   pumpEvents(1500);
   EXPECT_EQ(callback.reports.size(), 1);
   EXPECT_EQ(out->StatusText(), QStringLiteral("OK"));
+}
+
+// A followed redirect is no error: the status is the final answer's.
+TEST_F(HTTPOutputPeer, RedirectsEndInTheFinalAnswer) {
+  struct Case {
+    int redirect;
+    qint32 requestType;
+    const char* finalMethod;
+    bool keepsBody;
+  } cases[] = {
+      {301, 0, "GET", false}, {302, 0, "GET", false}, {307, 0, "GET", false}, {308, 0, "GET", false},
+      {303, 1, "GET", false}, {302, 1, "GET", false}, {307, 1, "POST", true},  {308, 1, "POST", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.redirect) + (c.requestType ? " POST" : " GET"));
+    RecordingServer peer;
+    PeerOptions options;
+    options.redirectStatus = c.redirect;
+    options.location = QStringLiteral("/final");
+    ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
+    RecordingCallback reports;
+    cHTTPOutput out;
+    out.ServerPort = peer.port();
+    out.URL = QStringLiteral("/moved");
+    out.HTTPRequestType = c.requestType;
+    out.StartOutput(&reports);
+    EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(reports.waitForReports(1));
+    EXPECT_EQ(reports.reports[0].text, QStringLiteral("OK"));
+    EXPECT_EQ(reports.reports[0].colour, statuscolour::White);
+    const auto r = peer.requests();
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[1].target, QStringLiteral("/final"));
+    EXPECT_EQ(r[1].method, QLatin1String(c.finalMethod));
+    EXPECT_EQ(r[1].body, c.keepsBody ? r[0].body : QByteArray());
+  }
+}
+
+// Credentials belong to the scheme, server and port they were set for.
+TEST_F(HTTPOutputPeer, CredentialsDoNotFollowARedirectToAnotherServer) {
+  RecordingServer other;
+  ASSERT_TRUE(other.start()) << other.whyNot().toStdString();
+  for (const bool sameServer : {false, true}) {
+    SCOPED_TRACE(sameServer ? "same server" : "another port");
+    RecordingServer first;
+    PeerOptions options;
+    options.location = sameServer ? QStringLiteral("/final") : QStringLiteral("http://127.0.0.1:%1/final").arg(other.port());
+    ASSERT_TRUE(first.start(options)) << first.whyNot().toStdString();
+    RecordingCallback reports;
+    cHTTPOutput out;
+    out.ServerPort = first.port();
+    out.URL = QStringLiteral("/moved");
+    logOnAsStudio(out);
+    out.StartOutput(&reports);
+    EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(reports.waitForReports(1));
+    EXPECT_EQ(reports.reports[0].text, QStringLiteral("OK"));
+    const QString basic = QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("studio:s3cret").toBase64());
+    EXPECT_EQ(first.requests().value(0).header(QStringLiteral("Authorization")), basic);
+    const RecordedRequest last = sameServer ? first.requests().value(1) : other.requests().value(0);
+    EXPECT_EQ(last.target, QStringLiteral("/final"));
+    EXPECT_EQ(last.header(QStringLiteral("Authorization")), sameServer ? basic : QString());
+  }
+  EXPECT_EQ(other.requests().size(), 1);
+}
+
+TEST_F(HTTPOutputPeer, DigestChallengeIsAnswered) {
+  for (const char* algorithm : {"MD5", "SHA-256"}) {
+    SCOPED_TRACE(algorithm);
+    RecordingServer peer;
+    PeerOptions options;
+    options.digest = QStringLiteral("studio:s3cret");
+    options.digestAlgorithm = QLatin1String(algorithm);
+    ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
+    RecordingCallback reports;
+    cHTTPOutput out;
+    out.ServerPort = peer.port();
+    logOnAsStudio(out);
+    out.StartOutput(&reports);
+    EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(reports.waitForReports(1));
+    EXPECT_EQ(reports.reports[0].text, QStringLiteral("OK"));
+    // Refused again with a wrong password: the answer is the server's, after one more try.
+    out.Password = QStringLiteral("wrong");
+    out.setSimpleTextFormat(QStringLiteral("?t=next"));
+    EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(reports.waitForReports(2));
+    EXPECT_EQ(reports.reports[1].text, QStringLiteral("HTTP Error 401"));
+    EXPECT_EQ(peer.requests().size(), 4);
+  }
+}
+
+// An answer is read and dropped past its first few KiB, and given up past its size bound; the
+// server has taken the text all the same, so it is not sent again unchanged.
+TEST_F(HTTPOutputPeer, HugeAndEndlessAnswersAreGivenUp) {
+  PeerOptions huge;
+  huge.bodySize = 300LL * 1024 * 1024;
+  PeerOptions endless;
+  endless.endless = true;
+  PeerOptions endlessChunks = endless;
+  endlessChunks.chunked = true;
+  for (const PeerOptions& options : {huge, endless, endlessChunks}) {
+    SCOPED_TRACE(options.chunked ? "endless chunks" : options.endless ? "endless" : "huge");
+    RecordingServer peer;
+    ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
+    RecordingCallback reports;
+    cHTTPOutput out;
+    out.ServerPort = peer.port();
+    out.OnlySendNewStrings = true;
+    out.StartOutput(&reports);
+    EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(reports.waitForReports(2, 30000));
+    EXPECT_EQ(reports.reports[0].text, QStringLiteral("OK"));
+    EXPECT_EQ(reports.reports[1].text, QStringLiteral("80072F98:The server's answer passed 4 MiB and was given up"));
+    EXPECT_EQ(reports.reports[1].colour, statuscolour::Red);
+    EXPECT_FALSE(out.UpdateOutput(service.get(), updatemode::Periodic));
+  }
+}
+
+// A hundred huge and endless answers in a row leave the program's memory where it was.
+TEST_F(HTTPOutputPeer, ManyHugeAnswersLeaveMemoryWhereItWas) {
+  PeerOptions huge;
+  huge.bodySize = 300LL * 1024 * 1024;
+  PeerOptions endless;
+  endless.endless = true;
+  RecordingServer hugeServer, endlessServer;
+  ASSERT_TRUE(hugeServer.start(huge)) << hugeServer.whyNot().toStdString();
+  ASSERT_TRUE(endlessServer.start(endless)) << endlessServer.whyNot().toStdString();
+  auto resident = [] {
+    ProcessMemoryCounters m;
+    processMemoryInfo(&m);
+    return qint64(m.workingSetSize);
+  };
+  RecordingCallback reports;
+  cHTTPOutput out;
+  out.StartOutput(&reports);
+  qint64 before = 0;
+  constexpr qint64 kMiB = 1024 * 1024;
+  for (int i = 0; i < 102; ++i) {
+    if (i == 2) before = resident();  // after the first connections of each kind
+    out.ServerPort = (i % 2 ? endlessServer : hugeServer).port();
+    const int reported = int(reports.reports.size());
+    out.UpdateOutput(service.get(), updatemode::Forced);
+    // Ends early, and fails, when the answers are kept: they grow the memory by hundreds of MiB.
+    waitUntil([&] { return reports.reports.size() >= reported + 2 || resident() > before + 256 * kMiB; }, 30000);
+    ASSERT_EQ(reports.reports.size(), reported + 2) << "answer " << i << " was not given up";
+  }
+  const qint64 after = resident();
+  RecordProperty("resident_kib_before", int(before / 1024));
+  RecordProperty("resident_kib_after", int(after / 1024));
+  EXPECT_LT(after, before + 8 * kMiB) << "from " << before / kMiB << " MiB to " << after / kMiB << " MiB";
+}
+
+TEST(HTTPRequest, SlowAnswerIsGivenUpPastItsTimeBound) {
+  RecordingServer slow;
+  PeerOptions options;
+  options.delay = 3;
+  ASSERT_TRUE(slow.start(options)) << slow.whyNot().toStdString();
+  cHttpRequest request;
+  request.setAnswerLimits(cHttpRequest::kDefaultAnswerBodyLimit, 300);
+  QString error;
+  QObject::connect(&request, &cHttpRequest::OnError, [&](qint32 number, const QString& description) {
+    error = httpErrorNumberText(number) + QLatin1Char(':') + description;
+  });
+  ASSERT_FALSE(request.Open(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:%1/").arg(slow.port())));
+  ASSERT_FALSE(request.Send());
+  ASSERT_EQ(waitUntil([&] { return !error.isEmpty(); }, 10000), WaitResult::Done);
+  EXPECT_EQ(error, QStringLiteral("80072EE2:The server's answer took longer than 0.3 s and was given up"));
+  EXPECT_FALSE(request.InProgress());
 }
 
 TEST(HTTPOutput, ServerNameThatIsNoHostFailsAtOpening) {

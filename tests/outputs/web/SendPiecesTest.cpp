@@ -31,22 +31,22 @@ TEST(HttpErrors, NumbersAsStatusTextsWriteThem) {
   EXPECT_EQ(httpErrorNumberText(0x2EFD), QStringLiteral("2EFD"));
   EXPECT_EQ(httpErrorNumberText(-1), QStringLiteral("FFFFFFFF"));
   struct Case {
-    QNetworkReply::NetworkError error;
+    QAbstractSocket::SocketError error;
+    bool connected;
     QList<QSslError> ssl;
     qint32 number;
   } cases[] = {
-      {QNetworkReply::ConnectionRefusedError, {}, httperror::CannotConnect},
-      {QNetworkReply::HostNotFoundError, {}, httperror::NameNotResolved},
-      {QNetworkReply::ProtocolFailure, {}, httperror::InvalidServerResponse},
-      {QNetworkReply::RemoteHostClosedError, {}, httperror::InvalidServerResponse},
-      {QNetworkReply::SslHandshakeFailedError, {QSslError(QSslError::CertificateExpired)}, httperror::CertificateDateInvalid},
-      {QNetworkReply::SslHandshakeFailedError, {QSslError(QSslError::HostNameMismatch)}, httperror::CertificateNameInvalid},
-      {QNetworkReply::SslHandshakeFailedError, {}, httperror::SecureChannelError},
+      {QAbstractSocket::ConnectionRefusedError, false, {}, httperror::CannotConnect},
+      {QAbstractSocket::NetworkError, true, {}, httperror::ConnectionError},
+      {QAbstractSocket::HostNotFoundError, false, {}, httperror::NameNotResolved},
+      {QAbstractSocket::SocketTimeoutError, true, {}, httperror::Timeout},
+      {QAbstractSocket::SslHandshakeFailedError, true, {QSslError(QSslError::CertificateExpired)}, httperror::CertificateDateInvalid},
+      {QAbstractSocket::SslHandshakeFailedError, true, {QSslError(QSslError::HostNameMismatch)}, httperror::CertificateNameInvalid},
+      {QAbstractSocket::SslHandshakeFailedError, true, {}, httperror::SecureChannelError},
   };
   for (const auto& c : cases) {
-    const HttpError e = httpErrorForReply(c.error, c.ssl, false);
+    const HttpError e = httpErrorForSocket(c.error, c.ssl, c.connected);
     EXPECT_EQ(e.number, c.number) << int(c.error);
     EXPECT_FALSE(e.description.isEmpty());
   }
-  EXPECT_EQ(httpErrorForReply(QNetworkReply::NoError, {}, true).number, httperror::Timeout);
 }

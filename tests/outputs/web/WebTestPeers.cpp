@@ -111,6 +111,18 @@ bool RecordingServer::launch(int port) {
                    QStringLiteral("--status"), QString::number(options_.status), QStringLiteral("--content-type"),
                    options_.contentType, QStringLiteral("--body"), options_.body, QStringLiteral("--delay"),
                    QString::number(options_.delay)};
+  if (options_.echo) args << QStringLiteral("--echo");
+  if (options_.bodySize > 0) args << QStringLiteral("--body-size") << QString::number(options_.bodySize);
+  if (options_.endless) args << QStringLiteral("--endless");
+  if (options_.chunked) args << QStringLiteral("--chunked");
+  if (!options_.location.isEmpty())
+    args << QStringLiteral("--redirect-status") << QString::number(options_.redirectStatus) << QStringLiteral("--location")
+         << options_.location;
+  if (!options_.digest.isEmpty())
+    args << QStringLiteral("--digest") << options_.digest << QStringLiteral("--digest-algorithm")
+         << options_.digestAlgorithm;
+  if (!options_.password.isNull()) args << QStringLiteral("--password") << options_.password;
+  if (options_.close) args << QStringLiteral("--close");
   if (options_.https)
     args << QStringLiteral("--cert") << dir_.filePath(QStringLiteral("cert.pem")) << QStringLiteral("--key")
          << dir_.filePath(QStringLiteral("key.pem"));
@@ -176,8 +188,9 @@ void IcecastServer::stop() {
   stopProcess(server_);
 }
 
-bool IcecastServer::start(const QString& sourcePassword, const QString& mount) {
+bool IcecastServer::start(const QString& sourcePassword, const QString& mount, const QString& mountCharset) {
   mount_ = mount;
+  mountCharset_ = mountCharset;
   if (!QFile::exists(QStringLiteral("/usr/bin/icecast2"))) {
     why_ = QStringLiteral("icecast2 is not installed");
     return false;
@@ -210,7 +223,10 @@ bool IcecastServer::launch(int port, const QString& password) {
       "<paths><basedir>" +
       d.toUtf8() + "</basedir><logdir>" + d.toUtf8() +
       "</logdir><webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>"
-      "<logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>"
+      "<logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>" +
+      (mountCharset_.isEmpty() ? QByteArray()
+                               : "<mount><mount-name>" + mount_.toHtmlEscaped().toUtf8() + "</mount-name><charset>" +
+                                     mountCharset_.toHtmlEscaped().toUtf8() + "</charset></mount>") +
       "</icecast>";
   const QString confPath = dir_.filePath(QStringLiteral("icecast.xml"));
   QFile f(confPath);

@@ -32,6 +32,20 @@ struct PeerOptions {
   QString body;
   double delay = 0;    // seconds before the answer
   bool https = false;  // with a self-signed certificate for 127.0.0.1
+  bool echo = false;   // the body goes on with the request target, as sent and decoded
+  qint64 bodySize = 0;   // a body of this many bytes in place of `body`
+  bool endless = false;  // a body without end
+  bool chunked = false;  // the body in chunks
+  // A request for a path that begins with "/moved" is answered with this redirect instead.
+  int redirectStatus = 302;
+  QString location;
+  // "user:password": every request without that user's Digest authorisation gets a challenge.
+  QString digest;
+  QString digestAlgorithm = QStringLiteral("MD5");
+  // SHOUTcast: refuse a request without this password (a null text: take any) by closing the
+  // connection without an answer; with `close`, every request is answered so.
+  QString password;
+  bool close = false;
 };
 
 class RecordingServer {
@@ -67,8 +81,10 @@ class IcecastServer {
   IcecastServer() = default;
   ~IcecastServer();
   // Starts icecast2 (as a user other than root) with this source password and a source
-  // streaming to `mount`; false with a reason when that cannot be done here.
-  bool start(const QString& sourcePassword, const QString& mount = QStringLiteral("/mystream"));
+  // streaming to `mount`; false with a reason when that cannot be done here. The mount keeps its
+  // titles in `mountCharset` (none: Icecast's default, Latin-1).
+  bool start(const QString& sourcePassword, const QString& mount = QStringLiteral("/mystream"),
+             const QString& mountCharset = {});
   void stop();
   int port() const { return port_; }
   QString whyNot() const { return why_; }
@@ -83,6 +99,7 @@ class IcecastServer {
   std::unique_ptr<QProcess> server_;
   std::unique_ptr<QProcess> source_;
   QString mount_;
+  QString mountCharset_;
   int port_ = 0;
   QString why_;
 };

@@ -1,22 +1,36 @@
 """Peers of the HTTP and streaming-server output tests, on 127.0.0.1.
 
   --mode http        an HTTP server that records every request and answers with --status,
-                     --content-type and --body (add --cert/--key for HTTPS)
+                     --content-type and --body (add --cert/--key for HTTPS); --echo appends the
+                     request target as sent and decoded; --body-size sends that many bytes
+                     instead of --body, --endless sends bytes until the client goes away,
+                     --chunked sends the body (or the endless one) in chunks;
+                     a request for a path that begins with "/moved" gets --redirect-status with
+                     --location instead; --digest user:password refuses every request without
+                     that user's Digest authorisation (RFC 7616, qop "auth") with a challenge
   --mode shoutcast   a SHOUTcast v1 administration port: records the request and answers in the
-                     server's own format, without an HTTP status line
+                     server's own format, without an HTTP status line; with --password, a request
+                     whose "pass" (decoded as a form value) differs, or whose "mode" is not
+                     "updinfo", is refused: the connection is closed without an answer, as it is
+                     for every request with --close
 
 Each request is appended to --log as one JSON line: time, method, the raw target, the headers
 (as a list of [name, value]) and the body (bytes as Latin-1). The port (0: any) is printed as
 "READY <port>" once the server listens.
 """
 import argparse
+import hashlib
 import json
+import re
 import socket
 import ssl
 import sys
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+CHUNK = b"x" * 65536
 
 
 def record(log, method, target, headers, body):
@@ -24,6 +38,30 @@ def record(log, method, target, headers, body):
              "body": body.decode("latin-1")}
     with open(log, "a", encoding="utf-8") as f:
         f.write(json.dumps(entry) + "\n")
+
+
+NONCE = "kestrune-test-nonce"
+
+
+def digest_accepted(args, method, target, authorization):
+    """True when the Authorization value answers the server's Digest challenge."""
+    if not authorization.startswith("Digest "):
+        return False
+    params = {}
+    for name, quoted, plain in re.findall(r'(\w+)=(?:"((?:[^"\\]|\\.)*)"|([^,\s]*))', authorization[7:]):
+        params[name.lower()] = quoted.replace("\\", "") if quoted else plain
+    user, password = args.digest.split(":", 1)
+    algorithm = params.get("algorithm", "MD5").upper()
+    h = {"MD5": hashlib.md5, "SHA-256": hashlib.sha256}.get(algorithm)
+    if h is None or params.get("username") != user or params.get("nonce") != NONCE:
+        return False
+    if params.get("uri") != target:
+        return False
+    ha1 = h(("%s:%s:%s" % (user, params.get("realm"), password)).encode("latin-1")).hexdigest()
+    ha2 = h(("%s:%s" % (method, target)).encode("latin-1")).hexdigest()
+    expected = h(("%s:%s:%s:%s:auth:%s" % (ha1, NONCE, params.get("nc"), params.get("cnonce"), ha2))
+                 .encode("latin-1")).hexdigest()
+    return params.get("qop") == "auth" and params.get("response") == expected
 
 
 def http_server(args):
@@ -39,15 +77,60 @@ def http_server(args):
             record(args.log, self.command, self.path, [[k, v] for k, v in self.headers.items()], body)
             if args.delay:
                 time.sleep(args.delay)
+            if args.digest and not digest_accepted(args, self.command, self.path,
+                                                   self.headers.get("Authorization", "")):
+                self.send_response(401)
+                self.send_header("WWW-Authenticate", 'Basic realm="test", Digest realm="test", nonce="%s", '
+                                 'qop="auth,auth-int", algorithm=%s' % (NONCE, args.digest_algorithm))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            if args.location and self.path.startswith("/moved"):
+                self.send_response(args.redirect_status)
+                self.send_header("Location", args.location)
+                self.send_header("Content-Length", "5")
+                self.end_headers()
+                self.wfile.write(b"moved")
+                return
             payload = args.body.encode("latin-1")
+            if args.echo:
+                payload += (self.path + " " + urllib.parse.unquote(self.path, "latin-1")).encode("latin-1")
             self.send_response(args.status)
             if args.content_type:
                 self.send_header("Content-Type", args.content_type)
             if args.status == 401:
                 self.send_header("WWW-Authenticate", 'Basic realm="test"')
-            self.send_header("Content-Length", str(len(payload)))
+            if args.chunked:
+                self.send_header("Transfer-Encoding", "chunked")
+            elif args.endless:
+                self.send_header("Connection", "close")
+                self.close_connection = True
+            else:
+                size = args.body_size if args.body_size else len(payload)
+                self.send_header("Content-Length", str(size))
             self.end_headers()
-            self.wfile.write(payload)
+
+            def chunk(data):
+                self.wfile.write(b"%x; piece\r\n" % len(data) + data + b"\r\n")
+
+            try:
+                if args.endless:
+                    while True:
+                        chunk(CHUNK) if args.chunked else self.wfile.write(CHUNK)
+                elif args.chunked:
+                    for piece in (payload[:3], payload[3:]):
+                        if piece:
+                            chunk(piece)
+                    self.wfile.write(b"0\r\nX-Trailer: end\r\n\r\n")
+                elif args.body_size:
+                    left = args.body_size
+                    while left > 0:
+                        self.wfile.write(CHUNK[:left])
+                        left -= min(left, len(CHUNK))
+                else:
+                    self.wfile.write(payload)
+            except OSError:
+                self.close_connection = True  # the client gave the answer up
 
         do_GET = do_POST = do_PUT = handle_any
 
@@ -80,6 +163,13 @@ def shoutcast_server(args):
             method, target = head[0].split(" ")[:2]
             headers = [line.split(":", 1) for line in head[1:] if ":" in line]
             record(args.log, method, target, [[k.strip(), v.strip()] for k, v in headers], b"")
+            if args.close:
+                return
+            if args.password is not None:
+                query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(target).query,
+                                                    keep_blank_values=True, encoding="latin-1"))
+                if query.get("pass") != args.password or query.get("mode") != "updinfo":
+                    return
             # The version 1 server writes its page without any status line or headers.
             conn.sendall(b"<html><head><title>SHOUTcast Administrator</title></head>"
                          b"<body>Song title updated</body></html>")
@@ -98,6 +188,16 @@ def main():
     p.add_argument("--content-type", default="text/plain")
     p.add_argument("--body", default="")
     p.add_argument("--delay", type=float, default=0.0)
+    p.add_argument("--echo", action="store_true")
+    p.add_argument("--body-size", type=int, default=0)
+    p.add_argument("--endless", action="store_true")
+    p.add_argument("--chunked", action="store_true")
+    p.add_argument("--redirect-status", type=int, default=302)
+    p.add_argument("--location")
+    p.add_argument("--digest")
+    p.add_argument("--digest-algorithm", default="MD5")
+    p.add_argument("--password")
+    p.add_argument("--close", action="store_true")
     p.add_argument("--cert")
     p.add_argument("--key")
     args = p.parse_args()
