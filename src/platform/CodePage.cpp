@@ -175,6 +175,15 @@ int current() {
 void setCurrent(int codePage) { g_codePage = codePage; }
 void reload() { g_codePage = 0; }
 
+QString charsetName() {
+  const int cp = current();
+  if (cp == 65001) return QStringLiteral("UTF-8");
+  if (cp == 28591) return QStringLiteral("ISO-8859-1");
+  if (cp != 1252)
+    if (const Other* o = otherOrFallback(cp)) return QString::fromLatin1(o->name);
+  return QStringLiteral("windows-1252");
+}
+
 QByteArray fromUnicode(const QString& text) {
   const int cp = current();
   if (cp == 65001) return text.toUtf8();

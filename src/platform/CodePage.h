@@ -19,6 +19,10 @@ void setCurrent(int codePage);
 // Forgets the cached value so that the next call reads the registry again.
 void reload();
 
+// The name of the code page in force as a peer names a character set ("windows-1252", "UTF-8",
+// "ISO-8859-1", ...), for a request that says in which set its text is.
+QString charsetName();
+
 QByteArray fromUnicode(const QString& text);
 QString toUnicode(const QByteArray& bytes);
 

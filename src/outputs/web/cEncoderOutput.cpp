@@ -3,6 +3,7 @@
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
 #include "common/UrlCoding.h"
+#include "platform/CodePage.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
 #include "service/cKIVService.h"
@@ -12,12 +13,6 @@ namespace kestrune {
 
 namespace {
 constexpr RegRoot HKLM = RegistryTools::HKEY_LOCAL_MACHINE;
-
-// A query value: everything but the unreserved characters as "%" and two hexadecimal digits of
-// each of its code-page bytes (a blank too).
-QString songQueryValue(const QString& song) {
-  return URLEncode(song, false).replace(QLatin1Char(' '), QStringLiteral("%20"));
-}
 }  // namespace
 
 QString cEncoderOutput::DefaultSimpleTextFormat() {
@@ -67,12 +62,16 @@ bool cEncoderOutput::UpdateOutput(cKIVService* ParentService, qint32 ForceUpdate
 
 QString cEncoderOutput::RequestURL(const QString& song, bool masked) const {
   QString url = QStringLiteral("http://") + CastServerName + QLatin1Char(':') + QString::number(CastServerPort);
-  const QString password = masked && !CastServerPassword.isEmpty() ? QString(kPasswordMask) : CastServerPassword;
+  const QString password =
+      masked && !CastServerPassword.isEmpty() ? QString(kPasswordMask) : URLEncodeQueryValue(CastServerPassword);
   if (EncoderType == encodertype::SHOUTcast)
-    url += QStringLiteral("/admin.cgi?pass=") + password + QStringLiteral("&mode=updinfo&song=") + songQueryValue(song);
+    url += QStringLiteral("/admin.cgi?pass=") + password + QStringLiteral("&mode=updinfo&song=") +
+           URLEncodeQueryValue(song);
   else if (EncoderType == encodertype::Icecast2)
-    url += QStringLiteral("/admin/metadata?mount=") + CastMountPoint + QStringLiteral("&mode=updinfo&song=") +
-           songQueryValue(song);
+    // A mount point keeps its slashes, which a query value may hold as they are.
+    url += QStringLiteral("/admin/metadata?mount=") + URLEncodeQueryValue(CastMountPoint, u"/") +
+           QStringLiteral("&mode=updinfo&song=") + URLEncodeQueryValue(song) + QStringLiteral("&charset=") +
+           URLEncodeQueryValue(codepage::charsetName());
   return url;
 }
 

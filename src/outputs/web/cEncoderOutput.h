@@ -4,9 +4,12 @@
 // the song text of one metadata request to the server's administration interface:
 //   SHOUTcast v1  http://server:port/admin.cgi?pass=<password>&mode=updinfo&song=<song>
 //   Icecast 2     http://server:port/admin/metadata?mount=<mount>&mode=updinfo&song=<song>
+//                 &charset=<the code page's character set>
 //                 with Basic authorisation for the user "source"
-// The song is percent-encoded from its code-page bytes. The service also sends "SAE" + CR LF
-// through SendHTTPRequest when the current item nears its end.
+// Every value is percent-encoded from its code-page bytes, so that "&" or "#" in a password
+// stays part of it. Icecast is told the character set, since it takes a song without one as
+// Latin-1. The service also sends "SAE" + CR LF through SendHTTPRequest when the current item
+// nears its end.
 //
 // The password never shows: trace lines and status texts that quote the URL carry a mask.
 #include <QString>

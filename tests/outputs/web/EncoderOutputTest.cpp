@@ -4,9 +4,12 @@
 // texts of the server kinds.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "WebOutputTestSupport.h"
 #include "WebTestPeers.h"
 #include "outputs/web/cEncoderOutput.h"
+#include "platform/CodePage.h"
 #include "platform/EventWait.h"
 #include "service/OutputKinds.h"
 
@@ -39,7 +42,7 @@ TEST_F(EncoderOutputPeer, ShoutcastV1ReplyWithoutHttpCountsAsOK) {
   // Driven by the service, as the service window drives it.
   std::shared_ptr<cEncoderOutput> out = makeOutput(encodertype::SHOUTcast, shoutcast.port(), QStringLiteral("hush&hush"));
   service->AddEncoderOutput(out);
-  const QString update = QStringLiteral("/admin.cgi?pass=hush&hush&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B");
+  const QString update = QStringLiteral("/admin.cgi?pass=hush%26hush&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B");
   service->UpdateOutputs(updatemode::NewInformation);
   ASSERT_TRUE(shoutcast.waitForTarget(update));
   const RecordedRequest r = shoutcast.requests().value(0);
@@ -54,7 +57,7 @@ TEST_F(EncoderOutputPeer, ShoutcastV1ReplyWithoutHttpCountsAsOK) {
   // last sent text kept for the next update's comparison.
   out->OnlySendNewStrings = true;
   service->CurrentItemNearEnd();
-  EXPECT_TRUE(shoutcast.waitForTarget(QStringLiteral("/admin.cgi?pass=hush&hush&mode=updinfo&song=SAE%0D%0A")));
+  EXPECT_TRUE(shoutcast.waitForTarget(QStringLiteral("/admin.cgi?pass=hush%26hush&mode=updinfo&song=SAE%0D%0A")));
   ASSERT_TRUE(callback.waitForReports(2));
   EXPECT_EQ(callback.reports[1].text, QStringLiteral("OK"));
   EXPECT_EQ(out->LastSentText(), QStringLiteral("Caf\u00e9 Song by A & B"));
@@ -65,6 +68,87 @@ TEST_F(EncoderOutputPeer, ShoutcastV1ReplyWithoutHttpCountsAsOK) {
   EXPECT_FALSE(trace.contains(QStringLiteral("hush")));
 }
 
+TEST_F(EncoderOutputPeer, PasswordsReachTheServerWhole) {
+  for (const QString& password :
+       {QStringLiteral("sh0utPw&x"), QStringLiteral("ab#cd"), QStringLiteral("a b+c=d%20?/")}) {
+    SCOPED_TRACE(password.toStdString());
+    RecordingServer shoutcast;
+    PeerOptions options;
+    options.mode = QStringLiteral("shoutcast");
+    options.password = password;
+    ASSERT_TRUE(shoutcast.start(options)) << shoutcast.whyNot().toStdString();
+    RecordingCallback reports;
+    auto out = makeOutput(encodertype::SHOUTcast, shoutcast.port(), password);
+    out->StartOutput(&reports);
+    EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(reports.waitForReports(1));
+    EXPECT_EQ(reports.reports[0].text, QStringLiteral("OK"));
+    EXPECT_EQ(shoutcast.requests().size(), 1);
+  }
+}
+
+// A server that takes the request and closes the connection without a word has not taken the
+// song: that shows as an error, and the update is not sent again behind the output's back.
+TEST_F(EncoderOutputPeer, RefusedUpdateIsOneRequestAndNoOK) {
+  RecordingServer shoutcast;
+  PeerOptions options;
+  options.mode = QStringLiteral("shoutcast");
+  options.password = QStringLiteral("right");
+  ASSERT_TRUE(shoutcast.start(options)) << shoutcast.whyNot().toStdString();
+  auto out = makeOutput(encodertype::SHOUTcast, shoutcast.port(), QStringLiteral("wrong"));
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("80072EFE:The connection with the server was terminated abnormally"));
+  EXPECT_EQ(callback.reports[0].colour, statuscolour::Red);
+  EXPECT_EQ(shoutcast.requests().size(), 1);
+  EXPECT_EQ(out->LastSentText(), QString());
+}
+
+// The near-end "SAE" gives up an update still waiting for a slow server's answer: that update
+// was never taken, so the next update sends it again although it is unchanged.
+TEST_F(EncoderOutputPeer, UpdateGivenUpForTheNearEndTextGoesAgain) {
+  RecordingServer slow;
+  PeerOptions options;
+  options.delay = 1.0;
+  ASSERT_TRUE(slow.start(options)) << slow.whyNot().toStdString();
+  std::shared_ptr<cEncoderOutput> out = makeOutput(encodertype::SHOUTcast, slow.port(), QStringLiteral("pw"));
+  out->OnlySendNewStrings = true;
+  out->setSimpleTextFormat(QStringLiteral("Title"));
+  service->AddEncoderOutput(out);
+  const QString title = QStringLiteral("/admin.cgi?pass=pw&mode=updinfo&song=Title");
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(slow.waitForTarget(title));
+  service->CurrentItemNearEnd();
+  ASSERT_TRUE(slow.waitForTarget(QStringLiteral("/admin.cgi?pass=pw&mode=updinfo&song=SAE%0D%0A")));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("OK"));
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::Periodic));
+  ASSERT_TRUE(slow.waitForRequests(3));
+  EXPECT_EQ(slow.countTarget(title), 2);
+}
+
+// An error page that quotes the request shows the password in neither form.
+TEST_F(EncoderOutputPeer, ErrorPageQuotingTheUrlShowsNoPassword) {
+  RecordingServer peer;
+  PeerOptions options;
+  options.status = 404;
+  options.contentType = QStringLiteral("text/html");
+  options.body = QStringLiteral("No such page: ");
+  options.echo = true;
+  ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
+  DebugCapture log;
+  const QString password = QStringLiteral("Sh0ut&Pw caf\u00e9");
+  auto out = makeOutput(encodertype::SHOUTcast, peer.port(), password);
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(2));
+  const QString page = callback.reports[1].text;
+  EXPECT_TRUE(page.startsWith(QStringLiteral("HTTP Error 404: No such page: /admin.cgi?pass=********&mode=updinfo")))
+      << page.toStdString();
+  EXPECT_EQ(page.count(kPasswordMask), 2) << page.toStdString();  // as sent and decoded
+  for (const auto& report : callback.reports) EXPECT_FALSE(report.text.contains(QStringLiteral("Sh0ut")));
+  EXPECT_FALSE(log.text().contains(QStringLiteral("Sh0ut")));
+}
+
 TEST_F(EncoderOutputPeer, TheSameReplyIsAnErrorForIcecast) {
   RecordingServer notHttp;
   PeerOptions options;
@@ -73,7 +157,7 @@ TEST_F(EncoderOutputPeer, TheSameReplyIsAnErrorForIcecast) {
   auto out = makeOutput(encodertype::Icecast2, notHttp.port(), QStringLiteral("src"));
   EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
   ASSERT_TRUE(notHttp.waitForTarget(
-      QStringLiteral("/admin/metadata?mount=/mystream&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B")));
+      QStringLiteral("/admin/metadata?mount=/mystream&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B&charset=windows-1252")));
   const RecordedRequest r = notHttp.requests().value(0);
   EXPECT_EQ(r.header(QStringLiteral("Authorization")), QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("source:src").toBase64()));
   ASSERT_TRUE(callback.waitForReports(1));
@@ -106,6 +190,51 @@ TEST_F(EncoderOutputPeer, IcecastShowsTheNewTitle) {
   EXPECT_EQ(icecast.title(), QStringLiteral("Caf\u00e9 Song by A & B"));
   for (const auto& report : callback.reports) EXPECT_FALSE(report.text.contains(QStringLiteral("-pw-")));
   EXPECT_FALSE(log.text().contains(QStringLiteral("-pw-")));
+}
+
+// Icecast is told the character set of the song; a title holds what the code page holds, and a
+// character that Windows-1252 has no byte for goes as "?".
+TEST_F(EncoderOutputPeer, IcecastTitlesKeepTheirCharacters) {
+  struct CodePage {
+    explicit CodePage(int cp) { codepage::setCurrent(cp); }
+    ~CodePage() { codepage::reload(); }
+  };
+  struct Case {
+    const char* mountCharset;  // "": Icecast's default, Latin-1
+    int codePage;
+    QString title;
+    QString shown;
+  } cases[] = {
+      {"", 65001, QStringLiteral("Caf\u00e9"), QStringLiteral("Caf\u00e9")},
+      {"", 1252, QStringLiteral("Caf\u00e9 \u00bd"), QStringLiteral("Caf\u00e9 \u00bd")},
+      {"UTF-8", 65001, QStringLiteral("Caf\u00e9"), QStringLiteral("Caf\u00e9")},
+      {"UTF-8", 65001, QStringLiteral("\u0141\u00f3d\u017a"), QStringLiteral("\u0141\u00f3d\u017a")},
+      {"UTF-8", 65001, QStringLiteral("\u6771\u4eac \u2019"), QStringLiteral("\u6771\u4eac \u2019")},
+      {"UTF-8", 1252, QStringLiteral("Caf\u00e9 au lait"), QStringLiteral("Caf\u00e9 au lait")},
+      {"UTF-8", 1252, QStringLiteral("Don\u2019t \u20ac"), QStringLiteral("Don\u2019t \u20ac")},
+      {"UTF-8", 1252, QStringLiteral("\u0141\u00f3d\u017a"), QStringLiteral("?\u00f3d?")},
+      {"UTF-8", 1252, QStringLiteral("\u6771\u4eac"), QStringLiteral("??")},
+  };
+  const QString password = QStringLiteral("source-pw-5");
+  std::map<QString, std::unique_ptr<IcecastServer>> servers;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title.toStdString() + " in " + std::to_string(c.codePage));
+    auto& icecast = servers[QLatin1String(c.mountCharset)];
+    if (!icecast) {
+      icecast = std::make_unique<IcecastServer>();
+      if (!icecast->start(password, QStringLiteral("/mystream"), QLatin1String(c.mountCharset)))
+        GTEST_SKIP() << icecast->whyNot().toStdString();
+    }
+    CodePage cp(c.codePage);
+    RecordingCallback reports;
+    auto out = makeOutput(encodertype::Icecast2, icecast->port(), password);
+    out->StartOutput(&reports);
+    out->setSimpleTextFormat(c.title);
+    EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::Forced));
+    ASSERT_TRUE(reports.waitForReports(1));
+    EXPECT_EQ(reports.reports[0].text, QStringLiteral("OK"));
+    EXPECT_TRUE(icecast->waitForTitle(c.shown)) << icecast->title().toStdString();
+  }
 }
 
 TEST(EncoderOutput, OpenFailureQuotesTheUrlWithThePasswordMasked) {
