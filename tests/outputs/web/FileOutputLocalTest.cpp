@@ -311,6 +311,30 @@ TEST_F(LocalFileOutput, PicturesAreCopiedOnceAndDeletedWhenNoPageNamesThemAnyMor
   EXPECT_FALSE(QFile::exists(web + QStringLiteral("/a.jpg")));
 }
 
+// A publish that fails leaves the page on show as it was, so the pictures it names stay too.
+TEST_F(LocalFileOutput, FailedPublishKeepsThePicturesOfThePageOnShow) {
+  const QString pics = folder(QStringLiteral("pics"));
+  writeFile(pics + QStringLiteral("/a.jpg"), "picture a");
+  writeFile(pics + QStringLiteral("/b.jpg"), "picture b");
+  // Only a song makes a page; any other item renders it empty, which is never published.
+  output.AddUpdateFile(entry(source(QStringLiteral("now.html"),
+                                    "[(<KIV_NOW_ITEMTYPE>=Song)<img src=\"<KIV_NOW_PICTUREFILENAME>\">]"),
+                             web + QStringLiteral("/now.html")));
+  play(itemtype::kSong, QStringLiteral("with a"), pics + QStringLiteral("/a.jpg"));
+  ASSERT_TRUE(update(output));
+  ASSERT_EQ(readFile(web + QStringLiteral("/now.html")), "<img src=\"a.jpg\">");
+
+  play(itemtype::kAdvert, QStringLiteral("no page"), pics + QStringLiteral("/b.jpg"));
+  EXPECT_FALSE(update(output));
+  EXPECT_EQ(readFile(web + QStringLiteral("/now.html")), "<img src=\"a.jpg\">");
+  EXPECT_EQ(readFile(web + QStringLiteral("/a.jpg")), "picture a");
+
+  // Once a page without it is published, it goes.
+  play(itemtype::kSong, QStringLiteral("with b"), pics + QStringLiteral("/b.jpg"));
+  EXPECT_TRUE(update(output));
+  EXPECT_EQ(filesIn(web), QStringList({QStringLiteral("b.jpg"), QStringLiteral("now.html")}));
+}
+
 TEST_F(LocalFileOutput, FailuresGiveTheirStatus) {
   play(itemtype::kSong, QStringLiteral("t"));
   const QString src = source(QStringLiteral("p.html"), "<KIV_NOW_ITEMTITLE>");
