@@ -1,13 +1,13 @@
 #include "outputs/broadcast/cIPSerialOutput.h"
 
 #include <QRegularExpression>
-#include <QThread>
 #include <algorithm>
 
 #include "common/DebugLog.h"
 #include "common/GeneralTools.h"
 #include "outputs/broadcast/AlternateStrings.h"
 #include "outputs/broadcast/DailyLog.h"
+#include "outputs/broadcast/PacedSender.h"
 #include "outputs/broadcast/frmControlHolder.h"
 #include "outputs/broadcast/uComm3.h"
 #include "platform/EventWait.h"
@@ -27,11 +27,14 @@ namespace {
 int g_connectWaitMs = 5000;
 int g_sendWaitMs = 5000;
 
-// Slow send: pieces of this many characters, each followed by a pause of up to kPieceWaitMs (less
-// only when the link reports the piece sent within the write) and kPieceGapMs more.
+// Slow send: pieces of this many characters, each followed by a pause of this length (the half
+// second plus a hundredth that devices fed by the older program are used to).
 constexpr int kPieceLength = 8;
-constexpr int kPieceWaitMs = 500;
-constexpr int kPieceGapMs = 10;
+constexpr int kPieceGapMs = 510;
+
+// The longest text the output sends (longer ones are cut, between whole characters): more than
+// any device shows, and the most MaxNumberChars can ask for.
+constexpr qsizetype kMaxTextLength = 32767;
 
 void trace(const QString& text, int indentAction = indent::None, int level = 5) {
   WriteDebugLine(text, level, indentAction);
@@ -60,9 +63,13 @@ cIPSerialOutput::cIPSerialOutput() {
   });
   QObject::connect(commControl_, &uComm3::DataSent, r, [this](const QString&, qint32) { sendFinished_ = true; });
   QObject::connect(commControl_, &uComm3::SendComplete, r, [this](qint32) { sendFinished_ = true; });
+  paced_ = std::make_unique<PacedSender>(
+      kPieceLength, kPieceGapMs, [this](const QString& piece) { return sendPiece(piece); },
+      [this] { slowSendEnded(); });
 }
 
 cIPSerialOutput::~cIPSerialOutput() {
+  paced_.reset();     // what is left of a slow send is dropped
   receiver_.reset();  // no event of the link reaches this object any more
   if (commControl_ && commControl_->PortOpen()) commControl_->ClosePort();
   commControl_ = nullptr;
@@ -110,6 +117,8 @@ bool cIPSerialOutput::StartOutput(iKIVOutputCallback* Callback) {
     traceEnd("Exit cIPSerialOutput:iKIVOutput_StartOutput - no CommControl");
     return false;
   }
+  paced_->cancel();
+  closeWhenSent_ = false;
   if (commControl_->PortOpen()) {
     commControl_->ClosePort();
     storedStatus_ = outputstatus::Off;
@@ -134,6 +143,9 @@ bool cIPSerialOutput::StartOutput(iKIVOutputCallback* Callback) {
 
 bool cIPSerialOutput::StopOutput() {
   traceStart("Started Serial.StopOutput");
+  // A stop (also the program's close) does not wait for the rest of a slow send.
+  paced_->cancel();
+  closeWhenSent_ = false;
   if (commControl_ && commControl_->PortOpen()) commControl_->ClosePort();
   storedStatus_ = outputstatus::Off;
   callback_.reset();
@@ -143,6 +155,7 @@ bool cIPSerialOutput::StopOutput() {
 
 bool cIPSerialOutput::PrepareOutput(cKIVService*, qint32) {
   traceStart("Started Serial.PrepareOutput");
+  closeWhenSent_ = false;  // this update's own finish decides the close
   // An open link is left as it is, so a second preparation in the same update costs nothing.
   if (commControl_ && !commControl_->PortOpen()) {
     trace(QStringLiteral("Serial: Port is closed, attempting to open"));
@@ -161,8 +174,14 @@ bool cIPSerialOutput::PrepareOutput(cKIVService*, qint32) {
 
 bool cIPSerialOutput::FinishOutput(cKIVService*, qint32) {
   traceStart("Started Serial.FinishOutput");
-  // A closed link is left as it is, so a second finish in the same update is harmless.
-  if (CloseAfterSend && commControl_ && commControl_->PortOpen()) commControl_->ClosePort();
+  // A closed link is left as it is, so a second finish in the same update is harmless. A slow
+  // send still under way closes the link when its last piece has gone.
+  if (CloseAfterSend && commControl_ && commControl_->PortOpen()) {
+    if (paced_->busy())
+      closeWhenSent_ = true;
+    else
+      commControl_->ClosePort();
+  }
   traceEnd("Finished Serial.FinishOutput");
   return false;
 }
@@ -221,7 +240,14 @@ bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strS
   }
   bool result = false;
   if (!strString.isEmpty()) {
-    const QString printable = GeneralTools::MakePrintable(strString);
+    QString text = strString;
+    if (text.size() > kMaxTextLength) {
+      qsizetype end = kMaxTextLength;
+      if (text[end - 1].isHighSurrogate()) --end;
+      trace(QStringLiteral("Text of %1 characters cut to %2").arg(text.size()).arg(end));
+      text.truncate(end);
+    }
+    const QString printable = GeneralTools::MakePrintable(text);
     if (!ParentService->LoggingPath.isEmpty()) {
       trace(QStringLiteral("Adding to Log File"));
       const QString folder = LogFolder(ParentService->LoggingPath, commControl_->Address());
@@ -233,23 +259,15 @@ bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strS
     }
     if (UseSlowSend) {
       trace(QStringLiteral("Slow sending Serial '") + printable + QLatin1Char('\''));
-      // Each piece is judged by its own result: one failed piece does not mark the later ones.
-      result = true;
-      for (qsizetype at = 0; at < strString.size(); at += kPieceLength) {
-        sendFinished_ = false;
-        if (!commControl_->SendText(strString.mid(at, kPieceLength))) {
-          trace(QStringLiteral("Problem sending string: ") + commControl_->ErrorDescription());
-          result = false;
-          continue;
-        }
-        // The pauses deliberately hold the message loop, as the device's data rate asks.
-        if (!sendFinished_) QThread::msleep(kPieceWaitMs);
-        QThread::msleep(kPieceGapMs);
-      }
+      // The first piece goes now, the others from a timer: the program goes on meanwhile. A new
+      // text replaces what is left of this one.
+      result = paced_->start(text);
     } else {
       trace(QStringLiteral("Sending serial '") + printable + QLatin1Char('\''));
+      // A slow send of an earlier text (the setting was just changed) gives way to this one.
+      paced_->cancel();
       sendFinished_ = false;
-      if (!commControl_->SendText(strString)) {
+      if (!commControl_->SendText(text)) {
         // Nothing went out, so there is no completion to wait for.
         trace(QStringLiteral("Problem sending string: ") + commControl_->ErrorDescription());
       } else {
@@ -262,6 +280,25 @@ bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strS
   }
   traceEnd("Finished Serial.SendString");
   return result;
+}
+
+PacedSender::Piece cIPSerialOutput::sendPiece(const QString& piece) {
+  if (!commControl_ || !commControl_->PortOpen()) {
+    trace(QStringLiteral("Slow send stopped: the port is closed"));
+    return PacedSender::Piece::Abandon;
+  }
+  // Each piece is judged by its own result: one failed piece does not mark the later ones.
+  if (!commControl_->SendText(piece)) {
+    trace(QStringLiteral("Problem sending string: ") + commControl_->ErrorDescription());
+    return PacedSender::Piece::Failed;
+  }
+  return PacedSender::Piece::Sent;
+}
+
+void cIPSerialOutput::slowSendEnded() {
+  if (!closeWhenSent_) return;
+  closeWhenSent_ = false;
+  if (commControl_ && commControl_->PortOpen()) commControl_->ClosePort();
 }
 
 void cIPSerialOutput::sendTravelText(cKIVService* ParentService, const QString& format, const char* name) {

@@ -10,6 +10,11 @@
 // or not. Status: "OK" while the link is open and connected, "Connecting" while open and not yet
 // connected, otherwise what the last start, preparation or stop found ("Off", "OK", "Error").
 //
+// With UseSlowSend a text goes in pieces of 8 characters at least 0.51 s apart, the first at once
+// and the others from a timer (PacedSender), so nothing waits for them: a newer text replaces what
+// is left of the older one, a stop drops it, and with CloseAfterSend the link closes after the
+// last piece. A text longer than 32767 characters is cut to that length.
+//
 // The daily send log lies below the service's LoggingPath, in "Serial-" + the address ("Serial-03"
 // for COM3, "Serial-10.0.0.5_23" for 10.0.0.5:23), one file per day named "yyyy-mm-dd.log"; none
 // is written while LoggingPath is empty.
@@ -21,6 +26,7 @@
 #include <QString>
 #include <memory>
 
+#include "outputs/broadcast/PacedSender.h"
 #include "service/OutputRoles.h"
 #include "service/iKIVOutput.h"
 #include "service/iKIVOutputCallback.h"
@@ -52,7 +58,7 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
   QString TravelActivateFormat = QStringLiteral("TA=1{0D}{0A}");
   QString TravelDeactivateFormat = QStringLiteral("TA=0{0D}{0A}");
   qint16 MaxNumberChars = 0;  // longest update text, appended characters included; 0 no limit
-  bool UseSlowSend = false;   // pieces of 8 characters about half a second apart
+  bool UseSlowSend = false;   // pieces of 8 characters about half a second apart, sent from a timer
 
   static const QString kDefaultTemplate;
 
@@ -96,6 +102,8 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
  private:
   bool ReadLegacySettings(int ServiceNumber, int OutputNumber);
   void sendTravelText(cKIVService* ParentService, const QString& format, const char* name);
+  PacedSender::Piece sendPiece(const QString& piece);
+  void slowSendEnded();
 
   QString simpleTextFormat_ = kDefaultTemplate;
   std::unique_ptr<frmControlHolder> holder_;  // this output's own controls
@@ -103,6 +111,8 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
   std::unique_ptr<QObject> receiver_;         // the link's events reach this output through it
   qint32 storedStatus_ = 0;
   bool sendFinished_ = false;
+  std::unique_ptr<PacedSender> paced_;  // the slow send's pieces still to go
+  bool closeWhenSent_ = false;          // CloseAfterSend: close once the slow send has ended
   OutputCallbackRef callback_;
 };
 

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QSerialPort>
 #include <QTcpServer>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "DevicePeers.h"
@@ -250,7 +252,7 @@ TEST(SerialOutputLog, FolderNamesComeFromTheAddressAndStayOneFolder) {
   EXPECT_EQ(cIPSerialOutput::LogFolder(QString(), QStringLiteral("3")), QString());
 }
 
-TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApart) {
+TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApartWhileTheProgramRuns) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
   pty.mapAsComPort(4);
@@ -258,40 +260,100 @@ TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApart) {
   addCom(4);
   ASSERT_TRUE(out->CommControl()->PortOpen());
 
-  // The program holds its message loop during the slow send, so the device side is read by a
-  // thread of the test.
+  // The device side is read by a thread of the test, which notes when each piece arrived.
   const int fd = ::open(pty.deviceSide().toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   ASSERT_GE(fd, 0);
+  std::mutex guard;
   std::vector<std::pair<double, QByteArray>> pieces;
+  const auto arrived = [&] {
+    std::lock_guard<std::mutex> lock(guard);
+    return pieces.size();
+  };
   std::atomic<bool> stop{false};
   std::thread reader([&] {
     const auto start = std::chrono::steady_clock::now();
     while (!stop) {
       pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
+      if (::poll(&p, 1, 20) <= 0) continue;
       char buffer[256];
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n <= 0) continue;
+      std::lock_guard<std::mutex> lock(guard);
       pieces.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                           QByteArray(buffer, int(n)));
     }
   });
-  const auto before = std::chrono::steady_clock::now();
-  const bool sent = out->SendString(&service, QStringLiteral("12345678abcdefghWXYZ"));
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The message loop runs between the pieces: timers, links and windows are served.
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(20);
+
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("12345678abcdefghWXYZ")));
+  EXPECT_LE(arrived(), 1u);  // back before the second piece was due
+  const bool all = waitUntil([&] { return arrived() >= 3; }, 5000) == WaitResult::Done;
   stop = true;
   reader.join();
   ::close(fd);
 
-  EXPECT_TRUE(sent);
-  EXPECT_GE(took, 1.5);
+  ASSERT_TRUE(all) << arrived();
   ASSERT_EQ(pieces.size(), 3u);
   EXPECT_EQ(pieces[0].second, QByteArray("12345678"));
   EXPECT_EQ(pieces[1].second, QByteArray("abcdefgh"));
   EXPECT_EQ(pieces[2].second, QByteArray("WXYZ"));
   EXPECT_GE(pieces[1].first - pieces[0].first, 0.45);
   EXPECT_GE(pieces[2].first - pieces[1].first, 0.45);
+  EXPECT_GE(ticks, 20);
+}
+
+TEST_F(SerialOutput, SlowSendANewTextReplacesTheRestAStopDropsItAndCloseAfterSendWaitsForTheLastPiece) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  out->UseSlowSend = true;
+  addTcp(peer);
+  ASSERT_TRUE(out->SendString(&service, QStringLiteral("AAAAAAAABBBBBBBBCCCCCCCCDDDDDDDD")));
+  ASSERT_TRUE(peer.waitForBytes(16));
+  ASSERT_TRUE(out->SendString(&service, QStringLiteral("NEW-TEXTend")));
+  ASSERT_TRUE(peer.waitForBytes(27));
+  peer.waitFor([] { return false; }, 700);  // nothing of the old text follows
+  EXPECT_EQ(peer.allData(), QByteArray("AAAAAAAABBBBBBBBNEW-TEXTend"));
+  const auto& pieces = peer.connections().front().pieces;
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[2].second, QByteArray("NEW-TEXT"));
+  EXPECT_GE(pieces[2].first - pieces[1].first, 0.45);  // the pause holds across the two texts
+
+  // A stop does not wait for the rest, and the start after it (an edit) does not send it.
+  ASSERT_TRUE(out->SendString(&service, QStringLiteral("11111111222222223333333344444444")));
+  ASSERT_TRUE(peer.waitForBytes(35));
+  out->StopOutput();
+  out->StartOutput(nullptr);
+  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() == 2; }));
+  peer.waitFor([] { return false; }, 1200);
+  EXPECT_EQ(peer.allData().size(), 35);
+  out->StopOutput();
+
+  // Closing after each update waits for the last piece.
+  out->CloseAfterSend = true;
+  out->setSimpleTextFormat(QStringLiteral("<KIV_NOW_ITEMTITLE> - <KIV_NOW_ARTISTNAMES>"));
+  out->StartOutput(nullptr);
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() == 3 && peer.connections()[2].closed; }));
+  EXPECT_EQ(peer.connections()[2].data, QByteArray("Night Bus - The Drivers"));
+  EXPECT_FALSE(out->CommControl()->PortOpen());
+}
+
+TEST_F(SerialOutput, ATextIsCutToItsLengthCapAndAnUnwritableLogStillLetsItGo) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  QFile blocker(root.path() + QStringLiteral("/blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the log folder would go
+  blocker.close();
+  service.LoggingPath = blocker.fileName() + QStringLiteral("/KIVMessages");
+  addTcp(peer);
+  EXPECT_TRUE(out->SendString(&service, QString(40000, QLatin1Char('x'))));
+  ASSERT_TRUE(peer.waitForBytes(32767));
+  peer.waitFor([] { return false; }, 200);
+  EXPECT_EQ(peer.allData(), QByteArray(32767, 'x'));
 }
 
 TEST_F(SerialOutput, PortThatCannotBeOpenedShowsErrorAndTheNextUpdateTriesAgain) {
@@ -334,7 +396,20 @@ TEST_F(SerialOutput, UnreachableTcpPeerReadsConnectingAndItsUpdateIsDropped) {
   EXPECT_EQ(statusText(), QStringLiteral("Connecting"));
   service.UpdateOutputs(updatemode::NewInformation);  // an open port costs no wait; the send fails
   EXPECT_EQ(statusText(), QStringLiteral("Connecting"));
+  // Nothing went out, so nothing is waited for: the send wait (a minute here) never starts. A
+  // wait would run the message loop, where this timer ends it at once and says so.
+  cIPSerialOutput::setWaitPeriods(300, 60000);
+  bool waited = false;
+  QTimer ender;
+  QObject::connect(&ender, &QTimer::timeout, out->CommControl(), [&] {
+    waited = true;
+    emit out->CommControl()->SendComplete(0);
+  });
+  ender.start(0);
+  EXPECT_FALSE(out->UpdateOutput(&service, updatemode::NewInformation));
   EXPECT_FALSE(out->SendString(&service, QStringLiteral("x")));
+  ender.stop();
+  EXPECT_FALSE(waited);
 }
 
 TEST_F(SerialOutput, EmptyAddressClearsNothingButActivateStillTriesToOpen) {

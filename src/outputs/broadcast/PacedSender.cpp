@@ -1,0 +1,61 @@
+#include "outputs/broadcast/PacedSender.h"
+
+#include <algorithm>
+
+namespace kestrune {
+
+PacedSender::PacedSender(int pieceLength, int gapMs, SendPiece send, std::function<void()> idle)
+    : pieceLength_(std::max(1, pieceLength)), gapMs_(std::max(0, gapMs)), send_(std::move(send)), idle_(std::move(idle)) {
+  timer_.setSingleShot(true);
+  QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { sendNext(); });
+}
+
+PacedSender::~PacedSender() { timer_.stop(); }
+
+bool PacedSender::start(const QString& text) {
+  timer_.stop();
+  rest_ = text;
+  if (rest_.isEmpty()) {
+    if (idle_) idle_();
+    return true;
+  }
+  const qint64 wait = sinceLastPiece_.isValid() ? gapMs_ - sinceLastPiece_.elapsed() : 0;
+  if (wait > 0) {
+    planNext(int(wait));
+    return true;
+  }
+  return sendNext() != Piece::Failed;
+}
+
+void PacedSender::cancel() {
+  timer_.stop();
+  rest_.clear();
+}
+
+PacedSender::Piece PacedSender::sendNext() {
+  if (rest_.isEmpty()) return Piece::Sent;
+  qsizetype end = 0;
+  for (int n = 0; n < pieceLength_ && end < rest_.size(); ++n)
+    end += rest_[end].isHighSurrogate() && end + 1 < rest_.size() && rest_[end + 1].isLowSurrogate() ? 2 : 1;
+  const QString piece = rest_.left(end);
+  rest_.remove(0, end);
+  const Piece result = send_(piece);
+  // The callback may have started a new text or cancelled: what it left is what goes on.
+  if (result == Piece::Abandon) rest_.clear();
+  if (result == Piece::Sent) sinceLastPiece_.start();
+  if (timer_.isActive()) return result;
+  if (rest_.isEmpty()) {
+    if (idle_) idle_();
+  } else {
+    // Nothing reached the device after a failed piece: no pause is owed for it.
+    planNext(result == Piece::Sent ? gapMs_ : 0);
+  }
+  return result;
+}
+
+void PacedSender::planNext(int delayMs) {
+  timer_.setInterval(std::max(0, delayMs));
+  timer_.start();
+}
+
+}  // namespace kestrune

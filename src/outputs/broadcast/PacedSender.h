@@ -1,0 +1,51 @@
+#pragma once
+// Sends a text to a slow device in pieces of a few characters with a pause after each piece,
+// without holding the message loop: the first piece goes at once (when the pause after the last
+// piece of an earlier text has passed), the others from a timer, so the program serves its other
+// services, its controller link and its windows between the pieces.
+//
+// A new text replaces what is still to go of the text before it; the pause between the last piece
+// sent and the next one is kept across the two. cancel() drops what is left (a stop, a shut-down).
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+namespace kestrune {
+
+class PacedSender {
+ public:
+  enum class Piece { Sent, Failed, Abandon };  // Failed: the next piece goes at once; Abandon: drop the rest
+  using SendPiece = std::function<Piece(const QString& piece)>;
+
+  // `pieceLength` whole characters per piece (a surrogate pair counts as one), at least `gapMs`
+  // between two pieces sent; `idle` is called once the last piece of a text has gone (or was
+  // dropped).
+  PacedSender(int pieceLength, int gapMs, SendPiece send, std::function<void()> idle);
+  ~PacedSender();
+  PacedSender(const PacedSender&) = delete;
+  PacedSender& operator=(const PacedSender&) = delete;
+
+  // Starts on `text`, dropping what is left of the text before. True unless the first piece was
+  // sent at once and failed.
+  bool start(const QString& text);
+  void cancel();
+  // A text is under way (pieces left to send).
+  bool busy() const { return !rest_.isEmpty(); }
+
+ private:
+  // Sends the next piece and plans the one after it; the result of the piece sent.
+  Piece sendNext();
+  void planNext(int delayMs);
+
+  const int pieceLength_, gapMs_;
+  SendPiece send_;
+  std::function<void()> idle_;
+  QString rest_;
+  QObject context_;  // the timer's callbacks end with the sender
+  QTimer timer_;
+  QElapsedTimer sinceLastPiece_;  // invalid until a piece was sent
+};
+
+}  // namespace kestrune
