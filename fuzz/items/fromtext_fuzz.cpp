@@ -1,10 +1,13 @@
 // Random item texts into PlayoutItem::fromText and LoadItemFromText. Besides not crashing, an
-// item must survive its own text form: what toText writes, fromText reads back to the same text.
+// item must survive its own text form: what toText writes, fromText reads back to the same text;
+// and the item reader must find each text value where the program's key=value parser finds it
+// (the same pairs, the same quoted values passed over).
 #include <QCoreApplication>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/GeneralProcedures.h"
 #include "playout/PlayoutItem.h"
 #include "templates/ItemRoutines.h"
 
@@ -29,5 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (once.contains(QLatin1Char(',')) || once.contains(QLatin1Char('\n')) || once.contains(QLatin1Char('\r'))) abort();
   (void)a.propertyText(QStringLiteral("XML"));
+
+  // Where the raw value holds no escape (the two readers decode escapes each their own way).
+  const struct {
+    const char* key;
+    const QString& value;
+  } texts[] = {{"Reference", a.reference}, {"ItemTitle", a.itemTitle}, {"Notes", a.notes},
+               {"CartNumber", a.cartNumber}, {"ArtistName_1", a.artistName[0]}, {"ArtistName_3", a.artistName[2]}};
+  for (const auto& t : texts) {
+    const QString raw =
+        GetParameterValueEx(text, QString::fromLatin1(t.key), QStringLiteral("="), false, QStringLiteral(" "), true);
+    if (raw.contains(QLatin1Char('{')) || raw == t.value) continue;
+    fprintf(stderr, "%s: the parser gives \"%s\", the item reader \"%s\"\n", t.key, raw.toUtf8().constData(),
+            t.value.toUtf8().constData());
+    abort();
+  }
   return 0;
 }

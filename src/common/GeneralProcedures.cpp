@@ -23,15 +23,9 @@
 namespace kestrune {
 
 namespace {
-QString parameterValue(QString t, QString k, const QString& assign, const QString& separator, bool putInFront) {
-  if (putInFront) {
-    if (!t.startsWith(separator, Qt::CaseInsensitive)) t = separator + t;
-    if (!k.startsWith(separator, Qt::CaseInsensitive)) k = separator + k;
-  }
-  const qsizetype occurrence = t.indexOf(k + assign, 0, Qt::CaseInsensitive);
-  if (occurrence < 0) return {};
-  const qsizetype p = assign.isEmpty() ? occurrence : t.indexOf(assign, occurrence, Qt::CaseInsensitive);
-  const qsizetype q = p + std::max<qsizetype>(1, assign.size());  // first character of the value
+// The value that starts at `q`: between double quotes (to the end without a closing one), or up
+// to the next separator.
+QString valueAt(const QString& t, qsizetype q, const QString& separator) {
   if (q < t.size() && t[q] == QLatin1Char('"')) {
     const qsizetype end = t.indexOf(QLatin1Char('"'), q + 1);
     return end < 0 ? t.mid(q + 1) : t.mid(q + 1, end - q - 1);
@@ -39,6 +33,44 @@ QString parameterValue(QString t, QString k, const QString& assign, const QStrin
   if (separator.isEmpty()) return t.mid(q);
   const qsizetype end = t.indexOf(separator, q, Qt::CaseInsensitive);
   return end < 0 ? t.mid(q) : t.mid(q, end - q);
+}
+
+QString parameterValue(QString t, QString k, const QString& assign, const QString& separator, bool putInFront) {
+  if (putInFront) {
+    if (!t.startsWith(separator, Qt::CaseInsensitive)) t = separator + t;
+    if (!k.startsWith(separator, Qt::CaseInsensitive)) k = separator + k;
+  }
+  const QString wanted = k + assign;
+  if (!putInFront || assign.isEmpty()) {
+    // A key that may stand anywhere: its first occurrence.
+    const qsizetype occurrence = t.indexOf(wanted, 0, Qt::CaseInsensitive);
+    if (occurrence < 0) return {};
+    const qsizetype p = assign.isEmpty() ? occurrence : t.indexOf(assign, occurrence, Qt::CaseInsensitive);
+    return valueAt(t, p + std::max<qsizetype>(1, assign.size()), separator);
+  }
+  // Key=value pairs: walked word by word, so that a quoted value is passed over whole and a key
+  // inside it (a title that holds " ARTIST=") stays part of that value. A word whose text before
+  // its first assign holds a double quote is no pair. Each word is looked at once, however long
+  // the text.
+  const QStringView view(t);
+  for (qsizetype at = 0; at >= 0 && at < t.size();) {
+    if (view.mid(at).startsWith(wanted, Qt::CaseInsensitive)) {
+      const qsizetype p = t.indexOf(assign, at, Qt::CaseInsensitive);
+      return valueAt(t, p + assign.size(), separator);
+    }
+    const qsizetype word = at + separator.size();
+    qsizetype next = t.indexOf(separator, word, Qt::CaseInsensitive);
+    const QStringView text = view.mid(word, next < 0 ? -1 : next - word);
+    const qsizetype a = text.indexOf(assign, 0, Qt::CaseInsensitive);
+    const qsizetype q = a < 0 || text.left(a).contains(QLatin1Char('"')) ? -1 : word + a + assign.size();
+    if (q >= 0 && q < t.size() && t[q] == QLatin1Char('"')) {
+      const qsizetype close = t.indexOf(QLatin1Char('"'), q + 1);
+      if (close < 0) return {};  // the rest of the text is that value
+      next = t.indexOf(separator, close + 1, Qt::CaseInsensitive);
+    }
+    at = next;
+  }
+  return {};
 }
 
 bool isUpperHex(QChar c) {

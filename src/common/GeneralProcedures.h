@@ -16,7 +16,9 @@ namespace kestrune {
 // With a separator (and a key that does not begin with "<" and an assign other than ">") the key
 // is found only at the start of the text or right after a separator; the key is found without
 // regard to case; the value follows the assign directly and runs to the next separator, or lies
-// between double quotes after the assign (to the end of the text without a closing quote).
+// between double quotes after the assign (to the end of the text without a closing quote). Where
+// the key must begin a word, the pairs are taken one after the other and a quoted value is passed
+// over whole: a key inside it is part of that value.
 // `clean` passes the value through GeneralTools::CleanValue.
 QString GetParameterValue(const QString& text, const QString& key, const QString& assign = QStringLiteral("="),
                           bool clean = false, const QString& separator = QStringLiteral(" "));

@@ -82,29 +82,47 @@ void PlayoutItem::fromText(const QString& text, int /*options*/) {
   std::bitset<64 * 64> seen;
   static_assert(PlayoutItem::kCharacteristics < 64);
 
-  // A key counts at the start of the text or right after a blank and runs to the "="; the first
-  // occurrence of a key wins. Its value lies between double quotes after the "=" (to the end of
-  // the text when the closing quote is missing) or runs to the next blank.
+  // The pairs are taken word by word. A key counts at the start of the text or right after a
+  // blank and runs to the "="; the first occurrence of a key wins. Its value lies between double
+  // quotes after the "=" (to the end of the text when the closing quote is missing) or runs to the
+  // next blank. A quoted value is passed over whole, whatever its key, so that a key inside it (a
+  // title that holds " ArtistName_1=") is part of that value. A word whose text before its first
+  // "=" holds a double quote is no pair.
   const QChar* s = text.constData();
   const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    if (s[i] == u' ' || (i > 0 && s[i - 1] != u' ')) continue;
+  qsizetype i = 0;
+  while (i < n) {
+    if (s[i] == u' ') {
+      ++i;
+      continue;
+    }
+    const qsizetype keyStart = i;
     qsizetype j = i;
-    while (j < n && j - i <= 64 && s[j] != u'=' && s[j] != u' ') ++j;
-    if (j >= n || s[j] != u'=') continue;
-    const int code = keys.find(QStringView(s + i, j - i));
-    if (code < 0 || seen.test(static_cast<size_t>(code))) continue;
-    seen.set(static_cast<size_t>(code));
+    while (j < n && s[j] != u'=' && s[j] != u' ' && s[j] != u'"') ++j;
+    if (j >= n || s[j] != u'=') {  // a word that is no pair (a key holds no double quote)
+      i = text.indexOf(u' ', j);
+      if (i < 0) i = n;
+      continue;
+    }
     qsizetype start = j + 1;
     qsizetype end;
-    if (start < n && s[start] == u'"') {
+    const bool quoted = start < n && s[start] == u'"';
+    if (quoted) {
       ++start;
       end = text.indexOf(u'"', start);
       if (end < 0) end = n;
+      // What follows the closing quote up to the next blank belongs to no key.
+      i = end < n ? text.indexOf(u' ', end + 1) : n;
+      if (i < 0) i = n;
     } else {
       end = text.indexOf(u' ', start);
       if (end < 0) end = n;
+      i = end;
     }
+
+    const int code = j - keyStart <= 64 ? keys.find(QStringView(s + keyStart, j - keyStart)) : -1;
+    if (code < 0 || seen.test(static_cast<size_t>(code))) continue;
+    seen.set(static_cast<size_t>(code));
     const Field<PlayoutItem>& f = fields[static_cast<size_t>(code / 64)];
     const QStringView raw(s + start, end - start);
     void* target = f.at(*this, code % 64);

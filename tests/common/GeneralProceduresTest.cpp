@@ -34,6 +34,13 @@ TEST(GetParameterValue, FindsKeysOnlyAsWholeWords) {
       {"PRESENTER=Bob SHOWPRESENTER=Al", "SHOWPRESENTER", "Al"},
       {"SHOWPRESENTER=Al", "PRESENTER", ""},
       {"Title=CaseKept", "TITLE", "CaseKept"},
+      // A quoted value is passed over whole: a key inside it is part of the value.
+      {"/Profile=\"Studio /PLAYERS=9\" /PLAYERS=4", "/PLAYERS", "4"},
+      {"/Profile=\"Studio /PLAYERS=9\"", "/PLAYERS", ""},
+      {"/Profile=\"Studio /PLAYERS=9", "/PLAYERS", ""},         // no closing quote: all of it
+      {"/Profile=\"A\"B /PLAYERS=4", "/PLAYERS", "4"},           // text after the closing quote
+      {"/X=a\"b /PLAYERS=4 c\"", "/PLAYERS", "4"},               // a quote inside a plain value
+      {"\"x /PLAYERS=4\"", "/PLAYERS", "4\""},                    // a quote that opens no value
   };
   for (const auto& c : cases)
     EXPECT_EQ(GetParameterValue(QString::fromLatin1(c.text), QString::fromLatin1(c.key)), QString::fromLatin1(c.value))
@@ -48,6 +55,13 @@ TEST(GetParameterValue, ExDecodesEscapesAndPutsSeparatorInFrontOnlyWhenAsked) {
             QStringLiteral("Bo,b"));
   EXPECT_EQ(GetParameterValueEx(params, QStringLiteral("ARTIST"), QStringLiteral("="), false, QStringLiteral(" "), true),
             QStringLiteral("Bo{2C}b"));
+  // A key inside a quoted value is no key.
+  EXPECT_EQ(GetParameterValueEx(QStringLiteral("FULLNAME=\"Jo PRESENTER=evil\" PRESENTER=jo"), QStringLiteral("PRESENTER"),
+                                QStringLiteral("="), true, QStringLiteral(" "), true),
+            QStringLiteral("jo"));
+  EXPECT_EQ(GetParameterValueEx(QStringLiteral("FULLNAME=\"Jo PRESENTER=evil\""), QStringLiteral("PRESENTER"),
+                                QStringLiteral("="), true, QStringLiteral(" "), true),
+            QString());
   // Without the separator in front, a key inside a longer word is found too.
   EXPECT_EQ(GetParameterValueEx(QStringLiteral("XARTIST=1"), QStringLiteral("ARTIST"), QStringLiteral("="), false,
                                 QStringLiteral(" "), false),

@@ -83,6 +83,26 @@ TEST(PlayoutItemText, ReadsKeysWithoutRegardToCaseAndFirstOccurrenceWins) {
   EXPECT_EQ(item.artist(2), QStringLiteral("Two"));
 }
 
+TEST(PlayoutItemText, AKeyInsideAQuotedValueIsPartOfThatValue) {
+  const struct {
+    const char* text;
+    const char* title;
+    const char* artist;
+  } cases[] = {
+      {"AppVer=\"4.0\" Reference=\"A1\" ItemTitle=\"Song ArtistName_1=Evil\"", "Song ArtistName_1=Evil", ""},
+      {"AppVer=\"4.0\" ItemTitle=\"Song ArtistName_1=Evil\" ArtistName_1=\"Real\"", "Song ArtistName_1=Evil", "Real"},
+      {"AppVer=\"4.0\" Unknown=\"x ItemTitle=Bad\" ItemTitle=\"Good\"", "Good", ""},
+      {"AppVer=\"4.0\" Notes=\"no end ItemTitle=Bad ArtistName_1=Bad", "", ""},
+      {"AppVer=\"4.0\" ItemTitle=\"A\"B ArtistName_1=C", "A", "C"},
+  };
+  for (const auto& c : cases) {
+    PlayoutItem item;
+    item.fromText(QString::fromLatin1(c.text));
+    EXPECT_EQ(item.itemTitle, QString::fromLatin1(c.title)) << c.text;
+    EXPECT_EQ(item.artist(1), QString::fromLatin1(c.artist)) << c.text;
+  }
+}
+
 TEST(PlayoutItemText, BadValuesGiveDefaults) {
   PlayoutItem item;
   item.itemTitle = QStringLiteral("old");
@@ -189,6 +209,9 @@ TEST(PlayoutItemText, ReadsAsTheKeyValueParserDoes) {
       QStringLiteral("AppVer=\"1\" Reference=r1 ItemTitle=\"a ItemType=9 b\" ItemType=7 Notes=\"x"),
       QStringLiteral("AppVer=1  ItemTitle= Reference=\"q\"\"  Notes={22}a{22} CartNumber=\"S 1\" ArtistName_1=\"\""),
       QStringLiteral("xAppVer=1 Reference= ItemTitle=\"t\" itemtitle=\"u\" Notes=\"{7B}2C}\""),
+      QStringLiteral("AppVer=1 Notes=\"n Reference=x ItemTitle=y\" CartNumber=\"c ArtistName_1=z\"q Reference=r"),
+      QStringLiteral("AppVer=1 X=a\"b ItemTitle=t\" Notes=\"open CartNumber=c"),
+      QStringLiteral("AppVer=1 \"=\"x Notes=n\" a\"b=\"c ItemTitle=t\" CartNumber=\"d\""),
   };
   const char* keys[] = {"Reference", "ItemTitle", "Notes", "CartNumber", "ArtistName_1"};
   for (const QString& text : texts) {
