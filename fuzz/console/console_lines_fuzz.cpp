@@ -41,6 +41,7 @@ class QuietView : public iServiceView {
   void selectCurrentItemRow() override {}
   void outputUpdateProgress(qint32, int, qint32) override {}
   void refreshOutputStatus(qint32, int) override {}
+  OutputRowTexts currentOutputRow() const override { return {}; }
   bool isMinimised() const override { return false; }
   void setBusyPointer(bool) override {}
   QWidget* dialogOwner() override { return nullptr; }
