@@ -8,6 +8,8 @@
 #include <functional>
 #include <ostream>
 
+#include "support/Patience.h"
+
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

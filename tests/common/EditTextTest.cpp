@@ -64,9 +64,9 @@ TEST(frmEditText, SwitchingAwayAndBackKeepsTheEdits) {
   QWidget other;
   other.show();
   QApplication::setActiveWindow(&other);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isActiveWindow(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isActiveWindow(); }, test::kPatienceMs));
   QApplication::setActiveWindow(&d);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return d.isActiveWindow(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return d.isActiveWindow(); }, test::kPatienceMs));
   EXPECT_EQ(d.rtxtText->toPlainText(), QStringLiteral("given edited"));
   d.OKB_Click();
   EXPECT_EQ(d.tag(), QStringLiteral("given edited"));

@@ -105,13 +105,17 @@ TEST_P(FtpTemporaryName, DestinationIsAlwaysTheOldOrTheNewFile) {
   QFile::rename(server_->localPath(dest) + QStringLiteral(".seed"), server_->localPath(dest));
   const QByteArray oldHash = sha1Hex(oldData), newHash = sha1Hex(newData);
   // Let the second client see the old file before the upload starts.
-  waitUntil([&] { return server_->pollLog().contains(QStringLiteral("POLL ") + oldHash); }, 5000);
+  ASSERT_TRUE(test::eventually("the polling client to see the old file",
+                               [&] { return server_->pollLog().contains(QStringLiteral("POLL ") + oldHash); }));
 
   cWinINET ftp;
   int events = 0;
   QObject::connect(&ftp, &cWinINET::UploadProgress, [&](int, bool&) {
-    // Give the polling client time to look while the upload runs.
-    if (++events % 50 == 0) pumpEvents(100);
+    // The polling client looks again, now and then, while the upload runs.
+    if (++events % 25 != 0) return;
+    const qsizetype seen = server_->pollLog().size();
+    EXPECT_TRUE(test::eventually("the polling client to look during the upload",
+                                 [&] { return server_->pollLog().size() > seen; }));
   });
   EXPECT_EQ(ftp.UploadFile(local(QStringLiteral("new.html"), newData), serverSpec(*server_) + QLatin1Char('/') + dest,
                            server_->user(), server_->password(), 0, 0, true, true),
@@ -120,8 +124,8 @@ TEST_P(FtpTemporaryName, DestinationIsAlwaysTheOldOrTheNewFile) {
   EXPECT_EQ(readFile(server_->localPath(dest)), newData);
   EXPECT_EQ(filesIn(server_->localPath(dir)), QStringList{QStringLiteral("now.html")});  // no upload or .old left
 
-  ASSERT_TRUE(waitUntil([&] { return server_->pollLog().contains(QStringLiteral("POLL ") + newHash); }, 5000) ==
-              WaitResult::Done);
+  ASSERT_TRUE(test::eventually("the polling client to see the new file",
+                               [&] { return server_->pollLog().contains(QStringLiteral("POLL ") + newHash); }));
   const QStringList polls = server_->pollLog();
   EXPECT_GT(polls.size(), 5);
   bool seenOld = false, seenNew = false;

@@ -425,12 +425,13 @@ TEST(frmGoodInputBox, ActivationPutsTheFocusBackAndSelectsTheText) {
   QApplication::setActiveWindow(&b);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the box shows the normal pointer
-  EXPECT_TRUE(QTest::qWaitFor([&] { return b.Text1->hasFocus() && b.Text1->selectedText() == r.suggested; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return b.Text1->hasFocus() && b.Text1->selectedText() == r.suggested; },
+                              test::kPatienceMs));
   b.Text1->deselect();
   QWidget other;
   other.show();
   QApplication::setActiveWindow(&other);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !b.isActiveWindow(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !b.isActiveWindow(); }, test::kPatienceMs));
   QApplication::setActiveWindow(&b);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return b.Text1->selectedText() == r.suggested; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return b.Text1->selectedText() == r.suggested; }, test::kPatienceMs));
 }

@@ -135,9 +135,10 @@ TEST(frmPrintPreview, ModalCallReturnsAfterCloseAndModelessWindowGoesWhenClosed)
   modeless->DisplayText(QStringLiteral("info"), QStringLiteral("Caption"), 0, false);
   EXPECT_TRUE(modeless->isVisible());
   QTest::mouseClick(modeless->cmdOK, Qt::LeftButton);
-  QTest::qWait(10);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(modeless.isNull());
+  EXPECT_TRUE(test::eventually("the closed window to go", [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return modeless.isNull();
+  }));
 }
 
 TEST(frmPrintPreview, SavesRichTextForRtfAndPlainTextOtherwise) {

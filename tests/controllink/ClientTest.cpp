@@ -7,6 +7,7 @@
 
 #include "LinkPeers.h"
 #include "platform/EventWait.h"
+#include "support/TestSupport.h"
 
 namespace kestrune::test {
 namespace {
@@ -101,10 +102,8 @@ TEST_F(ClientFixture, ReconnectsOnItsOwnWhenTheServerComesBack) {
 }
 
 TEST_F(ClientFixture, NoServerAtTheAddress) {
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const quint16 nobody = closed.serverPort();
-  closed.close();
+  const ClosedPort closed;
+  const quint16 nobody = closed.port();
 
   uNetControlClient once;
   ClientEvents onceSeen(once);

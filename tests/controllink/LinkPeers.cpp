@@ -8,11 +8,6 @@
 
 namespace kestrune::test {
 
-bool waitFor(const std::function<bool()>& done, int ms) {
-  waitUntil(done, ms, nullptr, 1);
-  return done();
-}
-
 RawPeer::RawPeer(quint16 port, bool waitConnected) {
   QObject::connect(&socket_, &QIODevice::readyRead, [this] {
     const QByteArray data = socket_.readAll();

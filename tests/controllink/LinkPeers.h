@@ -7,11 +7,9 @@
 
 #include "controllink/uNetControlClient.h"
 #include "controllink/uNetControlServer.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
-
-// Runs the event loop until `done` holds or `ms` pass; returns `done()`.
-bool waitFor(const std::function<bool()>& done, int ms = 5000);
 
 // A raw TCP peer on 127.0.0.1 that records the lines it receives (split at CR LF, as the server
 // sends them) and every byte.
@@ -21,8 +19,8 @@ class RawPeer {
   bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   void send(const QByteArray& bytes);
   void line(const QByteArray& text) { send(text + "\r\n"); }
-  bool waitForLines(int count, int ms = 5000);
-  bool waitForClose(int ms = 5000);
+  bool waitForLines(int count, int ms = kPatienceMs);
+  bool waitForClose(int ms = kPatienceMs);
   void close() { socket_.disconnectFromHost(); }
   void abort() { socket_.abort(); }
   QTcpSocket& socket() { return socket_; }
@@ -48,8 +46,8 @@ class ServerEvents {
   QString status = QStringLiteral("-Service Name       : Radio One\r\n");
   QString serviceName = QStringLiteral("Radio One");
   std::function<void(const QString&)> onMessage;  // runs inside MessageFromController
-  bool waitFor(const QString& event, int ms = 5000) const;
-  bool waitForCount(int count, int ms = 5000) const;
+  bool waitFor(const QString& event, int ms = kPatienceMs) const;
+  bool waitForCount(int count, int ms = kPatienceMs) const;
 };
 
 // Records a client's events as text: "Connecting", "Connected", "ControlGranted",
@@ -59,7 +57,7 @@ class ClientEvents {
   explicit ClientEvents(uNetControlClient& client);
   QStringList events;
   int count(const QString& event) const { return int(events.count(event)); }
-  bool waitFor(const QString& event, int times = 1, int ms = 5000) const;
+  bool waitFor(const QString& event, int times = 1, int ms = kPatienceMs) const;
 };
 
 // The established TCP connections on this machine whose local or remote port is `port`, each with

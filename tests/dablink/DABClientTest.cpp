@@ -12,8 +12,8 @@ namespace {
 
 const QString kLocal = QStringLiteral("127.0.0.1");
 
-// A client whose "second" lasts `unitMs`, with the keep-alive and the refresh out of the way
-// unless a test sets them.
+// A client whose "second" lasts 50 ms, with the keep-alive, the refresh and the time-out out of
+// the way unless a test sets them (a loaded machine may take long to answer).
 struct ClientFixture : ::testing::Test {
   FakeServer server;
   DABClient client;
@@ -23,7 +23,7 @@ struct ClientFixture : ::testing::Test {
     client.setTimeUnitMs(50);
     client.setPollInterval(60);
     client.setMsgPollInterval(60);
-    client.setTimeOut(10);
+    client.setTimeOut(300);
   }
   // Connects with the fake server answering the greeting and the version, and clears the record.
   void connectLink() {
@@ -33,6 +33,19 @@ struct ClientFixture : ::testing::Test {
     };
     ASSERT_EQ(client.Connect(kLocal, server.port()), DABRSuccess);
     ASSERT_TRUE(events.waitFor(QStringLiteral("Connected")));
+    server.respond = nullptr;
+    server.lines.clear();
+    events.clear();
+  }
+  // connectLink() for a client with a short time-out, which a slow connect may run into: tried
+  // again until a connect beats it.
+  void connectLinkBeforeTheTimeOut() {
+    server.respond = FakeServer::wellBehaved;
+    ASSERT_TRUE(eventually("a connect within the time-out", [&] {
+      if (client.State() == DABConnected) return true;
+      if (client.State() == DABClosed) client.Connect(kLocal, server.port());
+      return false;
+    }));
     server.respond = nullptr;
     server.lines.clear();
     events.clear();
@@ -121,11 +134,11 @@ TEST_F(ClientFixture, RefreshesTheTextAndKeepsAliveOnlyWhileNothingIsPending) {
   ASSERT_TRUE(events.waitFor(QStringLiteral("ClearDLSSuccess")));
   EXPECT_EQ(events.events, QStringList({"SetDLSSuccess", "ClearDLSSuccess"}));
   server.respond = FakeServer::wellBehaved;
-  pump(50);
+  // Nothing pending: keep-alive again; meanwhile several refresh periods have passed without one.
   const int refreshes = server.lines.count("SET_DLS Hello");
-  pump(300);
+  ASSERT_TRUE(eventually("two keep-alives after the clear",
+                         [&] { return server.lines.count("RS_DLS_CLIENT") >= greetings + 2; }));
   EXPECT_EQ(server.lines.count("SET_DLS Hello"), refreshes);
-  EXPECT_GE(server.lines.count("RS_DLS_CLIENT"), greetings + 2);  // nothing pending: keep-alive again
 }
 
 TEST_F(ClientFixture, RefreshTicksWhileTheSocketIsNotConnectedLeaveNoMark) {
@@ -177,6 +190,7 @@ TEST_F(ClientFixture, ConnectFailsAfterTimeOutAndTheNextConnectSucceeds) {
   }
   events.clear();
   server.respond = FakeServer::wellBehaved;
+  client.setTimeOut(300);
   ASSERT_EQ(client.Connect(kLocal, server.port()), DABRSuccess);
   ASSERT_TRUE(events.waitFor(QStringLiteral("Connected")));
   EXPECT_EQ(client.State(), DABConnected);
@@ -258,9 +272,8 @@ TEST_F(ClientFixture, RepliesSettlePendingRequestsInTheirOrder) {
     SCOPED_TRACE(row.name);
     connectLink();
     row.ask(client);
-    pump(30);
     for (const char* reply : row.replies) server.reply(reply);
-    pump(80);
+    ASSERT_TRUE(server.waitUntilReadBy(client));
     EXPECT_EQ(events.events, row.expected);
     EXPECT_EQ(client.State(), row.after);
     client.CloseConnection();
@@ -268,10 +281,8 @@ TEST_F(ClientFixture, RepliesSettlePendingRequestsInTheirOrder) {
 }
 
 TEST_F(ClientFixture, LogonTimeOutReportsFailureButALateAnswerStillSettlesIt) {
-  connectLink();
-  client.setTimeOut(2);  // takes effect at the next Connect
-  client.CloseConnection();
-  connectLink();
+  client.setTimeOut(2);  // 100 ms, from the next Connect
+  connectLinkBeforeTheTimeOut();
   client.ServiceLogin(QStringLiteral("Radio One"), QStringLiteral("secret"));
   ASSERT_TRUE(events.waitFor(QStringLiteral("LoginFailure")));
   EXPECT_EQ(client.State(), DABLoggingOn);

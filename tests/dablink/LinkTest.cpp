@@ -9,11 +9,15 @@
 #include "LinkTestSupport.h"
 #include "dablink/DABClient.h"
 #include "dablink/Muxgate.h"
+#include "platform/Clock.h"
+#include "support/TestSupport.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
 
 namespace {
+
+constexpr int kUnitMs = 50;  // one "second" of both ends
 
 struct LinkFixture : ::testing::Test {
   Muxgate server;
@@ -23,14 +27,15 @@ struct LinkFixture : ::testing::Test {
 
   void SetUp() override {
     server.setListenPort(0);
-    server.setTimeUnitMs(50);
+    server.setTimeUnitMs(kUnitMs);
     server.setMsgTimeOut(1000);
     server.AddService(QStringLiteral("Radio One"), QStringLiteral("secret"), QStringLiteral("Welcome"));
     server.ChangeServicePassword(QStringLiteral("Radio One"), QStringLiteral("s3cret-pw"), QStringLiteral("s3cret-pw"));
     ASSERT_TRUE(server.Listen());
-    client.setTimeUnitMs(50);
+    client.setTimeUnitMs(kUnitMs);
     client.setPollInterval(60);
     client.setMsgPollInterval(60);
+    client.setTimeOut(300);  // out of the way: a loaded machine may take long to answer
     serverEvents.clear();
   }
   // Logs on from the Connected handler, as the DAB output does.
@@ -88,17 +93,26 @@ TEST_F(LinkFixture, RefusedLogonEndsTheLinkWithClosed) {
 }
 
 TEST_F(LinkFixture, RefreshKeepsTheTextOnAirAndSilenceLetsItFallBack) {
-  server.setMsgTimeOut(3);       // 150 ms
-  client.setMsgPollInterval(1);  // 50 ms
+  // The server counts its time-out on the test clock, which moves one "second" per refresh.
+  ScopedFixedClock clock;
+  server.setMsgTimeOut(3);
+  client.setMsgPollInterval(1);
   logOn(QStringLiteral("s3cret-pw"));
   ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("LoginSuccess")));
   client.SetDLS(QStringLiteral("On air"));
   ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("SetDLS(Radio One|On air)")));
   serverEvents.clear();
-  pump(600);
+  for (int i = 0; i < 12; ++i) {
+    const qsizetype before = serverEvents.arrivals.size();
+    ASSERT_TRUE(eventually("a refresh", [&] { return serverEvents.arrivals.size() > before; }));
+    Clock::advance(kUnitMs);
+  }
   EXPECT_TRUE(serverEvents.events.isEmpty()) << serverEvents.events.join(", ").toStdString();
   client.setMsgPollInterval(60);  // the refresh stops for a long while
-  EXPECT_TRUE(serverEvents.waitFor(QStringLiteral("ClearDLS(Radio One|Welcome)")));
+  EXPECT_TRUE(eventually("the fall-back once the refresh stopped", [&] {
+    Clock::advance(kUnitMs);
+    return serverEvents.events.contains(QStringLiteral("ClearDLS(Radio One|Welcome)"));
+  }));
 }
 
 TEST_F(LinkFixture, TraceLinesNeverHoldThePassword) {

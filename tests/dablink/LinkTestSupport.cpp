@@ -3,13 +3,9 @@
 #include <QElapsedTimer>
 
 #include "platform/EventWait.h"
+#include "support/TestSupport.h"
 
 namespace kestrune::test {
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-  waitUntil(done, ms, nullptr, 1);
-  return done();
-}
 
 void pump(int ms) { pumpEvents(ms); }
 
@@ -56,6 +52,15 @@ void FakeServer::send(const QByteArray& bytes) {
   }
 }
 
+::testing::AssertionResult FakeServer::waitUntilReadBy(const DABClient& client) {
+  return eventually("the client to read what the server sent", [&] {
+    for (const QTcpSocket* end : client.findChildren<QTcpSocket*>())
+      if (client_ && end->state() == QAbstractSocket::ConnectedState && end->localPort() == client_->peerPort())
+        return readByPeer(*client_, *end);
+    return false;
+  });
+}
+
 void FakeServer::dropClient() {
   if (client_) client_->disconnectFromHost();
 }
@@ -82,7 +87,7 @@ RawClient::RawClient(quint16 port) {
   QObject::connect(&socket_, &QAbstractSocket::disconnected, [this] { closed_ = true; });
   QObject::connect(&socket_, &QAbstractSocket::errorOccurred, [this] { closed_ = true; });
   socket_.connectToHost(QHostAddress::LocalHost, port);
-  waitFor([this] { return connected() || closed_; }, 3000);
+  waitFor([this] { return connected() || closed_; });
 }
 
 RawClient::~RawClient() { socket_.abort(); }

@@ -9,11 +9,10 @@
 
 #include "dablink/DABClient.h"
 #include "dablink/Muxgate.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
 
-// Runs the event loop until `done` holds or `ms` pass; returns `done()`.
-bool waitFor(const std::function<bool()>& done, int ms = 3000);
 // Runs the event loop for `ms`.
 void pump(int ms);
 
@@ -29,12 +28,14 @@ class FakeServer {
   void resumeAccepting() { server_.resumeAccepting(); }
   ~FakeServer();
   quint16 port() const { return server_.serverPort(); }
-  bool waitForClient(int ms = 3000);
-  bool waitForLines(int count, int ms = 3000);
+  bool waitForClient(int ms = kPatienceMs);
+  bool waitForLines(int count, int ms = kPatienceMs);
   void send(const QByteArray& bytes);  // raw, to the current client
   void reply(const char* line) { send(QByteArray(line) + '\r'); }
   void dropClient();  // closes the connection from the server's side
   bool clientGone() const { return client_ == nullptr || client_->state() != QAbstractSocket::ConnectedState; }
+  // Waits until `client` has read everything sent to it so far.
+  ::testing::AssertionResult waitUntilReadBy(const DABClient& client);
 
   QStringList lines;        // every complete line received
   QList<QByteArray> reads;  // every read, as it came
@@ -56,8 +57,8 @@ class RawClient {
   bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   void send(const QByteArray& bytes);
   void line(const QByteArray& text) { send(text + '\r'); }
-  bool waitForReplies(int count, int ms = 3000);
-  bool waitForClose(int ms = 3000);
+  bool waitForReplies(int count, int ms = kPatienceMs);
+  bool waitForClose(int ms = kPatienceMs);
   bool closedByPeer() const { return closed_; }
   void close() { socket_.disconnectFromHost(); }
   QStringList replies;
@@ -74,7 +75,7 @@ class ClientEvents {
   explicit ClientEvents(DABClient& client);
   QStringList events;  // "Connected", "VersionSuccess(1)", ...
   QList<DABStatus> states;
-  bool waitFor(const QString& event, int ms = 3000);
+  bool waitFor(const QString& event, int ms = kPatienceMs);
   void clear() {
     events.clear();
     states.clear();
@@ -91,7 +92,7 @@ class ServerEvents {
   QStringList events;    // "SetDLS(Radio One|hello)", "ClientLogin(Radio One|1|127.0.0.1)", ...
   QStringList arrivals;  // DataArrival texts
   QStringList sourceNames;
-  bool waitFor(const QString& event, int ms = 3000);
+  bool waitFor(const QString& event, int ms = kPatienceMs);
   void clear() {
     events.clear();
     arrivals.clear();

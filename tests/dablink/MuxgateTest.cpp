@@ -1,17 +1,25 @@
 // The server control against raw loopback clients.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <memory>
 #include <vector>
 
 #include "LinkTestSupport.h"
 #include "dablink/Muxgate.h"
+#include "platform/Clock.h"
+#include "support/TestSupport.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
 
 namespace {
+
+constexpr int kUnitMs = 40;  // one "second" of the server
+
+// The test clock, on which the server counts its text time-out.
+struct FixedClock : ScopedFixedClock {
+  void advanceUnits(int units) { Clock::advance(qint64(units) * kUnitMs); }
+};
 
 struct ServerFixture : ::testing::Test {
   Muxgate server;
@@ -19,7 +27,7 @@ struct ServerFixture : ::testing::Test {
 
   void SetUp() override {
     server.setListenPort(0);
-    server.setTimeUnitMs(40);
+    server.setTimeUnitMs(kUnitMs);
     server.setMsgTimeOut(1000);
     ASSERT_TRUE(
         server.AddService(QStringLiteral("Radio One"), QStringLiteral("secret"), QStringLiteral("Default one")));
@@ -37,6 +45,12 @@ struct ServerFixture : ::testing::Test {
     c->replies.clear();
     events.clear();
     return c;
+  }
+  // Sends one piece and waits until the server has taken it in, as a read of its own.
+  void sendPiece(RawClient& c, const QByteArray& bytes) {
+    const qsizetype before = events.arrivals.size();
+    c.send(bytes);
+    EXPECT_TRUE(eventually("the server to take in the piece", [&] { return events.arrivals.size() > before; }));
   }
   // Sends one piece and waits for `count` replies.
   QStringList ask(RawClient& c, const QByteArray& bytes, int count) {
@@ -105,10 +119,7 @@ TEST_F(ServerFixture, LogonSucceedsOnlyWithNameAndPasswordAndAFreeService) {
     SCOPED_TRACE(row.name);
     events.clear();
     auto c = client();
-    for (const QByteArray& piece : row.pieces) {
-      c->send(piece);
-      pump(15);
-    }
+    for (const QByteArray& piece : row.pieces) sendPiece(*c, piece);
     ASSERT_TRUE(c->waitForReplies(1));
     EXPECT_EQ(c->replies, QStringList({row.ok ? "OK" : "FAIL"}));
     EXPECT_EQ(events.events, QStringList({row.event}));
@@ -185,35 +196,41 @@ TEST_F(ServerFixture, PeerCloseReleasesTheServiceAndRestoresItsDefault) {
 }
 
 TEST_F(ServerFixture, FallsBackToTheDefaultTextWhenTextsStopComing) {
-  server.setMsgTimeOut(3);  // 120 ms at 40 ms per second
+  FixedClock clock;
+  server.setMsgTimeOut(3);  // 3 "seconds" of 40 ms
   auto c = loggedOn();
-  QElapsedTimer sent;
   ask(*c, "SET_DLS Song\r", 1);
-  sent.start();
+  events.clear();
+  // Three boundaries after the line: still on air, however long the checks run.
+  clock.advanceUnits(3);
+  pump(100);
+  EXPECT_TRUE(events.events.isEmpty()) << events.events.join(", ").toStdString();
+  // More than three: the default text.
+  clock.advanceUnits(1);
   ASSERT_TRUE(events.waitFor(QStringLiteral("ClearDLS(Radio One|Default one)")));
-  // More than 3 boundaries of 40 ms lie between the line and the check: 120 to 180 ms later.
-  EXPECT_GE(sent.elapsed(), 90);
-  EXPECT_LE(sent.elapsed(), 1500);
   // The check has stopped: no second fallback.
   events.clear();
-  pump(300);
+  clock.advanceUnits(10);
+  pump(100);
   EXPECT_TRUE(events.events.isEmpty());
 }
 
 TEST_F(ServerFixture, AnyConnectionsTextsKeepEveryServiceFromFallingBack) {
-  // 400 ms without a text against a text every 60 ms: a wide margin for a busy machine.
+  FixedClock clock;
   server.setMsgTimeOut(10);
   auto one = loggedOn();
   auto two = loggedOn("Radio Two", "pass2");
   ask(*one, "SET_DLS One\r", 1);
   ask(*two, "SET_DLS Two\r", 1);
   events.clear();
+  // Five "seconds" between texts of the first connection only, for five times the time-out.
   for (int i = 0; i < 10; ++i) {
-    one->line("SET_DLS One");
-    pump(60);
+    clock.advanceUnits(5);
+    EXPECT_EQ(ask(*one, "SET_DLS One\r", 1), QStringList({"OK"}));
   }
-  EXPECT_TRUE(events.events.isEmpty()) << events.events.join(", ").toStdString();
+  EXPECT_TRUE(events.events.filter(QStringLiteral("ClearDLS")).isEmpty()) << events.events.join(", ").toStdString();
   // Once the texts stop, both fall back.
+  clock.advanceUnits(11);
   EXPECT_TRUE(events.waitFor(QStringLiteral("ClearDLS(Radio Two|Default two)")));
   EXPECT_TRUE(events.waitFor(QStringLiteral("ClearDLS(Radio One|Default one)")));
 }
@@ -245,10 +262,11 @@ TEST_F(ServerFixture, OverlongLinesAndIdlePeersLoseTheirConnection) {
   auto d = client();
   EXPECT_EQ(ask(*d, QByteArray(Muxgate::kMaxLineBytes, 'y') + "\r", 1), QStringList({"FAIL"}));
 
+  // The limit applies to connections made after it was set: the logged-on one is older.
+  auto busy = loggedOn("Radio Two", "pass2");
   server.setLogonTimeLimit(4);  // 160 ms
   auto idle = client();
-  auto busy = loggedOn("Radio Two", "pass2");
-  EXPECT_TRUE(idle->waitForClose(2000));
+  EXPECT_TRUE(idle->waitForClose());
   pump(200);
   EXPECT_TRUE(busy->connected());
 }
@@ -340,11 +358,9 @@ TEST_F(ServerFixture, LinesOfEachConnectionStayApartAndArrivalsAreReported) {
   auto one = loggedOn();
   auto two = loggedOn("Radio Two", "pass2");
   events.clear();
-  one->send("SET_DLS Hal");
-  pump(20);
-  two->send("SET_DLS Other\r");
-  pump(20);
-  one->send("f\r");
+  sendPiece(*one, "SET_DLS Hal");
+  sendPiece(*two, "SET_DLS Other\r");
+  sendPiece(*one, "f\r");
   ASSERT_TRUE(events.waitFor(QStringLiteral("SetDLS(Radio One|Half)")));
   EXPECT_EQ(events.events, QStringList({"SetDLS(Radio Two|Other)", "SetDLS(Radio One|Half)"}));
   EXPECT_EQ(events.arrivals,

@@ -22,6 +22,7 @@
 #include "platform/Registry.h"
 #include "platform/ShutdownSignal.h"
 #include "platform/SystemInfo.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -43,7 +44,7 @@ TEST(Clock, FixedTimeAdvancesBothScalesAndTheMonotonicScaleNeverGoesBack) {
 TEST(EventWait, EndsOnTheConditionTheTimeoutOrTheGuardsDeath) {
   bool flag = false;
   QTimer::singleShot(20, [&] { flag = true; });
-  EXPECT_EQ(waitUntil([&] { return flag; }, 5000, nullptr, 5), WaitResult::Done);
+  EXPECT_EQ(waitUntil([&] { return flag; }, test::kPatienceMs, nullptr, 5), WaitResult::Done);
 
   QElapsedTimer t;
   t.start();
@@ -52,7 +53,7 @@ TEST(EventWait, EndsOnTheConditionTheTimeoutOrTheGuardsDeath) {
 
   auto* guard = new QObject;
   QTimer::singleShot(10, guard, [guard] { guard->deleteLater(); });
-  EXPECT_EQ(waitUntil([] { return false; }, 5000, guard), WaitResult::GuardDestroyed);
+  EXPECT_EQ(waitUntil([] { return false; }, test::kPatienceMs, guard), WaitResult::GuardDestroyed);
 
   // A condition that waits itself is never entered twice at once.
   int depth = 0, deepest = 0, calls = 0;
@@ -63,7 +64,7 @@ TEST(EventWait, EndsOnTheConditionTheTimeoutOrTheGuardsDeath) {
                   --depth;
                   return ++calls >= 3;
                 },
-                5000, nullptr, 5),
+                test::kPatienceMs, nullptr, 5),
             WaitResult::Done);
   EXPECT_EQ(deepest, 1);
 
@@ -72,8 +73,7 @@ TEST(EventWait, EndsOnTheConditionTheTimeoutOrTheGuardsDeath) {
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start(5);
-  pumpEvents(60);
-  EXPECT_GE(ticks, 3);
+  EXPECT_EQ(waitUntil([&] { return ticks >= 3; }, test::kPatienceMs), WaitResult::Done);
 }
 
 TEST(CommandLine, RebuiltLikeTheWindowsCommandLine) {
@@ -147,7 +147,8 @@ TEST(ComPorts, ASocatPtyPairIsAPort) {
   socat.start(QStringLiteral("/usr/bin/socat"),
               {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
   ASSERT_TRUE(socat.waitForStarted());
-  ASSERT_EQ(waitUntil([&] { return QFileInfo::exists(a) && QFileInfo::exists(b); }, 5000), WaitResult::Done);
+  ASSERT_EQ(waitUntil([&] { return QFileInfo::exists(a) && QFileInfo::exists(b); }, test::kPatienceMs),
+            WaitResult::Done);
   Registry::instance().setString(RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Kestrune\\COM Ports"),
                                  QStringLiteral("COM3"), a);
   const std::vector<int> ports = existingComPorts();
@@ -170,7 +171,7 @@ TEST(ShutdownSignal, TermAndIntBecomeAQtSignalInTheMainThread) {
   QObject::connect(&s, &ShutdownSignal::shutdownRequested, &receiver, [&](int sig) { got.push_back(sig); });
   ::raise(SIGTERM);  // without the handler this would end the test program
   ::raise(SIGINT);
-  EXPECT_EQ(waitUntil([&] { return got.size() == 2; }, 5000), WaitResult::Done);
+  EXPECT_EQ(waitUntil([&] { return got.size() == 2; }, test::kPatienceMs), WaitResult::Done);
   EXPECT_EQ(got, (std::vector<int>{SIGTERM, SIGINT}));
   EXPECT_TRUE(s.requested());
   EXPECT_EQ(s.signalNumber(), SIGINT);

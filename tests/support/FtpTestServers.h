@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "support/Patience.h"
+
 namespace kestrune::test {
 
 struct FtpServerOptions {
@@ -47,7 +49,7 @@ class FtpTestServer {
   QStringList log() const;      // "CMD ..." lines; pyftpdlib also "STATE ..." lines
   QStringList pollLog() const;  // "POLL ..." lines
   // Waits until the server's log holds a line that starts with `prefix`.
-  bool waitForLog(const QString& prefix, int timeoutMs = 5000) const;
+  bool waitForLog(const QString& prefix, int timeoutMs = kPatienceMs) const;
 
  private:
   bool startPyFtpdLib(const FtpServerOptions& options);

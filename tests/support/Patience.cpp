@@ -15,6 +15,11 @@ std::string seconds(int ms) {
 
 }  // namespace
 
+bool waitFor(const std::function<bool()>& done, int ms) {
+  waitUntil(done, ms, nullptr, 1);
+  return done();
+}
+
 ::testing::AssertionResult eventually(const std::string& what, const std::function<bool()>& done, int ms) {
   if (waitUntil(done, ms, nullptr, 5) == WaitResult::Done) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "waited " << seconds(ms) << " for " << what;

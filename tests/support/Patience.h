@@ -17,6 +17,10 @@ namespace kestrune::test {
 // The deadline of one wait for something that normally takes milliseconds.
 constexpr int kPatienceMs = 20000;
 
+// Runs the event loop until `done()` holds (checked every millisecond) or `ms` pass; returns
+// `done()`.
+bool waitFor(const std::function<bool()>& done, int ms = kPatienceMs);
+
 // Runs the event loop until `done()` holds (checked every few milliseconds). When `ms` pass first,
 // the result is a failure that says "waited <n> s for <what>".
 ::testing::AssertionResult eventually(const std::string& what, const std::function<bool()>& done, int ms = kPatienceMs);

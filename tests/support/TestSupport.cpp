@@ -2,14 +2,18 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
@@ -45,6 +49,17 @@ ScopedMachineRoot::ScopedMachineRoot() : dir_(std::make_unique<QTemporaryDir>())
   Registry::resetInstance();
   codepage::reload();
 }
+
+bool readByPeer(const QAbstractSocket& sender, const QAbstractSocket& receiver) {
+  int unacknowledged = 0, unread = 0;
+  return sender.bytesToWrite() == 0 && receiver.bytesAvailable() == 0 &&
+         ::ioctl(int(sender.socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0 &&
+         ::ioctl(int(receiver.socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
+}
+
+ScopedFixedClock::ScopedFixedClock(const QDateTime& at) { Clock::setFixed(at); }
+
+ScopedFixedClock::~ScopedFixedClock() { Clock::release(); }
 
 int fileMode(const QString& path) {
   struct stat st;
@@ -93,6 +108,12 @@ ClosedPort::ClosedPort() {
     return;
   }
   port_ = ntohs(a.sin_port);
+}
+
+bool ClosedPort::listenWith(QTcpServer& server) {
+  if (fd_ < 0 || ::listen(fd_, 16) != 0 || !server.setSocketDescriptor(fd_)) return false;
+  fd_ = -1;
+  return true;
 }
 
 ClosedPort::~ClosedPort() {

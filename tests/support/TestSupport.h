@@ -1,9 +1,13 @@
 #pragma once
 // Shared test helpers: a private machine root per test, paths of the source tree and the build.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+
+class QAbstractSocket;
+class QTcpServer;
 
 namespace kestrune::test {
 
@@ -36,6 +40,16 @@ class ScopedTempFolder {
   bool hadPrevious_;
 };
 
+// Fixes the programs' clock for the lifetime of the object (tests move it with Clock::advance)
+// and releases it afterwards, also when the test ends early.
+class ScopedFixedClock {
+ public:
+  explicit ScopedFixedClock(const QDateTime& at = QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+  ~ScopedFixedClock();
+  ScopedFixedClock(const ScopedFixedClock&) = delete;
+  ScopedFixedClock& operator=(const ScopedFixedClock&) = delete;
+};
+
 // Installs, as the program's user interface, one that fails the running test on every message
 // box, input or file choice (the test main does this before the first test). A test that expects
 // one installs kestrune::ScopedScriptedUserInterface, which puts this one back afterwards.
@@ -52,11 +66,20 @@ class ClosedPort {
   ClosedPort(const ClosedPort&) = delete;
   ClosedPort& operator=(const ClosedPort&) = delete;
   quint16 port() const { return port_; }
+  // Opens the port after all: `server` listens on the held socket (which it then owns), so that a
+  // test can let a peer come back on the very port that refused it.
+  bool listenWith(QTcpServer& server);
 
  private:
   int fd_ = -1;
   quint16 port_ = 0;
 };
+
+// True once everything `sender` has sent has been taken in by the program at the other end,
+// whose socket is `receiver`: nothing waits in the sender's buffers or unacknowledged, and
+// nothing is left unread at the receiver (so its read handler has run on all of it). A test asks
+// this before it checks that a reply changed nothing.
+bool readByPeer(const QAbstractSocket& sender, const QAbstractSocket& receiver);
 
 // The permission bits of a file or folder (0700, 0644...), -1 when it does not exist.
 int fileMode(const QString& path);

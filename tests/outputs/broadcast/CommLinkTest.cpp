@@ -126,12 +126,12 @@ TEST_F(SerialLink, MappedComPortCarriesTextBothWaysAndReportsSendsThroughTheLoop
   // The bytes are out at once, but the events wait for the message loop.
   EXPECT_EQ(sentEvents + completeEvents, 0);
   EXPECT_EQ(pty.readDevice(11), QByteArray("Now: Song\r\n"));
-  EXPECT_TRUE(waitUntil([&] { return completeEvents == 1; }, 5000) == WaitResult::Done);
+  EXPECT_TRUE(waitUntil([&] { return completeEvents == 1; }, kPatienceMs) == WaitResult::Done);
   EXPECT_EQ(sentEvents, 1);
 
   pty.device().write("OK\r");
   pty.device().flush();
-  EXPECT_TRUE(waitUntil([&] { return received == QStringLiteral("OK\r"); }, 5000) == WaitResult::Done);
+  EXPECT_TRUE(waitUntil([&] { return received == QStringLiteral("OK\r"); }, kPatienceMs) == WaitResult::Done);
 
   link.ClosePort();
   EXPECT_FALSE(link.PortOpen());
@@ -151,9 +151,9 @@ TEST_F(SerialLink, XOffHoldsTheTextWhenHandshakingListensForIt) {
     ASSERT_TRUE(link.OpenPort()) << link.ErrorDescription().toStdString();
     pty.device().write("\x13");
     pty.device().flush();
-    pumpEvents(100);
+    if (c.held) ASSERT_TRUE(pty.waitUntilProgramSideHeld());
     ASSERT_TRUE(link.SendText(QStringLiteral("TA=1\r\n"))) << link.ErrorDescription().toStdString();
-    EXPECT_EQ(pty.readDevice(6, c.held ? 300 : 5000), c.held ? QByteArray() : QByteArray("TA=1\r\n"));
+    EXPECT_EQ(pty.readDevice(6, c.held ? 300 : kPatienceMs), c.held ? QByteArray() : QByteArray("TA=1\r\n"));
     pty.device().write("\x11");
     pty.device().flush();
     if (c.held) {
@@ -198,7 +198,7 @@ TEST_F(SerialLink, AVanishedDeviceClosesThePort) {
         link.SendText(QStringLiteral("x"));
         return !link.PortOpen();
       },
-      5000, nullptr, 50);
+      kPatienceMs, nullptr, 50);
   EXPECT_FALSE(link.PortOpen());
 }
 
@@ -211,18 +211,18 @@ TEST(TcpLink, ConnectsSendsReceivesAndCloses) {
   link.setAddress(peer.address());
   ASSERT_TRUE(link.OpenPort());
   EXPECT_TRUE(link.PortOpen());
-  ASSERT_TRUE(waitUntil([&] { return link.Connected(); }, 5000) == WaitResult::Done);
+  ASSERT_TRUE(waitUntil([&] { return link.Connected(); }, kPatienceMs) == WaitResult::Done);
   int completes = 0;
   QObject::connect(&link, &uComm3::SendComplete, [&](qint32) { ++completes; });
   ASSERT_TRUE(link.SendText(QStringLiteral("Hello")));
   ASSERT_TRUE(peer.waitForBytes(5));
   EXPECT_EQ(peer.allData(), QByteArray("Hello"));
-  EXPECT_TRUE(waitUntil([&] { return completes == 1; }, 5000) == WaitResult::Done);
+  EXPECT_TRUE(waitUntil([&] { return completes == 1; }, kPatienceMs) == WaitResult::Done);
 
   QString received;
   QObject::connect(&link, &uComm3::DataRecieved, [&](const QString& t, qint32) { received += t; });
   peer.sendToProgram("ACK\r\n");
-  EXPECT_TRUE(waitUntil([&] { return received == QStringLiteral("ACK\r\n"); }, 5000) == WaitResult::Done);
+  EXPECT_TRUE(waitUntil([&] { return received == QStringLiteral("ACK\r\n"); }, kPatienceMs) == WaitResult::Done);
 
   link.ClosePort();
   EXPECT_FALSE(link.PortOpen());
@@ -233,10 +233,8 @@ TEST(TcpLink, ConnectsSendsReceivesAndCloses) {
 TEST(TcpLink, UnreachablePeerStaysOpenUnconnectedAndIsReachedWhenItComesBack) {
   ScopedMachineRoot root;
   uComm3::setReconnectIntervalMs(100);
-  QTcpServer server;
-  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = server.serverPort();
-  server.close();  // the port now refuses
+  ClosedPort refusing;
+  const quint16 port = refusing.port();
 
   uComm3 link;
   link.setAddress(QStringLiteral("127.0.0.1:%1").arg(port));
@@ -249,9 +247,10 @@ TEST(TcpLink, UnreachablePeerStaysOpenUnconnectedAndIsReachedWhenItComesBack) {
       << link.ErrorDescription().toStdString();
 
   // The listener comes back on the same port: the link finds it by itself.
-  if (!server.listen(QHostAddress::LocalHost, port)) GTEST_SKIP() << "the port was taken meanwhile";
-  EXPECT_TRUE(waitUntil([&] { return link.Connected(); }, 5000) == WaitResult::Done);
-  EXPECT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(1000));
+  QTcpServer server;
+  ASSERT_TRUE(refusing.listenWith(server));
+  EXPECT_TRUE(eventually("the link to reach the listener", [&] { return link.Connected(); }));
+  EXPECT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(kPatienceMs));
   uComm3::setReconnectIntervalMs(5000);
 }
 

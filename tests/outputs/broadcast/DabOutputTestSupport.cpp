@@ -6,8 +6,6 @@
 
 namespace kestrune::test {
 
-bool waitFor(const std::function<bool()>& done, int ms) { return waitUntil(done, ms) == WaitResult::Done; }
-
 DabServer::DabServer(const QString& service, const QString& password) {
   server.setListenPort(0);
   server.AddService(service, password, QStringLiteral("Default text"));

@@ -10,16 +10,15 @@
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
 #include "service/iKIVOutputCallback.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000);
 
 // The server control listening on a port of its own with one service.
 struct DabServer {
   DabServer(const QString& service = QStringLiteral("Kestrune FM"), const QString& password = QStringLiteral("secret"));
   quint16 port() const { return server.boundPort(); }
-  bool waitForText(const QString& text, int ms = 5000);
+  bool waitForText(const QString& text, int ms = kPatienceMs);
   QString lastText() const { return texts.isEmpty() ? QString() : texts.last(); }
 
   Muxgate server;

@@ -1,5 +1,11 @@
 #include "DevicePeers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <functional>
@@ -53,6 +59,25 @@ QByteArray PtyPair::readDevice(int count, int timeoutMs) {
       },
       timeoutMs);
   return got;
+}
+
+::testing::AssertionResult PtyPair::waitUntilProgramSideHeld() {
+  const int fd = ::open(QFile::encodeName(programSide()).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return ::testing::AssertionFailure() << "cannot open the program's side";
+  int passed = 0;
+  auto result = eventually("the program's side to hold its output", [&] {
+    if (passed > 0) {
+      passed -= int(device().read(passed).size());
+      return false;
+    }
+    if (::write(fd, "P", 1) == 1) {
+      ++passed;
+      return false;
+    }
+    return errno == EAGAIN;
+  });
+  ::close(fd);
+  return result;
 }
 
 void PtyPair::kill() {

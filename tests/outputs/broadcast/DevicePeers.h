@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "support/Patience.h"
+
 class QSerialPort;
 
 namespace kestrune::test {
@@ -27,7 +29,11 @@ class PtyPair {
   // The device side, opened raw (created on first use).
   QSerialPort& device();
   // Reads from the device side until `count` bytes have come or `timeoutMs` passed.
-  QByteArray readDevice(int count, int timeoutMs = 5000);
+  QByteArray readDevice(int count, int timeoutMs = kPatienceMs);
+  // Waits until output on the program's side is held (the XOff written to the device side has
+  // reached the program's port): a probe byte written there no longer goes out. Probes that went
+  // out before are read off the device side.
+  ::testing::AssertionResult waitUntilProgramSideHeld();
   // Ends socat: the program's side then fails.
   void kill();
 
@@ -55,8 +61,8 @@ class TcpPeer {
 
   // Reads what the listener reported so far (runs the message loop up to `timeoutMs` until
   // `done` holds).
-  bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
-  bool waitForBytes(qsizetype total, int timeoutMs = 5000);
+  bool waitFor(const std::function<bool()>& done, int timeoutMs = kPatienceMs);
+  bool waitForBytes(qsizetype total, int timeoutMs = kPatienceMs);
   const std::vector<Connection>& connections() const { return connections_; }
   // Everything received on all connections, in order.
   QByteArray allData() const;

@@ -16,6 +16,7 @@
 #include "service/OutputFactory.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -26,7 +27,7 @@ using Kind = cKIVRelayOutput::LineKind;
 
 constexpr int kUnitMs = 20;  // one "second" of the client's retry interval
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) { return waitUntil(done, ms) == WaitResult::Done; }
+using test::waitFor;
 
 TEST(RelayOutputLines, KindsOfControllerLines) {
   const struct {

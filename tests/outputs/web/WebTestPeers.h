@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "service/iKIVOutputCallback.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
 
@@ -62,9 +63,9 @@ class RecordingServer {
   QByteArray certificate() const;
 
   QList<RecordedRequest> requests() const;
-  bool waitForRequests(int count, int timeoutMs = 10000) const;
+  bool waitForRequests(int count, int timeoutMs = kPatienceMs) const;
   // Waits for a request with this target; the number of such requests so far.
-  bool waitForTarget(const QString& target, int timeoutMs = 10000) const;
+  bool waitForTarget(const QString& target, int timeoutMs = kPatienceMs) const;
   int countTarget(const QString& target) const;
 
  private:
@@ -90,7 +91,7 @@ class IcecastServer {
   QString whyNot() const { return why_; }
   // The title that /status-json.xsl shows for the mount ("" when it shows none).
   QString title() const;
-  bool waitForTitle(const QString& title, int timeoutMs = 10000) const;
+  bool waitForTitle(const QString& title, int timeoutMs = kPatienceMs) const;
 
  private:
   bool launch(int port, const QString& password);
@@ -113,7 +114,7 @@ class RecordingCallback : public iKIVOutputCallback {
   };
   QList<Report> reports;
   void UpdateStatusDisplay(iKIVOutput* output) override;
-  bool waitForReports(int count, int timeoutMs = 10000) const;
+  bool waitForReports(int count, int timeoutMs = kPatienceMs) const;
 };
 
 }  // namespace kestrune::test
