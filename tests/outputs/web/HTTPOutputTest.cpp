@@ -45,6 +45,12 @@ class HTTPOutputPeer : public ::testing::Test {
     return sent;
   }
 
+  // Starts `out` with `reports` towards the path "/moved" of the server on `port`.
+  static void startTowardsMoved(cHTTPOutput& out, int port, RecordingCallback& reports) {
+    out.ServerPort = port;
+    out.URL = QStringLiteral("/moved");
+    out.StartOutput(&reports);
+  }
   static void logOnAsStudio(cHTTPOutput& out) {
     out.UseAuthentication = true;
     out.UserName = QStringLiteral("studio");
@@ -317,10 +323,8 @@ TEST_F(HTTPOutputPeer, RedirectsEndInTheFinalAnswer) {
     ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
     RecordingCallback reports;
     cHTTPOutput out;
-    out.ServerPort = peer.port();
-    out.URL = QStringLiteral("/moved");
     out.HTTPRequestType = c.requestType;
-    out.StartOutput(&reports);
+    startTowardsMoved(out, peer.port(), reports);
     EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
     ASSERT_TRUE(reports.waitForReports(1));
     EXPECT_EQ(reports.reports[0].text, QStringLiteral("OK"));
@@ -331,6 +335,19 @@ TEST_F(HTTPOutputPeer, RedirectsEndInTheFinalAnswer) {
     EXPECT_EQ(r[1].method, QLatin1String(c.finalMethod));
     EXPECT_EQ(r[1].body, c.keepsBody ? r[0].body : QByteArray());
   }
+  // A redirect that leads back to itself ends after ten.
+  RecordingServer loop;
+  PeerOptions options;
+  options.location = QStringLiteral("/moved/again");
+  ASSERT_TRUE(loop.start(options)) << loop.whyNot().toStdString();
+  RecordingCallback reports;
+  cHTTPOutput out;
+  startTowardsMoved(out, loop.port(), reports);
+  EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(reports.waitForReports(1));
+  EXPECT_EQ(reports.reports[0].text, QStringLiteral("80072F7C:The redirection failed because either the scheme "
+                                                    "changed or all attempts made to redirect failed"));
+  EXPECT_EQ(loop.requests().size(), 1 + cHttpRequest::kMaxRedirects);
 }
 
 // Credentials belong to the scheme, server and port they were set for.
@@ -345,10 +362,8 @@ TEST_F(HTTPOutputPeer, CredentialsDoNotFollowARedirectToAnotherServer) {
     ASSERT_TRUE(first.start(options)) << first.whyNot().toStdString();
     RecordingCallback reports;
     cHTTPOutput out;
-    out.ServerPort = first.port();
-    out.URL = QStringLiteral("/moved");
     logOnAsStudio(out);
-    out.StartOutput(&reports);
+    startTowardsMoved(out, first.port(), reports);
     EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
     ASSERT_TRUE(reports.waitForReports(1));
     EXPECT_EQ(reports.reports[0].text, QStringLiteral("OK"));
