@@ -26,18 +26,8 @@ cleanup() {
 trap cleanup EXIT
 source "$(dirname "$0")/check-helpers.sh"
 
-start() {  # machine root
-  KESTRUNE_ROOT="$1" QT_QPA_PLATFORM=offscreen "$program" /DEBUG /Profile=Studio >"$1/out.txt" 2>&1 &
-  pid=$!
-  for _ in $(seq 100); do
-    grep -qs "Shown Services OK" "$1"/DebugFiles/*.log && return 0
-    sleep 0.1
-  done
-  echo "the program did not start"; cat "$1/out.txt"; return 1
-}
-stop() {
-  kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
-}
+start() { start_program "$@"; }
+stop() { stop_program; }
 current='HKEY_LOCAL_MACHINE\Software\Kestrune\Olvane KIV v4\Profiles\Studio'
 # One service with a File/FTP output that writes `template` to the root's page.txt at once.
 seed() {  # machine root, source lines for the service key, template

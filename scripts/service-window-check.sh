@@ -22,23 +22,9 @@ cleanup() {
 trap cleanup EXIT
 source "$(dirname "$0")/check-helpers.sh"
 
-start() {  # machine root, then extra arguments
-  local root=$1; shift
-  if [ -n "$shot" ]; then
-    KESTRUNE_ROOT="$root" "$program" /DEBUG /Profile=Studio "$@" >"$root/out.txt" 2>&1 &
-  else
-    KESTRUNE_ROOT="$root" QT_QPA_PLATFORM=offscreen "$program" /DEBUG /Profile=Studio "$@" >"$root/out.txt" 2>&1 &
-  fi
-  pid=$!
-  for _ in $(seq 100); do
-    grep -qs "Shown Services OK" "$root"/DebugFiles/*.log && return 0
-    sleep 0.1
-  done
-  echo "the program did not start"; cat "$root/out.txt"; return 1
-}
-stop() {
-  kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
-}
+on_display=$shot
+start() { start_program "$@"; }
+stop() { stop_program; }
 current='HKEY_LOCAL_MACHINE\Software\Kestrune\Olvane KIV v4\Profiles\Studio'
 previous='HKEY_LOCAL_MACHINE\Software\Kestrune\KIV v3\Profiles\Studio'
 
