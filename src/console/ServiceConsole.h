@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "controllink/RelayPath.h"
 #include "controllink/uNetControlServer.h"
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
@@ -202,7 +203,10 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   void stopTimers();
   void setPanel(const QString& key, const QString& text);
   // The controller's lines (ServiceConsoleController.cpp).
-  void relayControllerLine(const QString& line);
+  void relayControllerLine(const QString& line, const QString& path);
+  // A line that this service sent on came back through its relay output `relay` (0: a path too
+  // long to be anything but a ring): it goes no further.
+  void stopReturnedLine(int relay);
   void runControllerCommand(const QString& command, const QString& parameters);
   void SetItemsList(const QString& parameters);
   // A new item from an item text, its tags stripped unless the service says not to; false (the
@@ -237,6 +241,11 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   // Output changes asked for while the service was busy, in the order asked.
   std::vector<std::function<void()>> deferredOutputChanges_;
   bool deferredRunQueued_ = false;
+  // The way the controller's lines came through other copies, and whether a line that came back
+  // was reported since the controller logged on.
+  controller::RelayPath relayPath_;
+  int relayPathService_ = -1;
+  bool loopReported_ = false;
 };
 
 // The service settings dialog as the console opens it: shown without being modal for the service

@@ -2,7 +2,9 @@
 // manual entry window), its logon and logoff, and the texts that answer HELP and STATUS?.
 //
 // Every line goes to the relay outputs first, unchanged, whatever it holds, so that another copy
-// of the program fed by a relay sees exactly what this one saw. Then the command word picks the
+// of the program fed by a relay sees exactly what this one saw. A line relayed by another copy
+// comes after a path line that says the way it came; a line that comes back to this service goes
+// no further (controllink/RelayPath.h). Then the command word picks the
 // first matching row of the command table below. No command is answered: a playout system gets
 // no reply, and a bad line does nothing beyond its traces.
 #include <QPointer>
@@ -48,10 +50,10 @@ struct CommandRow {
 };
 
 constexpr std::array<CommandRow, 10> kCommands{{
-    {Command::SetItem, {"SET_CURRENT_ITEM", "SET_NEXT_ITEM", "SET_PREVIOUS_ITEM", "SET_COMINGSOON_ITEM"}},
+    {Command::SetItem, controller::kSetItemCommands},
     {Command::ItemsList, {controller::kItemsListCommand}},
-    {Command::ClearItem, {"CLEAR_CURRENT_ITEM", "CLEAR_NEXT_ITEM", "CLEAR_PREVIOUS_ITEM", "CLEAR_COMINGSOON_ITEM"}},
-    {Command::ClearNextItems, {"CLEAR_NEXT_ITEMS"}},
+    {Command::ClearItem, controller::kClearItemCommands},
+    {Command::ClearNextItems, {controller::kClearNextItemsCommand}},
     {Command::ClearPreviousItems, {"CLEAR_PREVIOUS_ITEMS"}},
     {Command::Presenter, {controller::kPresenterCommands[0], controller::kPresenterCommands[1]}},
     {Command::Show, {controller::kShowCommands[0], controller::kShowCommands[1]}},
@@ -89,10 +91,26 @@ void ServiceConsole::SetKIVInformation(const QString& line) { MessageFromControl
 
 void ServiceConsole::MessageFromController(const QString& line) {
   if (!service_) return;
+  if (relayPathService_ != service_->ServiceNumber()) {
+    relayPathService_ = service_->ServiceNumber();
+    relayPath_.setServiceNumber(relayPathService_);
+  }
+  // The path line of a line relayed by another copy: kept for the line that follows it.
+  if (relayPath_.takePathLine(line)) {
+    WriteDebugLine(QStringLiteral("Relay path of the next line: ") + line.mid(line.indexOf(QLatin1Char(' ')) + 1), 10);
+    return;
+  }
+  const QString path = relayPath_.takePath();
   BusyScope busy(this);
   QPointer<ServiceConsole> self(this);
   trace(QStringLiteral("Started MessageFromController (%1) :").arg(service_->ServiceNumber()) + line, indent::In);
-  relayControllerLine(line);
+  const int returnedThrough = relayPath_.returnedThrough(path);
+  if (returnedThrough > 0 || controller::RelayPath::tooLong(path)) {
+    stopReturnedLine(returnedThrough);
+    trace(QStringLiteral("Finished MessageFromController"), indent::Out);
+    return;
+  }
+  relayControllerLine(line, path);
   if (self && service_) {
     const controller::CommandLine parts = controller::splitCommandLine(line);
     runControllerCommand(parts.command, parts.parameters);
@@ -100,7 +118,7 @@ void ServiceConsole::MessageFromController(const QString& line) {
   trace(QStringLiteral("Finished MessageFromController"), indent::Out);
 }
 
-void ServiceConsole::relayControllerLine(const QString& line) {
+void ServiceConsole::relayControllerLine(const QString& line, const QString& path) {
   QPointer<ServiceConsole> self(this);
   // The count is read again each time: a relay may wait with the message loop running.
   for (int n = 1; self && service_ && n <= service_->OutputCount(outputtype::KIVRelay); ++n) {
@@ -109,8 +127,28 @@ void ServiceConsole::relayControllerLine(const QString& line) {
     if (!relay) continue;
     trace(QStringLiteral("Bouncing to Client KIV ") + relay->RelayAddress() + QLatin1Char(':') +
           QString::number(relay->RelayPort()));
-    relay->SendMessageToNetwork(line);
+    relay->SendMessageToNetwork(line, relayPath_.extended(path, n));
   }
+}
+
+void ServiceConsole::stopReturnedLine(int relay) {
+  const iKIVOutputPtr output = relay > 0 ? service_->KIVRelayOutput(relay) : iKIVOutputPtr();
+  auto* through = dynamic_cast<iKIVRelayOutput*>(output.get());
+  if (through) through->ReportLoop();
+  // While this service's relay is the other copy's controller, the ring is closed: the controller
+  // here brings back nothing but this service's own lines, and would keep a playout system that
+  // logs on here out. Its control ends; it stays connected.
+  const bool endControl = through && through->HoldsControl() && server_->hasController();
+  const QString from = server_->hasController() ? server_->Controller().Name : QStringLiteral("the controller");
+  if (!loopReported_) {
+    loopReported_ = true;
+    WriteDebugLine(QStringLiteral("Relay loop: a line that this service passed on") +
+                       (relay > 0 ? QStringLiteral(" through relay output %1").arg(relay) : QString()) +
+                       QStringLiteral(" came back from ") + from + QStringLiteral(", and goes no further") +
+                       (endControl ? QStringLiteral("; the control of ") + from + QStringLiteral(" ends") : QString()),
+                   5);
+  }
+  if (endControl) server_->EndControl();
 }
 
 void ServiceConsole::runControllerCommand(const QString& command, const QString& parameters) {
@@ -256,6 +294,8 @@ QString ServiceConsole::GetStatusMessage() const {
 }
 
 void ServiceConsole::ControllerLoggedOn(const ControllerClient& client) {
+  relayPath_.forget();
+  loopReported_ = false;
   if (!service_) return;
   setPanel(QStringLiteral("netcontrol"), client.Name + QStringLiteral(" has Control"));
   service_->ControllerConnected();
@@ -263,6 +303,7 @@ void ServiceConsole::ControllerLoggedOn(const ControllerClient& client) {
 }
 
 void ServiceConsole::ControllerLoggedOff() {
+  relayPath_.forget();
   setPanel(QStringLiteral("netcontrol"), QStringLiteral("No controller connected"));
   if (service_) service_->ControllerDisconnected();
 }

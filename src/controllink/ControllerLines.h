@@ -26,13 +26,22 @@ struct ItemsList {
 };
 ItemsList parseItemsList(const QString& parameters);
 
-// The command words of the items list, the presenter lines and the show lines.
+// The command words of the items list, the single items (in the order current, next 1,
+// previous 1, coming soon), the presenter lines and the show lines.
 inline constexpr const char* kItemsListCommand = "SET";
+inline constexpr std::array<const char*, 4> kSetItemCommands{"SET_CURRENT_ITEM", "SET_NEXT_ITEM", "SET_PREVIOUS_ITEM",
+                                                             "SET_COMINGSOON_ITEM"};
+inline constexpr std::array<const char*, 4> kClearItemCommands{"CLEAR_CURRENT_ITEM", "CLEAR_NEXT_ITEM",
+                                                               "CLEAR_PREVIOUS_ITEM", "CLEAR_COMINGSOON_ITEM"};
+inline constexpr const char* kClearNextItemsCommand = "CLEAR_NEXT_ITEMS";
 inline constexpr std::array<const char*, 2> kPresenterCommands{"SET_PRESENTER", "SET_LOGIN"};
 inline constexpr std::array<const char*, 2> kShowCommands{"SET_SHOW", "SET_HOUR"};
 
-// The three kinds of line the relay output remembers, and every other line.
-enum class LineKind { Other, Items, Presenter, Show };
+// The kinds of line that say what is on air, which the relay output remembers to bring another
+// copy up to date, and every other line. Each kind sets the same slots every time: the items list
+// the current item and all next items, CurrentItem the current item, NextItem next item 1,
+// ClearNextItems every next item, ComingSoonItem the coming-soon item (a set or a clear alike).
+enum class LineKind { Other, Items, Presenter, Show, CurrentItem, NextItem, ComingSoonItem, ClearNextItems };
 LineKind kindOfLine(const QString& line);
 
 }  // namespace kestrune::controller

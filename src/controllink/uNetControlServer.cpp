@@ -317,6 +317,12 @@ void uNetControlServer::setApplicationObject(const ProgramIdentity& application)
 
 ProgramIdentity uNetControlServer::ApplicationObject() const { return d->app(); }
 
+bool uNetControlServer::EndControl() {
+  if (!d->controller) return false;
+  d->logoff(d->controller);
+  return true;
+}
+
 bool uNetControlServer::hasController() const { return d->controller != nullptr; }
 
 ControllerClient uNetControlServer::Controller() const { return d->controllerInfo; }

@@ -71,7 +71,13 @@ class iKIVRelayOutput {
  public:
   virtual ~iKIVRelayOutput() = default;
   // Passes one controller line, unchanged, to the other copy of the program; never fails.
-  virtual void SendMessageToNetwork(const QString& line) = 0;
+  // `path`: the way the line came, with this relay's own hop (controllink/RelayPath.h); it goes
+  // before the line on a line of its own ("" sends the line alone).
+  virtual void SendMessageToNetwork(const QString& line, const QString& path = QString()) = 0;
+  // A line this relay passed on came back to its own service: the relays form a ring.
+  virtual void ReportLoop() = 0;
+  // The other copy has made this relay its controller.
+  virtual bool HoldsControl() const = 0;
   // The other copy's computer name and the relay's port number n (it listens on 6900 + n), for
   // the window's trace lines.
   virtual QString RelayAddress() const = 0;

@@ -28,9 +28,11 @@ class RecordingRelay : public ConsoleOutput, public iKIVRelayOutput {
  public:
   RecordingRelay(QStringList* journal, std::function<QString()> currentTitle)
       : ConsoleOutput(journal, KIVRelay), journal_(journal), currentTitle_(std::move(currentTitle)) {}
-  void SendMessageToNetwork(const QString& line) override {
+  void SendMessageToNetwork(const QString& line, const QString& = QString()) override {
     journal_->append(label + QStringLiteral(".Relay(") + line + QStringLiteral(") current=") + currentTitle_());
   }
+  void ReportLoop() override {}
+  bool HoldsControl() const override { return false; }
   QString RelayAddress() const override { return QStringLiteral("studio-b"); }
   qint16 RelayPort() const override { return 3; }
 

@@ -32,7 +32,9 @@ class RecordingRelay : public ConsoleOutput, public iKIVRelayOutput {
  public:
   RecordingRelay(QStringList* journal, QStringList* lines)
       : ConsoleOutput(journal, outputtype::KIVRelay), lines_(lines) {}
-  void SendMessageToNetwork(const QString& line) override { lines_->append(line); }
+  void SendMessageToNetwork(const QString& line, const QString& = QString()) override { lines_->append(line); }
+  void ReportLoop() override {}
+  bool HoldsControl() const override { return false; }
   QString RelayAddress() const override { return QStringLiteral("studio-b"); }
   qint16 RelayPort() const override { return 2; }
 

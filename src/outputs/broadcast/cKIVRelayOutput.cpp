@@ -4,6 +4,7 @@
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
 #include "common/SystemInfo.h"
+#include "controllink/RelayPath.h"
 #include "controllink/uNetControlClient.h"
 #include "outputs/broadcast/frmControlHolder.h"
 #include "service/OutputKinds.h"
@@ -53,6 +54,7 @@ quint16 cKIVRelayOutput::TcpPort() const {
 }
 
 bool cKIVRelayOutput::StartOutput(iKIVOutputCallback*) {
+  loop_ = false;
   status_ = outputstatus::Connecting;
   client_->Connect(KIVAddress, TcpPort(), 1, 0, ClientName());
   return true;
@@ -65,13 +67,26 @@ bool cKIVRelayOutput::StopOutput() {
 }
 
 bool cKIVRelayOutput::PrepareOutput(cKIVService*, qint32) {
-  status_ = outputstatus::OK;
+  status_ = loop_ ? kStatusLoop : outputstatus::OK;
   return false;
+}
+
+void cKIVRelayOutput::ReportLoop() {
+  loop_ = true;
+  status_ = kStatusLoop;
+}
+
+bool cKIVRelayOutput::HoldsControl() const {
+  return client_ && client_->linkState() == uNetControlClient::LinkState::Controller;
 }
 
 qint32 cKIVRelayOutput::outputType() const { return outputtype::KIVRelay; }
 
 QString cKIVRelayOutput::GetStatusString(qint32& StatusColor) const {
+  if (status_ == kStatusLoop) {
+    StatusColor = statuscolour::Red;
+    return QStringLiteral("Relay loop");
+  }
   StatusColor = status_ == outputstatus::OK      ? statuscolour::White
                 : status_ == outputstatus::Error ? statuscolour::Red
                                                  : statuscolour::Yellow;
@@ -84,29 +99,61 @@ QString cKIVRelayOutput::GetInformationString() const {
   return QLatin1Char('(') + KIVAddress + QLatin1Char(':') + QString::number(KIVPort) + QLatin1Char(')');
 }
 
-void cKIVRelayOutput::SendMessageToNetwork(const QString& message) {
+void cKIVRelayOutput::SendMessageToNetwork(const QString& message, const QString& path) {
   trace(QStringLiteral("Started SendMessageToNetwork (") + KIVAddress + QLatin1Char(':') + QString::number(KIVPort) +
             QStringLiteral(") :") + message,
         indent::In);
-  switch (KindOfLine(message)) {
-    case LineKind::Items: lastItems_ = message; break;
-    case LineKind::Presenter: lastPresenter_ = message; break;
-    case LineKind::Show: lastShow_ = message; break;
-    case LineKind::Other: break;
-  }
+  remember(KindOfLine(message), message, path);
   if (!client_) return;
   // A line the other copy cannot take now (not connected, not yet the controller) is lost; the
   // remembered lines bring it up to date when it grants control.
+  if (!path.isEmpty()) client_->SendToServer(controller::RelayPath::pathLine(path));
   client_->SendToServer(message);
   trace(QStringLiteral("Finished SendMessageToNetwork"), indent::Out);
 }
 
+void cKIVRelayOutput::remember(LineKind kind, const QString& line, const QString& path) {
+  if (kind == LineKind::Other) return;
+  // A line makes the older lines whose slots it sets again needless: the items list sets the
+  // current item and every next item, the emptying every next item.
+  auto supersedes = [kind](LineKind older) {
+    if (older == kind) return true;
+    if (kind == LineKind::Items)
+      return older == LineKind::CurrentItem || older == LineKind::NextItem || older == LineKind::ClearNextItems;
+    return kind == LineKind::ClearNextItems && older == LineKind::NextItem;
+  };
+  std::erase_if(remembered_, [&](const Remembered& r) { return supersedes(r.kind); });
+  remembered_.push_back({kind, line, path});
+}
+
+QString cKIVRelayOutput::lastOf(LineKind kind) const {
+  for (const Remembered& r : remembered_)
+    if (r.kind == kind) return r.line;
+  return {};
+}
+
+// The items and the single items in the order they came, then the presenter, then the show.
+std::vector<cKIVRelayOutput::Remembered> cKIVRelayOutput::catchUp() const {
+  std::vector<Remembered> lines;
+  for (const Remembered& r : remembered_)
+    if (r.kind != LineKind::Presenter && r.kind != LineKind::Show) lines.push_back(r);
+  for (LineKind kind : {LineKind::Presenter, LineKind::Show})
+    for (const Remembered& r : remembered_)
+      if (r.kind == kind) lines.push_back(r);
+  return lines;
+}
+
+QStringList cKIVRelayOutput::CatchUpLines() const {
+  QStringList lines;
+  for (const Remembered& r : catchUp()) lines << r.line;
+  return lines;
+}
+
 void cKIVRelayOutput::grantReceived() {
+  loop_ = false;
   status_ = outputstatus::OK;
   // Copies: each send remembers its line again.
-  const QString items = lastItems_, presenter = lastPresenter_, show = lastShow_;
-  for (const QString& line : {items, presenter, show})
-    if (!line.isEmpty()) SendMessageToNetwork(line);
+  for (const Remembered& r : catchUp()) SendMessageToNetwork(r.line, r.path);
 }
 
 // ---- Settings ----

@@ -6,18 +6,26 @@
 // (TCP port 6900 + KIVPort, at KIVAddress) and logs on there as the controller under the name
 // "KIV4.OP" + output number + "." + this computer's name. The service window hands it every line
 // that arrives from its own controller, before the window parses the line; the relay sends it on
-// unchanged. It remembers the last items list, presenter line and show line it passed on and sends
-// these three again, in that order, each time the other copy grants it control, so a copy that
-// starts late or restarts catches up at once. The client connects again on its own after a
-// failure, a refusal or a lost link; the relay only follows its events into its status.
+// unchanged. It remembers the lines that say what is on air (the last items list, current item,
+// next item, emptying of the next items and coming-soon item, in the order they came, and the last
+// presenter and show lines) and sends them again, in that order, each time the other copy grants
+// it control, so a copy that starts late or restarts catches up at once with what is on air here
+// now. The client connects again on its own after a failure, a refusal or a lost link; the relay
+// only follows its events into its status.
+//
+// Each line goes after a path line that says the way it came (controllink/RelayPath.h); a line
+// that comes back to the service that sent it on stops there, and that service's relay shows
+// "Relay loop".
 //
 // The relay renders no template and takes no part in updates beyond setting its status to OK.
 // It never reports through the window's callback: the window reads its status when it draws.
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "controllink/ControllerLines.h"
 #include "service/OutputRoles.h"
@@ -69,11 +77,18 @@ class cKIVRelayOutput : public iKIVOutput, public iKIVRelayOutput {
   void ControllerDisconnected(cKIVService*) override {}
 
   // ---- iKIVRelayOutput ----
-  // Remembers the line when it is an items list, presenter or show line and sends it, unchanged,
-  // to the other copy, whatever state the link is in (the client drops it while not connected).
-  void SendMessageToNetwork(const QString& message) override;
+  // Remembers the line when it says what is on air (items list, current, next or coming-soon
+  // item, presenter, show) and sends it, after its path line when `path` is given, unchanged, to
+  // the other copy, whatever state the link is in (the client drops it while not connected).
+  void SendMessageToNetwork(const QString& message, const QString& path = QString()) override;
+  void ReportLoop() override;
+  bool HoldsControl() const override;
   QString RelayAddress() const override { return KIVAddress; }
   qint16 RelayPort() const override { return KIVPort; }
+
+  // The status of a relay whose lines came back to its own service (shown as "Relay loop" in
+  // red until control is granted again or the relay is restarted).
+  static constexpr qint32 kStatusLoop = 13;
 
   // The name the relay logs on with at the other copy.
   QString ClientName() const;
@@ -83,9 +98,11 @@ class cKIVRelayOutput : public iKIVOutput, public iKIVRelayOutput {
   QString RegistryKey(int ServiceNumber, int OutputNumber) const;
 
   // The lines that control granted sends again (empty until one of the kind was passed on).
-  QString LastItemsMessage() const { return lastItems_; }
-  QString LastPresenterMessage() const { return lastPresenter_; }
-  QString LastShowMessage() const { return lastShow_; }
+  QString LastItemsMessage() const { return lastOf(LineKind::Items); }
+  QString LastPresenterMessage() const { return lastOf(LineKind::Presenter); }
+  QString LastShowMessage() const { return lastOf(LineKind::Show); }
+  // Every remembered line, in the order control granted sends them.
+  QStringList CatchUpLines() const;
 
   // The network client (none only after release); tests shorten its retry interval.
   uNetControlClient* NetControlClient() const { return client_; }
@@ -93,14 +110,23 @@ class cKIVRelayOutput : public iKIVOutput, public iKIVRelayOutput {
   void overrideTcpPort(quint16 port) { tcpPortOverride_ = port; }
 
  private:
+  struct Remembered {
+    LineKind kind;
+    QString line, path;
+  };
   void grantReceived();
+  void remember(LineKind kind, const QString& line, const QString& path);
+  QString lastOf(LineKind kind) const;
+  std::vector<Remembered> catchUp() const;
 
   std::unique_ptr<frmControlHolder> holder_;  // this output's own controls
   uNetControlClient* client_ = nullptr;       // the holder's network client
   std::unique_ptr<QObject> receiver_;         // the client's events reach this output through it
   qint16 ownOutputNumber_ = 1;
   qint32 status_ = 0;
-  QString lastItems_, lastPresenter_, lastShow_;
+  // The last line of each kind that says what is on air, in the order they came.
+  std::vector<Remembered> remembered_;
+  bool loop_ = false;  // a line it passed on came back
   std::optional<quint16> tcpPortOverride_;
 };
 

@@ -49,8 +49,16 @@ TEST(RelayOutputLines, KindsOfControllerLines) {
       {"SET_PRESENTER", Kind::Presenter},  // the command word alone
       {"SET_SHOW SHOW=\"Breakfast\"", Kind::Show},
       {"Set_Hour 7", Kind::Show},
-      {"SET_CURRENT_ITEM AppVer=\"4.0\" Reference=\"A1\"", Kind::Other},
-      {"SET_NEXT_ITEM AppVer=\"4.0\"", Kind::Other},
+      {"SET_CURRENT_ITEM AppVer=\"4.0\" Reference=\"A1\"", Kind::CurrentItem},
+      {"clear_current_item", Kind::CurrentItem},
+      {"SET_NEXT_ITEM AppVer=\"4.0\"", Kind::NextItem},
+      {"CLEAR_NEXT_ITEM", Kind::NextItem},
+      {"CLEAR_NEXT_ITEMS", Kind::ClearNextItems},
+      {"SET_COMINGSOON_ITEM AppVer=\"4.0\"", Kind::ComingSoonItem},
+      {"CLEAR_COMINGSOON_ITEM", Kind::ComingSoonItem},
+      {"SET_PREVIOUS_ITEM AppVer=\"4.0\"", Kind::Other},  // the other copy's history is its own
+      {"CLEAR_PREVIOUS_ITEMS", Kind::Other},
+      {"UPDATE", Kind::Other},
       {" SET_PRESENTER amy", Kind::Other},  // the command word is what stands before the first blank
       {"", Kind::Other},
   };
@@ -69,6 +77,40 @@ TEST(RelayOutputLines, EachKindKeepsOnlyItsLatestLine) {
   EXPECT_EQ(relay.LastItemsMessage(), QStringLiteral("SET LOG CURRENTITEMS,second"));
   EXPECT_EQ(relay.LastPresenterMessage(), QStringLiteral("SET_LOGIN bob"));
   EXPECT_EQ(relay.LastShowMessage(), QStringLiteral("SET_SHOW Drive"));
+  EXPECT_EQ(relay.CatchUpLines(), QStringList({"SET LOG CURRENTITEMS,second", "SET_CURRENT_ITEM x", "SET_LOGIN bob",
+                                               "SET_SHOW Drive"}));
+}
+
+// Each row: the lines passed on, then the lines a copy that grants control gets, which leave it
+// with what is on air here.
+TEST(RelayOutputLines, CatchUpLeavesTheOtherCopyWithWhatIsOnAirNow) {
+  const struct {
+    const char* name;
+    QStringList passed, catchUp;
+  } rows[] = {
+      {"items, then a newer current item",
+       {"SET LOG CURRENTITEMS,A1,A2", "SET_CURRENT_ITEM A9"},
+       {"SET LOG CURRENTITEMS,A1,A2", "SET_CURRENT_ITEM A9"}},
+      {"an items list replaces the single items before it",
+       {"SET_CURRENT_ITEM A9", "SET_NEXT_ITEM B9", "CLEAR_NEXT_ITEMS", "SET LOG CURRENTITEMS,A1,A2"},
+       {"SET LOG CURRENTITEMS,A1,A2"}},
+      {"the latest of each slot, in the order they came",
+       {"SET_NEXT_ITEM B1", "SET_COMINGSOON_ITEM C1", "SET_CURRENT_ITEM A1", "SET_NEXT_ITEM B2",
+        "CLEAR_COMINGSOON_ITEM", "SET_CURRENT_ITEM A2"},
+       {"SET_NEXT_ITEM B2", "CLEAR_COMINGSOON_ITEM", "SET_CURRENT_ITEM A2"}},
+      {"emptying the next items drops the next item before it, not after",
+       {"SET_NEXT_ITEM B1", "CLEAR_NEXT_ITEMS", "SET_NEXT_ITEM B2"},
+       {"CLEAR_NEXT_ITEMS", "SET_NEXT_ITEM B2"}},
+      {"presenter and show last; events and history not at all",
+       {"SET_SHOW Drive", "SET_PRESENTER amy", "UPDATE", "SOCIAL Ref=x", "SET_PREVIOUS_ITEM P1", "CURRENTITEM_NEAREND",
+        "CLEAR_CURRENT_ITEM"},
+       {"CLEAR_CURRENT_ITEM", "SET_PRESENTER amy", "SET_SHOW Drive"}},
+  };
+  for (const auto& row : rows) {
+    cKIVRelayOutput relay;
+    for (const QString& line : row.passed) relay.SendMessageToNetwork(line);
+    EXPECT_EQ(relay.CatchUpLines(), row.catchUp) << row.name;
+  }
 }
 
 TEST(RelayOutputStatus, TextsColoursAndInformation) {
@@ -199,7 +241,7 @@ TEST_F(RelayLink, ARestartedCopyGetsTheRememberedLinesAgainInOrder) {
   r->SendMessageToNetwork(QStringLiteral("SET_HOUR 7"));
   r->SendMessageToNetwork(QStringLiteral("SET_LOGIN amy"));
   r->SendMessageToNetwork(QStringLiteral("SET LOG CURRENTITEMS,A17"));
-  r->SendMessageToNetwork(QStringLiteral("SET_CURRENT_ITEM A17"));
+  r->SendMessageToNetwork(QStringLiteral("SET_CURRENT_ITEM A18"));  // a newer current item
   ASSERT_TRUE(waitForLines(4));
   lines.clear();
 
@@ -211,10 +253,10 @@ TEST_F(RelayLink, ARestartedCopyGetsTheRememberedLinesAgainInOrder) {
   EXPECT_FALSE(r->PrepareOutput(nullptr, 0));  // an update shows OK whatever the link does
   EXPECT_EQ(r->Status(), 4);
   ASSERT_TRUE(waitFor([&] { return logons.size() == 2; }));
-  ASSERT_TRUE(waitForLines(3));
+  ASSERT_TRUE(waitForLines(4));
   pumpEvents(50);
-  EXPECT_EQ(lines, (QStringList{QStringLiteral("SET LOG CURRENTITEMS,A17"), QStringLiteral("SET_LOGIN amy"),
-                                QStringLiteral("SET_HOUR 7")}));
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("SET LOG CURRENTITEMS,A17"), QStringLiteral("SET_CURRENT_ITEM A18"),
+                                QStringLiteral("SET_LOGIN amy"), QStringLiteral("SET_HOUR 7")}));
   EXPECT_EQ(r->Status(), 4);
 }
 
@@ -239,16 +281,17 @@ TEST_F(RelayLink, RefusedWhileAnotherControlsThenGrantedWhenItLeaves) {
   r->StartOutput(nullptr);
   ASSERT_TRUE(waitFor([&] { return r->Status() == 5; }));
   EXPECT_EQ(r->NetControlClient()->State(), 2);  // connected, not the controller
-  r->SendMessageToNetwork(QStringLiteral("SET_CURRENT_ITEM lost"));  // ignored by the server
+  r->SendMessageToNetwork(QStringLiteral("SET_CURRENT_ITEM A9"));  // ignored by the server
+  r->SendMessageToNetwork(QStringLiteral("UPDATE"));
   r->SendMessageToNetwork(QStringLiteral("SET_PRESENTER amy"));
   pumpEvents(50);
   EXPECT_TRUE(lines.isEmpty());
 
   studio.Disconnect();
   ASSERT_TRUE(waitFor([&] { return r->Status() == 4; }));
-  ASSERT_TRUE(waitForLines(1));
+  ASSERT_TRUE(waitForLines(2));
   pumpEvents(50);
-  EXPECT_EQ(lines, QStringList{QStringLiteral("SET_PRESENTER amy")});
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("SET_CURRENT_ITEM A9"), QStringLiteral("SET_PRESENTER amy")}));
 }
 
 TEST_F(RelayLink, ControlGrantedWithNothingRememberedSendsNothing) {

@@ -1,0 +1,49 @@
+#include "controllink/RelayPath.h"
+
+#include <QCryptographicHash>
+#include <QSysInfo>
+
+#include "controllink/ControllerLines.h"
+#include "platform/Paths.h"
+
+namespace kestrune::controller {
+
+RelayPath::RelayPath(int serviceNumber) { setServiceNumber(serviceNumber); }
+
+void RelayPath::setServiceNumber(int serviceNumber) {
+  // The computer, the program's machine root and the service: two copies on one computer have
+  // their own roots, two services of one copy their own numbers.
+  QByteArray seed = QSysInfo::machineUniqueId();
+  if (seed.isEmpty()) seed = QSysInfo::machineHostName().toUtf8();
+  seed += '\n' + machineRoot().toUtf8() + '\n' + QByteArray::number(serviceNumber);
+  identity_ = QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha1).toHex().left(12));
+}
+
+bool RelayPath::takePathLine(const QString& line) {
+  const CommandLine parts = splitCommandLine(line);
+  if (parts.command != QLatin1String(kRelayPathCommand)) return false;
+  pending_ = parts.parameters.trimmed();
+  return true;
+}
+
+QString RelayPath::takePath() { return std::exchange(pending_, QString()); }
+
+int RelayPath::returnedThrough(const QString& path) const {
+  if (path.isEmpty()) return 0;
+  for (const QString& hop : path.split(QLatin1Char(','))) {
+    const qsizetype dot = hop.indexOf(QLatin1Char('.'));
+    if (dot > 0 && hop.left(dot) == identity_) return std::max(1, hop.mid(dot + 1).toInt());
+  }
+  return 0;
+}
+
+bool RelayPath::tooLong(const QString& path) { return !path.isEmpty() && path.count(QLatin1Char(',')) + 1 >= kMaxHops; }
+
+QString RelayPath::extended(const QString& path, int relayNumber) const {
+  const QString hop = identity_ + QLatin1Char('.') + QString::number(relayNumber);
+  return path.isEmpty() ? hop : path + QLatin1Char(',') + hop;
+}
+
+QString RelayPath::pathLine(const QString& path) { return QLatin1String(kRelayPathCommand) + QLatin1Char(' ') + path; }
+
+}  // namespace kestrune::controller

@@ -1,0 +1,53 @@
+#pragma once
+// The way a relayed controller line came, so that copies of the program that relay to each other
+// in a ring stop a line when it comes back instead of passing it round for ever.
+//
+// A relay output sends, before each line it passes on, a line of its own: kRelayPathCommand, a
+// blank and the line's path, a comma list of hops. A hop names the service that sent the line on
+// (its identity, 12 hexadecimal digits) and, after a ".", the number of the relay output it left
+// by. The line itself goes on unchanged. A copy that does not know the path line takes it for an
+// unknown command, which it ignores and passes on with the next line, as it passes every line; a
+// line without a path line (from a playout system, or from such a copy's own memory) starts a new
+// path where it arrives.
+#include <QString>
+
+namespace kestrune::controller {
+
+inline constexpr const char* kRelayPathCommand = "KIV_RELAY_PATH";
+
+class RelayPath {
+ public:
+  // A path that long is taken for a ring whatever it holds (a service that restarted with another
+  // identity, say).
+  static constexpr int kMaxHops = 32;
+
+  // `serviceNumber`: the service window whose lines these are. Its identity stays the same from
+  // one run to the next on this computer and program folder, so a ring is found also when a line
+  // comes back from a copy that remembered it before this one restarted.
+  explicit RelayPath(int serviceNumber = 0);
+  void setServiceNumber(int serviceNumber);
+  QString identity() const { return identity_; }
+
+  // A line from the controller: true when it is the path line of the line that follows (kept
+  // until then; the line itself needs nothing else).
+  bool takePathLine(const QString& line);
+  // The path of the line that arrives now: the one its path line gave, "" when it came without.
+  QString takePath();
+  // Forgets a path line whose line never came (the controller changed).
+  void forget() { pending_.clear(); }
+
+  // The number of this service's relay output by which a line of `path` left here before (it has
+  // come back), 0 when it has not passed here.
+  int returnedThrough(const QString& path) const;
+  static bool tooLong(const QString& path);
+  // `path` with the hop of this service's relay output `relayNumber` added.
+  QString extended(const QString& path, int relayNumber) const;
+  // The line that goes before a relayed line.
+  static QString pathLine(const QString& path);
+
+ private:
+  QString identity_;
+  QString pending_;
+};
+
+}  // namespace kestrune::controller
