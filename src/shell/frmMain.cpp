@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QThread>
 
+#include "platform/PaintPacer.h"
 #include "platform/ProgramIdentity.h"
 #include "console/frmService.h"
 #include "shell/MainMenus.h"
@@ -28,6 +29,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setObjectName(QStringLiteral("mdiArea"));
   setCentralWidget(mdiArea_);
+  // The service windows change with every controller line and every output's progress: the main
+  // window, which paints them all, is painted at most once per frame of the screen.
+  new PaintPacer(this);
   menus_ = std::make_unique<MainMenus>(menuBar(), this);
   connectServiceMenus();
   connectMenus();

@@ -1,0 +1,42 @@
+#pragma once
+// Work that follows the screen's pace: asked for any number of times, it runs once, from the event
+// loop, and never sooner than one frame of the screen after its previous run. Changes that come
+// within one frame are shown together, and a burst of them costs one run per frame. A request
+// after a quiet spell runs on the event loop's next pass, as a posted event: before the repaint
+// that the changes of the same pass asked for, so both are painted together.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class QWidget;
+
+namespace kestrune {
+
+class FramePacer : public QObject {
+ public:
+  // `window` gives the screen whose refresh rate sets the pace (none, or a screen that does not
+  // say: 60 Hz). The pacer is a child of `window` when one is given.
+  FramePacer(QWidget* window, std::function<void()> work);
+
+  void request();
+  bool pending() const { return posted_ || timer_.isActive(); }
+  void cancel() {
+    posted_ = false;
+    timer_.stop();
+  }
+
+  // One frame of the widget's screen, in milliseconds (rounded up).
+  static int frameMs(const QWidget* window);
+
+ private:
+  void run();
+
+  QWidget* window_;
+  std::function<void()> work_;
+  QTimer timer_;
+  QElapsedTimer lastRun_;
+  bool posted_ = false;  // a run on the event loop's next pass is on its way
+};
+
+}  // namespace kestrune

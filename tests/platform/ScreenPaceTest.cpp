@@ -1,0 +1,89 @@
+// Work and repaints held to the screen's pace: requests within a frame run once, runs and
+// repaints keep a frame apart, and the last change is always shown.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTest>
+#include <QWidget>
+#include <vector>
+
+#include "platform/FramePacer.h"
+#include "platform/PaintPacer.h"
+
+using namespace kestrune;
+
+namespace {
+
+// The times (ms on `clock`) of the paint events a widget receives.
+class PaintTimes : public QObject {
+ public:
+  PaintTimes(QWidget* widget, const QElapsedTimer& clock) : clock_(clock) { widget->installEventFilter(this); }
+  std::vector<qint64> at;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) at.push_back(clock_.elapsed());
+    return false;
+  }
+
+ private:
+  const QElapsedTimer& clock_;
+};
+
+// The smallest gap between two consecutive times (a large number for fewer than two).
+qint64 smallestGap(const std::vector<qint64>& times) {
+  qint64 gap = 1 << 30;
+  for (size_t i = 1; i < times.size(); ++i) gap = std::min(gap, times[i] - times[i - 1]);
+  return gap;
+}
+
+}  // namespace
+
+TEST(ScreenPace, RequestsWithinAFrameRunOnceAndRunsKeepAFrameApart) {
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> runs;
+  FramePacer pacer(nullptr, [&] { runs.push_back(clock.elapsed()); });
+  const int frame = FramePacer::frameMs(nullptr);
+  for (int i = 0; i < 5; ++i) pacer.request();
+  EXPECT_TRUE(runs.empty()) << "the work runs from the event loop, not inside the request";
+  QTRY_COMPARE(runs.size(), size_t(1));
+
+  // A request on every pass of the event loop for ten frames.
+  qint64 lastRequest = 0;
+  while (clock.elapsed() < runs.front() + 10 * frame) {
+    pacer.request();
+    lastRequest = clock.elapsed();
+    QCoreApplication::processEvents();
+  }
+  QTRY_VERIFY(!pacer.pending());
+  EXPECT_GE(smallestGap(runs), frame - 1);
+  EXPECT_GE(runs.back(), lastRequest) << "the last request ran";
+}
+
+TEST(ScreenPace, AWindowChangedOnEveryPassIsPaintedOncePerFrame) {
+  QWidget window;
+  auto* child = new QWidget(&window);
+  child->setGeometry(10, 10, 50, 50);
+  window.resize(200, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  auto* pacer = new PaintPacer(&window);
+  QElapsedTimer clock;
+  clock.start();
+  PaintTimes painted(child, clock);
+  const int frame = FramePacer::frameMs(&window);
+
+  qint64 lastChange = 0;
+  while (clock.elapsed() < 12 * frame) {
+    child->update();
+    lastChange = clock.elapsed();
+    QCoreApplication::processEvents();
+  }
+  QTRY_VERIFY(!painted.at.empty() && painted.at.back() >= lastChange);
+  EXPECT_GE(smallestGap(painted.at), frame - 1);
+  EXPECT_GT(pacer->held(), 0);
+}
