@@ -193,7 +193,7 @@ void ServiceConsole::runControllerCommand(const QString& command, const QString&
         else
           service_->setPreviousItem(slot, PlayoutItem::create());
       }
-      if (view_) view_->UpdateItemsList();
+      if (view_) view_->itemsListChanged();
       return;
     case Command::Presenter:
     case Command::Show: {
@@ -211,7 +211,7 @@ void ServiceConsole::runControllerCommand(const QString& command, const QString&
       if (process) {
         MarkInformationChange();
         setPanel(QStringLiteral("information"), QStringLiteral("Information Update received, waiting.."));
-        if (view_) view_->UpdateItemsList();
+        if (view_) view_->itemsListChanged();
       }
       return;
     }
@@ -219,7 +219,7 @@ void ServiceConsole::runControllerCommand(const QString& command, const QString&
       QPointer<ServiceConsole> self(this);
       service_->SocialPost(parameterValue(parameters, QStringLiteral("Ref")),
                            parameterValue(parameters, QStringLiteral("Message")));
-      if (self && view_) view_->UpdateItemsList();
+      if (self && view_) view_->itemsListChanged();
       return;
     }
     case Command::Update:
@@ -280,7 +280,7 @@ void ServiceConsole::SetItemsList(const QString& parameters) {
 
   if (!changed) return;
   trace(QStringLiteral("Calling UpdateItemsList"));
-  if (view_) view_->UpdateItemsList();
+  if (view_) view_->itemsListChanged();
   MarkInformationChange();
   setPanel(QStringLiteral("information"), QStringLiteral("Information Update received, Updating.."));
   trace(QStringLiteral("Calling UpdateOutputs"));

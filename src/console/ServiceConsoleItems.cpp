@@ -129,7 +129,7 @@ bool ServiceConsole::setItem(Slot slot, int index, PlayoutItemPtr& item, bool bU
 
   if (bUpdateOutputs) {
     if (t.callingTraces) WriteDebugLine(QStringLiteral("Calling UpdateItemsList"), 5);
-    if (view_) view_->UpdateItemsList();
+    if (view_) view_->itemsListChanged();
     MarkInformationChange();
     if (service_->InstantUpdate) {
       setPanel(QStringLiteral("information"), QStringLiteral("Information Update received, Updating.."));

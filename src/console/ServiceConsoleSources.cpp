@@ -76,7 +76,7 @@ void ServiceConsole::tmrCheckInfoFile_Timer() {
   // items list, rather than left on air from the longer one.
   eraseNextItemsFrom(int(std::min<std::size_t>(items.size(), cKIVService::kItemSlots + 1)), false);
   if (!self || bUnloaded) return;
-  if (view_) view_->UpdateItemsList();
+  if (view_) view_->itemsListChanged();
   MarkInformationChange();
   setPanel(QStringLiteral("information"), QStringLiteral("Information Update received, Updating.."));
   UpdateOutputs(updatemode::NewInformation);

@@ -96,7 +96,7 @@ void ServiceConsole::runUpdate(qint32 mode) {
   if (!self || bUnloaded) return;
   LastOutputUpdate = handled;
   setPanel(kInformationPanel, QString());
-  if (view_) view_->UpdateItemsList();
+  if (view_) view_->itemsListChanged();
 }
 
 void ServiceConsole::clearTravelFlagWhenDue() {

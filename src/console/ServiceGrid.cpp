@@ -1,5 +1,6 @@
 #include "console/ServiceGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -12,29 +13,54 @@ namespace kestrune {
 
 namespace {
 
-// Paints a selected row with its cells' own colours and a frame in the highlight colour, so that
-// the status colours stay readable on the row the user has chosen.
-class KeepColoursDelegate : public QStyledItemDelegate {
+// Paints a cell as the grid shows it: its background (its own colour, else the grid's base colour,
+// else on a selected row the highlight), and its text on one line, left and vertically centred,
+// clipped at the cell's edge. The grids repaint a few cells for every controller line: the
+// style's general item painting, which lays the text out three times to measure and elide it,
+// costs many times this. The outputs grid keeps its cells' own colours on the selected row too,
+// so that the status colours stay readable, and marks the row with a frame in the highlight colour.
+class GridCellDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  GridCellDelegate(QObject* parent, bool keepCellColours) : QStyledItemDelegate(parent), keepColours_(keepCellColours) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem plain(option);
-    const bool selected = plain.state & QStyle::State_Selected;
-    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    // The view has painted the selected row's panel in the highlight colour already: a cell
-    // without a colour of its own covers it with the grid's base colour.
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
     const QVariant background = index.data(Qt::BackgroundRole);
-    painter->fillRect(option.rect, background.isValid() ? background.value<QBrush>() : option.palette.base());
-    QStyledItemDelegate::paint(painter, plain, index);
-    if (!selected) return;
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    QBrush back = background.isValid() ? background.value<QBrush>() : option.palette.brush(group, QPalette::Base);
+    QColor fore = foreground.isValid() ? foreground.value<QBrush>().color() : option.palette.color(group, QPalette::Text);
+    if (selected && !keepColours_) {
+      back = option.palette.brush(group, QPalette::Highlight);
+      fore = option.palette.color(group, QPalette::HighlightedText);
+    }
     painter->save();
-    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
-    const QRect r = option.rect.adjusted(0, 1, 0, -1);
-    painter->drawLine(r.topLeft(), r.topRight());
-    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->fillRect(option.rect, back);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty()) {
+      const QWidget* view = option.widget;
+      const QStyle* style = view ? view->style() : QApplication::style();
+      const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+      painter->setFont(option.font);
+      painter->setPen(fore);
+      painter->setClipRect(option.rect);
+      painter->drawText(option.rect.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        text);
+    }
+    if (selected && keepColours_) {
+      painter->setClipping(false);
+      painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+      const QRect r = option.rect.adjusted(0, 1, 0, -1);
+      painter->drawLine(r.topLeft(), r.topRight());
+      painter->drawLine(r.bottomLeft(), r.bottomRight());
+    }
     painter->restore();
   }
+
+ private:
+  bool keepColours_;
 };
 
 }  // namespace
@@ -49,7 +75,7 @@ ServiceGrid::ServiceGrid(QWidget* parent, bool keepCellColoursWhenSelected) : QT
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setMinimumSectionSize(0);
   setWordWrap(false);
-  if (keepCellColoursWhenSelected) setItemDelegate(new KeepColoursDelegate(this));
+  setItemDelegate(new GridCellDelegate(this, keepCellColoursWhenSelected));
 }
 
 void ServiceGrid::setGridRows(int rows) { setRowCount(std::max(0, rows - 1)); }
@@ -59,20 +85,32 @@ void ServiceGrid::recreateRows(int rows) {
   setGridRows(rows);
 }
 
+namespace {
+QTableWidgetItem* newCell(const QString& text = QString()) {
+  auto* cell = new QTableWidgetItem(text);
+  cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return cell;
+}
+}  // namespace
+
 QTableWidgetItem* ServiceGrid::cellAt(int gridRow, int column) {
   if (gridRow < 1 || gridRow > rowCount() || column < 0 || column >= columnCount()) return nullptr;
   QTableWidgetItem* cell = item(gridRow - 1, column);
   if (!cell) {
-    cell = new QTableWidgetItem;
-    cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    cell = newCell();
     setItem(gridRow - 1, column, cell);
   }
   return cell;
 }
 
 void ServiceGrid::setCellText(int gridRow, int column, const QString& text) {
-  if (QTableWidgetItem* cell = cellAt(gridRow, column); cell && cell->text() != text) cell->setText(text);
+  if (gridRow < 1 || gridRow > rowCount() || column < 0 || column >= columnCount()) return;
+  if (QTableWidgetItem* cell = item(gridRow - 1, column)) {
+    if (cell->text() != text) cell->setText(text);
+  } else {
+    setItem(gridRow - 1, column, newCell(text));  // made with its text: one change, not two
+  }
 }
 
 QString ServiceGrid::cellText(int gridRow, int column) const {
@@ -111,6 +149,11 @@ void ServiceGrid::selectGridRow(int gridRow) {
     setCurrentCell(-1, -1);
     return;
   }
+  // Selected already (the usual case after a refill): nothing to do, nothing to repaint.
+  const QModelIndexList selected = selectionModel()->selectedRows();
+  if (currentRow() == gridRow - 1 && currentColumn() == 0 && selected.size() == 1 &&
+      selected.front().row() == gridRow - 1)
+    return;
   setCurrentCell(gridRow - 1, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -127,16 +170,6 @@ int ServiceGrid::findRow(int column0Value, int column1Value) const {
       return r;
   }
   return 0;
-}
-
-ServiceGrid::RepaintSuspension::RepaintSuspension(ServiceGrid* grid) : grid_(grid), wasEnabled_(grid->updatesEnabled()) {
-  grid_->setUpdatesEnabled(false);
-}
-
-ServiceGrid::RepaintSuspension::~RepaintSuspension() {
-  if (!wasEnabled_) return;
-  grid_->setUpdatesEnabled(true);
-  grid_->viewport()->update();
 }
 
 void SetColumnProperties(QTableWidget* GridControl, int ColumnNumber, const QString& Caption, int ColumnWidth,

@@ -3,6 +3,8 @@
 // heading row, so that grid row r (1-based, as the window's routines count) is table row r - 1.
 // Cells are created on first write; colours are set per cell as colour numbers. The outputs grid
 // keeps its cells' own colours visible on the selected row and marks the row with a frame.
+// Nothing here paints by itself: a cell whose text or colours change is marked for repainting, and
+// every change made by one routine (or between two frames of the screen) is painted together.
 #include <QTableWidget>
 
 namespace kestrune {
@@ -20,6 +22,7 @@ class ServiceGrid : public QTableWidget {
   // Drops every data row and makes `rows` rows again, all empty with default colours.
   void recreateRows(int rows);
 
+  // Writes the text only when it differs, so an unchanged cell is neither touched nor repainted.
   void setCellText(int gridRow, int column, const QString& text);
   QString cellText(int gridRow, int column) const;
   void setCellColours(int gridRow, int column, qint32 back, qint32 fore);
@@ -39,19 +42,6 @@ class ServiceGrid : public QTableWidget {
   // The first data row whose columns 0 and 1 read as these numbers (as the run time's Val reads
   // them); 0 when there is none.
   int findRow(int column0Value, int column1Value) const;
-
-  // Repainting is suspended for the lifetime of the object and the grid repainted once after.
-  class RepaintSuspension {
-   public:
-    explicit RepaintSuspension(ServiceGrid* grid);
-    ~RepaintSuspension();
-    RepaintSuspension(const RepaintSuspension&) = delete;
-    RepaintSuspension& operator=(const RepaintSuspension&) = delete;
-
-   private:
-    ServiceGrid* grid_;
-    bool wasEnabled_;
-  };
 
  private:
   QTableWidgetItem* cellAt(int gridRow, int column);

@@ -27,6 +27,11 @@ class iServiceView {
   virtual void UpdateOutputList() = 0;
   // Refills the items grid from the service.
   virtual void UpdateItemsList() = 0;
+  // The service's items changed while a line or an update is handled: the items grid is refilled
+  // once that work is done, so that nothing of the grid holds up the outputs. A window may gather
+  // the changes of several lines into one refill, and leaves a minimised or hidden grid alone until
+  // it is shown again. By default the grid is refilled at once.
+  virtual void itemsListChanged() { UpdateItemsList(); }
   // Selects the current item's row of the items grid (after the service opened).
   virtual void selectCurrentItemRow() = 0;
   // One of the service's progress events for an output (`colour` is the Output cell's new

@@ -1,6 +1,7 @@
 #include "console/frmService.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
@@ -33,8 +34,10 @@ frmService::frmService(QWidget* parent, const ConsoleOptions& options) : QMdiSub
   setObjectName(QStringLiteral("frmService"));
   buildControls();
   console_ = std::make_unique<ServiceConsole>(this, options);
+  changesPacer_ = new FramePacer(this, [this] { showChanges(); });
   connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     if ((now & Qt::WindowActive) && !(before & Qt::WindowActive)) console_->Form_Activate();
+    if ((before & Qt::WindowMinimized) && !(now & Qt::WindowMinimized) && itemsStale_) changesPacer_->request();
   });
   connect(cmdSettings_, &QToolButton::clicked, this, [this] { console_->EditProperties(); });
   connect(cmdForceUpdate_, &QToolButton::clicked, this, [this] { console_->cmdForceUpdate_Click(); });
@@ -108,12 +111,26 @@ void frmService::Form_Load() {
 }
 
 void frmService::setPanelText(const QString& key, const QString& text) {
-  if (QLabel* panel = panels_.value(key)) panel->setText(text);
+  // An update for an item sets the information panel two or three times and often back to what
+  // it showed: the panel shows the last text at the next frame, and is redrawn only if it changed.
+  if (!panels_.contains(key)) return;
+  panelTexts_.insert(key, text);
+  changesPacer_->request();
 }
 
 QString frmService::panelText(const QString& key) const {
+  if (const auto set = panelTexts_.constFind(key); set != panelTexts_.constEnd()) return set.value();
   QLabel* panel = panels_.value(key);
   return panel ? panel->text() : QString();
+}
+
+void frmService::showChanges() {
+  for (auto it = panelTexts_.cbegin(); it != panelTexts_.cend(); ++it)
+    if (QLabel* panel = panels_.value(it.key())) panel->setText(it.value());  // unchanged: not redrawn
+  panelTexts_.clear();
+  // Nobody can see a minimised or hidden grid: it is filled when the window is shown again.
+  if (!itemsStale_ || !isVisible() || isMinimized()) return;
+  UpdateItemsList();
 }
 
 void frmService::setStationName(const QString& text) {
@@ -168,6 +185,11 @@ void frmService::closeEvent(QCloseEvent* event) {
   // on the stack (the close may come while one of its outputs waits).
   if (QMdiArea* area = mdiArea()) area->removeSubWindow(this);
   console_->releaseWhenIdle(this);
+}
+
+void frmService::showEvent(QShowEvent* event) {
+  QMdiSubWindow::showEvent(event);
+  if (itemsStale_) changesPacer_->request();
 }
 
 void frmService::resizeEvent(QResizeEvent* event) {

@@ -8,11 +8,15 @@
 //   frmServiceLayout.cpp  placing the controls when the window changes size
 #include <QHash>
 #include <QMdiSubWindow>
+#include <array>
 #include <memory>
+#include <vector>
 
+#include "console/ItemsGridContent.h"
 #include "console/ServiceConsole.h"
 #include "console/ServiceGrid.h"
 #include "console/ServiceView.h"
+#include "platform/FramePacer.h"
 
 class QLabel;
 class QStatusBar;
@@ -58,6 +62,7 @@ class frmService : public QMdiSubWindow, public iServiceView {
   void showServiceDisabled(const QString& notice) override;
   void UpdateOutputList() override;
   void UpdateItemsList() override;
+  void itemsListChanged() override;
   void selectCurrentItemRow() override;
   void outputUpdateProgress(qint32 outputType, int outputNumber, qint32 colour) override;
   void refreshOutputStatus(qint32 outputType, int outputNumber) override;
@@ -79,6 +84,7 @@ class frmService : public QMdiSubWindow, public iServiceView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -87,6 +93,9 @@ class frmService : public QMdiSubWindow, public iServiceView {
   void setUpGrids();
   void Form_Resize();
   void stretchLastColumn(ServiceGrid* grid);
+  // Shows what changed since the last frame: the panels' texts, and the refill that
+  // itemsListChanged asked for once the window can be seen.
+  void showChanges();
   // UpdateGridItemStatus for the outputs grid's row already found (0: the output has no row).
   void writeOutputStatus(int row, qint32 outputType, int OutputNumber, bool ForceColour, qint32 lngColour);
   // The grids' and the window's mouse and keys (frmServiceMouse.cpp).
@@ -115,6 +124,10 @@ class frmService : public QMdiSubWindow, public iServiceView {
   QHash<QString, QLabel*> panels_;
   bool busyPointer_ = false;
   int currentItemRow_ = 0;  // the items grid's "Current" row (a grid row; 0 before the first fill)
+  bool itemsStale_ = false;  // the service's items changed since the items grid was last filled
+  std::vector<std::array<QString, itemsgrid::kColumns>> shownItems_;  // the items grid's texts, row by row
+  QHash<QString, QString> panelTexts_;  // panel texts set since the last frame, by key
+  FramePacer* changesPacer_ = nullptr;
 };
 
 }  // namespace kestrune

@@ -1,8 +1,10 @@
 // The service window's two grids: the outputs of the service (one row per output, tied to it by
 // the hidden type and number columns) and its items. What they show is computed by
-// OutputsGridContent and ItemsGridContent; here it is written into the cells. Every routine
-// suspends repainting and leaves the current row as it found it (a refill keeps the selected row
-// by its number), since a refresh may come in the middle of the user's work with the grid.
+// OutputsGridContent and ItemsGridContent; here it is written into the cells. Only cells whose
+// text or colours change are touched, and nothing paints inside a routine: what one routine
+// changed is painted together on the window's next frame. Every routine leaves the current row as
+// it found it (a refill keeps the selected row by its number), since a refresh may come in the
+// middle of the user's work with the grid.
 #include "common/DebugLog.h"
 #include "console/ItemsGridContent.h"
 #include "console/OutputsGridContent.h"
@@ -44,7 +46,6 @@ void frmService::UpdateOutputList() {
   const int remembered = grdOutputs_->currentGridRow();
   const int rowsBefore = grdOutputs_->gridRows();
   {
-    ServiceGrid::RepaintSuspension suspended(grdOutputs_);
     const std::vector<OutputGridRow> rows = outputsgrid::rows(*s);
     // Rows are made again only when the number of outputs changed; otherwise the Output cells keep
     // the colours of the last progress events.
@@ -75,7 +76,6 @@ void frmService::writeOutputStatus(int row, qint32 outputType, int OutputNumber,
   // An output removed since the last refill has a row but no output: its row stays as it is.
   const iKIVOutputPtr output = serviceOutput(*s, outputType, OutputNumber);
   if (!output) return;
-  ServiceGrid::RepaintSuspension suspended(grdOutputs_);
   writeStatus(grdOutputs_, row, outputsgrid::statusCell(outputType, *output, ForceColour, lngColour));
 }
 
@@ -89,7 +89,6 @@ void frmService::outputUpdateProgress(qint32 outputType, int outputNumber, qint3
   // Four of these come for every output in every update: its row is looked up once for both cells.
   const int row = grdOutputs_->findRow(outputType, outputNumber);
   if (row == 0) return;
-  ServiceGrid::RepaintSuspension suspended(grdOutputs_);
   grdOutputs_->setCellColours(row, outputsgrid::kOutputColumn, colour, outputsgrid::progressTextColour(colour));
   writeOutputStatus(row, outputType, outputNumber, false, 0);
 }
@@ -105,20 +104,36 @@ void frmService::UpdateItemsList() {
   cKIVService* s = ServiceInfo();
   if (!s) return;
   WriteDebugLine(QStringLiteral("Start frmService:UpdateItemsList"), 10, indent::In);
+  itemsStale_ = false;
   const int remembered = grdItemInfo_->currentGridRow();
-  {
-    ServiceGrid::RepaintSuspension suspended(grdItemInfo_);
-    const itemsgrid::Content content = itemsgrid::rows(*s, cKIVService::kItemSlots);
-    grdItemInfo_->recreateRows(static_cast<int>(content.rows.size()) + 1);
-    int row = 1;
-    for (const auto& cells : content.rows) {
-      for (int c = 0; c < itemsgrid::kColumns; ++c) grdItemInfo_->setCellText(row, c, cells[c]);
-      ++row;
-    }
-    currentItemRow_ = content.currentItemRow;
-    grdItemInfo_->selectGridRow(ServiceGrid::restoredRow(remembered, grdItemInfo_->gridRows()));
+  const itemsgrid::Content content = itemsgrid::rows(*s, cKIVService::kItemSlots);
+  // The rows hold no colours of their own, so rewriting the cells that changed shows exactly what
+  // making all rows again would: a new current item touches the cells that moved, not all 630.
+  // What the grid shows is kept beside it, so that an unchanged cell costs one comparison.
+  const int rows = static_cast<int>(content.rows.size());
+  if (grdItemInfo_->gridRows() != rows + 1 || shownItems_.size() != content.rows.size()) {
+    grdItemInfo_->setGridRows(rows + 1);
+    shownItems_.assign(content.rows.size(), {});
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 0; c < itemsgrid::kColumns; ++c) shownItems_[size_t(r - 1)][size_t(c)] = grdItemInfo_->cellText(r, c);
   }
+  for (int r = 1; r <= rows; ++r) {
+    const auto& cells = content.rows[size_t(r - 1)];
+    auto& shown = shownItems_[size_t(r - 1)];
+    for (int c = 0; c < itemsgrid::kColumns; ++c) {
+      if (shown[size_t(c)] == cells[size_t(c)]) continue;
+      grdItemInfo_->setCellText(r, c, cells[size_t(c)]);
+      shown[size_t(c)] = cells[size_t(c)];
+    }
+  }
+  currentItemRow_ = content.currentItemRow;
+  grdItemInfo_->selectGridRow(ServiceGrid::restoredRow(remembered, grdItemInfo_->gridRows()));
   WriteDebugLine(QStringLiteral("Finish frmService:UpdateItemsList"), 10, indent::Out);
+}
+
+void frmService::itemsListChanged() {
+  itemsStale_ = true;
+  changesPacer_->request();
 }
 
 void frmService::selectCurrentItemRow() {

@@ -2,18 +2,23 @@
 // columns, status texts and colours, the progress colours through a whole update, the selection
 // kept over a refill; the items grid's rows; the grids' mouse, keys and pop-up menus; the layout.
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QMdiArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "ConsoleTestSupport.h"
+#include "common/DebugLog.h"
 #include "common/DialogMetrics.h"
 #include "console/ItemsGridContent.h"
 #include "console/OutputsGridContent.h"
 #include "console/frmService.h"
-#include "playout/PlayoutItem.h"
+#include "platform/FramePacer.h"
 #include "platform/UserInterface.h"
+#include "playout/PlayoutItem.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceOutputs.h"
@@ -27,10 +32,56 @@ using outputsgrid::kStatusColumn;
 
 constexpr qint32 kYellow = 65535, kGreen = 65280, kWhite = 16777215, kNearBlack = 65793;
 
+QString songLine(const QString& title) {
+  return QStringLiteral("SET_CURRENT_ITEM AppVer=\"4.0\" Reference=\"%1\" ItemType=\"7\" ItemTitle=\"%1\"").arg(title);
+}
+
+// How often the items grid was filled while the object lives (its start trace in the debug log).
+class ItemsFills {
+ public:
+  ItemsFills() {
+    setDebugPath(dir_.path() + QLatin1Char('/'));
+    setDebugMode(10);
+  }
+  ~ItemsFills() {
+    setDebugMode(0);
+    setDebugPath(QString());
+  }
+  int count() const {
+    int n = 0;
+    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) {
+      QFile f(QDir(dir_.path()).filePath(name));
+      if (f.open(QIODevice::ReadOnly)) n += int(f.readAll().count("Start frmService:UpdateItemsList"));
+    }
+    return n;
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// The cells (grid row/column) that the grid's model reported as changed, and whether rows were
+// made or dropped.
+struct GridChanges {
+  explicit GridChanges(ServiceGrid* grid) {
+    QAbstractItemModel* m = grid->model();
+    QObject::connect(m, &QAbstractItemModel::dataChanged, &guard, [this](const QModelIndex& a, const QModelIndex& b) {
+      for (int r = a.row(); r <= b.row(); ++r)
+        for (int c = a.column(); c <= b.column(); ++c) cells << QStringLiteral("%1/%2").arg(r + 1).arg(c);
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+      QObject::connect(m, signal, &guard, [this] { rowsChanged = true; });
+    QObject::connect(m, &QAbstractItemModel::modelReset, &guard, [this] { rowsChanged = true; });
+  }
+  QObject guard;
+  QStringList cells;
+  bool rowsChanged = false;
+};
+
 class ServiceGrids : public ConsoleTest {
  protected:
-  frmService* window(const std::vector<SeededOutputs>& outputs) {
-    seedService(1, QStringLiteral("Radio One"), {}, outputs);
+  frmService* window(const std::vector<SeededOutputs>& outputs, const QHash<QString, qint32>& values = {}) {
+    seedService(1, QStringLiteral("Radio One"), values, outputs);
     window_ = new frmService(nullptr, testOptions(&ports_));
     area_.addSubWindow(window_);
     window_->setServiceNumber(1);
@@ -212,6 +263,73 @@ TEST_F(ServiceGrids, ItemsGridReadsInTimeOrderWithTheCurrentItemAtRow51) {
   EXPECT_EQ(row(104), (QStringList{"0", "Show", "--", "n/a", "n/a", " ()"}));
   EXPECT_EQ(row(105), (QStringList{"0", "Social", "--", "", "n/a", "Hello"}));
   EXPECT_EQ(items->currentGridRow(), 7) << "kept by its number";
+}
+
+TEST_F(ServiceGrids, AnItemsRefillTouchesOnlyTheCellsThatChanged) {
+  window({});
+  service().setNextItem(1, song(QStringLiteral("Soon")));
+  window_->UpdateItemsList();
+  ServiceGrid* items = window_->itemsGrid();
+  GridChanges changes(items);
+  window_->UpdateItemsList();
+  EXPECT_TRUE(changes.cells.isEmpty()) << changes.cells.join(' ').toStdString();
+  EXPECT_FALSE(changes.rowsChanged);
+
+  // Next item 3 was empty: its type and title change, its cart stays empty.
+  service().setNextItem(3, song(QStringLiteral("Later")));
+  window_->UpdateItemsList();
+  EXPECT_EQ(changes.cells, (QStringList{"54/3", "54/5"}));
+  EXPECT_FALSE(changes.rowsChanged);
+  EXPECT_EQ(items->cellText(54, 5), QStringLiteral("Later"));
+  EXPECT_EQ(items->gridRows(), 106);
+}
+
+TEST_F(ServiceGrids, ALineReachesTheOutputsBeforeTheItemsGridIsFilledOnce) {
+  window({{HTTP, 1}}, {{QStringLiteral("InstantUpdate"), 1}});
+  ServiceGrid* items = window_->itemsGrid();
+  auto http = classes_.find(QStringLiteral("HTTP1"));
+  QStringList shownAtUpdate;
+  http->onCall = [&](const QString& call) {
+    if (call.startsWith(QLatin1String("Update("))) shownAtUpdate << items->cellText(51, 5);
+  };
+  ItemsFills fills;
+  window_->console().MessageFromController(songLine(QStringLiteral("Night Bus")));
+  EXPECT_EQ(shownAtUpdate, QStringList{QString()}) << "the output sent before the grid was touched";
+  QTRY_COMPARE(items->cellText(51, 5), QStringLiteral("Night Bus"));
+  QTRY_COMPARE(fills.count(), 1);
+
+  // Two lines handled in one go: the grid is filled once, with the later item.
+  window_->console().MessageFromController(songLine(QStringLiteral("Harbour Lights")));
+  window_->console().MessageFromController(songLine(QStringLiteral("Morning Tide")));
+  EXPECT_EQ(shownAtUpdate.size(), 3);
+  QTRY_COMPARE(items->cellText(51, 5), QStringLiteral("Morning Tide"));
+  EXPECT_EQ(items->cellText(50, 5), QStringLiteral("Harbour Lights"));
+  EXPECT_EQ(fills.count(), 2);
+  http->onCall = nullptr;
+}
+
+TEST_F(ServiceGrids, AMinimisedOrHiddenWindowFillsItsItemsGridOnlyWhenShownAgain) {
+  window({});
+  ServiceGrid* items = window_->itemsGrid();
+  // Two frames' worth of event loop: long enough for a refill that was going to run.
+  auto letFramesPass = [] { QTest::qWait(4 * FramePacer::frameMs(nullptr)); };
+  struct Case {
+    const char* title;
+    std::function<void()> hide, show;
+  };
+  const Case cases[] = {
+      {"Night Bus", [&] { window_->showMinimized(); }, [&] { window_->showNormal(); }},
+      {"Harbour Lights", [&] { area_.hide(); }, [&] { area_.show(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    c.hide();
+    window_->console().MessageFromController(songLine(QString::fromLatin1(c.title)));
+    letFramesPass();
+    EXPECT_NE(items->cellText(51, 5), QString::fromLatin1(c.title));
+    c.show();
+    QTRY_COMPARE(items->cellText(51, 5), QString::fromLatin1(c.title));
+  }
 }
 
 TEST_F(ServiceGrids, MouseAndKeysReachTheOutputCommands) {
