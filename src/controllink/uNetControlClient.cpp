@@ -79,6 +79,7 @@ void uNetControlClientPrivate::sendLogon() {
   QString line = QLatin1String(controllink::kLogon);
   if (!clientName.isEmpty()) line += QLatin1Char(' ') + clientName;
   socket->write(controllink::encodeLine(line));
+  socket->flush();
 }
 
 void uNetControlClientPrivate::onReadyRead(QTcpSocket* from) {

@@ -1,5 +1,10 @@
 // The client control against a fake server on loopback that records every line.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "LinkTestSupport.h"
 #include "dablink/DABClient.h"
@@ -470,4 +475,42 @@ TEST_F(ClientFixture, AServerThatSendsWithoutLineEndsIsDisconnected) {
     EXPECT_TRUE(waitFor([&] { return server.clientGone(); }));
     events.clear();
   }
+}
+
+TEST_F(ClientFixture, ATextIsOnTheWireWhenSetDLSReturns) {
+  // A plain socket as the server, read without running the event loop: what the host does after
+  // SetDLS (the service's next outputs) must not hold the text back.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  ASSERT_EQ(client.Connect(kLocal, ntohs(address.sin_port)), DABRSuccess);
+  int peer = -1;
+  QByteArray received;
+  // Reads what has arrived within `ms`, without the event loop.
+  auto readFor = [&](int ms) {
+    pollfd p{peer, POLLIN, 0};
+    char chunk[256];
+    while (::poll(&p, 1, ms) == 1) {
+      const ssize_t n = ::recv(peer, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      received.append(chunk, n);
+      if (received.endsWith('\r')) break;
+    }
+  };
+  ASSERT_TRUE(waitFor([&] {
+    if (peer < 0) peer = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (peer >= 0) readFor(0);
+    return received == "RS_DLS_CLIENT\r";
+  })) << "the greeting (the socket is connected once it was sent)";
+  received.clear();
+  client.SetDLS(QStringLiteral("Night Bus"));
+  readFor(5000);
+  EXPECT_EQ(received, QByteArray("SET_DLS Night Bus\r"));
+  ::close(peer);
+  ::close(listener);
 }
