@@ -1,6 +1,11 @@
 #include "playout/CartStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -107,6 +112,34 @@ void fromSql(Kind k, void* p, const QVariant& v) {
   }
 }
 
+// Every column of a cart row, in the order of columns(), then Pictures and AudioFormat. Once the
+// store is open the table has all of them, so a row is read by position.
+QString selectList() {
+  QStringList names;
+  for (const Column& c : columns()) names << c.name;
+  names << QStringLiteral("Pictures") << QStringLiteral("AudioFormat");
+  return names.join(QStringLiteral(", "));
+}
+
+// The cart of the query's current row (selected with selectList()).
+PlayoutCartPtr cartFromRow(const QSqlQuery& q) {
+  auto cart = PlayoutCart::create();
+  const auto& fields = playoutfields::cartFields();
+  const std::vector<Column>& cols = columns();
+  for (size_t i = 0; i < cols.size(); ++i)
+    fromSql(cols[i].kind, fields[static_cast<size_t>(cols[i].field)].at(*cart, cols[i].position), q.value(int(i)));
+  const QVariant pictures = q.value(int(cols.size()));
+  if (!pictures.isNull()) {
+    for (const QString& p : pictures.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const QString path = p.trimmed();
+      if (!path.isEmpty()) cart->pictureFileNames << nativePath(path);
+    }
+  }
+  const QVariant format = q.value(int(cols.size()) + 1);
+  if (!format.isNull()) cart->audioFormat = PlayoutAudioFormat{format.toString()};
+  return cart;
+}
+
 }  // namespace
 
 struct CartStore::Impl {
@@ -116,10 +149,45 @@ struct CartStore::Impl {
   bool open = false;
   AudioSettingsInterface* audioSettings = nullptr;
   CartLibrary library;
+  // The service window looks up the cart of every item it receives, mostly a few carts again and
+  // again: the look-ups by cart number and by library reference are prepared once per opened
+  // database, and the rows they found (or found missing) are kept while the file is unchanged.
+  std::unique_ptr<QSqlQuery> byNumber, byReference;
+  QHash<QString, PlayoutCartPtr> numberRows, referenceRows;  // none: no such cart
+  qint64 rowsCounter = -1;
+  int header = -1;  // the database file, read for its change counter only
 
   explicit Impl(const CartStore* store) : library(store) {}
+  ~Impl() { closeHeader(); }
   QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
+  void forgetRows() {
+    numberRows.clear();
+    referenceRows.clear();
+    rowsCounter = -1;
+  }
+  void closeHeader() {
+    if (header >= 0) ::close(header);
+    header = -1;
+  }
+  // The file change counter of the database header (bytes 24 to 27), which SQLite raises at every
+  // commit of any connection in rollback-journal mode; -1 when the header cannot be read or the
+  // file is in WAL mode (bytes 18 and 19 not 1), whose commits leave it alone. Reading it takes
+  // no lock: a look-up keeps its row only when the counter read before and after it agree.
+  qint64 changeCounter() {
+    if (header < 0) header = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    unsigned char h[28];
+    if (header < 0 || ::pread(header, h, sizeof h, 0) != ssize_t(sizeof h) || h[18] != 1 || h[19] != 1) return -1;
+    return (qint64(h[24]) << 24) | (qint64(h[25]) << 16) | (qint64(h[26]) << 8) | qint64(h[27]);
+  }
 };
+
+namespace {
+// Kept rows at most, per kind of look-up (a station's playout touches a few thousand carts a month).
+constexpr qsizetype kMaxKeptRows = 4096;
+// Callers may change the cart they get: each gets a copy of the kept one.
+PlayoutCartPtr copyOf(const PlayoutCartPtr& cart) { return cart ? std::make_shared<PlayoutCart>(*cart) : nullptr; }
+}  // namespace
+
 
 QString CartStore::defaultPath() {
   PlayoutGeneralInterface fallback;
@@ -151,6 +219,10 @@ bool CartStore::reopen(const QString& databasePath) {
 }
 
 void CartStore::closeDatabase() {
+  d->byNumber.reset();
+  d->byReference.reset();
+  d->forgetRows();
+  d->closeHeader();
   {
     QSqlDatabase db = d->db();
     if (db.isValid()) db.close();
@@ -221,20 +293,46 @@ PlayoutCartPtr CartStore::lookup(const QString& key, int options, int* status) c
     report(kStoreClosed);
     return nullptr;
   }
-  QSqlQuery q(d->db());
-  q.prepare(QStringLiteral("SELECT * FROM Carts WHERE %1 = ? ORDER BY Number LIMIT 1").arg(column));
-  q.addBindValue(key);
+  const qint64 before = d->changeCounter();
+  if (before < 0 || before != d->rowsCounter) {
+    d->forgetRows();
+    d->rowsCounter = before;
+  }
+  QHash<QString, PlayoutCartPtr>& kept = options == kByCartNumber ? d->numberRows : d->referenceRows;
+  if (before >= 0) {
+    if (const auto found = kept.constFind(key); found != kept.constEnd()) {
+      report(found.value() ? kFound : kNotFound);
+      return copyOf(found.value());
+    }
+  }
+  std::unique_ptr<QSqlQuery>& prepared = options == kByCartNumber ? d->byNumber : d->byReference;
+  if (!prepared) {
+    prepared = std::make_unique<QSqlQuery>(d->db());
+    prepared->setForwardOnly(true);
+    if (!prepared->prepare(
+            QStringLiteral("SELECT %1 FROM Carts WHERE %2 = ? ORDER BY Number LIMIT 1").arg(selectList(), column))) {
+      d->error = prepared->lastError().text();
+      prepared.reset();
+      report(kQueryFailed);
+      return nullptr;
+    }
+  }
+  QSqlQuery& q = *prepared;
+  q.bindValue(0, key);
   if (!q.exec()) {
     d->error = q.lastError().text();
+    q.finish();
     report(kQueryFailed);
     return nullptr;
   }
-  if (!q.next()) {
-    report(kNotFound);
-    return nullptr;
+  PlayoutCartPtr cart = q.next() ? cartFromRow(q) : nullptr;
+  q.finish();  // no read left open between look-ups: the next writer need not wait for it
+  report(cart ? kFound : kNotFound);
+  if (before >= 0 && d->changeCounter() == before) {
+    if (kept.size() >= kMaxKeptRows) kept.clear();
+    kept.insert(key, cart);
   }
-  report(kFound);
-  return cartFromRecord(q.record());
+  return copyOf(cart);
 }
 
 std::vector<PlayoutCartPtr> CartStore::search(const QString& text, int limit, bool withoutAudio, bool* more) const {
@@ -253,8 +351,8 @@ std::vector<PlayoutCartPtr> CartStore::search(const QString& text, int limit, bo
   for (const char* column : kSearched) tests << QString::fromLatin1(column) + QStringLiteral(" LIKE ? ESCAPE '\\'");
   QSqlQuery q(d->db());
   const QString audio = withoutAudio ? QString() : QStringLiteral(" AND COALESCE(TotalLength, -1) >= 0");
-  q.prepare(QStringLiteral("SELECT * FROM Carts WHERE (%1)%2 ORDER BY Number COLLATE NOCASE, Number LIMIT ?")
-                .arg(tests.join(QStringLiteral(" OR ")), audio));
+  q.prepare(QStringLiteral("SELECT %1 FROM Carts WHERE (%2)%3 ORDER BY Number COLLATE NOCASE, Number LIMIT ?")
+                .arg(selectList(), tests.join(QStringLiteral(" OR ")), audio));
   for (size_t i = 0; i < std::size(kSearched); ++i) q.addBindValue(pattern);
   q.addBindValue(limit + 1);  // one more tells whether the list was cut
   if (!q.exec()) {
@@ -266,7 +364,7 @@ std::vector<PlayoutCartPtr> CartStore::search(const QString& text, int limit, bo
       if (more) *more = true;
       break;
     }
-    carts.push_back(cartFromRecord(q.record()));
+    carts.push_back(cartFromRow(q));
   }
   return carts;
 }
@@ -279,26 +377,6 @@ qint32 CartStore::categoryNumber(const QString& categoryName) const {
   q.addBindValue(categoryName);
   if (!q.exec() || !q.next() || q.isNull(0)) return 0;
   return q.value(0).toInt();
-}
-
-PlayoutCartPtr CartStore::cartFromRecord(const QSqlRecord& rec) {
-  auto cart = PlayoutCart::create();
-  const auto& fields = playoutfields::cartFields();
-  for (const Column& c : columns()) {
-    const int i = rec.indexOf(c.name);
-    if (i < 0) continue;  // a database seeded with fewer columns: the rest keep their defaults
-    fromSql(c.kind, fields[static_cast<size_t>(c.field)].at(*cart, c.position), rec.value(i));
-  }
-  const int pictures = rec.indexOf(QStringLiteral("Pictures"));
-  if (pictures >= 0 && !rec.isNull(pictures)) {
-    for (const QString& p : rec.value(pictures).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-      const QString path = p.trimmed();
-      if (!path.isEmpty()) cart->pictureFileNames << nativePath(path);
-    }
-  }
-  const int format = rec.indexOf(QStringLiteral("AudioFormat"));
-  if (format >= 0 && !rec.isNull(format)) cart->audioFormat = PlayoutAudioFormat{rec.value(format).toString()};
-  return cart;
 }
 
 bool CartStore::store(const PlayoutCart& cart) {
@@ -321,6 +399,7 @@ bool CartStore::store(const PlayoutCart& cart) {
   q.addBindValue(cart.pictureFileNames.isEmpty() ? QVariant()
                                                  : QVariant(cart.pictureFileNames.join(QLatin1Char('\n'))));
   q.addBindValue(cart.audioFormat ? QVariant(cart.audioFormat->description) : QVariant());
+  d->forgetRows();
   if (!q.exec()) {
     d->error = q.lastError().text();
     return false;
@@ -333,6 +412,7 @@ bool CartStore::remove(const QString& cartNumber) {
   QSqlQuery q(d->db());
   q.prepare(QStringLiteral("DELETE FROM Carts WHERE Number = ?"));
   q.addBindValue(cartNumber);
+  d->forgetRows();
   return q.exec();
 }
 

@@ -11,8 +11,6 @@ class QWidget;
 #include "playout/CartLibrary.h"
 #include "playout/PlayoutCart.h"
 
-class QSqlRecord;
-
 namespace kestrune {
 
 class AudioSettingsInterface;
@@ -95,7 +93,6 @@ class CartStore {
   static void setCurrent(CartStore* store);  // not owned
 
  private:
-  static PlayoutCartPtr cartFromRecord(const QSqlRecord& record);
   void openAt(const QString& databasePath);
   void closeDatabase();
   struct Impl;

@@ -75,6 +75,38 @@ TEST(CartStore, StoresAndLooksUpByNumberAndLibraryReference) {
   EXPECT_EQ(store.count(), 0);
 }
 
+TEST(CartStore, LookUpsFollowTheDatabaseWhileAnotherConnectionWritesAndAfterAReopen) {
+  // The look-ups are prepared once and the rows found kept: they must neither hold the database
+  // against another writer (a user seeding carts by hand) nor miss what it wrote, nor outlive a
+  // reopen, nor pass on a change that a caller made to the cart it got.
+  test::ScopedMachineRoot root;
+  CartStore store;
+  CartStore other(store.path());
+  ASSERT_TRUE(other.store(sampleCart()));
+  PlayoutCartPtr got = store.lookup(QStringLiteral("S1234"), CartStore::kByCartNumber);
+  ASSERT_TRUE(got);
+  got->itemTitle = QStringLiteral("Changed by the caller");
+  EXPECT_EQ(store.lookup(QStringLiteral("S1234"), CartStore::kByCartNumber)->itemTitle, QStringLiteral("Night Bus Home"));
+  EXPECT_TRUE(store.lookup(QStringLiteral("HD-77"), CartStore::kByLibraryReference));
+  EXPECT_FALSE(store.lookup(QStringLiteral("S2"), CartStore::kByCartNumber));
+  PlayoutCart second = sampleCart();
+  second.number = QStringLiteral("S2");
+  second.libraryReference = QStringLiteral("HD-2");
+  ASSERT_TRUE(other.store(second)) << other.lastError().toStdString();
+  EXPECT_TRUE(other.remove(QStringLiteral("S1234"))) << other.lastError().toStdString();
+  int status = -9;
+  EXPECT_FALSE(store.lookup(QStringLiteral("S1234"), CartStore::kByCartNumber, &status));
+  EXPECT_EQ(status, CartStore::kNotFound);
+  ASSERT_TRUE(store.lookup(QStringLiteral("HD-2"), CartStore::kByLibraryReference));
+  ASSERT_TRUE(store.lookup(QStringLiteral("S2"), CartStore::kByCartNumber)) << "found missing before, written since";
+
+  ASSERT_TRUE(store.reopen(joinPath(root.path(), QStringLiteral("moved.sqlite"))));
+  EXPECT_FALSE(store.lookup(QStringLiteral("S2"), CartStore::kByCartNumber, &status));
+  EXPECT_EQ(status, CartStore::kNotFound) << "the new database is empty";
+  ASSERT_TRUE(store.store(sampleCart()));
+  EXPECT_EQ(store.lookup(QStringLiteral("S1234"), CartStore::kByCartNumber)->itemTitle, QStringLiteral("Night Bus Home"));
+}
+
 TEST(CartStore, ReadsADatabaseSeededWithFewerColumns) {
   test::ScopedMachineRoot root;
   const QString path = joinPath(root.path(), QStringLiteral("seed.sqlite"));
