@@ -1,8 +1,10 @@
-// The DAB output's part of the road of one item, on loopback, beside a bare socket round trip
-// measured in the same run:
-//  - ControllerLineToSetDls: from a SET_CURRENT_ITEM line arriving from the controller (the
-//    control server's MessageFromController) to the SET_DLS line arriving at the DAB text server
-//    (the server control's SetDLS event). In between runs what a service window does for a
+// The DAB output's part of the road of one item, on loopback, through a STAND-IN window, beside a
+// bare socket round trip measured in the same run. The whole road through the real program and
+// its real service window is bench/road (road_bench); this one only isolates the output, the
+// service's update engine and the links from everything the window does.
+//  - StandInWindow_ControllerLineToSetDls: from a SET_CURRENT_ITEM line arriving from the
+//    controller (the control server's MessageFromController) to the SET_DLS line arriving at the
+//    DAB text server (the server control's SetDLS event). In between runs what a service window does for a
 //    service with InstantUpdate set: the item is built from its text form, made current and the
 //    outputs updated at once in mode 1. The window here is a stand-in of a few lines; the DAB
 //    output, the service's update engine, the renderer, the daily log and both links are real.
@@ -10,7 +12,7 @@
 // Both report the median and the 99th percentile in microseconds (counters median_us, p99_us).
 //
 //   build/bench/broadcast/broadcast_bench
-// Aim: p99 of ControllerLineToSetDls under 1 ms.
+// Aim: p99 of StandInWindow_ControllerLineToSetDls under 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -62,7 +64,7 @@ QString itemLine(int n) {
   return QStringLiteral("SET_CURRENT_ITEM ") + item->toText();
 }
 
-void BM_ControllerLineToSetDls(benchmark::State& state) {
+void BM_StandInWindow_ControllerLineToSetDls(benchmark::State& state) {
   QTemporaryDir logs;
   Muxgate dabServer;
   dabServer.setListenPort(0);
@@ -146,7 +148,7 @@ void BM_BareRoundTrip(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ControllerLineToSetDls)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StandInWindow_ControllerLineToSetDls)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareRoundTrip)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
