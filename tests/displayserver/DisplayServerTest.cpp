@@ -7,6 +7,7 @@
 
 #include "DisplayServerFixture.h"
 #include "displayserver/DisplayGeometry.h"
+#include "platform/Clock.h"
 #include "platform/EventWait.h"
 
 namespace kestrune::displayserver {
@@ -37,7 +38,7 @@ TEST_F(DisplayServerTest, LoadsTheServicesOfServicesIniAndListens) {
   auto c = client();
   ASSERT_TRUE(c->logOn(QStringLiteral("Two"), QStringLiteral("p2")));
   EXPECT_EQ(c->exchange({QStringLiteral("SET_DLS Now playing")}, 1), QStringList{QStringLiteral("OK")});
-  waitUntil([&] { return display->service(2).text == QStringLiteral("Now playing"); }, 2000);
+  waitUntil([&] { return display->service(2).text == QStringLiteral("Now playing"); }, test::kPatienceMs);
   EXPECT_EQ(display->service(2).text, QStringLiteral("Now playing"));
 }
 
@@ -62,7 +63,7 @@ TEST_F(DisplayServerTest, ANewTextEntersFromTheRightWithoutLineBreaks) {
   auto client1 = client();
   ASSERT_TRUE(client1->logOn(QStringLiteral("One"), QStringLiteral("p1")));
   client1->exchange({QStringLiteral("SET_DLS Top\nBottom")}, 1);
-  waitUntil([&] { return display->service(1).text == QStringLiteral("TopBottom"); }, 2000);
+  waitUntil([&] { return display->service(1).text == QStringLiteral("TopBottom"); }, test::kPatienceMs);
   EXPECT_EQ(display->service(1).text, QStringLiteral("TopBottom"));
   // A name that is not in the list changes nothing.
   const int serial = display->frame().serial;
@@ -84,7 +85,7 @@ TEST_F(DisplayServerTest, ANewTextIsAnsweredBeforeTheDisplayIsDrawn) {
     seenAtFirstFrame = c->arrivedNow();
   });
   c->send({QStringLiteral("SET_DLS Breaking news")});
-  ASSERT_TRUE(waitUntil([&] { return seen; }, 3000) == WaitResult::Done);
+  ASSERT_TRUE(waitUntil([&] { return seen; }, test::kPatienceMs) == WaitResult::Done);
   EXPECT_EQ(seenAtFirstFrame, QStringList{QStringLiteral("OK")});
   EXPECT_EQ(c->replies(1), QStringList{QStringLiteral("OK")});
 }
@@ -218,7 +219,7 @@ TEST_F(DisplayServerTest, TheCaptionFollowsLogonAndLogoff) {
   QSignalSpy logins(&display->server(), &Muxgate::ClientLogin);
   auto c = client();
   ASSERT_TRUE(c->logOn(QStringLiteral("Three"), QStringLiteral("p3")));
-  waitUntil([&] { return logins.size() > 0; }, 2000);
+  waitUntil([&] { return logins.size() > 0; }, test::kPatienceMs);
   ASSERT_EQ(logins.size(), 1);
   const QString host = logins[0][3].toString();
   const QString expected = QStringLiteral("Kestrune Ltd. Muxgate - ") + host + QStringLiteral("(127.0.0.1) connected");
@@ -234,7 +235,7 @@ TEST_F(DisplayServerTest, TheCaptionFollowsLogonAndLogoff) {
 
   QSignalSpy ended(&display->server(), &Muxgate::ClientTerminate);
   EXPECT_EQ(c->exchange({QStringLiteral("CLOSE_DLS")}, 1), QStringList{QStringLiteral("OK")});
-  waitUntil([&] { return ended.size() > 0; }, 2000);
+  waitUntil([&] { return ended.size() > 0; }, test::kPatienceMs);
   EXPECT_EQ(display->service(3).caption, QStringLiteral("Kestrune Ltd. Muxgate"));
   EXPECT_EQ(display->caption(), QStringLiteral("Kestrune Ltd. Muxgate"));
 }
@@ -244,14 +245,14 @@ TEST_F(DisplayServerTest, ARefusedLogonLeavesTheCaptionOfALoggedOnClient) {
   QSignalSpy logins(&display->server(), &Muxgate::ClientLogin);
   auto first = client();
   ASSERT_TRUE(first->logOn(QStringLiteral("One"), QStringLiteral("p1")));
-  waitUntil([&] { return logins.size() == 1; }, 2000);
+  waitUntil([&] { return logins.size() == 1; }, test::kPatienceMs);
   const QString connected = display->service(1).caption;
   ASSERT_TRUE(connected.endsWith(QStringLiteral("(127.0.0.1) connected")));
 
   // A second client for the same service is refused; the first one is still connected.
   auto second = client();
   EXPECT_FALSE(second->logOn(QStringLiteral("One"), QStringLiteral("p1")));
-  waitUntil([&] { return logins.size() == 2; }, 2000);
+  waitUntil([&] { return logins.size() == 2; }, test::kPatienceMs);
   ASSERT_EQ(logins.size(), 2);
   EXPECT_FALSE(logins[1][1].toBool());
   EXPECT_EQ(display->service(1).caption, connected);
@@ -261,7 +262,7 @@ TEST_F(DisplayServerTest, ARefusedLogonLeavesTheCaptionOfALoggedOnClient) {
   // A refused logon to a service without a client resets its caption, as before.
   auto third = client();
   EXPECT_FALSE(third->logOn(QStringLiteral("Two"), QStringLiteral("wrong")));
-  waitUntil([&] { return logins.size() == 3; }, 2000);
+  waitUntil([&] { return logins.size() == 3; }, test::kPatienceMs);
   EXPECT_EQ(display->service(2).caption, QStringLiteral("Kestrune Ltd. Muxgate"));
   EXPECT_EQ(display->caption(), QStringLiteral("Kestrune Ltd. Muxgate"));
   EXPECT_EQ(display->service(1).caption, connected);
@@ -269,18 +270,20 @@ TEST_F(DisplayServerTest, ARefusedLogonLeavesTheCaptionOfALoggedOnClient) {
 
 TEST_F(DisplayServerTest, TheDefaultTextReturnsAfterMsgTimeOut) {
   startThree();
-  // Twenty "seconds" of 25 ms each: the fallback comes after about half a second.
+  // Twenty "seconds" of 25 ms each, counted on the test clock.
+  test::ScopedFixedClock clock;
   display->server().setTimeUnitMs(25);
   auto c = client();
   ASSERT_TRUE(c->logOn(QStringLiteral("One"), QStringLiteral("p1")));
-  const qint64 sent = QDateTime::currentMSecsSinceEpoch();
   EXPECT_EQ(c->exchange({QStringLiteral("SET_DLS On air")}, 1), QStringList{QStringLiteral("OK")});
-  waitUntil([&] { return display->service(1).text == QStringLiteral("On air"); }, 2000);
+  waitUntil([&] { return display->service(1).text == QStringLiteral("On air"); }, test::kPatienceMs);
   ASSERT_EQ(display->service(1).text, QStringLiteral("On air"));
-  waitUntil([&] { return display->service(1).text != QStringLiteral("On air"); }, 5000);
-  const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - sent;
-  EXPECT_EQ(display->service(1).text, QStringLiteral("First default"));
-  EXPECT_GE(elapsed, 20 * 25);
+  Clock::advance(20 * 25);
+  pumpEvents(100);
+  EXPECT_EQ(display->service(1).text, QStringLiteral("On air")) << "not before the time-out has passed";
+  Clock::advance(25);
+  EXPECT_TRUE(test::eventually("the default text after the time-out",
+                               [&] { return display->service(1).text == QStringLiteral("First default"); }));
   EXPECT_EQ(display->service(1).position, kFullTextArea.width() - kScrollStep);
 }
 

@@ -12,6 +12,7 @@
 
 #include "RawDabClient.h"
 #include "platform/EventWait.h"
+#include "support/TestSupport.h"
 
 namespace kestrune::displayserver {
 namespace {
@@ -64,7 +65,7 @@ class MuxgateProgram : public ::testing::Test {
       QDir(root.filePath(QStringLiteral("DebugFiles"))).removeRecursively();
       errors.clear();
       program.start(QStringLiteral(MUXGATE_PROGRAM), {QStringLiteral("/DEBUG=NORMAL")});
-      if (!program.waitForStarted(5000)) return false;
+      if (!program.waitForStarted(test::kPatienceMs)) return false;
       const QString listening = QStringLiteral("listening on port %1 ").arg(port);
       waitUntil(
           [&] {
@@ -112,7 +113,7 @@ TEST_F(MuxgateProgram, ServesTheLinkAndClosesOnSigtermWritingItsWindowState) {
   EXPECT_EQ(client->exchange({QStringLiteral("SET_DLS Still here")}, 1), QStringList{QStringLiteral("OK")});
 
   ::kill(pid_t(program.processId()), SIGTERM);
-  ASSERT_TRUE(program.waitForFinished(10000));
+  ASSERT_TRUE(program.waitForFinished(test::kPatienceMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_TRUE(client->waitClosed());
@@ -132,7 +133,7 @@ TEST_F(MuxgateProgram, SigintClosesItToo) {
   ASSERT_TRUE(client && client->connected());
   EXPECT_TRUE(client->logOn(QStringLiteral("Kestrune Gold"), QStringLiteral("gold")));
   ::kill(pid_t(program.processId()), SIGINT);
-  ASSERT_TRUE(program.waitForFinished(10000));
+  ASSERT_TRUE(program.waitForFinished(test::kPatienceMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
 }
@@ -140,12 +141,14 @@ TEST_F(MuxgateProgram, SigintClosesItToo) {
 TEST_F(MuxgateProgram, SigtermDuringTheFirstRunPromptClosesWithoutAsking) {
   QFile::remove(root.filePath(QStringLiteral("Muxgate/services.ini")));
   program.start(QStringLiteral(MUXGATE_PROGRAM), {});
-  ASSERT_TRUE(program.waitForStarted(5000));
-  // The port prompt is up (on the offscreen platform nobody can answer it).
-  pumpEvents(1500);
+  ASSERT_TRUE(program.waitForStarted(test::kPatienceMs));
+  // The port prompt comes up (on the offscreen platform nobody can answer it) once the program
+  // takes the shutdown signals.
+  ASSERT_TRUE(test::eventually("the program to catch SIGTERM",
+                               [&] { return test::catchesSignal(program.processId(), SIGTERM); }));
   ASSERT_EQ(program.state(), QProcess::Running);
   ::kill(pid_t(program.processId()), SIGTERM);
-  ASSERT_TRUE(program.waitForFinished(10000));
+  ASSERT_TRUE(program.waitForFinished(test::kPatienceMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("Muxgate/services.ini"))));
@@ -159,7 +162,7 @@ TEST_F(MuxgateProgram, ARefusedStartEndsWithOneAlsoWhenSigtermClosesItsReport) {
   ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
   writeServices(taken.serverPort());
   program.start(QStringLiteral(MUXGATE_PROGRAM), {});
-  ASSERT_TRUE(program.waitForStarted(5000));
+  ASSERT_TRUE(program.waitForStarted(test::kPatienceMs));
   // The report reaches standard error while its box waits for someone to close it.
   const QString report = QStringLiteral("There was a problem listening for DAB link clients on TCP port %1 and the "
                                         "error's description was reported as")
@@ -168,7 +171,7 @@ TEST_F(MuxgateProgram, ARefusedStartEndsWithOneAlsoWhenSigtermClosesItsReport) {
   EXPECT_TRUE(errors.contains(report)) << errors.toStdString();
   ASSERT_EQ(program.state(), QProcess::Running) << "the report box is up";
   ::kill(pid_t(program.processId()), SIGTERM);
-  ASSERT_TRUE(program.waitForFinished(10000));
+  ASSERT_TRUE(program.waitForFinished(test::kPatienceMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 1);
 }

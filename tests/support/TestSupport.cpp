@@ -57,6 +57,14 @@ bool readByPeer(const QAbstractSocket& sender, const QAbstractSocket& receiver) 
          ::ioctl(int(receiver.socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
 }
 
+bool catchesSignal(qint64 pid, int signal) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
 ScopedFixedClock::ScopedFixedClock(const QDateTime& at) { Clock::setFixed(at); }
 
 ScopedFixedClock::~ScopedFixedClock() { Clock::release(); }

@@ -81,6 +81,9 @@ class ClosedPort {
 // this before it checks that a reply changed nothing.
 bool readByPeer(const QAbstractSocket& sender, const QAbstractSocket& receiver);
 
+// True once process `pid` catches `signal` (has installed its handler for it).
+bool catchesSignal(qint64 pid, int signal);
+
 // The permission bits of a file or folder (0700, 0644...), -1 when it does not exist.
 int fileMode(const QString& path);
 

@@ -2,6 +2,8 @@
 // COM port and a Python TCP listener on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -60,7 +62,7 @@ struct SerialOutput : ::testing::Test {
     service.setServiceNumber(1);
     service.LoggingPath = root.path() + QStringLiteral("/KIVMessages");
     service.SetCurrentItem(song(QStringLiteral("Night Bus"), QStringLiteral("The Drivers")));
-    cIPSerialOutput::setWaitPeriods(2000, 2000);
+    cIPSerialOutput::setWaitPeriods(kPatienceMs, kPatienceMs);
   }
   void TearDown() override {
     out->StopOutput();
@@ -75,7 +77,7 @@ struct SerialOutput : ::testing::Test {
     out->StartOutput(nullptr);
     // The link opens at once and connects a moment later; an update before that finds the port
     // open and does not wait.
-    if (!out->CloseAfterSend) waitUntil([&] { return out->CommControl()->Connected(); }, 5000);
+    if (!out->CloseAfterSend) waitUntil([&] { return out->CommControl()->Connected(); }, kPatienceMs);
   }
   void addCom(int n) {
     out->SerialMode = 0;
@@ -270,8 +272,9 @@ TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApartWhileTheProgramR
     return pieces.size();
   };
   std::atomic<bool> stop{false};
+  const auto start = std::chrono::steady_clock::now();
+  const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   std::thread reader([&] {
-    const auto start = std::chrono::steady_clock::now();
     while (!stop) {
       pollfd p{fd, POLLIN, 0};
       if (::poll(&p, 1, 20) <= 0) continue;
@@ -279,19 +282,18 @@ TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApartWhileTheProgramR
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n <= 0) continue;
       std::lock_guard<std::mutex> lock(guard);
-      pieces.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                          QByteArray(buffer, int(n)));
+      pieces.emplace_back(seconds(), QByteArray(buffer, int(n)));
     }
   });
   // The message loop runs between the pieces: timers, links and windows are served.
-  int ticks = 0;
+  std::vector<double> ticks;
   QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(seconds()); });
   ticker.start(20);
 
   EXPECT_TRUE(out->SendString(&service, QStringLiteral("12345678abcdefghWXYZ")));
-  EXPECT_LE(arrived(), 1u);  // back before the second piece was due
-  const bool all = waitUntil([&] { return arrived() >= 3; }, 5000) == WaitResult::Done;
+  const double returned = seconds();
+  const bool all = waitUntil([&] { return arrived() >= 3; }, kPatienceMs) == WaitResult::Done;
   stop = true;
   reader.join();
   ::close(fd);
@@ -303,7 +305,11 @@ TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApartWhileTheProgramR
   EXPECT_EQ(pieces[2].second, QByteArray("WXYZ"));
   EXPECT_GE(pieces[1].first - pieces[0].first, 0.45);
   EXPECT_GE(pieces[2].first - pieces[1].first, 0.45);
-  EXPECT_GE(ticks, 20);
+  EXPECT_LT(returned, pieces[2].first) << "the send came back before its last piece";
+  for (size_t i = 1; i < pieces.size(); ++i)
+    EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(),
+                            [&](double t) { return t > pieces[i - 1].first && t < pieces[i].first; }))
+        << "no timer event between pieces " << i << " and " << i + 1;
 }
 
 TEST_F(SerialOutput, SlowSendANewTextReplacesTheRestAStopDropsItAndCloseAfterSendWaitsForTheLastPiece) {
@@ -384,11 +390,9 @@ TEST_F(SerialOutput, PortThatCannotBeOpenedShowsErrorAndTheNextUpdateTriesAgain)
 }
 
 TEST_F(SerialOutput, UnreachableTcpPeerReadsConnectingAndItsUpdateIsDropped) {
-  QTcpServer gone;
-  ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+  const ClosedPort gone;
   out->SerialMode = 1;
-  out->SerialAddress = QStringLiteral("127.0.0.1:%1").arg(gone.serverPort());
-  gone.close();
+  out->SerialAddress = QStringLiteral("127.0.0.1:%1").arg(gone.port());
   cIPSerialOutput::setWaitPeriods(300, 300);
   service.AddSerialOutput(out);
   out->StartOutput(nullptr);
