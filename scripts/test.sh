@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (headless).
+# Builds everything and runs every test (headless); where clang is installed, also builds the
+# fuzz targets and runs each for a few seconds (scripts/fuzz.sh runs them for longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 BUILD_DIR=${KESTRUNE_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
-cd "$BUILD_DIR"
-ctest --output-on-failure -j "${KESTRUNE_JOBS:-$(nproc)}" --timeout 300
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "${KESTRUNE_JOBS:-$(nproc)}" --timeout 300)
+if command -v clang++ >/dev/null; then
+  bash scripts/fuzz.sh "${KESTRUNE_FUZZ_SECONDS:-5}"
+else
+  echo "test: no clang++, the fuzz targets are not built"
+fi
