@@ -81,6 +81,7 @@ class cHttpRequest : public QObject {
   void setHiddenTexts(const QStringList& texts) { hidden_ = texts; }
   // A request that makes no progress for this long fails with a time-out (0: never).
   void setTransferTimeout(int milliseconds) { transferTimeoutMs_ = milliseconds; }
+  int transferTimeout() const { return transferTimeoutMs_; }
   static constexpr int kDefaultTransferTimeoutMs = 60000;
   // The bounds of an answer: the bytes of its body, and the time from the end of the request to
   // the end of the answer.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QSslConfiguration>
+#include <QTcpServer>
 
 #include "WebOutputTestSupport.h"
 #include "WebTestPeers.h"
@@ -478,6 +479,24 @@ TEST(HTTPRequest, SlowAnswerIsGivenUpPastItsTimeBound) {
   ASSERT_FALSE(request.Send());
   ASSERT_EQ(waitUntil([&] { return !error.isEmpty(); }, 10000), WaitResult::Done);
   EXPECT_EQ(error, QStringLiteral("80072EE2:The server's answer took longer than 0.3 s and was given up"));
+  EXPECT_FALSE(request.InProgress());
+}
+
+TEST(HTTPRequest, ServerThatTakesTheRequestAndNeverAnswersTimesOut) {
+  // It accepts and then neither reads nor writes: once the request is out nothing moves.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  cHttpRequest request;
+  EXPECT_EQ(request.transferTimeout(), 60000);  // what every output's request waits, a minute
+  request.setTransferTimeout(300);              // the answer's own bound stays at a minute
+  QString error;
+  QObject::connect(&request, &cHttpRequest::OnError, [&](qint32 number, const QString& description) {
+    error = httpErrorNumberText(number) + QLatin1Char(':') + description;
+  });
+  ASSERT_FALSE(request.Open(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())));
+  ASSERT_FALSE(request.Send());
+  ASSERT_EQ(waitUntil([&] { return !error.isEmpty(); }, 20000), WaitResult::Done) << "no time-out within 20 s";
+  EXPECT_EQ(error, QStringLiteral("80072EE2:The operation timed out"));
   EXPECT_FALSE(request.InProgress());
 }
 
