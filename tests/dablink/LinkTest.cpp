@@ -51,6 +51,8 @@ struct LinkFixture : ::testing::Test {
 TEST_F(LinkFixture, LogsOnSetsClearsAndCloses) {
   logOn(QStringLiteral("s3cret-pw"));
   ASSERT_TRUE(serverEvents.waitFor(QStringLiteral("ClientLogin(Radio One|1|127.0.0.1)")));
+  // The server's event comes before its answer reaches the client.
+  ASSERT_TRUE(clientEvents.waitFor(QStringLiteral("LoginSuccess")));
   EXPECT_EQ(client.State(), DABLoggedOn);
   EXPECT_FALSE(serverEvents.sourceNames.value(0).isEmpty());
   clientEvents.clear();
