@@ -11,6 +11,7 @@
 #include "common/DebugLog.h"
 #include "platform/EventWait.h"
 #include "platform/UserInterface.h"
+#include "support/Patience.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -46,14 +47,16 @@ TEST_F(Faults, WorkAskedForDuringAnUpdateRunsAfterItWithTheStrongestMode) {
   http->onCall = [&](const QString& call) {
     if (asked || call != QLatin1String("Update(1)")) return;
     asked = true;
+    bool arrived = false;
     QTimer::singleShot(0, [&] {
       service->UpdateOutputs(updatemode::Periodic);
       service->CurrentItemNearEnd();
       service->UpdateOutputs(updatemode::Forced);
       service->UpdateOutputs(updatemode::NewInformation);
       service->CurrentItemNearEnd();
+      arrived = true;
     });
-    pumpEvents(20);
+    EXPECT_TRUE(test::eventually("the lines to arrive during the wait", [&] { return arrived; }));
     journal.append(QStringLiteral("http.waited"));
   };
   service->UpdateOutputs(updatemode::NewInformation);

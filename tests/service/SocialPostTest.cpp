@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
 #include "service/PostingPrograms.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -50,7 +51,7 @@ struct Social : ::testing::Test {
     installStub(bulletinFolder, "KestruneBulletin");
   }
   // The recorded call of the stub in `folder`: working folder first, then the arguments.
-  QStringList recorded(const QString& folder, int timeoutMs = 5000) {
+  QStringList recorded(const QString& folder, int timeoutMs = test::kPatienceMs) {
     const QString path = joinPath(folder, "call.txt");
     waitUntil([&] { return QFileInfo::exists(path); }, timeoutMs);
     QFile f(path);

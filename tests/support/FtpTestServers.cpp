@@ -45,7 +45,7 @@ TunnelProxy::TunnelProxy() {
   process_.start(QStringLiteral("/usr/bin/python3"),
                  {sourceDir() + QStringLiteral("/tests/support/ftp_test_server.py"), QStringLiteral("--proxy-log"),
                   dir_.path() + QStringLiteral("/proxy.log")});
-  if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(10000)) return;
+  if (!process_.waitForStarted(kPatienceMs) || !process_.waitForReadyRead(kPatienceMs)) return;
   const QByteArray out = process_.readAllStandardOutput();
   if (out.startsWith("READY ")) port_ = out.mid(6).trimmed().toInt();
 }
@@ -134,14 +134,14 @@ bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::SeparateChannels);
   process_->start(QStringLiteral("/usr/bin/python3"), args);
-  if (!process_->waitForStarted(5000)) {
+  if (!process_->waitForStarted(kPatienceMs)) {
     why_ = QStringLiteral("python3 did not start");
     return false;
   }
   QByteArray out;
   QElapsedTimer t;
   t.start();
-  while (!out.contains('\n') && t.elapsed() < 10000) {
+  while (!out.contains('\n') && t.elapsed() < kPatienceMs) {
     process_->waitForReadyRead(200);
     out += process_->readAllStandardOutput();
     if (process_->state() == QProcess::NotRunning) break;
@@ -207,7 +207,7 @@ bool FtpTestServer::startVsftpd(const FtpServerOptions& options) {
     writeFile(conf, text);
     process_ = std::make_unique<QProcess>();
     process_->start(QStringLiteral("/usr/sbin/vsftpd"), {conf});
-    if (!process_->waitForStarted(5000)) {
+    if (!process_->waitForStarted(kPatienceMs)) {
       why_ = QStringLiteral("vsftpd did not start");
       return false;
     }
@@ -236,7 +236,7 @@ bool FtpTestServer::startPoller(const QString& watch) {
                   QString::number(port_), QStringLiteral("--user"), user(), QStringLiteral("--password"),
                   password().isEmpty() ? QStringLiteral("guest") : password(), QStringLiteral("--watch"), watch,
                   QStringLiteral("--poll-log"), dir_.path() + QStringLiteral("/poll.log")});
-  return poller_->waitForStarted(5000) && poller_->waitForReadyRead(5000);
+  return poller_->waitForStarted(kPatienceMs) && poller_->waitForReadyRead(kPatienceMs);
 }
 
 QStringList FtpTestServer::log() const {

@@ -22,9 +22,9 @@ PtyPair::PtyPair() {
   socat_.setArguments(
       {QStringLiteral("pty,raw,echo=0,link=") + programSide(), QStringLiteral("pty,raw,echo=0,link=") + deviceSide()});
   socat_.start();
-  if (!socat_.waitForStarted(5000)) return;
-  ok_ = waitUntil([this] { return QFileInfo::exists(programSide()) && QFileInfo::exists(deviceSide()); }, 5000) ==
-        WaitResult::Done;
+  if (!socat_.waitForStarted(kPatienceMs)) return;
+  ok_ = waitUntil([this] { return QFileInfo::exists(programSide()) && QFileInfo::exists(deviceSide()); },
+                  kPatienceMs) == WaitResult::Done;
 }
 
 PtyPair::~PtyPair() {
@@ -140,8 +140,8 @@ TcpPeer::TcpPeer() {
   python_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   QObject::connect(&python_, &QProcess::readyReadStandardOutput, [this] { readReports(); });
   python_.start();
-  if (!python_.waitForStarted(5000)) return;
-  waitFor([this] { return port_ != 0; }, 10000);
+  if (!python_.waitForStarted(kPatienceMs)) return;
+  waitFor([this] { return port_ != 0; }, kPatienceMs);
 }
 
 TcpPeer::~TcpPeer() {

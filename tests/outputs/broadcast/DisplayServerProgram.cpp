@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "platform/EventWait.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
 
@@ -59,7 +60,7 @@ bool DisplayServerProgram::startOn(quint16 port, bool onScreen) {
   program_.setProcessEnvironment(env);
   program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program_.start(QStringLiteral(MUXGATE_PROGRAM), {QStringLiteral("/DEBUG")});
-  if (!program_.waitForStarted(5000)) return false;
+  if (!program_.waitForStarted(kPatienceMs)) return false;
   // Up once its log says it listens on the port and it answers the greeting there. A port it
   // cannot take is reported in its log (and in a message box nobody answers): start it elsewhere.
   // Nothing connects before the log has spoken, so no other program on the port is disturbed.
@@ -87,7 +88,7 @@ bool DisplayServerProgram::startOn(quint16 port, bool onScreen) {
 int DisplayServerProgram::terminate() {
   if (program_.state() == QProcess::NotRunning) return program_.exitCode();
   ::kill(pid_t(program_.processId()), SIGTERM);
-  if (!program_.waitForFinished(10000)) return -1;
+  if (!program_.waitForFinished(kPatienceMs)) return -1;
   return program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
 }
 

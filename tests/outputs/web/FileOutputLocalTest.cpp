@@ -11,6 +11,7 @@
 
 #include "FileOutputFixture.h"
 #include "common/ProgramSwitches.h"
+#include "support/Patience.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -257,11 +258,15 @@ TEST_F(LocalFileOutput, ReadersOnlyEverSeeAWholeOldOrNewPage) {
   });
   for (int i = 0; i < 200; ++i) {
     play(itemtype::kSong, QStringLiteral("title %1").arg(i));
+    const int before = reads.load();
     EXPECT_TRUE(update(output));
+    // The reader looks again between two replacements, however the machine shares its time.
+    const auto looked = eventually("the reader to look at the page", [&] { return reads.load() > before; });
+    EXPECT_TRUE(looked);
+    if (!looked) break;
   }
   stop = true;
   reader.join();
-  EXPECT_GT(reads.load(), 200);
   EXPECT_EQ(broken.load(), 0);
   EXPECT_TRUE(readFile(web + QStringLiteral("/now.html")).startsWith("title 199\n"));
 }

@@ -6,6 +6,7 @@
 
 #include "platform/EventWait.h"
 #include "platform/Paths.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
 
@@ -32,7 +33,7 @@ int PostingStub::recorded() const {
 }
 
 std::vector<PostingStub::Call> PostingStub::calls(int count) const {
-  waitUntil([&] { return recorded() >= count; }, 10000);
+  waitUntil([&] { return recorded() >= count; }, kPatienceMs);
   std::vector<Call> result;
   const QDir folder(callsFolder());
   for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files)) {

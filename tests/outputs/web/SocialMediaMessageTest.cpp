@@ -91,17 +91,17 @@ TEST(SocialMessage, ShowSocialHandsBackTheChoice) {
 TEST(SocialMessage, OkChecksKeepTheWindowOpen) {
   ScopedScriptedUserInterface ui;
   bool stillOpen = false;
-  QWidget* focusAfterMessage = nullptr;
-  QWidget* focusAfterDestination = nullptr;
+  // The names, not the widgets: those go with the window before the checks below.
+  QString focusAfterMessage, focusAfterDestination;
   ScopedModalScript script([&](QDialog& d) {
     frmSocialMediaMessage& w = window(d);
     w.txtSocialMessage->setPlainText(QStringLiteral("   "));
     w.cmdOK->click();
-    focusAfterMessage = w.focusWidget();
+    focusAfterMessage = w.focusWidget() ? w.focusWidget()->objectName() : QString();
     w.txtSocialMessage->setPlainText(QStringLiteral("hello"));
     w.chkTwitter->click();  // released: no destination left
     w.cmdOK->click();
-    focusAfterDestination = w.focusWidget();
+    focusAfterDestination = w.focusWidget() ? w.focusWidget()->objectName() : QString();
     stillOpen = w.isVisible();
     w.chkFacebook->click();
     w.cmdOK->click();
@@ -114,8 +114,8 @@ TEST(SocialMessage, OkChecksKeepTheWindowOpen) {
   EXPECT_EQ(ui->messages[0].style, mb::OkOnly | mb::Information);
   EXPECT_EQ(ui->messages[0].caption, ProgramIdentity::current().title);
   EXPECT_TRUE(stillOpen);
-  EXPECT_EQ(focusAfterMessage ? focusAfterMessage->objectName() : QString(), "txtSocialMessage");
-  EXPECT_EQ(focusAfterDestination ? focusAfterDestination->objectName() : QString(), "chkTwitter");
+  EXPECT_EQ(focusAfterMessage, "txtSocialMessage");
+  EXPECT_EQ(focusAfterDestination, "chkTwitter");
   EXPECT_EQ(destinations, "Facebook");
   EXPECT_EQ(message, "hello");
 }

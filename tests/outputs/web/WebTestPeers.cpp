@@ -128,11 +128,11 @@ bool RecordingServer::launch(int port) {
          << dir_.filePath(QStringLiteral("key.pem"));
   process_ = std::make_unique<QProcess>();
   process_->start(kPython, args);
-  if (!process_->waitForStarted(5000)) {
+  if (!process_->waitForStarted(kPatienceMs)) {
     why_ = QStringLiteral("python3 did not start");
     return false;
   }
-  const QByteArray line = firstLine(*process_, 10000);
+  const QByteArray line = firstLine(*process_, kPatienceMs);
   if (!line.startsWith("READY ")) {
     why_ = QStringLiteral("the test server did not start: ") + QString::fromUtf8(line) +
            QString::fromUtf8(process_->readAllStandardError());
@@ -254,12 +254,12 @@ bool IcecastServer::launch(int port, const QString& password) {
     });
   }
   server_->start(QStringLiteral("/usr/bin/icecast2"), {QStringLiteral("-c"), confPath});
-  if (!server_->waitForStarted(5000)) {
+  if (!server_->waitForStarted(kPatienceMs)) {
     why_ = QStringLiteral("icecast2 did not start");
     return false;
   }
   // Up once the status page answers.
-  if (waitUntil([&] { return server_->state() != QProcess::Running || !statusJson().isEmpty(); }, 10000) !=
+  if (waitUntil([&] { return server_->state() != QProcess::Running || !statusJson().isEmpty(); }, kPatienceMs) !=
           WaitResult::Done ||
       server_->state() != QProcess::Running) {
     why_ = QStringLiteral("icecast2 did not come up on port %1: ").arg(port) +
@@ -270,14 +270,15 @@ bool IcecastServer::launch(int port, const QString& password) {
   source_ = std::make_unique<QProcess>();
   source_->start(kPython, {script("icecast_source.py"), QStringLiteral("--port"), QString::number(port),
                            QStringLiteral("--mount"), mount_, QStringLiteral("--password"), password});
-  const QByteArray line = source_->waitForStarted(5000) ? firstLine(*source_, 10000) : QByteArray();
+  const QByteArray line = source_->waitForStarted(kPatienceMs) ? firstLine(*source_, kPatienceMs) : QByteArray();
   if (line != "READY") {
     why_ = QStringLiteral("the stream source was not accepted: ") + QString::fromUtf8(line);
     stop();
     return false;
   }
   // The mount is listed once the server has taken the first data.
-  const bool listed = waitUntil([&] { return statusJson().contains(mount_.toUtf8() + "\""); }, 10000) == WaitResult::Done;
+  const bool listed =
+      waitUntil([&] { return statusJson().contains(mount_.toUtf8() + "\""); }, kPatienceMs) == WaitResult::Done;
   if (!listed) why_ = QStringLiteral("the mount point never appeared");
   return listed;
 }
@@ -286,7 +287,7 @@ QByteArray IcecastServer::statusJson() const {
   QNetworkAccessManager manager;
   QNetworkReply* reply =
       manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/status-json.xsl").arg(port_))));
-  waitUntil([&] { return reply->isFinished(); }, 3000);
+  waitUntil([&] { return reply->isFinished(); }, kPatienceMs);
   const QByteArray body = reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
   delete reply;
   return body;
