@@ -2,7 +2,10 @@
 // server on 127.0.0.1, against curl -T of the same three (already rendered) pages to the same
 // places in the same run. The output's figure includes loading and rendering the templates,
 // the header block, the local temporary files, the temporary names and the renames; curl's
-// includes starting the curl process.
+// includes starting the curl process, except in BM_CurlUploadOwnTime, which takes curl's own
+// measure of its transfers (BM_CurlUpload of the pyftpdlib pages must have run first: it
+// renders the pages curl sends). curl 7.88 itself now and then takes 0.2 s or 1 s longer for
+// one of its transfers to pyftpdlib: compare medians over several repetitions.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -66,6 +69,9 @@ bool setUp() {
     writeFile(b.templates.last(), page(i));
     b.rendered << b.dir.filePath(QStringLiteral("rendered/") + name);
   }
+  // pyftpdlib logs every command on its standard error: nothing here reads it, and a full pipe
+  // would stall the server in the middle of a run.
+  b.server.setStandardErrorFile(QProcess::nullDevice());
   b.server.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(KESTRUNE_SOURCE_DIR "/tests/support/ftp_test_server.py"), QStringLiteral("--root"),
                   b.dir.filePath(QStringLiteral("ftp")), QStringLiteral("--user"), b.user, QStringLiteral("--password"),
@@ -139,6 +145,36 @@ void BM_CurlUpload(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 3 * 10 * 1024);
 }
 BENCHMARK(BM_CurlUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same curl -T to pyftpdlib, timed by curl itself (the sum of its three transfers' own
+// times, -w %{time_total}): the network part alone, without starting the process.
+void BM_CurlUploadOwnTime(benchmark::State& state) {
+  const QString files = QStringLiteral("{%1}").arg(bench->rendered.join(QLatin1Char(',')));
+  const QStringList args{QStringLiteral("-s"),
+                         QStringLiteral("-S"),
+                         QStringLiteral("-w"),
+                         QStringLiteral("%{time_total}\n"),
+                         QStringLiteral("-T"),
+                         files,
+                         QStringLiteral("ftp://127.0.0.1:%1/").arg(bench->port),
+                         QStringLiteral("--user"),
+                         bench->user + QLatin1Char(':') + bench->password};
+  for (auto _ : state) {
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), args);
+    if (!curl.waitForFinished(10000) || curl.exitCode() != 0) {
+      state.SkipWithError("curl failed");
+      break;
+    }
+    double seconds = 0;
+    for (const QByteArray& line : curl.readAllStandardOutput().split('\n'))
+      if (!line.trimmed().isEmpty()) seconds += line.trimmed().toDouble();
+    state.SetIterationTime(seconds);
+  }
+  state.SetLabel("pyftpdlib, curl's own time");
+  state.SetBytesProcessed(state.iterations() * 3 * 10 * 1024);
+}
+BENCHMARK(BM_CurlUploadOwnTime)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -1,6 +1,12 @@
 #include "common/FtpSession.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
 #include <QUrl>
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "common/DebugLog.h"
@@ -22,8 +28,11 @@ constexpr qint64 kDownloadBufferLimit = 256 * 1024;
 // The protocol trace is finer than the program's own detail level (10), so that the traces of
 // the callers read as before; debug mode -1 (every line) or 20 shows it.
 constexpr int kTraceLevel = 20;
-// How often a waiting call lets curl work (the message loop runs in between).
-constexpr int kPollMs = 2;
+// The send buffer of every connection (see CurlTransfer::Callbacks::options).
+constexpr int kSocketSendBuffer = 64 * 1024;
+// How long the end of a data transfer waits for the server's reply, as long as curl itself
+// would have waited.
+constexpr int kReplyLimitMs = 60 * 1000;
 
 void initCurlOnce() {
   static std::once_flag once;
@@ -90,20 +99,94 @@ QString lastResponse() { return t_lastResponse; }
 // ---------------------------------------------------------------------------------------------
 // CurlTransfer
 
+// What is watched on one socket: curl's own wishes, and a one-time wait for something to read.
+struct CurlTransfer::Watch {
+  QSocketNotifier* read = nullptr;
+  QSocketNotifier* write = nullptr;
+  bool curlReads = false;
+  bool curlWrites = false;
+  std::function<void()> readable;  // called once, when the socket has something to read
+};
+
+struct CurlTransfer::Callbacks {
+  static int socket(CURL*, curl_socket_t s, int what, void* user, void*) {
+    static_cast<CurlTransfer*>(user)->watchSocket(s, what);
+    return 0;
+  }
+  static int timer(CURLM*, long timeoutMs, void* user) {
+    auto* t = static_cast<CurlTransfer*>(user);
+    if (timeoutMs < 0)
+      t->timer_->stop();
+    else
+      t->timer_->start(int(std::min<long>(timeoutMs, std::numeric_limits<int>::max())));
+    return 0;
+  }
+  static curl_socket_t open(void* user, curlsocktype, curl_sockaddr* address) {
+    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd < 0) return CURL_SOCKET_BAD;
+    static_cast<CurlTransfer*>(user)->opened_.push_back(fd);
+    return fd;
+  }
+  static int close(void* user, curl_socket_t s) {
+    auto* t = static_cast<CurlTransfer*>(user);
+    t->forgetSocket(s);
+    std::erase(t->opened_, s);
+    return ::close(s);
+  }
+  static int options(void* user, curl_socket_t s, curlsocktype purpose) {
+    // A small send buffer keeps what is sent close to what the server has taken, so that an
+    // upload's progress means something and its end does not wait for megabytes in flight.
+    const int size = kSocketSendBuffer;
+    ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    if (purpose == CURLSOCKTYPE_ACCEPT) static_cast<CurlTransfer*>(user)->accepted_ = s;
+    return CURL_SOCKOPT_OK;
+  }
+};
+
 CurlTransfer::CurlTransfer() {
   initCurlOnce();
   easy_ = curl_easy_init();
   multi_ = curl_multi_init();
+  timer_ = new QTimer(&waker_);
+  timer_->setSingleShot(true);
+  QObject::connect(timer_, &QTimer::timeout, &waker_, [this] { onTimer(); });
+  holdLimit_ = new QTimer(&waker_);
+  holdLimit_->setSingleShot(true);
+  QObject::connect(holdLimit_, &QTimer::timeout, &waker_, [this] { endHold(false); });
+  if (!valid()) return;
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Callbacks::socket);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Callbacks::timer);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &Callbacks::open);
+  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &Callbacks::close);
+  curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &Callbacks::options);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
 }
 
 CurlTransfer::~CurlTransfer() {
   if (running_ && multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
-  if (easy_) curl_easy_cleanup(easy_);
+  running_ = false;
+  // Nothing of the clean-up may wait for a server (curl would say goodbye to an FTP server and
+  // wait for its answer) or reach the owner, which is going.
+  closeConnections();
+  if (easy_) {
+    curl_easy_setopt(easy_, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, nullptr);
+    curl_easy_cleanup(easy_);
+  }
   if (multi_) curl_multi_cleanup(multi_);
+  for (auto& [socket, watch] : watches_) {
+    delete watch->read;
+    delete watch->write;
+  }
 }
 
 void CurlTransfer::start() {
   result_ = CURLE_OK;
+  accepted_ = CURL_SOCKET_BAD;
   if (!valid()) {
     result_ = CURLE_FAILED_INIT;
     return;
@@ -115,10 +198,41 @@ void CurlTransfer::start() {
   running_ = true;
 }
 
-void CurlTransfer::step() {
-  if (!running_) return;
-  int stillRunning = 0;
-  curl_multi_perform(multi_, &stillRunning);
+// Runs a notifier's work; notifier changes it asks for are applied when it is over.
+template <typename Work>
+void CurlTransfer::dispatch(Work&& work) {
+  ++dispatching_;
+  work();
+  if (--dispatching_ == 0) applyNotifiers();
+}
+
+void CurlTransfer::act(curl_socket_t socket, int events) {
+  if (!running_ || inAction_) return;
+  dispatch([&] {
+    inAction_ = true;
+    int stillRunning = 0;
+    curl_multi_socket_action(multi_, socket, events, &stillRunning);
+    // When a server answers at once, curl can take a step (to a passive data connection) that it
+    // then waits for neither a socket nor its timer to finish. One more pass through all of its
+    // work, with its sockets told to us afterwards, lets it go on (only the old whole-handle
+    // call does both).
+    if (running_ && !curlWaitsOnASocket()) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+      curl_multi_socket_all(multi_, &stillRunning);
+#pragma GCC diagnostic pop
+    }
+    inAction_ = false;
+    collect();
+  });
+  waker_.wake();
+}
+
+void CurlTransfer::onTimer() { act(CURL_SOCKET_TIMEOUT, 0); }
+
+void CurlTransfer::step() { act(CURL_SOCKET_TIMEOUT, 0); }
+
+void CurlTransfer::collect() {
   int queued = 0;
   while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
     if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) {
@@ -128,6 +242,15 @@ void CurlTransfer::step() {
       break;
     }
   }
+  if (!running_) clearHold();
+}
+
+void CurlTransfer::clearHold() {
+  holdLimit_->stop();
+  resumeHeld_ = nullptr;
+  timerDue_ = false;
+  const curl_socket_t control = controlSocket();
+  if (auto it = watches_.find(control); it != watches_.end() && it->second->readable) setReadWaiter(control, nullptr);
 }
 
 void CurlTransfer::stop() {
@@ -135,18 +258,165 @@ void CurlTransfer::stop() {
   curl_multi_remove_handle(multi_, easy_);
   running_ = false;
   result_ = CURLE_ABORTED_BY_CALLBACK;
+  clearHold();
+  waker_.wake();
 }
 
 void CurlTransfer::waitFor(const std::function<bool()>& condition, const std::function<bool()>& abandon) {
   bool abandoned = false;
-  waitUntil(
+  waitUntilWoken(
       [&] {
-        step();
         if (abandon && abandon()) abandoned = true;
         return abandoned || !running_ || (condition && condition());
       },
-      -1, nullptr, kPollMs);
+      -1, waker_);
   if (abandoned) stop();
+}
+
+void CurlTransfer::watchSocket(curl_socket_t socket, int what) {
+  if (what == CURL_POLL_REMOVE) {
+    auto it = watches_.find(socket);
+    if (it == watches_.end()) return;
+    it->second->curlReads = it->second->curlWrites = false;
+    // A socket curl opened through us is forgotten when it is closed; any other one (an accepted
+    // data connection, the resolver's) curl may close now without telling us.
+    if (!it->second->readable && std::find(opened_.begin(), opened_.end(), socket) == opened_.end())
+      forgetSocket(socket);
+    else
+      notifiersChanged(socket);
+    return;
+  }
+  auto& watch = watches_[socket];
+  if (!watch) watch = std::make_unique<Watch>();
+  watch->curlReads = (what & CURL_POLL_IN) != 0;
+  watch->curlWrites = (what & CURL_POLL_OUT) != 0;
+  notifiersChanged(socket);
+}
+
+bool CurlTransfer::curlWaitsOnASocket() const {
+  for (const auto& [socket, watch] : watches_)
+    if (watch->curlReads || watch->curlWrites) return true;
+  return false;
+}
+
+void CurlTransfer::notifiersChanged(curl_socket_t socket) {
+  changed_.insert(socket);
+  if (dispatching_ == 0) applyNotifiers();
+}
+
+void CurlTransfer::applyNotifiers() {
+  // A notifier switched off and on again inside its own signal is not heard from again: only
+  // what has changed once the handler is over is applied.
+  const std::set<curl_socket_t> changed = std::move(changed_);
+  changed_.clear();
+  for (curl_socket_t socket : changed)
+    if (watches_.count(socket)) updateNotifiers(socket);
+}
+
+void CurlTransfer::updateNotifiers(curl_socket_t socket) {
+  Watch& watch = *watches_.at(socket);
+  const bool read = watch.curlReads || watch.readable;
+  if (read && !watch.read) {
+    watch.read = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, &waker_);
+    QObject::connect(watch.read, &QSocketNotifier::activated, &waker_, [this, socket] {
+      dispatch([&] {
+        auto it = watches_.find(socket);
+        if (it == watches_.end()) return;
+        if (it->second->readable) {
+          auto ready = std::move(it->second->readable);
+          it->second->readable = nullptr;
+          notifiersChanged(socket);
+          ready();
+          it = watches_.find(socket);
+          if (it == watches_.end() || !it->second->curlReads) return;
+        }
+        act(socket, CURL_CSELECT_IN);
+      });
+    });
+  }
+  if (watch.curlWrites && !watch.write) {
+    watch.write = new QSocketNotifier(qintptr(socket), QSocketNotifier::Write, &waker_);
+    QObject::connect(watch.write, &QSocketNotifier::activated, &waker_,
+                     [this, socket] { dispatch([&] { act(socket, CURL_CSELECT_OUT); }); });
+  }
+  if (watch.read) watch.read->setEnabled(watch.readable || watch.curlReads);
+  if (watch.write) watch.write->setEnabled(watch.curlWrites);
+}
+
+void CurlTransfer::forgetSocket(curl_socket_t socket) {
+  changed_.erase(socket);
+  auto it = watches_.find(socket);
+  if (it == watches_.end()) return;
+  // Not deleted at once: this may run inside one of their own signals.
+  for (QSocketNotifier* n : {it->second->read, it->second->write}) {
+    if (!n) continue;
+    n->setEnabled(false);
+    n->deleteLater();
+  }
+  watches_.erase(it);
+}
+
+void CurlTransfer::setReadWaiter(curl_socket_t socket, std::function<void()> ready) {
+  auto& watch = watches_[socket];
+  if (!watch) watch = std::make_unique<Watch>();
+  watch->readable = std::move(ready);
+  notifiersChanged(socket);
+}
+
+curl_socket_t CurlTransfer::controlSocket() const {
+  // The connection's first socket: any later one is a data connection.
+  return opened_.empty() ? CURL_SOCKET_BAD : opened_.front();
+}
+
+curl_socket_t CurlTransfer::dataSocket() const {
+  if (accepted_ != CURL_SOCKET_BAD) return accepted_;
+  return opened_.size() >= 2 ? opened_.back() : CURL_SOCKET_BAD;
+}
+
+bool CurlTransfer::holdForReply(curl_socket_t socket) {
+  // While an upload's end waits for the reply, curl must not look at the sockets at all.
+  if (!resumeHeld_) return false;
+  if (socket == CURL_SOCKET_TIMEOUT) timerDue_ = true;
+  return true;
+}
+
+bool CurlTransfer::holdEndForReply(const std::function<void()>& resume) {
+  const curl_socket_t data = dataSocket(), control = controlSocket();
+  if (!running_ || data == CURL_SOCKET_BAD || control == CURL_SOCKET_BAD || data == control) return false;
+  // Every byte is in the socket (curl asks for more only once it has sent what it had): the
+  // server sees the end of the file and answers on the control connection.
+  ::shutdown(data, SHUT_WR);
+  resumeHeld_ = resume;
+  setReadWaiter(control, [this] { endHold(true); });
+  holdLimit_->start(kReplyLimitMs);
+  return true;
+}
+
+void CurlTransfer::endHold(bool replied) {
+  auto resume = std::move(resumeHeld_);
+  const bool timerDue = timerDue_;
+  clearHold();
+  if (!running_) return;
+  if (!replied) {
+    // The server never answered: the transfer ends here, as curl's own reply limit would end it.
+    stop();
+    result_ = CURLE_OPERATION_TIMEDOUT;
+    return;
+  }
+  if (resume) resume();
+  if (timerDue) act(CURL_SOCKET_TIMEOUT, 0);
+  waker_.wake();
+}
+
+bool CurlTransfer::closeConnections(const QByteArray& farewell) {
+  bool said = false;
+  if (!farewell.isEmpty() && controlSocket() != CURL_SOCKET_BAD)
+    said = ::send(controlSocket(), farewell.constData(), size_t(farewell.size()), MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
+  for (curl_socket_t s : opened_) {
+    forgetSocket(s);
+    ::shutdown(s, SHUT_RDWR);
+  }
+  return said;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,7 +493,23 @@ struct FtpCallbacks {
       }
       return size_t(n);
     }
-    if (c->uploadEof_) return 0;
+    if (c->uploadEof_) {
+      // The whole file is out. curl would now wait, blocking, for the server's confirmation:
+      // it gets the end only once the confirmation has arrived.
+      if (c->uploadEndPassed_) return 0;
+      if (!c->uploadEndHeld_) {
+        c->uploadEndHeld_ = true;
+        if (c->transfer_.holdEndForReply([c] {
+              c->uploadEndPassed_ = true;
+              curl_easy_pause(c->transfer_.easy(), CURLPAUSE_CONT);
+              c->transfer_.step();
+            }))
+          return CURL_READFUNC_PAUSE;
+        c->uploadEndPassed_ = true;
+        return 0;
+      }
+      return CURL_READFUNC_PAUSE;
+    }
     c->uploadPaused_ = true;
     return CURL_READFUNC_PAUSE;
   }
@@ -272,6 +558,12 @@ FtpConnection::FtpConnection(const SessionSettings& session, const QString& host
 }
 
 FtpConnection::~FtpConnection() {
+  // A call still running is ended without a goodbye; an idle connection says goodbye without
+  // waiting for the answer.
+  if (transfer_.running())
+    transfer_.stop();
+  else if (transfer_.closeConnections("QUIT\r\n"))
+    WriteDebugLine(QStringLiteral("FTP > QUIT"), kTraceLevel);
   if (quote_) curl_slist_free_all(quote_);
   // The password leaves memory with the connection.
   password_.fill('\0');
@@ -482,6 +774,8 @@ bool FtpConnection::openUpload(const QString& name) {
   uploadStarted_ = false;
   uploadEof_ = false;
   uploadPaused_ = false;
+  uploadEndHeld_ = false;
+  uploadEndPassed_ = false;
   uploadBuffer_.clear();
   uploadOffset_ = 0;
   replies_.clear();
@@ -536,6 +830,7 @@ bool FtpConnection::closeUpload() {
     uploadPaused_ = false;
     curl_easy_pause(transfer_.easy(), CURLPAUSE_CONT);
   }
+  transfer_.step();
   transfer_.waitFor(nullptr, [this] { return abandoned_; });
   uploadOpen_ = false;
   uploadBuffer_.clear();
@@ -632,6 +927,7 @@ bool UrlReader::read(char* buffer, qint64 size, qint64* bytesRead) {
   if (paused_ && buffer_.size() < kDownloadBufferLimit && transfer_.running()) {
     paused_ = false;
     curl_easy_pause(transfer_.easy(), CURLPAUSE_CONT);
+    transfer_.step();
   }
   return true;
 }

@@ -2,9 +2,9 @@
 // The objects behind the Internet client handles of WinInetApi.h, built on libcurl.
 //
 // Every object drives one curl easy handle in a multi handle of its own. While a call waits for
-// the network it keeps the message loop running; a second call on the same object while one is
-// running (from an event handled meanwhile) is refused, because curl must never be re-entered.
-// Closing an object from such an event ends the running call early.
+// the network it keeps the message loop running (nothing ever blocks it); a second call on the
+// same object while one is running (from an event handled meanwhile) is refused, because curl
+// must never be re-entered. Closing an object from such an event ends the running call early.
 #include <curl/curl.h>
 
 #include <QByteArray>
@@ -12,8 +12,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
+#include <vector>
+
+#include "platform/EventWait.h"
 
 namespace kestrune::wininet::detail {
 
@@ -30,7 +36,16 @@ struct SessionSettings {
   QString noProxy;  // hosts reached directly, comma separated
 };
 
-// One curl easy handle in its own multi handle, stepped while the message loop runs.
+// One curl easy handle in its own multi handle, driven by the message loop: curl's sockets are
+// watched by socket notifiers and its timer is a QTimer, so a waiting call costs nothing while
+// the network is quiet and goes on as soon as the server has answered.
+//
+// libcurl reads the server's reply to the end of an FTP upload (the 226) in a blocking wait of
+// its own. So that it never waits there, an upload's end reaches curl only once that reply has
+// arrived (holdEndForReply). Its goodbye to a server at the clean-up is taken from it likewise
+// (closeConnections). The end of a download (a name listing) is handed over as it comes: the
+// reply may already sit in curl's own buffer, where nothing could see it, and a server answers
+// it together with the end of the data.
 class CurlTransfer {
  public:
   CurlTransfer();
@@ -42,7 +57,7 @@ class CurlTransfer {
   bool valid() const { return easy_ && multi_; }
 
   void start();
-  // Lets curl do what it can without blocking.
+  // Lets curl do what it can now without waiting (after new data to send or an unpause).
   void step();
   // Ends a running transfer at once.
   void stop();
@@ -51,12 +66,58 @@ class CurlTransfer {
 
   // Runs the message loop until `condition` holds, the transfer has ended or `abandon` holds.
   void waitFor(const std::function<bool()>& condition, const std::function<bool()>& abandon);
+  // Something a waiting call looks at has changed.
+  void wake() { waker_.wake(); }
+
+  // For an upload that has given curl its last byte: ends the data connection's sending side,
+  // so that the server finishes the file and answers, and calls `resume` once the answer is
+  // there (or after the reply time limit, with the transfer stopped). False, with nothing
+  // done, when the connection's sockets are not known.
+  bool holdEndForReply(const std::function<void()>& resume);
+
+  // Sends `farewell` on the control connection without waiting (true when it went out) and
+  // closes every connection of the handle at once, so that curl's clean-up has nothing left to
+  // wait for.
+  bool closeConnections(const QByteArray& farewell = {});
 
  private:
+  struct Watch;
+  struct Callbacks;
+
+  void act(curl_socket_t socket, int events);
+  void onTimer();
+  void collect();
+  void watchSocket(curl_socket_t socket, int what);
+  void forgetSocket(curl_socket_t socket);
+  void setReadWaiter(curl_socket_t socket, std::function<void()> ready);
+  bool curlWaitsOnASocket() const;
+  void notifiersChanged(curl_socket_t socket);
+  void applyNotifiers();
+  void updateNotifiers(curl_socket_t socket);
+  template <typename Work>
+  void dispatch(Work&& work);
+  bool holdForReply(curl_socket_t socket);
+  void endHold(bool replied);
+  void clearHold();
+  curl_socket_t controlSocket() const;
+  curl_socket_t dataSocket() const;
+
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
   bool running_ = false;
   CURLcode result_ = CURLE_OK;
+
+  WaitWaker waker_;  // also the parent of the notifiers and timers below
+  std::map<curl_socket_t, std::unique_ptr<Watch>> watches_;
+  QTimer* timer_ = nullptr;      // curl's own timer
+  QTimer* holdLimit_ = nullptr;  // how long a held end waits for the server's reply
+  std::vector<curl_socket_t> opened_;                // the sockets curl opened, oldest first
+  curl_socket_t accepted_ = CURL_SOCKET_BAD;         // an active-mode data connection
+  std::function<void()> resumeHeld_;
+  bool timerDue_ = false;  // curl's timer ran out while an upload's end was held
+  bool inAction_ = false;
+  int dispatching_ = 0;                 // notifier handlers running
+  std::set<curl_socket_t> changed_;     // sockets whose notifiers are to be brought up to date
 };
 
 // One reply of the server, with the command it answers (empty for the greeting).
@@ -95,7 +156,10 @@ class FtpConnection {
 
   bool busy() const { return busy_ > 0; }
   // Ends a running call; the object is released by its last user.
-  void abandon() { abandoned_ = true; }
+  void abandon() {
+    abandoned_ = true;
+    transfer_.wake();
+  }
   bool abandoned() const { return abandoned_; }
 
   // Hides the password wherever a text could carry it (server replies that echo it).
@@ -130,6 +194,8 @@ class FtpConnection {
   bool uploadStarted_ = false;  // the read callback has been asked for data
   bool uploadEof_ = false;
   bool uploadPaused_ = false;
+  bool uploadEndHeld_ = false;    // the last byte is out: waiting for the server's answer
+  bool uploadEndPassed_ = false;  // curl may end the upload
   QByteArray uploadBuffer_;
   qint64 uploadOffset_ = 0;
 
@@ -147,7 +213,10 @@ class UrlReader {
   // false: the transfer failed; true with 0 bytes: the end.
   bool read(char* buffer, qint64 size, qint64* bytesRead);
   bool busy() const { return busy_; }
-  void abandon() { abandoned_ = true; }
+  void abandon() {
+    abandoned_ = true;
+    transfer_.wake();
+  }
 
  private:
   friend struct UrlCallbacks;

@@ -7,13 +7,17 @@
 
 namespace kestrune {
 
-WaitResult waitUntil(const std::function<bool()>& done, int timeoutMs, QObject* guard, int pollMs) {
+namespace {
+
+// The one wait: a QEventLoop that checks `done` on a tick (pollMs above 0), on the waker's
+// wake-ups, or both.
+WaitResult runWait(const std::function<bool()>& done, int timeoutMs, QObject* guard, int pollMs, WaitWaker* waker) {
   QPointer<QObject> watched(guard);
   const bool guarded = guard != nullptr;
   if (done && done()) return WaitResult::Done;
   QEventLoop loop;
   QTimer poll;
-  poll.setInterval(pollMs > 0 ? pollMs : 10);
+  QTimer limit;
   QElapsedTimer elapsed;
   elapsed.start();
   WaitResult result = WaitResult::TimedOut;
@@ -25,23 +29,52 @@ WaitResult waitUntil(const std::function<bool()>& done, int timeoutMs, QObject* 
     loop.quit();
   };
   bool checking = false;  // done() may run an event loop of its own: no nested checks
-  auto check = [&] {
-    if (decided || checking) return;
+  bool again = false;     // woken while checking: look once more afterwards
+  auto check = [&](bool woken) {
+    if (decided) return;
+    if (checking) {
+      again = again || woken;
+      return;
+    }
     checking = true;
-    if (guarded && !watched)
-      finish(WaitResult::GuardDestroyed);
-    else if (done && done())
-      finish(WaitResult::Done);
-    else if (timeoutMs >= 0 && elapsed.elapsed() >= timeoutMs)
-      finish(WaitResult::TimedOut);
+    do {
+      again = false;
+      if (guarded && !watched)
+        finish(WaitResult::GuardDestroyed);
+      else if (done && done())
+        finish(WaitResult::Done);
+      else if (timeoutMs >= 0 && elapsed.elapsed() >= timeoutMs)
+        finish(WaitResult::TimedOut);
+    } while (again && !decided);
     checking = false;
   };
-  QObject::connect(&poll, &QTimer::timeout, &loop, check);
+  if (pollMs > 0) {
+    poll.setInterval(pollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] { check(false); });
+    poll.start();
+  } else if (timeoutMs >= 0) {
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+      check(false);
+      finish(WaitResult::TimedOut);
+    });
+    limit.start(timeoutMs);
+  }
+  if (waker) QObject::connect(waker, &WaitWaker::woken, &loop, [&] { check(true); });
   if (guarded)
     QObject::connect(guard, &QObject::destroyed, &loop, [&] { finish(WaitResult::GuardDestroyed); });
-  poll.start();
   loop.exec();
   return result;
+}
+
+}  // namespace
+
+WaitResult waitUntil(const std::function<bool()>& done, int timeoutMs, QObject* guard, int pollMs) {
+  return runWait(done, timeoutMs, guard, pollMs > 0 ? pollMs : 10, nullptr);
+}
+
+WaitResult waitUntilWoken(const std::function<bool()>& done, int timeoutMs, WaitWaker& waker, QObject* guard) {
+  return runWait(done, timeoutMs, guard, 0, &waker);
 }
 
 void pumpEvents(int ms) { waitUntil(nullptr, ms); }

@@ -14,6 +14,22 @@ enum class WaitResult { Done, TimedOut, GuardDestroyed };
 // or `guard` (when given) is destroyed, which ends the wait at once.
 WaitResult waitUntil(const std::function<bool()>& done, int timeoutMs, QObject* guard = nullptr, int pollMs = 10);
 
+// What a waitUntilWoken() listens to: whoever changes what the wait's condition looks at calls
+// wake() afterwards.
+class WaitWaker : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  void wake() { emit woken(); }
+
+ signals:
+  void woken();
+};
+
+// Like waitUntil, without a tick: `done()` is checked at the start and after every wake() of
+// `waker`, so the wait costs nothing while nothing happens and ends as soon as something does.
+WaitResult waitUntilWoken(const std::function<bool()>& done, int timeoutMs, WaitWaker& waker, QObject* guard = nullptr);
+
 // Keeps the message loop running for `ms` milliseconds.
 void pumpEvents(int ms);
 

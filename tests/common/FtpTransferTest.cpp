@@ -291,6 +291,55 @@ TEST_F(FtpTransfer, ClosingAFileDuringAWriteLeavesTheConnectionUsable) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A slow server never holds the message loop: libcurl reads the reply that ends a data transfer,
+// and the answer to QUIT, in blocking waits of its own, which the layer must never let it enter.
+
+// The end of an upload to a throttled server: the server holds its confirmation until the
+// test, which looks every 10 ms, lets it go.
+TEST_F(FtpTransfer, MessageLoopIsServedWhileTheServerConfirmsAnUpload) {
+  QTemporaryDir gateDir;
+  const QString gate = gateDir.filePath(QStringLiteral("go"));
+  FtpServerOptions options;
+  options.holdRepliesUntil = gate;
+  options.readLimit = 128 * 1024;
+  if (!startServer(options)) GTEST_SKIP() << why_;
+  Connection conn(*server_);
+  ASSERT_NE(conn.connection, 0u);
+  bool servedWhileHeld = false;
+  QTimer look;
+  look.setInterval(10);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (servedWhileHeld || server_->log().filter(QRegularExpression(QStringLiteral("^HOLD 226"))).isEmpty()) return;
+    servedWhileHeld = true;
+    writeFile(gate, "go");
+  });
+  look.start();
+  const QByteArray data = content(512 * 1024, 9);
+  cWinINET ftp;
+  EXPECT_EQ(ftp.UploadFile(local(QStringLiteral("slow.bin"), data), QStringLiteral("slow.bin"), {}, {}, conn.session,
+                           conn.connection, false, true),
+            0)
+      << ftp.GetLastInternetResponse().toStdString();
+  look.stop();
+  EXPECT_TRUE(servedWhileHeld) << "the message loop stood still while the server held its confirmation";
+  EXPECT_EQ(readFile(server_->localPath(QStringLiteral("slow.bin"))), data);
+}
+
+// Closing a connection says goodbye to the server without waiting for its answer.
+TEST_F(FtpTransfer, ClosingAConnectionDoesNotWaitForTheServersGoodbye) {
+  QTemporaryDir gateDir;
+  FtpServerOptions options;
+  options.holdRepliesUntil = gateDir.filePath(QStringLiteral("never"));
+  if (!startServer(options)) GTEST_SKIP() << why_;
+  {
+    Connection conn(*server_);
+    ASSERT_NE(conn.connection, 0u);
+  }
+  ASSERT_TRUE(server_->waitForLog(QStringLiteral("HOLD 221"))) << "the server never got a QUIT";
+  EXPECT_FALSE(server_->log().contains(QStringLiteral("SENT 221 QUIT"))) << "the close waited for the answer";
+}
+
+// ---------------------------------------------------------------------------------------------
 // Result codes from real causes.
 
 TEST_F(FtpTransfer, ResultCodesFromRealCauses) {

@@ -76,6 +76,30 @@ TEST(EventWait, EndsOnTheConditionTheTimeoutOrTheGuardsDeath) {
   EXPECT_EQ(waitUntil([&] { return ticks >= 3; }, test::kPatienceMs), WaitResult::Done);
 }
 
+// A woken wait looks at its condition when it is woken, never on a tick: a condition that comes
+// true unannounced is seen only at the time limit.
+TEST(EventWait, WokenWaitLooksWhenWoken) {
+  WaitWaker waker;
+  bool flag = false;
+  QTimer::singleShot(20, [&] {
+    flag = true;
+    waker.wake();
+  });
+  EXPECT_EQ(waitUntilWoken([&] { return flag; }, 5000, waker), WaitResult::Done);
+
+  bool quiet = false;
+  QTimer::singleShot(5, [&] { quiet = true; });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(waitUntilWoken([&] { return quiet; }, 80, waker), WaitResult::Done);
+  EXPECT_GE(t.elapsed(), 80);
+  EXPECT_EQ(waitUntilWoken([] { return false; }, 30, waker), WaitResult::TimedOut);
+
+  auto* guard = new QObject;
+  QTimer::singleShot(10, guard, [guard] { guard->deleteLater(); });
+  EXPECT_EQ(waitUntilWoken([] { return false; }, 5000, waker, guard), WaitResult::GuardDestroyed);
+}
+
 TEST(CommandLine, RebuiltLikeTheWindowsCommandLine) {
   struct Case {
     QStringList args;

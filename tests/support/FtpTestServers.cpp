@@ -131,6 +131,8 @@ bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
     args << QStringLiteral("--fail-writes-after") << QString::number(options.failWritesAfter);
   if (options.noMdtm) args << QStringLiteral("--no-mdtm");
   if (options.everyNameExists) args << QStringLiteral("--every-name-exists");
+  if (options.readLimit > 0) args << QStringLiteral("--read-limit") << QString::number(options.readLimit);
+  if (!options.holdRepliesUntil.isEmpty()) args << QStringLiteral("--hold-replies-until") << options.holdRepliesUntil;
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::SeparateChannels);
   process_->start(QStringLiteral("/usr/bin/python3"), args);

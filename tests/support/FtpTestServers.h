@@ -20,6 +20,8 @@ struct FtpServerOptions {
   bool noMdtm = false;             // the server does not know MDTM
   int failWritesAfter = 0;         // uploads fail (disk full) past this many bytes
   bool everyNameExists = false;    // MDTM answers for every name, also one the server has no file of
+  int readLimit = 0;               // uploads are taken at this many bytes a second (0: no limit)
+  QString holdRepliesUntil{};      // the replies ending a data transfer and QUIT wait until this file exists
 };
 
 class FtpTestServer {

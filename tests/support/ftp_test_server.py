@@ -7,6 +7,12 @@ the destination after every single step of an upload.
 
 --poll starts a second FTP client in a thread that fetches the watched file over and over
 and writes "POLL <sha1 | MISSING>" lines to --poll-log until the server ends.
+
+--read-limit makes a slow server: uploads are taken at that many bytes a second.
+--hold-replies-until FILE makes a server that is slow to answer: the reply that ends a data
+transfer (226, after an upload or a listing) and the reply to QUIT wait until FILE exists (at
+most 10 s); "HOLD <reply>" is logged when a reply starts to wait and "SENT <reply>" when it goes
+out.
 """
 import argparse
 import errno
@@ -22,7 +28,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -122,6 +128,9 @@ def main():
     p.add_argument("--every-name-exists", action="store_true",
                    help="a misreporting server: MDTM answers for any name, also one it has no file of")
     p.add_argument("--poll-log")
+    p.add_argument("--read-limit", type=int, default=0, help="bytes a second an upload is taken at")
+    p.add_argument("--hold-replies-until",
+                   help="226 replies and the reply to QUIT wait until this file exists")
     p.add_argument("--proxy-log", help="run a CONNECT proxy instead, logging each tunnel here")
     args = p.parse_args()
 
@@ -188,6 +197,33 @@ def main():
                 return
             return FTPHandler.ftp_MDTM(self, path)
 
+        def held_respond(self, resp, send, started=None):
+            """Sends the reply once the gate file exists (or 10 s have passed)."""
+            now = time.monotonic()
+            if getattr(self, "_closed", False):
+                write_log("DROPPED " + resp)  # the client has gone meanwhile
+                return
+            if started is None:
+                started = now
+                write_log("HOLD " + resp)
+            if os.path.exists(args.hold_replies_until) or now - started > 10:
+                write_log("SENT " + resp)
+                send()
+            else:
+                self.ioloop.call_later(0.01, self.held_respond, resp, send, started)
+
+        def respond(self, resp, *a, **kw):
+            if args.hold_replies_until and resp.startswith("226"):
+                self.held_respond(resp, lambda: FTPHandler.respond(self, resp, *a, **kw))
+            else:
+                FTPHandler.respond(self, resp, *a, **kw)
+
+        def ftp_QUIT(self, line):
+            if args.hold_replies_until:
+                self.held_respond("221 QUIT", lambda: FTPHandler.ftp_QUIT(self, line))
+            else:
+                FTPHandler.ftp_QUIT(self, line)
+
         def process_command(self, cmd, *a, **kw):
             shown = a[0] if a else ""
             if cmd == "PASS":
@@ -203,6 +239,10 @@ def main():
     auth.add_user(args.user, args.password, root, perm="elradfmwMT")
     auth.override_perm(args.user, os.path.join(root, args.readonly), "elr", recursive=True)
     Handler.authorizer = auth
+    if args.read_limit:
+        class SlowDTP(ThrottledDTPHandler):
+            read_limit = args.read_limit
+        Handler.dtp_handler = SlowDTP
     Handler.banner = "test server ready"
     server = FTPServer(("127.0.0.1", args.port), Handler)
     port = server.socket.getsockname()[1]
