@@ -16,6 +16,7 @@
 #include "service/OutputFactory.h"
 #include "service/iKIVOutput.h"
 #include "service/iKIVOutputCallback.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 
 namespace kestrune::test {

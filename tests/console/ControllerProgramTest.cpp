@@ -30,6 +30,7 @@
 #include "service/ServiceGlobals.h"
 #include "service/cKIVService.h"
 #include "support/TestSupport.h"
+#include "support/TestWatchdog.h"
 
 namespace kestrune::test {
 namespace {
@@ -248,7 +249,8 @@ TEST(ControllerProgram, APlayoutSystemDrivesTheRealProgramAndItsOutputs) {
   // copy: one run at a time, machine-wide.
   QLockFile ports(QDir::temp().filePath(QStringLiteral("kestrune-control-ports.lock")));
   ports.setStaleLockTime(0);
-  ASSERT_TRUE(ports.tryLock(300000)) << "another run kept the control ports for five minutes";
+  ASSERT_TRUE(ports.tryLock(60000)) << "another run kept the control ports for a minute";
+  TestWatchdog::restartTheClock();  // the wait for another run is not this test's time
   DisplayServerProgram muxgate(QStringLiteral("Radio One"), QStringLiteral("dab-secret"), QStringLiteral("Radio One"));
   ASSERT_TRUE(muxgate.start());
   TcpDevice device;

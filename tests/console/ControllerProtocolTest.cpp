@@ -571,7 +571,7 @@ TEST_F(ControllerProtocol, AControllerLogsOnOverTcpAndIsAskedForItsInformation) 
     while (client.canReadLine()) received << QString::fromLatin1(client.readLine()).chopped(2);
   });
   auto waitFor = [&](const QString& line) {
-    return waitUntil([&] { return received.contains(line); }, 5000) == WaitResult::Done;
+    return waitUntil([&] { return received.contains(line); }, kPatienceMs) == WaitResult::Done;
   };
   client.write("NET_CONTROL_LOGON Studio A\r\n");
   ASSERT_TRUE(waitFor(QStringLiteral("GET_INFORMATION"))) << received.join('\n').toStdString();

@@ -476,7 +476,8 @@ TEST_F(OutputManagement, ChangesAskedForDuringAnUpdateWaitForItsEnd) {
   EXPECT_TRUE(journal_.contains(QStringLiteral("HTTP2.Update(2)")));
   EXPECT_TRUE(journal_.contains(QStringLiteral("FileFTP1.Update(2)")));
   EXPECT_FALSE(storedSinceMark());
-  pumpEvents(20);
+  EXPECT_TRUE(eventually("the edit handed back once the update is over",
+                         [&] { return labels(FileFTP) == QStringList{"handed back"}; }));
   EXPECT_EQ(labels(HTTP), QStringList{"HTTP1"});
   EXPECT_EQ(labels(FileFTP), QStringList{"handed back"});
   EXPECT_TRUE(storedSinceMark());

@@ -9,13 +9,12 @@
 #include "outputs/broadcast/cKIVRelayOutput.h"
 #include "platform/EventWait.h"
 #include "support/DebugCapture.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
 namespace {
 
 constexpr int kUnitMs = 20;  // one "second" of the relay clients' retry interval
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) { return waitUntil(done, ms) == WaitResult::Done; }
 
 QString item(const QString& title) {
   return QStringLiteral("AppVer=\"4.0\" Reference=\"R-%1\" ItemType=\"7\" ItemTitle=\"%1\"").arg(title);

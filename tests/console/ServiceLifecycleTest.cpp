@@ -148,7 +148,7 @@ TEST_F(ServiceLifecycle, SavedSettingsReopenTheServiceAndMoveItsServer) {
   QTcpSocket client;
   client.connectToHost(QHostAddress::LocalHost, c.controlServer().boundPort());
   ASSERT_TRUE(client.waitForConnected(5000));
-  ASSERT_TRUE(waitUntil([&] { return c.controlServer().connectionCount() == 1; }, 5000) == WaitResult::Done);
+  ASSERT_TRUE(waitUntil([&] { return c.controlServer().connectionCount() == 1; }, kPatienceMs) == WaitResult::Done);
 
   bool timersOffWhileOpen = false;
   bool inhibitedWhileOpen = false;

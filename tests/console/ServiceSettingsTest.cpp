@@ -28,6 +28,7 @@
 #include "platform/UserInterface.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
+#include "support/Patience.h"
 #include "templates/GenericItemSource.h"
 
 namespace kestrune::test {
@@ -576,15 +577,12 @@ class SettingsRoundTrip : public ConsoleTest {
  protected:
   SettingsRoundTrip() { installServiceSettingsDialog(); }
   ~SettingsRoundTrip() override { setSettingsDialogOpener({}); }
-  // Runs `step` on the open settings dialog from the event loop, while EditProperties waits.
-  static void whenOpen(std::function<void(frmServiceSettings&)> step) {
-    QTimer::singleShot(0, [step] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* d = qobject_cast<frmServiceSettings*>(w);
-        if (d && d->isVisible()) return step(*d);
-      }
-      ADD_FAILURE() << "no settings dialog open";
-    });
+  // Runs `step` on the settings dialog from the event loop once it is open, while EditProperties
+  // waits; the returned object bounds that wait (keep it in a scope that ends with the wait).
+  [[nodiscard]] static std::unique_ptr<StepWhenReady> whenOpen(std::function<void(frmServiceSettings&)> step) {
+    return std::make_unique<StepWhenReady>(
+        "the settings dialog open", [] { return shownWindow<frmServiceSettings>() != nullptr; },
+        [step] { step(*shownWindow<frmServiceSettings>()); });
   }
 };
 
@@ -593,19 +591,21 @@ TEST_F(SettingsRoundTrip, AfterOkTheServiceListensOnItsNewPort) {
   ServiceConsole& c = open(1);
   ASSERT_EQ(ports_.requested, QList<qint32>{6903});
   int dialogs = 0;
-  whenOpen([&](frmServiceSettings& d) {
-    EXPECT_EQ(d.serviceNumber(), 1);
-    EXPECT_EQ(d.comboControlPort->currentText(), QStringLiteral("Port 3"));
-    // Asked again while it is open: the same dialog comes to the front.
+  {
+    const auto settings = whenOpen([&](frmServiceSettings& d) {
+      EXPECT_EQ(d.serviceNumber(), 1);
+      EXPECT_EQ(d.comboControlPort->currentText(), QStringLiteral("Port 3"));
+      // Asked again while it is open: the same dialog comes to the front.
+      c.EditProperties();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<frmServiceSettings*>(w) && w->isVisible()) ++dialogs;
+      d.txtLoggingPath->setText(root_.path());
+      d.txtServiceName->setText(QStringLiteral("Radio Five"));
+      d.comboControlPort->setCurrentIndex(4);
+      d.cmdOK->click();
+    });
     c.EditProperties();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<frmServiceSettings*>(w) && w->isVisible()) ++dialogs;
-    d.txtLoggingPath->setText(root_.path());
-    d.txtServiceName->setText(QStringLiteral("Radio Five"));
-    d.comboControlPort->setCurrentIndex(4);
-    d.cmdOK->click();
-  });
-  c.EditProperties();
+  }
   EXPECT_EQ(dialogs, 1);
   EXPECT_FALSE(c.settingsDialogOpen());
   EXPECT_EQ(ports_.requested, (QList<qint32>{6903, 6905}));
@@ -614,7 +614,7 @@ TEST_F(SettingsRoundTrip, AfterOkTheServiceListensOnItsNewPort) {
   ASSERT_TRUE(c.controlServer().isListening());
   QTcpSocket client;
   client.connectToHost(QStringLiteral("127.0.0.1"), c.controlServer().boundPort());
-  EXPECT_TRUE(client.waitForConnected(5000));
+  EXPECT_TRUE(client.waitForConnected(kPatienceMs));
   EXPECT_FALSE(host_.changed);
 }
 
@@ -623,15 +623,17 @@ TEST_F(SettingsRoundTrip, CancelAndTheCloseBoxDoNotReopenTheService) {
   ServiceConsole& c = open(1);
   for (bool closeBox : {false, true}) {
     SCOPED_TRACE(closeBox ? "close box" : "Cancel");
-    whenOpen([&](frmServiceSettings& d) {
-      EXPECT_TRUE(c.settingsDialogOpen());
-      d.txtServiceName->setText(QStringLiteral("Never Stored"));
-      if (closeBox)
-        d.close();
-      else
-        d.cmdCancel->click();
-    });
-    c.EditProperties();
+    {
+      const auto settings = whenOpen([&](frmServiceSettings& d) {
+        EXPECT_TRUE(c.settingsDialogOpen());
+        d.txtServiceName->setText(QStringLiteral("Never Stored"));
+        if (closeBox)
+          d.close();
+        else
+          d.cmdCancel->click();
+      });
+      c.EditProperties();
+    }
     EXPECT_EQ(callsOf(QStringLiteral("HTTP1")), QStringList{"HTTP1.Start"});
     EXPECT_EQ(RegistryTools::ReadString(HKLM, ServiceRegistryKey(1), QStringLiteral("ServiceName")),
               QStringLiteral("Radio One"));

@@ -311,7 +311,7 @@ TEST_F(UpdateScheduling, TheRealTimersDriveTheUpdates) {
   Clock::release();
   ServiceConsole& c = openWith();
   setCurrent(QStringLiteral("On air"));
-  const QDeadlineTimer deadline(10000);
+  const QDeadlineTimer deadline(kPatienceMs);
   while (updates().isEmpty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(updates(), QStringList{"HTTP1.Update(1)"});
   EXPECT_EQ(c.updateTimer().interval(), 10);

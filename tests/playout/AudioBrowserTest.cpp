@@ -14,6 +14,7 @@
 #include "playout/AudioBrowserModel.h"
 #include "playout/CartStore.h"
 #include "playout/uAudioBrowser.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 
 namespace kestrune {
@@ -145,7 +146,7 @@ TEST_F(AudioBrowser, TheControlSearchesAsTheUserTypesAndReportsWhatIsPicked) {
 
   QTest::keyClicks(browser.searchBox(), QStringLiteral("quays"));
   EXPECT_TRUE(browser.ActivityRunning()) << "the search waits for more typing";
-  EXPECT_EQ(waitUntil([&] { return !browser.ActivityRunning(); }, 5000), WaitResult::Done);
+  EXPECT_EQ(waitUntil([&] { return !browser.ActivityRunning(); }, test::kPatienceMs), WaitResult::Done);
   ASSERT_EQ(browser.list()->topLevelItemCount(), 2);
   EXPECT_EQ(browser.list()->topLevelItem(1)->text(0), QStringLiteral("S102"));
   QTest::keyClicks(browser.searchBox(), QStringLiteral("x"));

@@ -16,6 +16,7 @@
 #include "platform/UserInterface.h"
 #include "shell/AboutSound.h"
 #include "shell/frmAbout.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 
 namespace kestrune::test {
@@ -171,11 +172,13 @@ TEST_F(AboutBox, TheSystemInformationToolStartsWithItsArgumentsOrIsUnavailable) 
       continue;
     }
     EXPECT_TRUE(ui->messages.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(record); }, 5000));
-    QTest::qWait(100);  // the script has opened the file; let it write
-    QFile f(record);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().toStdString(), c.started);
+    // The started tool writes its record some time later: what it holds once whole.
+    const auto recorded = [&] {
+      QFile f(record);
+      return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorded() == c.started; }, kPatienceMs));
+    EXPECT_EQ(recorded(), c.started);
   }
 }
 
@@ -236,7 +239,7 @@ TEST_F(AboutBox, TheLogoPlaysItsSoundOnlyWithASoundFileAndADevice) {
     QTest::mouseClick(box.picLogo, Qt::LeftButton);
     EXPECT_EQ(box.sound().playing(), c.plays);
     if (!c.plays) continue;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(played).size() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(played).size() > 0; }, kPatienceMs));
     QFile f(played);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), sound);

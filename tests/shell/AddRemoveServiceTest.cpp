@@ -23,6 +23,7 @@
 #include "shell/MainMenus.h"
 #include "shell/frmMain.h"
 #include "shell/frmRemoveService.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 
 namespace kestrune::test {
@@ -53,15 +54,12 @@ class AddRemoveService : public ::testing::Test {
     setServicesKey(QString());
   }
 
-  // Runs `step` on the open settings dialog from the event loop, while EditProperties waits.
-  static void whenSettingsOpen(std::function<void(frmServiceSettings&)> step) {
-    QTimer::singleShot(0, [step] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* d = qobject_cast<frmServiceSettings*>(w);
-        if (d && d->isVisible()) return step(*d);
-      }
-      ADD_FAILURE() << "no settings dialog open";
-    });
+  // Runs `step` on the settings dialog from the event loop once it is open, while EditProperties
+  // waits; the returned object bounds that wait (keep it in a scope that ends with the wait).
+  [[nodiscard]] static std::unique_ptr<StepWhenReady> whenSettingsOpen(std::function<void(frmServiceSettings&)> step) {
+    return std::make_unique<StepWhenReady>(
+        "the settings dialog open", [] { return shownWindow<frmServiceSettings>() != nullptr; },
+        [step] { step(*shownWindow<frmServiceSettings>()); });
   }
   // Opens Remove Service, checks the names it lists, chooses service `n` and presses OK, answering
   // the question with `answer`; returns the texts of the message boxes shown.
@@ -101,17 +99,19 @@ TEST_F(AddRemoveService, AddThenRemoveRoundTripsOnThreeServices) {
 
   // Add: the count raised first, the new window placed below the others, its settings opened.
   int opened = 0;
-  whenSettingsOpen([&](frmServiceSettings& d) {
-    ++opened;
-    EXPECT_EQ(storedCount(), 4);
-    EXPECT_EQ(d.serviceNumber(), 4);
-    EXPECT_EQ(d.txtServiceName->text(), QStringLiteral("Service 4"));
-    EXPECT_EQ(d.comboControlPort->currentText(), QStringLiteral("Port 4"));
-    d.txtLoggingPath->setText(root_.path());
-    d.comboInformationSource->setCurrentIndex(1);  // a text file: no control port in this test
-    d.cmdOK->click();
-  });
-  main_.menus().entry(QStringLiteral("mnuAddService"))->trigger();
+  {
+    const auto settings = whenSettingsOpen([&](frmServiceSettings& d) {
+      ++opened;
+      EXPECT_EQ(storedCount(), 4);
+      EXPECT_EQ(d.serviceNumber(), 4);
+      EXPECT_EQ(d.txtServiceName->text(), QStringLiteral("Service 4"));
+      EXPECT_EQ(d.comboControlPort->currentText(), QStringLiteral("Port 4"));
+      d.txtLoggingPath->setText(root_.path());
+      d.comboInformationSource->setCurrentIndex(1);  // a text file: no control port in this test
+      d.cmdOK->click();
+    });
+    main_.menus().entry(QStringLiteral("mnuAddService"))->trigger();
+  }
   EXPECT_EQ(opened, 1);
   ASSERT_EQ(main_.ServiceWindows().size(), 4);
   EXPECT_EQ(main_.ServiceWindows()[0], first);
@@ -155,8 +155,10 @@ TEST_F(AddRemoveService, AddThenRemoveRoundTripsOnThreeServices) {
   EXPECT_FALSE(removeEnabled());
 
   // The next added service gets a new window again.
-  whenSettingsOpen([](frmServiceSettings& d) { d.cmdCancel->click(); });
-  main_.mnuAddService_Click();
+  {
+    const auto settings = whenSettingsOpen([](frmServiceSettings& d) { d.cmdCancel->click(); });
+    main_.mnuAddService_Click();
+  }
   EXPECT_EQ(storedCount(), 2);
   ASSERT_EQ(main_.ServiceWindows().size(), 2);
   EXPECT_TRUE(main_.ServiceWindows()[1]->disabledNoticeShown()) << "cancelled: not enabled";
@@ -165,15 +167,17 @@ TEST_F(AddRemoveService, AddThenRemoveRoundTripsOnThreeServices) {
 TEST_F(AddRemoveService, AServiceWhoseSettingsAreOpenIsNotRemoved) {
   frmService* second = main_.ServiceWindows()[1];
   QStringList messages;
-  whenSettingsOpen([&](frmServiceSettings& d) {
-    messages = removeService(2, {"Radio One", "Radio Two", "Radio Three"});
-    // Another service may still go.
-    EXPECT_EQ(removeService(3, {"Radio One", "Radio Two", "Radio Three"}).size(), 1);
-    d.txtLoggingPath->setText(root_.path());
-    d.comboInformationSource->setCurrentIndex(1);  // a text file: no control port in this test
-    d.cmdOK->click();
-  });
-  second->EditProperties();
+  {
+    const auto settings = whenSettingsOpen([&](frmServiceSettings& d) {
+      messages = removeService(2, {"Radio One", "Radio Two", "Radio Three"});
+      // Another service may still go.
+      EXPECT_EQ(removeService(3, {"Radio One", "Radio Two", "Radio Three"}).size(), 1);
+      d.txtLoggingPath->setText(root_.path());
+      d.comboInformationSource->setCurrentIndex(1);  // a text file: no control port in this test
+      d.cmdOK->click();
+    });
+    second->EditProperties();
+  }
   EXPECT_EQ(messages, QStringList{"The settings of the Service \"Radio Two\" are open. Close its Service Settings "
                                   "window before removing the Service."});
   EXPECT_EQ(RegistryTools::ReadString(HKLM, serviceKey(2), QStringLiteral("ServiceName")), QStringLiteral("Radio Two"));

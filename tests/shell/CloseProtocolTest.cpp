@@ -25,8 +25,9 @@
 #include "shell/MainMenus.h"
 #include "shell/ShellWindows.h"
 #include "shell/StatusForm.h"
-#include "shell/frmZipStatus.h"
 #include "shell/frmMain.h"
+#include "shell/frmZipStatus.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
 namespace {
@@ -49,14 +50,14 @@ void updateWhile(frmMain& main, const HookedOutputClass& outputs, int n, const s
       during();
       done = true;
     });
-    waitUntil([&] { return done; }, 20000);
+    EXPECT_TRUE(eventually("the step during the update to end", [&] { return done; }));
   };
   main.ServiceWindows()[n - 1]->console().UpdateOutputs(2);
   output->onUpdate = nullptr;
 }
 
 bool unloadsSoon(const frmMain& main) {
-  return QTest::qWaitFor([&] { return main.isUnloaded(); }, 5000);
+  return QTest::qWaitFor([&] { return main.isUnloaded(); }, kPatienceMs);
 }
 
 class CloseProtocol : public ::testing::Test {
@@ -165,7 +166,7 @@ TEST_F(CloseProtocol, YesShowsTheWaitingWindowAndClosesOnceTheUpdateHasFinished)
   ASSERT_TRUE(unloadsSoon(main)) << "the finished update closes the program";
   EXPECT_EQ(unloaded.count(), 1);
   EXPECT_FALSE(main.bCloseOnFinished);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return waiting.isNull(); }, 2000)) << "the unload closed the waiting window";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return waiting.isNull(); }, kPatienceMs)) << "the unload closed the waiting window";
 }
 
 TEST_F(CloseProtocol, TwoUpdatingServicesAskTwiceAndCloseAfterTheLastUpdate) {
@@ -301,32 +302,45 @@ TEST_F(CloseProtocol, ACloseDuringTheSettingsDialogRunsOnceItsWaitHasReturned) {
   ScopedScriptedUserInterface ui;
   ui->messageAnswers = {mb::Yes};
   bool rejected = false, queued = false, windowKeptDuringWait = false;
+  QPointer<QDialog> opened;
   setSettingsDialogOpener([&](qint16, QWidget* owner) {
     auto* dialog = new QDialog(owner);
     QObject::connect(dialog, &QDialog::rejected, [&] { rejected = true; });
     dialog->show();
-    QTimer::singleShot(0, &main, [&] {
-      EXPECT_FALSE(main.close());
-      queued = main.closeQueued();
-      windowKeptDuringWait = window && !window->bUnloaded() && !main.isUnloaded();
-    });
+    opened = dialog;
     return dialog;
   });
-  main.menus().entry(QStringLiteral("mnuFileServiceProperties"))->trigger();
+  {
+    StepWhenReady closeMeanwhile(
+        "the settings dialog out", [&] { return opened && opened->isVisible(); },
+        [&] {
+          EXPECT_FALSE(main.close());
+          queued = main.closeQueued();
+          windowKeptDuringWait = window && !window->bUnloaded() && !main.isUnloaded();
+        },
+        [&] {
+          if (opened) opened->reject();
+        });
+    main.menus().entry(QStringLiteral("mnuFileServiceProperties"))->trigger();
+  }
   setSettingsDialogOpener({});
   EXPECT_TRUE(queued);
   EXPECT_TRUE(rejected) << "the open dialog was cancelled";
   EXPECT_TRUE(windowKeptDuringWait);
   EXPECT_FALSE(main.isUnloaded()) << "not before the wait has returned to the main loop";
   ASSERT_TRUE(unloadsSoon(main));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kPatienceMs));
 }
 
 TEST_F(CloseProtocol, AShutdownDuringAModalDialogClosesOnceTheDialogHasReturned) {
   frmMain& main = open(1);
   QDialog modal(&main);
-  QTimer::singleShot(0, &modal, [&] { main.closeForShutdown(15); });
-  modal.exec();
+  {
+    StepWhenReady shutDown(
+        "the modal dialog out", [&] { return modal.isVisible(); }, [&] { main.closeForShutdown(15); },
+        [&] { modal.reject(); });
+    modal.exec();
+  }
   EXPECT_EQ(modal.result(), QDialog::Rejected);
   EXPECT_FALSE(main.isUnloaded()) << "nothing unloads under the dialog's loop";
   EXPECT_TRUE(main.closeQueued());

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "platform/EventWait.h"
+#include "support/Patience.h"
 
 namespace kestrune::test {
 
@@ -71,7 +72,7 @@ ProgramRun::~ProgramRun() {
 
 void ProgramRun::start(const QStringList& arguments) {
   process_.start(QStringLiteral(OLVANEKIV4_PROGRAM), arguments);
-  process_.waitForStarted(10000);
+  process_.waitForStarted(kPatienceMs);
 }
 
 bool ProgramRun::waitForLine(const QString& message, int occurrence, int timeoutMs) const {

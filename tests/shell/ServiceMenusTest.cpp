@@ -19,6 +19,7 @@
 #include "service/ServiceGlobals.h"
 #include "shell/MainMenus.h"
 #include "shell/frmMain.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 
 namespace kestrune::test {
@@ -53,17 +54,24 @@ TEST(ServiceMenus, TheOutputsMenuActsOnTheWindowThatWasRightClicked) {
 
   // While the menu is open: its default entry, then Delete, as the user picks it.
   QString shownMenu, defaultEntry;
-  QTimer::singleShot(0, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    shownMenu = menu->objectName();
-    defaultEntry = menu->defaultAction() ? menu->defaultAction()->objectName() : QString();
-    main.menus().entry(QStringLiteral("mnuPopupServiceDelete"))->trigger();
-    menu->close();
-  });
-  QWidget* grid = service->outputsGrid()->viewport();
-  const QPoint row = service->outputsGrid()->visualItemRect(service->outputsGrid()->item(0, 2)).center();
-  QTest::mousePress(grid, Qt::RightButton, {}, row);
+  const auto popup = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  {
+    StepWhenReady pick(
+        "the service menu open", [&] { return popup() != nullptr; },
+        [&] {
+          QMenu* menu = popup();
+          shownMenu = menu->objectName();
+          defaultEntry = menu->defaultAction() ? menu->defaultAction()->objectName() : QString();
+          main.menus().entry(QStringLiteral("mnuPopupServiceDelete"))->trigger();
+          menu->close();
+        },
+        [&] {
+          if (QMenu* menu = popup()) menu->close();
+        });
+    QWidget* grid = service->outputsGrid()->viewport();
+    const QPoint row = service->outputsGrid()->visualItemRect(service->outputsGrid()->item(0, 2)).center();
+    QTest::mousePress(grid, Qt::RightButton, {}, row);
+  }
   EXPECT_EQ(shownMenu, QStringLiteral("mnuPopupService"));
   EXPECT_EQ(defaultEntry, QStringLiteral("mnuPopupServiceEdit"));
   EXPECT_EQ(main.LastSelectedService.data(), service->ServiceInfo());

@@ -4,13 +4,12 @@
 // may run ten times slower there), failing the running test with what it waited for.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <source_location>
 #include <string>
-
-class QWidget;
 
 namespace kestrune::test {
 
@@ -28,11 +27,19 @@ bool waitFor(const std::function<bool()>& done, int ms = kPatienceMs);
 // True once `w` is shown and its window is the active one (it has the keyboard).
 bool shownAndActive(const QWidget* w);
 
+// The shown top-level window of type W, if any.
+template <class W>
+W* shownWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* found = qobject_cast<W*>(w); found && found->isVisible()) return found;
+  return nullptr;
+}
+
 // Drives a call that blocks in an event loop of its own (a modeless wait, a browse, a nested
 // loop): `step` runs from inside that loop as soon as `ready()` holds. The object also bounds the
 // call: should it still block `ms` after the object was made, before the step ran or after it, the
 // running test fails saying what it waited for and `unblock` runs to end the wait (by default
-// every window is closed). Make it just before the blocking call, in the same scope.
+// every window is closed). Make it just before the blocking call, in a scope that ends with it.
 class StepWhenReady {
  public:
   StepWhenReady(std::string what, std::function<bool()> ready, std::function<void()> step,

@@ -47,14 +47,18 @@ void killDescendants() {
   }
 }
 
+TestWatchdog* g_installed = nullptr;  // the one the test main installed
+
 }  // namespace
 
 TestWatchdog::TestWatchdog(int defaultSeconds) : limit_(defaultSeconds) {
+  g_installed = this;
   if (const char* set = std::getenv("KESTRUNE_TEST_DEADLINE")) limit_ = std::chrono::seconds(std::atoi(set));
   if (limit_.count() > 0) thread_ = std::thread([this] { watch(); });
 }
 
 TestWatchdog::~TestWatchdog() {
+  g_installed = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -70,6 +74,15 @@ void TestWatchdog::OnTestStart(const ::testing::TestInfo& test) {
     ++generation_;
   }
   changed_.notify_all();
+}
+
+void TestWatchdog::restartTheClock() {
+  if (!g_installed) return;
+  {
+    std::lock_guard<std::mutex> lock(g_installed->mutex_);
+    ++g_installed->generation_;
+  }
+  g_installed->changed_.notify_all();
 }
 
 void TestWatchdog::OnTestEnd(const ::testing::TestInfo&) {

@@ -20,6 +20,9 @@ class TestWatchdog : public ::testing::EmptyTestEventListener {
   ~TestWatchdog() override;
   void OnTestStart(const ::testing::TestInfo& test) override;
   void OnTestEnd(const ::testing::TestInfo& test) override;
+  // Starts the running test's time again, as after a wait that is not the test's own (for a
+  // machine-wide lock that another run holds).
+  static void restartTheClock();
 
  private:
   void watch();
