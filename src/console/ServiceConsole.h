@@ -204,8 +204,13 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   void setPanel(const QString& key, const QString& text);
   // The controller's lines (ServiceConsoleController.cpp).
   void relayControllerLine(const QString& line, const QString& path);
-  // A line that this service sent on came back through its relay output `relay` (0: a path too
-  // long to be anything but a ring): it goes no further.
+  // The relay paths of this service (its identity follows the service number).
+  controller::RelayPath& relayPath();
+  // Sends a probe with `path` on through every relay output (see controllink/RelayPath.h).
+  void relayProbe(const QString& path);
+  // A line or probe that this service sent on came back through its relay output `relay` (0: a
+  // path too long to be anything but a ring): the controller here is part of a ring and gives way
+  // to the next client that asks for control.
   void stopReturnedLine(int relay);
   void runControllerCommand(const QString& command, const QString& parameters);
   void SetItemsList(const QString& parameters);

@@ -91,13 +91,18 @@ void ServiceConsole::SetKIVInformation(const QString& line) { MessageFromControl
 
 void ServiceConsole::MessageFromController(const QString& line) {
   if (!service_) return;
-  if (relayPathService_ != service_->ServiceNumber()) {
-    relayPathService_ = service_->ServiceNumber();
-    relayPath_.setServiceNumber(relayPathService_);
-  }
   // The path line of a line relayed by another copy: kept for the line that follows it.
-  if (relayPath_.takePathLine(line)) {
+  if (relayPath().takePathLine(line)) {
     WriteDebugLine(QStringLiteral("Relay path of the next line: ") + line.mid(line.indexOf(QLatin1Char(' ')) + 1), 10);
+    return;
+  }
+  QString probe;
+  if (controller::RelayPath::isProbe(line, probe)) {
+    WriteDebugLine(QStringLiteral("Relay probe: ") + probe, 10);
+    const int returned = relayPath_.returnedThrough(probe);
+    if (returned > 0 || controller::RelayPath::tooLong(probe)) stopReturnedLine(returned);
+    // A probe goes round a ring twice, so that every service of the ring sees it come back.
+    if (relayPath_.timesPassed(probe) < 2 && !controller::RelayPath::tooLong(probe)) relayProbe(probe);
     return;
   }
   const QString path = relayPath_.takePath();
@@ -131,24 +136,37 @@ void ServiceConsole::relayControllerLine(const QString& line, const QString& pat
   }
 }
 
+controller::RelayPath& ServiceConsole::relayPath() {
+  if (service_ && relayPathService_ != service_->ServiceNumber()) {
+    relayPathService_ = service_->ServiceNumber();
+    relayPath_.setServiceNumber(relayPathService_);
+  }
+  return relayPath_;
+}
+
+void ServiceConsole::relayProbe(const QString& path) {
+  for (int n = 1; service_ && n <= service_->OutputCount(outputtype::KIVRelay); ++n) {
+    const iKIVOutputPtr output = service_->KIVRelayOutput(n);
+    if (auto* relay = dynamic_cast<iKIVRelayOutput*>(output.get()))
+      relay->SendMessageToNetwork(controller::RelayPath::probeLine(relayPath().extended(path, n)));
+  }
+}
+
 void ServiceConsole::stopReturnedLine(int relay) {
   const iKIVOutputPtr output = relay > 0 ? service_->KIVRelayOutput(relay) : iKIVOutputPtr();
-  auto* through = dynamic_cast<iKIVRelayOutput*>(output.get());
-  if (through) through->ReportLoop();
-  // While this service's relay is the other copy's controller, the ring is closed: the controller
-  // here brings back nothing but this service's own lines, and would keep a playout system that
-  // logs on here out. Its control ends; it stays connected.
-  const bool endControl = through && through->HoldsControl() && server_->hasController();
+  if (auto* through = dynamic_cast<iKIVRelayOutput*>(output.get())) through->ReportLoop();
+  // The controller here brings back nothing but what this service passed on: it gives way to a
+  // playout system (or any other client) that asks for control.
+  server_->setControllerYields();
+  if (loopReported_) return;
+  loopReported_ = true;
   const QString from = server_->hasController() ? server_->Controller().Name : QStringLiteral("the controller");
-  if (!loopReported_) {
-    loopReported_ = true;
-    WriteDebugLine(QStringLiteral("Relay loop: a line that this service passed on") +
-                       (relay > 0 ? QStringLiteral(" through relay output %1").arg(relay) : QString()) +
-                       QStringLiteral(" came back from ") + from + QStringLiteral(", and goes no further") +
-                       (endControl ? QStringLiteral("; the control of ") + from + QStringLiteral(" ends") : QString()),
-                   5);
-  }
-  if (endControl) server_->EndControl();
+  WriteDebugLine(QStringLiteral("Relay loop at service %1: what it passes on").arg(service_->ServiceNumber()) +
+                     (relay > 0 ? QStringLiteral(" through relay output %1").arg(relay) : QString()) +
+                     QStringLiteral(" comes back from ") + from +
+                     QStringLiteral(" and goes no further; ") + from +
+                     QStringLiteral(" gives way to the next controller that logs on"),
+                 5);
 }
 
 void ServiceConsole::runControllerCommand(const QString& command, const QString& parameters) {
@@ -300,6 +318,8 @@ void ServiceConsole::ControllerLoggedOn(const ControllerClient& client) {
   setPanel(QStringLiteral("netcontrol"), client.Name + QStringLiteral(" has Control"));
   service_->ControllerConnected();
   server_->SendToController(QStringLiteral("GET_INFORMATION"));
+  // Should this service's relays lead back here, the probe comes back through the new controller.
+  if (service_) relayProbe(QString());
 }
 
 void ServiceConsole::ControllerLoggedOff() {

@@ -26,6 +26,13 @@ bool RelayPath::takePathLine(const QString& line) {
   return true;
 }
 
+bool RelayPath::isProbe(const QString& line, QString& path) {
+  const CommandLine parts = splitCommandLine(line);
+  if (parts.command != QLatin1String(kRelayProbeCommand)) return false;
+  path = parts.parameters.trimmed();
+  return true;
+}
+
 QString RelayPath::takePath() { return std::exchange(pending_, QString()); }
 
 int RelayPath::returnedThrough(const QString& path) const {
@@ -37,6 +44,14 @@ int RelayPath::returnedThrough(const QString& path) const {
   return 0;
 }
 
+int RelayPath::timesPassed(const QString& path) const {
+  int times = 0;
+  if (!path.isEmpty())
+    for (const QString& hop : path.split(QLatin1Char(',')))
+      if (hop.startsWith(identity_ + QLatin1Char('.'))) ++times;
+  return times;
+}
+
 bool RelayPath::tooLong(const QString& path) { return !path.isEmpty() && path.count(QLatin1Char(',')) + 1 >= kMaxHops; }
 
 QString RelayPath::extended(const QString& path, int relayNumber) const {
@@ -45,5 +60,7 @@ QString RelayPath::extended(const QString& path, int relayNumber) const {
 }
 
 QString RelayPath::pathLine(const QString& path) { return QLatin1String(kRelayPathCommand) + QLatin1Char(' ') + path; }
+
+QString RelayPath::probeLine(const QString& path) { return QLatin1String(kRelayProbeCommand) + QLatin1Char(' ') + path; }
 
 }  // namespace kestrune::controller

@@ -8,12 +8,16 @@
 // by. The line itself goes on unchanged. A copy that does not know the path line takes it for an
 // unknown command, which it ignores and passes on with the next line, as it passes every line; a
 // line without a path line (from a playout system, or from such a copy's own memory) starts a new
-// path where it arrives.
+// path where it arrives. A probe (kRelayProbeCommand and a path, with no line after it) goes the
+// same way when a controller logs on, so that a ring is found before any item goes round it.
 #include <QString>
 
 namespace kestrune::controller {
 
 inline constexpr const char* kRelayPathCommand = "KIV_RELAY_PATH";
+// A path line with no line after it: sent on through the relays when a controller logs on at a
+// service, it finds a ring of relays before any item goes round it.
+inline constexpr const char* kRelayProbeCommand = "KIV_RELAY_PROBE";
 
 class RelayPath {
  public:
@@ -31,6 +35,8 @@ class RelayPath {
   // A line from the controller: true when it is the path line of the line that follows (kept
   // until then; the line itself needs nothing else).
   bool takePathLine(const QString& line);
+  // A line from the controller: true, with its path, when it is a probe.
+  static bool isProbe(const QString& line, QString& path);
   // The path of the line that arrives now: the one its path line gave, "" when it came without.
   QString takePath();
   // Forgets a path line whose line never came (the controller changed).
@@ -40,10 +46,13 @@ class RelayPath {
   // come back), 0 when it has not passed here.
   int returnedThrough(const QString& path) const;
   static bool tooLong(const QString& path);
+  // How many hops of this service `path` holds.
+  int timesPassed(const QString& path) const;
   // `path` with the hop of this service's relay output `relayNumber` added.
   QString extended(const QString& path, int relayNumber) const;
-  // The line that goes before a relayed line.
+  // The line that goes before a relayed line, and a probe.
   static QString pathLine(const QString& path);
+  static QString probeLine(const QString& path);
 
  private:
   QString identity_;

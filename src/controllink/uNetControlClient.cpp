@@ -22,6 +22,7 @@ class uNetControlClientPrivate {
   QString address, clientName;
   quint16 port = 0;
   bool requestControl = false;
+  bool loggedOff = false;  // the client sent NET_CONTROL_LOGOFF itself
   int retrySeconds = uNetControlClient::kDefaultRetrySeconds;  // negative: never
   int unitMs = 1000;
   QTimer retryTimer, logonTimer, connectTimer;
@@ -115,6 +116,10 @@ void uNetControlClientPrivate::handleLine(const QString& line) {
     logonTimer.stop();
     const bool wasController = state == LinkState::Controller;
     state = LinkState::Connected;
+    // Control the server took away (another client was given it) is asked for again, as a
+    // refused logon is; control given up by the client's own logoff is not.
+    if (wasController && !loggedOff && requestControl && retrySeconds >= 0) logonTimer.start(intervalMs(retrySeconds));
+    loggedOff = false;
     if (wasController) emit q->ControlEnded(clientName);
   } else {
     emit q->MessageFromServer(line);
@@ -137,6 +142,7 @@ void uNetControlClientPrivate::linkEnded(QTcpSocket* from, const QString& why) {
 void uNetControlClientPrivate::closeSocket() {
   connectTimer.stop();
   logonTimer.stop();
+  loggedOff = false;
   reader.clear();
   QTcpSocket* s = socket;
   socket = nullptr;
@@ -183,6 +189,7 @@ void uNetControlClient::Disconnect() {
 
 bool uNetControlClient::SendToServer(const QString& text) {
   if (!d->socket || d->state < LinkState::Connected) return false;
+  if (controllink::commandWord(text) == QLatin1String(controllink::kLogoff)) d->loggedOff = true;
   d->socket->write(controllink::encodeLine(text));
   d->socket->flush();  // out now rather than on the next pass of the event loop
   return true;

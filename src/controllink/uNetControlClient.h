@@ -4,8 +4,9 @@
 // the controller. Used by the relay output to feed another copy of the program.
 //
 // The client keeps its link up on its own: a failed attempt or a lost connection is tried again
-// after the retry interval, and a refused logon is asked again at the same interval, until
-// Disconnect. Every step is reported by a signal, raised synchronously on the owner's thread; a
+// after the retry interval, and a refused logon, or control that the server ended, is asked for
+// again at the same interval, until Disconnect (control it gave up by sending NET_CONTROL_LOGOFF
+// itself is not). Every step is reported by a signal, raised synchronously on the owner's thread; a
 // handler may call the client again but must not delete it (use deleteLater).
 #include <QObject>
 #include <QString>

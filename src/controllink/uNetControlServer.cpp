@@ -56,6 +56,7 @@ class uNetControlServerPrivate {
   std::vector<ControlConnection*> connections;  // in the order they came
   ControlConnection* controller = nullptr;
   ControllerClient controllerInfo;
+  bool controllerYields = false;  // the controller gives way to the next client that asks
 
   void accept();
   void attach(QTcpSocket* socket);
@@ -196,6 +197,12 @@ void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) 
     send(c, controllink::encodeLine(QLatin1String(controllink::kGranted)));
     return;
   }
+  if (controller && controllerYields) {
+    controllink::trace(QStringLiteral("Control server: %1 gives way to %2 from %3")
+                           .arg(controllerInfo.Name, name.isEmpty() ? c->address : name, c->where()), 5);
+    logoff(controller);
+    if (c->closed || controller) return;
+  }
   if (controller) {
     controllink::trace(QStringLiteral("Control server: logon of %1 from %2 refused, %3 has control")
                            .arg(name, c->where(), controllerInfo.Name), 5);
@@ -203,6 +210,7 @@ void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) 
     return;
   }
   controller = c;
+  controllerYields = false;
   controllerInfo = ControllerClient{name.isEmpty() ? c->address : name, c->address, c->port};
   controllink::trace(QStringLiteral("Control server: %1 has control, from %2").arg(controllerInfo.Name, c->where()), 5);
   send(c, controllink::encodeLine(QLatin1String(controllink::kGranted)));
@@ -215,6 +223,7 @@ void uNetControlServerPrivate::logoff(ControlConnection* c) {
   const bool wasController = c == controller;
   if (wasController) {
     controller = nullptr;
+    controllerYields = false;
     controllink::trace(QStringLiteral("Control server: %1 released control").arg(controllerInfo.Name), 5);
     controllerInfo = {};
   }
@@ -244,6 +253,7 @@ void uNetControlServerPrivate::drop(ControlConnection* c, const QString& why, bo
   const bool wasController = c == controller;
   if (wasController) {
     controller = nullptr;
+    controllerYields = false;
     controllerInfo = {};
   }
   controllink::trace(QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why), wasController ? 5 : 10);
@@ -317,11 +327,11 @@ void uNetControlServer::setApplicationObject(const ProgramIdentity& application)
 
 ProgramIdentity uNetControlServer::ApplicationObject() const { return d->app(); }
 
-bool uNetControlServer::EndControl() {
-  if (!d->controller) return false;
-  d->logoff(d->controller);
-  return true;
+void uNetControlServer::setControllerYields() {
+  if (d->controller) d->controllerYields = true;
 }
+
+bool uNetControlServer::controllerYields() const { return d->controller && d->controllerYields; }
 
 bool uNetControlServer::hasController() const { return d->controller != nullptr; }
 

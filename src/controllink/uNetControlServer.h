@@ -55,10 +55,11 @@ class uNetControlServer : public QObject {
   // Sends the text to the controller, ended by CR LF unless it ends with a line end already.
   // False when there is no controller.
   bool SendToController(const QString& text);
-  // Ends the controller's control as its own NET_CONTROL_LOGOFF would: it is sent
-  // NET_CONTROL_ENDED and stays connected, and ControllerLoggedOff is raised. False when there is
-  // no controller.
-  bool EndControl();
+  // The controller gives way to the next client that asks for control: its control ends as its
+  // own NET_CONTROL_LOGOFF would (NET_CONTROL_ENDED, the connection stays, ControllerLoggedOff)
+  // and the newcomer is granted. Holds until the controller changes; nothing without one.
+  void setControllerYields();
+  bool controllerYields() const;
 
   // The program whose name and version VERSION? gives (until set: the program's own identity at
   // the time of the question).

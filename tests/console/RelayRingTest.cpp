@@ -1,6 +1,7 @@
 // Copies of the program whose relays feed each other in a ring: service windows with their real
 // control servers and relay outputs on loopback. A line that comes back to the service that
-// passed it on stops there; a studio still gets control and its items through the chain.
+// passed it on stops there; a studio that logs on at any copy of the ring gets control, and its
+// lines go round the ring once.
 #include <gtest/gtest.h>
 
 #include "ConsoleTestSupport.h"
@@ -61,16 +62,25 @@ class RelayRing : public ConsoleTest {
   std::unique_ptr<ServiceConsole> b;
 };
 
-TEST_F(RelayRing, ALineThatComesBackStopsOnceAndAStudioStillGetsControlAndItsItemThrough) {
+TEST_F(RelayRing, ARingIsFoundAtEachCopyAndAStudioGetsControlAtEitherWithItsLinesGoingOnce) {
   DebugCapture debug;
+  // B's relay starts once A's controls B, so the probe of B's logon finds no way on: the one of
+  // A's logon goes round twice and finds the ring at both copies.
+  auto toB = relay(*a, b->controlServer().boundPort());
+  ASSERT_TRUE(waitFor([&] { return toB->HoldsControl(); }));
+  auto toA = relay(*b, a->controlServer().boundPort());
+  ASSERT_TRUE(waitFor([&] { return a->controlServer().controllerYields() && b->controlServer().controllerYields(); }));
+  ASSERT_TRUE(waitFor([&] { return statusOf(*toB) == QStringLiteral("Relay loop") && statusOf(*toA) == "Relay loop"; }));
+  qint32 colour = 0;
+  statusOf(*toB, &colour);
+  EXPECT_EQ(colour, 255);
+  a->ServiceInfo()->UpdateOutputs(updatemode::Periodic);  // an update does not hide it
+  EXPECT_EQ(statusOf(*toB), QStringLiteral("Relay loop"));
+
+  // A studio logs on at A: B's relay gives way. The studio's lines go A to B, once each.
   uNetControlClient studio;
   studio.Connect(QStringLiteral("127.0.0.1"), a->controlServer().boundPort(), 1, -1, QStringLiteral("Studio A"));
   ASSERT_TRUE(waitFor([&] { return studio.State() == 3; }));
-  auto toB = relay(*a, b->controlServer().boundPort());
-  auto toA = relay(*b, a->controlServer().boundPort());
-  ASSERT_TRUE(waitFor([&] { return toB->HoldsControl() && toA->Status() == 5; }));  // refused: the studio has A
-
-  // The studio's lines reach B through A's relay; B's relay remembers them on its way back.
   const QString items = QStringLiteral("SET LOG CURRENTITEMS,") + item("Night Bus") + QLatin1Char(',') + item("Morning");
   const QString presenter = QStringLiteral("SET_PRESENTER PRESENTER=amy FULLNAME=\"Amy\"");
   const QString show = QStringLiteral("SET_SHOW SHOW=late TITLE=\"Late Show\"");
@@ -79,42 +89,35 @@ TEST_F(RelayRing, ALineThatComesBackStopsOnceAndAStudioStillGetsControlAndItsIte
   EXPECT_EQ(b->ServiceInfo()->CurrentItem()->itemTitle, QStringLiteral("Night Bus"));
   ASSERT_TRUE(waitFor([&] { return toA->LastShowMessage() == show; }));
 
-  // The studio leaves: B's relay takes control of A and sends A its own lines back. They stop
-  // there, said once; B's relay loses control, so A is free again.
+  // The studio leaves: B's relay takes A back and sends A its lines again, which stop there.
   studio.Disconnect();
-  ASSERT_TRUE(waitFor([&] { return statusOf(*toB) == QStringLiteral("Relay loop"); }));
-  ASSERT_TRUE(waitFor([&] { return !a->controlServer().hasController(); }));
+  ASSERT_TRUE(waitFor([&] { return toA->HoldsControl() && a->controlServer().controllerYields(); }));
   pumpEvents(20 * kUnitMs);  // long enough for a ring to go round many times
-  const QString log = debug.text();
-  // The first line back ended the relay's control, so the two behind it are not taken at all.
-  EXPECT_EQ(handled(log, 1, items), 2);  // from the studio, and back once
-  EXPECT_EQ(handled(log, 1, presenter), 1);
-  EXPECT_EQ(handled(log, 1, show), 1);
-  for (const QString& line : {items, presenter, show}) EXPECT_EQ(handled(log, 2, line), 1) << line.toStdString();
-  EXPECT_EQ(log.count(QStringLiteral("Relay loop: ")), 1) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("Relay loop: a line that this service passed on through relay output 1 "
-                                          "came back from KIV4.OP1.")))
-      << log.toStdString();
-  qint32 colour = 0;
-  EXPECT_EQ(statusOf(*toB, &colour), QStringLiteral("Relay loop"));
-  EXPECT_EQ(colour, 255);
-  a->ServiceInfo()->UpdateOutputs(updatemode::Periodic);  // an update does not hide it
-  EXPECT_EQ(statusOf(*toB), QStringLiteral("Relay loop"));
-  EXPECT_EQ(toA->Status(), 5);
-  EXPECT_TRUE(toB->HoldsControl());  // A still feeds B: the chain from a studio at A works
+  QString log = debug.text();
+  for (const QString& line : {items, presenter, show}) {
+    EXPECT_EQ(handled(log, 1, line), 2) << line.toStdString();  // from the studio, and back once
+    EXPECT_EQ(handled(log, 2, line), 1) << line.toStdString();
+  }
+  EXPECT_EQ(a->ServiceInfo()->ShowTitle, QStringLiteral("Late Show"));
 
-  // The studio logs on again and its item goes through A to B; the copy of it that B's relay
-  // sends back is not taken by A, whose controller is the studio.
-  uNetControlClient again;
-  again.Connect(QStringLiteral("127.0.0.1"), a->controlServer().boundPort(), 1, -1, QStringLiteral("Studio A"));
-  ASSERT_TRUE(waitFor([&] { return again.State() == 3; }));
+  // A studio at B: A's relay gives way, and its item reaches A through B's relay.
+  uNetControlClient other;
+  other.Connect(QStringLiteral("127.0.0.1"), b->controlServer().boundPort(), 1, -1, QStringLiteral("Studio B"));
+  ASSERT_TRUE(waitFor([&] { return other.State() == 3; }));
   const QString next = QStringLiteral("SET_CURRENT_ITEM ") + item("Drive Time");
-  again.SendToServer(next);
-  ASSERT_TRUE(waitFor([&] { return b->ServiceInfo()->CurrentItem()->itemTitle == QStringLiteral("Drive Time"); }));
-  EXPECT_EQ(a->ServiceInfo()->CurrentItem()->itemTitle, QStringLiteral("Drive Time"));
-  pumpEvents(10 * kUnitMs);
-  EXPECT_EQ(handled(debug.text(), 1, next), 1);
-  EXPECT_EQ(handled(debug.text(), 2, next), 1);
+  other.SendToServer(next);
+  ASSERT_TRUE(waitFor([&] { return a->ServiceInfo()->CurrentItem()->itemTitle == QStringLiteral("Drive Time"); }));
+  EXPECT_EQ(b->ServiceInfo()->CurrentItem()->itemTitle, QStringLiteral("Drive Time"));
+  pumpEvents(20 * kUnitMs);
+  log = debug.text();
+  EXPECT_EQ(handled(log, 1, next), 1);
+  EXPECT_EQ(handled(log, 2, next), 1);
+  // Said once per copy and controller: the first ring, and B's relay back at A after the studio.
+  EXPECT_EQ(log.count(QStringLiteral("Relay loop at service 1: what it passes on through relay output 1 comes back from "
+                                     "KIV4.OP1.")),
+            2)
+      << log.toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("Relay loop at service 2: ")), 1) << log.toStdString();
 }
 
 TEST_F(RelayRing, ACopyThatKnowsNoPathLinesPassesThemOnAndTheRingStillStops) {
@@ -143,8 +146,13 @@ TEST_F(RelayRing, ACopyThatKnowsNoPathLinesPassesThemOnAndTheRingStillStops) {
   EXPECT_TRUE(olderGot[0].startsWith(QStringLiteral("KIV_RELAY_PATH "))) << olderGot[0].toStdString();
   EXPECT_EQ(olderGot[1], show);  // the line itself unchanged
   EXPECT_EQ(handled(debug.text(), 1, show), 2);
-  EXPECT_EQ(debug.text().count(QStringLiteral("Relay loop: ")), 1);
-  EXPECT_FALSE(a->controlServer().hasController());
+  EXPECT_EQ(debug.text().count(QStringLiteral("Relay loop at service 1: ")), 1);
+  EXPECT_TRUE(a->controlServer().controllerYields());
+
+  // A studio logs on at A: the older copy's relay gives way.
+  uNetControlClient studio;
+  studio.Connect(QStringLiteral("127.0.0.1"), a->controlServer().boundPort(), 1, -1, QStringLiteral("Studio A"));
+  ASSERT_TRUE(waitFor([&] { return studio.State() == 3; }));
 }
 
 }  // namespace
