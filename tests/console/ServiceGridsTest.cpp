@@ -295,14 +295,16 @@ TEST_F(ServiceGrids, ALineReachesTheOutputsBeforeTheItemsGridIsFilledOnce) {
   ItemsFills fills;
   window_->console().MessageFromController(songLine(QStringLiteral("Night Bus")));
   EXPECT_EQ(shownAtUpdate, QStringList{QString()}) << "the output sent before the grid was touched";
-  QTRY_COMPARE(items->cellText(51, 5), QStringLiteral("Night Bus"));
-  QTRY_COMPARE(fills.count(), 1);
+  EXPECT_TRUE(eventually("the items grid to show Night Bus",
+                         [&] { return items->cellText(51, 5) == QStringLiteral("Night Bus"); }));
+  EXPECT_TRUE(eventually("one fill", [&] { return fills.count() == 1; })) << fills.count();
 
   // Two lines handled in one go: the grid is filled once, with the later item.
   window_->console().MessageFromController(songLine(QStringLiteral("Harbour Lights")));
   window_->console().MessageFromController(songLine(QStringLiteral("Morning Tide")));
   EXPECT_EQ(shownAtUpdate.size(), 3);
-  QTRY_COMPARE(items->cellText(51, 5), QStringLiteral("Morning Tide"));
+  EXPECT_TRUE(eventually("the items grid to show Morning Tide",
+                         [&] { return items->cellText(51, 5) == QStringLiteral("Morning Tide"); }));
   EXPECT_EQ(items->cellText(50, 5), QStringLiteral("Harbour Lights"));
   EXPECT_EQ(fills.count(), 2);
   http->onCall = nullptr;
@@ -328,7 +330,8 @@ TEST_F(ServiceGrids, AMinimisedOrHiddenWindowFillsItsItemsGridOnlyWhenShownAgain
     letFramesPass();
     EXPECT_NE(items->cellText(51, 5), QString::fromLatin1(c.title));
     c.show();
-    QTRY_COMPARE(items->cellText(51, 5), QString::fromLatin1(c.title));
+    EXPECT_TRUE(eventually("the items grid to show the title once shown again",
+                           [&] { return items->cellText(51, 5) == QString::fromLatin1(c.title); }));
   }
 }
 

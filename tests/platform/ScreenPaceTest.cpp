@@ -11,6 +11,7 @@
 
 #include "platform/FramePacer.h"
 #include "platform/PaintPacer.h"
+#include "support/Patience.h"
 
 using namespace kestrune;
 
@@ -49,7 +50,7 @@ TEST(ScreenPace, RequestsWithinAFrameRunOnceAndRunsKeepAFrameApart) {
   const int frame = FramePacer::frameMs(nullptr);
   for (int i = 0; i < 5; ++i) pacer.request();
   EXPECT_TRUE(runs.empty()) << "the work runs from the event loop, not inside the request";
-  QTRY_COMPARE(runs.size(), size_t(1));
+  ASSERT_TRUE(test::eventually("the first run", [&] { return runs.size() == 1; })) << runs.size();
 
   // A request on every pass of the event loop for ten frames.
   qint64 lastRequest = 0;
@@ -58,7 +59,7 @@ TEST(ScreenPace, RequestsWithinAFrameRunOnceAndRunsKeepAFrameApart) {
     lastRequest = clock.elapsed();
     QCoreApplication::processEvents();
   }
-  QTRY_VERIFY(!pacer.pending());
+  EXPECT_TRUE(test::eventually("no run pending", [&] { return !pacer.pending(); }));
   EXPECT_GE(smallestGap(runs), frame - 1);
   EXPECT_GE(runs.back(), lastRequest) << "the last request ran";
 }
@@ -77,13 +78,16 @@ TEST(ScreenPace, AWindowChangedOnEveryPassIsPaintedOncePerFrame) {
   PaintTimes painted(child, clock);
   const int frame = FramePacer::frameMs(&window);
 
+  // Twelve frames, and on a machine too busy for several passes a frame, until a pass has come
+  // within a frame of a paint.
   qint64 lastChange = 0;
-  while (clock.elapsed() < 12 * frame) {
+  while (clock.elapsed() < 12 * frame || (pacer->held() == 0 && clock.elapsed() < test::kPatienceMs)) {
     child->update();
     lastChange = clock.elapsed();
     QCoreApplication::processEvents();
   }
-  QTRY_VERIFY(!painted.at.empty() && painted.at.back() >= lastChange);
+  EXPECT_TRUE(test::eventually("a paint after the last change",
+                               [&] { return !painted.at.empty() && painted.at.back() >= lastChange; }));
   EXPECT_GE(smallestGap(painted.at), frame - 1);
   EXPECT_GT(pacer->held(), 0);
 }

@@ -535,7 +535,7 @@ TEST_F(SupportFileWindow, StopDuringCreationAndNoCloseWhileBusy) {
   EXPECT_TRUE(model().stopRequested());
   EXPECT_TRUE(ui->files.empty());
   expectIdle();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, test::kPatienceMs));
 }
 
 TEST_F(SupportFileWindow, CartThatCannotBeArchivedStopsBeforeAnythingIsMade) {
@@ -574,7 +574,7 @@ TEST(SupportFileOpener, MenuEntryOpensOneModelessWindowOverTheMainWindow) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(window->isModal());
   QTest::keyClick(window.data(), Qt::Key_Escape);  // idle: Esc closes it, and it goes
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, test::kPatienceMs));
 }
 
 }  // namespace
