@@ -13,10 +13,10 @@ bool couldBeStatusLine(QByteArrayView bytes) {
   return bytes.first(n).compare(kHttpPrefix.first(n), Qt::CaseInsensitive) == 0;
 }
 
-// Where the head in `bytes` ends (just after the blank line), or -1.
-qsizetype headEnd(const QByteArray& bytes) {
-  const qsizetype crlf = bytes.indexOf("\n\r\n");
-  const qsizetype lf = bytes.indexOf("\n\n");
+// Where the head in `bytes` ends (just after the blank line), or -1; the search starts at `from`.
+qsizetype headEnd(const QByteArray& bytes, qsizetype from) {
+  const qsizetype crlf = bytes.indexOf("\n\r\n", from);
+  const qsizetype lf = bytes.indexOf("\n\n", from);
   if (crlf < 0 && lf < 0) return -1;
   if (lf < 0 || (crlf >= 0 && crlf < lf)) return crlf + 3;
   return lf + 2;
@@ -32,15 +32,30 @@ int statusOf(QByteArrayView line) {
   return ok && code >= 100 ? code : -1;
 }
 
-// A hexadecimal chunk size; -1 when it is none.
+// A hexadecimal chunk size; -1 when it is none. Leading zeros are allowed however many there are
+// (the line's own bound holds them); past 15 other digits the size is taken as broken.
 qint64 chunkSizeOf(QByteArray line) {
   const qsizetype extension = line.indexOf(';');
   if (extension >= 0) line.truncate(extension);
   line = line.trimmed();
-  if (line.isEmpty() || line.size() > 15) return -1;
-  bool ok = false;
-  const qint64 size = line.toLongLong(&ok, 16);
-  return ok && size >= 0 ? size : -1;
+  if (line.isEmpty()) return -1;
+  qint64 size = 0;
+  int digits = 0;
+  for (const char c : std::as_const(line)) {
+    int value;
+    if (c >= '0' && c <= '9')
+      value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      value = c - 'A' + 10;
+    else
+      return -1;
+    if (size == 0 && value == 0) continue;
+    if (++digits > 15) return -1;
+    size = size * 16 + value;
+  }
+  return size;
 }
 
 }  // namespace
@@ -69,23 +84,34 @@ bool HttpResponseParser::feed(QByteArrayView data, QByteArray& body) {
     // Blank lines before a status line are passed over.
     qsizetype start = 0;
     while (start < pending_.size() && (pending_[start] == '\r' || pending_[start] == '\n')) ++start;
-    if (start > 0) pending_.remove(0, start);
+    if (start > 0) {
+      pending_.remove(0, start);
+      passedOver_ += start;
+      scanned_ = qMax<qsizetype>(0, scanned_ - start);
+    }
     if (!couldBeStatusLine(pending_)) {
       fail(Failure::NotHttp);
       return false;
     }
-    const qsizetype end = headEnd(pending_);
-    if (end < 0) {
-      if (pending_.size() > kMaxHeadBytes) fail(Failure::Malformed);
+    // Only what came since the last search is searched (with the two bytes before it, where the
+    // blank line may have begun): a head that arrives a byte at a time costs no more than one
+    // that arrives whole.
+    const qsizetype end = headEnd(pending_, qMax<qsizetype>(0, scanned_ - 2));
+    scanned_ = pending_.size();
+    if (passedOver_ + (end < 0 ? pending_.size() : end) > kMaxHeadBytes) {
+      fail(Failure::Malformed);
       return false;
     }
+    if (end < 0) return false;
     QByteArray rest = pending_.mid(end);
     pending_.truncate(end);
     if (!parseHead(rest)) return false;
     // An interim answer (100 Continue and the like) comes before the real one.
     if (head_.status < 200 && head_.status != 101) {
       head_ = {};
+      passedOver_ += end;
       pending_ = rest;
+      scanned_ = 0;
       continue;
     }
     beginBody();
@@ -129,8 +155,15 @@ void HttpResponseParser::beginBody() {
     state_ = State::Done;
     return;
   }
-  const QByteArray coding = head_.value("Transfer-Encoding").toLower();
-  if (!coding.isNull()) {
+  // A list header may come on several lines: together they are one list.
+  QByteArray coding;
+  bool coded = false;
+  for (const auto& [name, value] : head_.headers) {
+    if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) != 0) continue;
+    coding += (coded ? "," : "") + value.toLower();
+    coded = true;
+  }
+  if (coded) {
     // The last coding says how the body ends: chunks, or else the end of the connection.
     framing_ = coding.split(',').last().trimmed() == "chunked" ? Framing::Chunked : Framing::UntilClose;
     chunk_ = Chunk::Size;
@@ -189,17 +222,24 @@ bool HttpResponseParser::feedChunked(QByteArrayView& data, QByteArray& body) {
     chunk_ = Chunk::DataEnd;
     return true;
   }
-  // The other steps read one line.
+  // The other steps read one line: a chunk-size line within its own bound, the trailer lines within
+  // the head's bound together, however they arrive.
+  const qsizetype bound = chunk_ == Chunk::Trailer ? kMaxHeadBytes - trailerBytes_ - 1 : kMaxChunkLine;
   const qsizetype newline = data.indexOf('\n');
   if (newline < 0) {
     pending_ += data;
     data = {};
-    if (pending_.size() > (chunk_ == Chunk::Trailer ? kMaxHeadBytes : kMaxChunkLine)) fail(Failure::Malformed);
+    if (pending_.size() > bound) fail(Failure::Malformed);
     return false;
   }
   QByteArray line = pending_ + data.first(newline).toByteArray();
   pending_.clear();
   data = data.sliced(newline + 1);
+  if (line.size() > bound) {
+    fail(Failure::Malformed);
+    return false;
+  }
+  if (chunk_ == Chunk::Trailer) trailerBytes_ += line.size() + 1;
   if (line.endsWith('\r')) line.chop(1);
   switch (chunk_) {
     case Chunk::Size: {

@@ -26,7 +26,8 @@ class HttpResponseParser {
     Malformed,  // a broken head, length or chunk
     Cut,        // the connection ended before the answer did
   };
-  // A head longer than this is taken as broken.
+  // A head longer than this (with the blank lines and interim answers before it), or trailer lines
+  // longer than this together, are taken as broken, however the bytes arrive.
   static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 
   // `noBody`: the answer to a HEAD request, which has none whatever its headers say.
@@ -58,7 +59,10 @@ class HttpResponseParser {
   State state_ = State::Head;
   Failure failure_ = Failure::None;
   bool received_ = false;
-  QByteArray pending_;  // head bytes, or a chunk-size or trailer line, not yet complete
+  QByteArray pending_;        // head bytes, or a chunk-size or trailer line, not yet complete
+  qsizetype scanned_ = 0;     // bytes of pending_ already searched for the end of the head
+  qsizetype passedOver_ = 0;  // blank lines and interim answers before the head
+  qsizetype trailerBytes_ = 0;
   HttpHead head_;
   Framing framing_ = Framing::None;
   Chunk chunk_ = Chunk::Size;
