@@ -73,6 +73,14 @@ QByteArray quoted(const QByteArray& text) {
   return out + '"';
 }
 
+// A quoted value holds no control character but the tab: a CR, LF or NUL that a server put into
+// its challenge would otherwise end the Authorization line of the request early.
+bool quotable(const QByteArray& text) {
+  for (char c : text)
+    if ((uchar(c) < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
 QByteArray digestAnswer(const Challenge& c, const QByteArray& user, const QByteArray& password,
                         const QByteArray& method, const QByteArray& target) {
   QByteArray algorithm = c.params.value("algorithm", "MD5");
@@ -92,6 +100,8 @@ QByteArray digestAnswer(const Challenge& c, const QByteArray& user, const QByteA
   auto h = [hash](const QByteArray& text) { return QCryptographicHash::hash(text, hash).toHex(); };
   const QByteArray realm = c.params.value("realm");
   const QByteArray nonce = c.params.value("nonce");
+  const QByteArray opaque = c.params.value("opaque");
+  if (!quotable(user) || !quotable(realm) || !quotable(nonce) || !quotable(opaque)) return {};
   const QByteArray cnonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
   const QByteArray nc = "00000001";
   QByteArray ha1 = h(user + ':' + realm + ':' + password);
@@ -101,7 +111,7 @@ QByteArray digestAnswer(const Challenge& c, const QByteArray& user, const QByteA
       auth ? h(ha1 + ':' + nonce + ':' + nc + ':' + cnonce + ":auth:" + ha2) : h(ha1 + ':' + nonce + ':' + ha2);
   QByteArray out = "Digest username=" + quoted(user) + ", realm=" + quoted(realm) + ", nonce=" + quoted(nonce) +
                    ", uri=" + quoted(target) + ", algorithm=" + algorithm + ", response=" + quoted(response);
-  if (c.params.contains("opaque")) out += ", opaque=" + quoted(c.params.value("opaque"));
+  if (c.params.contains("opaque")) out += ", opaque=" + quoted(opaque);
   if (auth) out += ", qop=auth, nc=" + nc + ", cnonce=" + quoted(cnonce);
   return out;
 }

@@ -1,8 +1,12 @@
 // The HTTP client's answer reader and challenge answer against answers an unfriendly or careless
-// server sends: each answer reads the same whole, a byte at a time and in larger pieces, and every
-// part that is not body stays within its bound.
+// server sends: each answer reads the same whole, a byte at a time and in larger pieces, every
+// part that is not body stays within its bound, and no server value breaks the request's head.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+#include "outputs/web/HttpAuthentication.h"
 #include "outputs/web/HttpResponseParser.h"
 
 using namespace kestrune;
@@ -82,6 +86,45 @@ TEST(HttpAnswer, ReadsTheSameHoweverItArrivesAndKeepsItsBounds) {
       if (c.state == State::Done) EXPECT_EQ(read.status, 200);
       EXPECT_EQ(read.body, c.body);
     }
+  }
+}
+
+// Server values that would end the Authorization line early (CR, NUL, DEL) are not sent back:
+// the Digest challenge that holds them is not answered, and Basic answers when it is offered.
+// Quotes and commas inside quoted values are no harm and are answered as they were meant.
+TEST(HttpChallenge, ServerValuesThatWouldBreakTheHeaderAreNotSentBack) {
+  const QString user = QStringLiteral("studio"), password = QStringLiteral("s3cret");
+  const QByteArray basic = "Basic " + QByteArray("studio:s3cret").toBase64();
+  const struct Case {
+    const char* name;
+    QList<QByteArray> challenges;
+    QByteArray answer;  // null: none; "Digest": a Digest answer
+  } cases[] = {
+      {"CR in the realm", {"Digest realm=\"a\rb\", nonce=\"n\""}, {}},
+      {"NUL in the nonce, Basic offered",
+       {QByteArray("Digest realm=\"r\", nonce=\"n") + '\0' + "x\"", "Basic realm=\"r\""},
+       basic},
+      {"DEL in the opaque value", {"Digest realm=\"r\", nonce=\"n\", opaque=\"o\x7f\""}, {}},
+      {"quotes and commas inside quotes", {"Digest realm=\"a\\\"b\", nonce=\"x,y\", qop=\"auth-int, auth\""}, "Digest"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray answer = answerChallenge(c.challenges, user, password, "GET", "/admin");
+    if (c.answer != "Digest") {
+      EXPECT_EQ(answer, c.answer);
+      continue;
+    }
+    ASSERT_TRUE(answer.startsWith("Digest ")) << answer.constData();
+    EXPECT_TRUE(answer.contains(", realm=\"a\\\"b\", nonce=\"x,y\", ")) << answer.constData();
+    // The server checks the response built on its values as they were before quoting.
+    const QByteArray cnonce = QRegularExpression(QStringLiteral("cnonce=\"([0-9a-f]+)\""))
+                                  .match(QString::fromLatin1(answer))
+                                  .captured(1)
+                                  .toLatin1();
+    auto md5 = [](const QByteArray& text) { return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex(); };
+    const QByteArray expected =
+        md5(md5("studio:a\"b:s3cret") + ":x,y:00000001:" + cnonce + ":auth:" + md5("GET:/admin"));
+    EXPECT_TRUE(answer.contains("response=\"" + expected + '"')) << answer.constData();
   }
 }
 
