@@ -54,6 +54,8 @@ WaitResult runWait(const std::function<bool()>& done, int timeoutMs, QObject* gu
     poll.start();
   } else if (timeoutMs >= 0) {
     limit.setSingleShot(true);
+    // A coarse timer may fire a little early; the limit is a promise of the least time waited.
+    limit.setTimerType(Qt::PreciseTimer);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
       check(false);
       finish(WaitResult::TimedOut);

@@ -281,10 +281,17 @@ TEST_F(DisplayServerTest, TheDefaultTextReturnsAfterMsgTimeOut) {
   Clock::advance(20 * 25);
   pumpEvents(100);
   EXPECT_EQ(display->service(1).text, QStringLiteral("On air")) << "not before the time-out has passed";
+  // Where the default text stands when it comes (the scroll goes on after that).
+  int enteredAt = -1;
+  QObject receiver;
+  QObject::connect(&display->server(), &Muxgate::ClearDLS, &receiver,
+                   [&](const QString& name, const QString&) {
+                     if (name == QStringLiteral("One")) enteredAt = display->service(1).position;
+                   });
   Clock::advance(25);
   EXPECT_TRUE(test::eventually("the default text after the time-out",
                                [&] { return display->service(1).text == QStringLiteral("First default"); }));
-  EXPECT_EQ(display->service(1).position, kFullTextArea.width() - kScrollStep);
+  EXPECT_EQ(enteredAt, kFullTextArea.width() - kScrollStep);
 }
 
 TEST_F(DisplayServerTest, UnusableSectionsAreSkipped) {
