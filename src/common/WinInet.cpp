@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QTimer>
 #include <cmath>
 
 #include "common/FtpSession.h"
@@ -21,6 +22,7 @@ using namespace wininet;
 namespace {
 
 constexpr qint64 kUploadBlock = 2048;
+constexpr int kConfirmingAskMs = 100;
 constexpr qint64 kDownloadPiece = 1024;
 
 QString agentName() {
@@ -214,7 +216,19 @@ int cWinINET::UploadFile(const QString& fName, const QString& Destination, const
   }
   source.close();
   KeepResponse why;
-  if (!InternetCloseHandle(remote) && !cancel && !readFailed) {
+  // Closing waits for the server to take in the rest and confirm it; the handlers may stop the
+  // upload meanwhile, as after a block.
+  QTimer confirming;
+  confirming.setInterval(kConfirmingAskMs);
+  QObject::connect(&confirming, &QTimer::timeout, this, [&] {
+    if (cancel) return;
+    emit UploadConfirming(cancel);
+    if (cancel) FtpAbortCall(connection);
+  });
+  if (!cancel && !readFailed && !writeFailed) confirming.start();
+  const bool confirmed = InternetCloseHandle(remote);
+  confirming.stop();
+  if (!confirmed && !cancel && !readFailed) {
     // The server did not confirm the file: it is not (all) there.
     writeFailed = true;
   }

@@ -60,6 +60,9 @@ class cWinINET : public QObject {
  signals:
   // After each block: percentage sent (0..100); set cancel to stop the upload.
   void UploadProgress(int percentage, bool& cancel);
+  // Every 100 ms while the server, after the last block, takes in what is still on its way
+  // and confirms the file (a slow line can take long): set cancel to stop the upload there.
+  void UploadConfirming(bool& cancel);
 
  private:
   int replaceDestination(wininet::Handle connection, const QString& uploadName, const QString& destination);

@@ -254,6 +254,15 @@ Handle FtpFindFirstFile(Handle connection, const QString& fileName, FindData* fo
   return add(object);
 }
 
+bool FtpAbortCall(Handle connection) {
+  auto c = find(connection, Kind::Connection);
+  if (!c) return false;
+  if (!c->connection->busy()) return fail(error::InvalidParameter);
+  c->connection->abandon();
+  detail::setLastError(0);
+  return true;
+}
+
 bool FtpRenameFile(Handle connection, const QString& from, const QString& to) {
   auto c = find(connection, Kind::Connection);
   if (!c) return false;

@@ -81,6 +81,10 @@ bool InternetReadFile(Handle file, char* buffer, qint64 size, qint64* read);
 Handle FtpFindFirstFile(Handle connection, const QString& fileName, FindData* found, quint32 flags,
                         quintptr context = 0);
 
+// Ends the call that is running on an FTP connection (from an event handled meanwhile) without
+// closing the connection, which logs on again for its next call. False when none is running.
+bool FtpAbortCall(Handle connection);
+
 bool FtpRenameFile(Handle connection, const QString& from, const QString& to);
 bool FtpDeleteFile(Handle connection, const QString& fileName);
 

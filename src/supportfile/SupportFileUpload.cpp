@@ -82,6 +82,10 @@ int SupportFileGenerator::uploadFtp(const QString& source, QString& reply) {
   QObject::connect(&ftp, &cWinINET::UploadProgress, [this](int percentage, bool& cancel) {
     if (events_) events_->UploadProgress(float(percentage), cancel);
   });
+  // The bar stays full while a slow server takes in the rest; Stop still ends the upload.
+  QObject::connect(&ftp, &cWinINET::UploadConfirming, [this](bool& cancel) {
+    if (events_) events_->UploadProgress(100, cancel);
+  });
   const int result =
       ftp.UploadFile(generated_, destination, user, supportsettings::uploadPassword(), 0, 0, true, true);
   reply = ftp.GetLastInternetResponse();

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "RecordingEvents.h"
 #include "WebTestPeers.h"
@@ -133,6 +135,23 @@ TEST_F(Upload, RefusedLogOnAndCancelLeaveNothingOnTheServer) {
                     ftp_.password());
   events_.lines.clear();
   events_.cancelUpload = [] { return true; };
+  EXPECT_EQ(upload(), SupportFileGenerator::kUploadCancelled);
+  EXPECT_EQ(events_.lines, QStringList{QStringLiteral("UploadStarted")});
+  EXPECT_EQ(QDir(ftp_.localPath(ftp_.folder())).entryList(QDir::Files), QStringList());
+}
+
+// Stop pressed while a slow server takes in the rest of the file and holds its confirmation:
+// the upload ends there, as cancelled, and leaves nothing on the server.
+TEST_F(Upload, StopWhileTheServerConfirmsEndsTheUpload) {
+  QTemporaryDir gateDir;
+  test::FtpServerOptions options;
+  options.readLimit = 256 * 1024;
+  options.holdRepliesUntil = gateDir.filePath(QStringLiteral("never"));
+  if (!ftp_.start(options)) GTEST_SKIP() << ftp_.whyNot().toStdString();
+  setUploadSettings(QStringLiteral("ftp://127.0.0.1:%1/%2").arg(ftp_.port()).arg(ftp_.folder()), ftp_.user(),
+                    ftp_.password());
+  generate(600000);
+  events_.cancelUpload = [&] { return !ftp_.log().filter(QRegularExpression(QStringLiteral("^HOLD 226"))).isEmpty(); };
   EXPECT_EQ(upload(), SupportFileGenerator::kUploadCancelled);
   EXPECT_EQ(events_.lines, QStringList{QStringLiteral("UploadStarted")});
   EXPECT_EQ(QDir(ftp_.localPath(ftp_.folder())).entryList(QDir::Files), QStringList());
