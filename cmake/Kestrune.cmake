@@ -39,10 +39,12 @@ function(kestrune_library target)
   kestrune_autogen_tracks_sources(${target} ${srcs})
 endfunction()
 
-# kestrune_tests(<target> DEPS <targets...>)
-# One GoogleTest program from every .cpp in the calling folder; each test is its own ctest entry.
+# kestrune_tests(<target> DEPS <targets...> [LOCK_WAITING_TESTS <gtest filter>])
+# One GoogleTest program from every .cpp in the calling folder; each test is its own ctest entry
+# with a time-out of 120 s. Tests that may first wait for a machine-wide lock another run holds
+# (LOCK_WAITING_TESTS, e.g. "Suite.*:Other.Test") get 300 s.
 function(kestrune_tests target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK_WAITING_TESTS" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_executable(${target} ${srcs})
@@ -52,9 +54,18 @@ function(kestrune_tests target)
   target_compile_definitions(${target} PRIVATE
     KESTRUNE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KESTRUNE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  if(ARG_LOCK_WAITING_TESTS)
+    gtest_discover_tests(${target} TEST_FILTER "-${ARG_LOCK_WAITING_TESTS}"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    gtest_discover_tests(${target} TEST_FILTER "${ARG_LOCK_WAITING_TESTS}"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  endif()
 endfunction()
 
 # kestrune_benchmark(<target> SOURCES <files...> DEPS <targets...>): a Google Benchmark program.

@@ -249,8 +249,14 @@ TEST(ControllerProgram, APlayoutSystemDrivesTheRealProgramAndItsOutputs) {
   // copy: one run at a time, machine-wide.
   QLockFile ports(QDir::temp().filePath(QStringLiteral("kestrune-control-ports.lock")));
   ports.setStaleLockTime(0);
-  ASSERT_TRUE(ports.tryLock(60000)) << "another run kept the control ports for a minute";
-  TestWatchdog::restartTheClock();  // the wait for another run is not this test's time
+  // Three runs side by side may queue: the wait has its own limit, well below the test's 300 s,
+  // and is not counted as this test's own time.
+  QElapsedTimer waited;
+  waited.start();
+  bool locked = false;
+  while (!(locked = ports.tryLock(5000)) && waited.elapsed() < 180000) TestWatchdog::restartTheClock();
+  ASSERT_TRUE(locked) << "other runs kept the control ports for three minutes";
+  TestWatchdog::restartTheClock();
   DisplayServerProgram muxgate(QStringLiteral("Radio One"), QStringLiteral("dab-secret"), QStringLiteral("Radio One"));
   ASSERT_TRUE(muxgate.start());
   TcpDevice device;
