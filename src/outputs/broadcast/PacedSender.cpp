@@ -13,7 +13,9 @@ PacedSender::PacedSender(int pieceLength, int gapMs, SendPiece send, std::functi
 PacedSender::~PacedSender() { timer_.stop(); }
 
 bool PacedSender::start(const QString& text) {
+  if (busy() && text == text_) return true;
   timer_.stop();
+  text_ = text;
   rest_ = text;
   if (rest_.isEmpty()) {
     if (idle_) idle_();

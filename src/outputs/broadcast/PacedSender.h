@@ -5,7 +5,9 @@
 // services, its controller link and its windows between the pieces.
 //
 // A new text replaces what is still to go of the text before it; the pause between the last piece
-// sent and the next one is kept across the two. cancel() drops what is left (a stop, a shut-down).
+// sent and the next one is kept across the two. The same text again while it is still under way
+// (an update that changed nothing this output shows) lets it go on. cancel() drops what is left
+// (a stop, a shut-down).
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -27,8 +29,8 @@ class PacedSender {
   PacedSender(const PacedSender&) = delete;
   PacedSender& operator=(const PacedSender&) = delete;
 
-  // Starts on `text`, dropping what is left of the text before. True unless the first piece was
-  // sent at once and failed.
+  // Starts on `text`, dropping what is left of the text before (unless that is `text` itself). True
+  // unless the first piece was sent at once and failed.
   bool start(const QString& text);
   void cancel();
   // A text is under way (pieces left to send).
@@ -42,6 +44,7 @@ class PacedSender {
   const int pieceLength_, gapMs_;
   SendPiece send_;
   std::function<void()> idle_;
+  QString text_;  // the text under way
   QString rest_;
   QObject context_;  // the timer's callbacks end with the sender
   QTimer timer_;

@@ -12,7 +12,7 @@
 //
 // With UseSlowSend a text goes in pieces of 8 characters at least 0.51 s apart, the first at once
 // and the others from a timer (PacedSender), so nothing waits for them: a newer text replaces what
-// is left of the older one, a stop drops it, and with CloseAfterSend the link closes after the
+// is left of the older one (the same text again lets it go on), a stop drops it, and with CloseAfterSend the link closes after the
 // last piece. A text longer than 32767 characters is cut to that length.
 //
 // The daily send log lies below the service's LoggingPath, in "Serial-" + the address ("Serial-03"

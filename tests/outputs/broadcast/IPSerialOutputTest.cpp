@@ -318,6 +318,9 @@ TEST_F(SerialOutput, SlowSendANewTextReplacesTheRestAStopDropsItAndCloseAfterSen
   out->UseSlowSend = true;
   addTcp(peer);
   ASSERT_TRUE(out->SendString(&service, QStringLiteral("AAAAAAAABBBBBBBBCCCCCCCCDDDDDDDD")));
+  ASSERT_TRUE(peer.waitForBytes(8));
+  // The same text again (an update that changed nothing here) lets it go on.
+  ASSERT_TRUE(out->SendString(&service, QStringLiteral("AAAAAAAABBBBBBBBCCCCCCCCDDDDDDDD")));
   ASSERT_TRUE(peer.waitForBytes(16));
   ASSERT_TRUE(out->SendString(&service, QStringLiteral("NEW-TEXTend")));
   ASSERT_TRUE(peer.waitForBytes(27));
