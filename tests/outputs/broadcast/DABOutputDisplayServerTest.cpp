@@ -17,6 +17,21 @@ using namespace kestrune::test;
 
 namespace {
 
+// Gives `service` a log folder below `root`, a current item and a DAB output, with the default
+// template, that logs on as "Kestrune FM" at the display server on `port`.
+std::shared_ptr<cDABOutput> addDabOutput(cKIVService& service, const ScopedMachineRoot& root, quint16 port,
+                                         const QString& password) {
+  service.LoggingPath = joinPath(root.path(), "KIVMessages");
+  service.SetCurrentItem(makeSong(QStringLiteral("Night Bus"), QStringLiteral("The Rovers")));
+  auto output = std::make_shared<cDABOutput>();
+  output->ServerName = QStringLiteral("127.0.0.1");
+  output->ServerPort = port;
+  output->ServiceName = QStringLiteral("Kestrune FM");
+  output->ServicePassword = password;
+  service.AddDABOutput(output);
+  return output;
+}
+
 TEST(DABOutputDisplayServer, ItemsReachTheDisplayServerAndNoTextBecomesACommand) {
   // KESTRUNE_SHOTS: the program is shown on the display of the environment and photographed.
   const QString shots = qEnvironmentVariable("KESTRUNE_SHOTS");
@@ -27,14 +42,7 @@ TEST(DABOutputDisplayServer, ItemsReachTheDisplayServerAndNoTextBecomesACommand)
   ScopedMachineRoot root;
   cKIVService service;
   service.ServiceName = QStringLiteral("Kestrune FM");
-  service.LoggingPath = joinPath(root.path(), "KIVMessages");
-  service.SetCurrentItem(makeSong(QStringLiteral("Night Bus"), QStringLiteral("The Rovers")));
-  auto output = std::make_shared<cDABOutput>();
-  output->ServerName = QStringLiteral("127.0.0.1");
-  output->ServerPort = muxgate.port();
-  output->ServiceName = QStringLiteral("Kestrune FM");
-  output->ServicePassword = QStringLiteral("fm-secret");
-  service.AddDABOutput(output);
+  auto output = addDabOutput(service, root, muxgate.port(), QStringLiteral("fm-secret"));
   int accepted = 0;
   QObject::connect(output->Client(), &DABClient::SetDLSSuccess, [&] { ++accepted; });
   RecordingCallback callback;
@@ -81,14 +89,7 @@ TEST(DABOutputDisplayServer, AWrongPasswordIsARefusalThatSendsAndLogsNothing) {
   ASSERT_TRUE(muxgate.start());
   ScopedMachineRoot root;
   cKIVService service;
-  service.LoggingPath = joinPath(root.path(), "KIVMessages");
-  service.SetCurrentItem(makeSong(QStringLiteral("Night Bus"), QStringLiteral("The Rovers")));
-  auto output = std::make_shared<cDABOutput>();
-  output->ServerName = QStringLiteral("127.0.0.1");
-  output->ServerPort = muxgate.port();
-  output->ServiceName = QStringLiteral("Kestrune FM");
-  output->ServicePassword = QStringLiteral("wrong");
-  service.AddDABOutput(output);
+  auto output = addDabOutput(service, root, muxgate.port(), QStringLiteral("wrong"));
   RecordingCallback callback;
   output->StartOutput(&callback);
   service.UpdateOutputs(updatemode::NewInformation);
