@@ -57,6 +57,13 @@ WaitResult runWait(const std::function<bool()>& done, int timeoutMs, QObject* gu
     // A coarse timer may fire a little early; the limit is a promise of the least time waited.
     limit.setTimerType(Qt::PreciseTimer);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+      // Qt starts a timer from the time of its last look at the clock, so even a precise one can
+      // fire a millisecond or so before the limit: wait out the rest.
+      const qint64 left = timeoutMs - elapsed.elapsed();
+      if (left > 0) {
+        limit.start(int(left));
+        return;
+      }
       check(false);
       finish(WaitResult::TimedOut);
     });
