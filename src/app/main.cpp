@@ -4,6 +4,7 @@
 
 #include "platform/CommandLine.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/ShutdownSignal.h"
 #include "shell/MainProgram.h"
 
 #define OLVANEKIV4_STRING2(x) #x
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv) {
   using namespace kestrune;
+  // First of all: a SIGTERM or SIGINT from here on is a normal close (exit 0), however early.
+  ShutdownSignal::catchSignals();
   QApplication app(argc, argv);
   ProgramIdentity identity;
   identity.exeName = QStringLiteral("OlvaneKIV4");

@@ -74,7 +74,8 @@ int DialogUserInterface::messageBox(const QString& text, int style, const QStrin
   const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
   for (const auto& b : buttons)
     if (b.qt == clicked) return b.answer;
-  return escape >= 0 ? escape : buttons.front().answer;
+  // Closed by the program (its close cancels the open boxes): nobody answered it.
+  return unansweredAnswer(style);
 }
 
 InputAnswer DialogUserInterface::input(const InputRequest& request) {

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "platform/UserInterface.h"
+
 namespace kestrune {
 
 namespace {
@@ -12,6 +14,11 @@ std::function<void(QDialog&)>& script() {
 }  // namespace
 
 void execModal(QDialog& dialog) {
+  // Nobody answers once the system closes the program: the dialog is cancelled unseen.
+  if (UserInterface::unattended()) {
+    dialog.reject();
+    return;
+  }
   if (!script()) {
     dialog.exec();
     return;

@@ -88,4 +88,18 @@ WaitResult waitUntilWoken(const std::function<bool()>& done, int timeoutMs, Wait
 
 void pumpEvents(int ms) { waitUntil(nullptr, ms); }
 
+namespace {
+int g_pumpDepth = 0;
+}
+
+void processPendingEvents() {
+  struct Depth {
+    Depth() { ++g_pumpDepth; }
+    ~Depth() { --g_pumpDepth; }
+  } depth;
+  QCoreApplication::processEvents();
+}
+
+bool pumpingEvents() { return g_pumpDepth > 0; }
+
 }  // namespace kestrune

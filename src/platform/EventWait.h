@@ -33,4 +33,11 @@ WaitResult waitUntilWoken(const std::function<bool()>& done, int timeoutMs, Wait
 // Keeps the message loop running for `ms` milliseconds.
 void pumpEvents(int ms);
 
+// Lets the pending events run once from inside work that has no loop of its own (a long task
+// that keeps its window and its Stop button alive). While they run, a wait is on the stack just
+// as in a nested loop: pumpingEvents() is true, and the program's close waits until the work has
+// returned rather than destroying what it returns to.
+void processPendingEvents();
+bool pumpingEvents();
+
 }  // namespace kestrune

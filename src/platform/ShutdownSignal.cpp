@@ -1,6 +1,7 @@
 #include "platform/ShutdownSignal.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@ namespace {
 int g_pipe[2] = {-1, -1};
 struct sigaction g_oldTerm, g_oldInt;
 ShutdownSignal* g_instance = nullptr;
+bool g_caught = false;  // the handlers are installed
 
 void onSignal(int sig) {
   const int saved = errno;
@@ -25,19 +27,35 @@ void onSignal(int sig) {
 }
 }  // namespace
 
-ShutdownSignal::ShutdownSignal() {
+void ShutdownSignal::catchSignals() {
+  if (g_caught) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
     g_pipe[0] = g_pipe[1] = -1;
     return;
   }
-  notifier_ = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &ShutdownSignal::readPipe);
+  g_caught = true;
   struct sigaction sa{};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &sa, &g_oldTerm);
   ::sigaction(SIGINT, &sa, &g_oldInt);
+  // A starter that blocked them (they stay blocked across exec) would keep a signal sent before
+  // now, or any later one, from ever closing the program.
+  sigset_t wanted;
+  sigemptyset(&wanted);
+  sigaddset(&wanted, SIGTERM);
+  sigaddset(&wanted, SIGINT);
+  ::pthread_sigmask(SIG_UNBLOCK, &wanted, nullptr);
+}
+
+ShutdownSignal::ShutdownSignal() {
+  catchSignals();
+  if (!g_caught) return;
+  // A signal that came before this object existed waits in the pipe: the notifier tells it at
+  // the next turn of the event loop.
+  notifier_ = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &ShutdownSignal::readPipe);
 }
 
 ShutdownSignal::~ShutdownSignal() = default;
@@ -48,14 +66,17 @@ ShutdownSignal& ShutdownSignal::instance() {
 }
 
 void ShutdownSignal::uninstall() {
-  if (!g_instance) return;
-  ::sigaction(SIGTERM, &g_oldTerm, nullptr);
-  ::sigaction(SIGINT, &g_oldInt, nullptr);
-  if (g_instance->notifier_) g_instance->notifier_->setEnabled(false);
+  if (g_caught) {
+    ::sigaction(SIGTERM, &g_oldTerm, nullptr);
+    ::sigaction(SIGINT, &g_oldInt, nullptr);
+    g_caught = false;
+  }
+  if (g_instance && g_instance->notifier_) g_instance->notifier_->setEnabled(false);
   for (int& fd : g_pipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+  if (!g_instance) return;
   // May be called from a slot of shutdownRequested: never delete the sender there.
   g_instance->deleteLater();
   g_instance = nullptr;

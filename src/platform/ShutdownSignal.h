@@ -11,7 +11,11 @@ namespace kestrune {
 class ShutdownSignal : public QObject {
   Q_OBJECT
  public:
-  // Installs the handlers for SIGTERM and SIGINT on first use (needs the application object).
+  // Installs the handlers for SIGTERM and SIGINT, before anything else of the program: a signal
+  // from then on is kept until instance() can tell it, however early it comes. Needs nothing.
+  static void catchSignals();
+  // The handlers (catchSignals) and the object that tells their signals (needs the application
+  // object); made on first use.
   static ShutdownSignal& instance();
   // Restores the previous handlers (tests); the object goes with the next event loop turn.
   static void uninstall();

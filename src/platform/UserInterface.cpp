@@ -82,9 +82,54 @@ std::unique_ptr<UserInterface>& slot() {
   return ui;
 }
 
+class UnattendedUserInterface : public UserInterface {
+ public:
+  int messageBox(const QString&, int style, const QString&, QWidget*) override { return unansweredAnswer(style); }
+  InputAnswer input(const InputRequest&) override { return {}; }
+  QString chooseFile(const FileRequest&) override { return {}; }
+};
+
+bool g_unattended = false;
+
+// The answer of each button of a style, in the order the box shows them.
+int buttonAnswer(int style, int index) {
+  static const int answers[6][3] = {{mb::Ok, mb::Ok, mb::Ok},
+                                    {mb::Ok, mb::Cancel, mb::Cancel},
+                                    {mb::Abort, mb::Retry, mb::Ignore},
+                                    {mb::Yes, mb::No, mb::Cancel},
+                                    {mb::Yes, mb::No, mb::No},
+                                    {mb::Retry, mb::Cancel, mb::Cancel}};
+  const int buttons = style & 0x7;
+  return answers[buttons < 6 ? buttons : 0][index];
+}
+
+int defaultButtonIndex(int style) { return (style & mb::DefaultButton3) ? 2 : (style & mb::DefaultButton2) ? 1 : 0; }
+
 }  // namespace
 
+int unansweredAnswer(int style) {
+  switch (style & 0x7) {
+    case mb::OkCancel:
+    case mb::YesNoCancel:
+    case mb::RetryCancel:
+      return mb::Cancel;
+    case mb::AbortRetryIgnore:
+    case mb::YesNo:
+      return buttonAnswer(style, defaultButtonIndex(style));
+    default:
+      return mb::Ok;
+  }
+}
+
+void UserInterface::setUnattended(bool unattended) { g_unattended = unattended; }
+
+bool UserInterface::unattended() { return g_unattended; }
+
 UserInterface& UserInterface::current() {
+  if (g_unattended) {
+    static UnattendedUserInterface nobody;
+    return nobody;
+  }
   auto& s = slot();
   if (!s) s = std::make_unique<QtUserInterface>();
   return *s;
@@ -107,15 +152,7 @@ int ScriptedUserInterface::messageBox(const QString& text, int style, const QStr
     messageAnswers.pop_front();
     return a;
   }
-  const int def = (style & mb::DefaultButton3) ? 2 : (style & mb::DefaultButton2) ? 1 : 0;
-  static const int answers[6][3] = {{mb::Ok, mb::Ok, mb::Ok},
-                                    {mb::Ok, mb::Cancel, mb::Cancel},
-                                    {mb::Abort, mb::Retry, mb::Ignore},
-                                    {mb::Yes, mb::No, mb::Cancel},
-                                    {mb::Yes, mb::No, mb::No},
-                                    {mb::Retry, mb::Cancel, mb::Cancel}};
-  const int buttons = style & 0x7;
-  return answers[buttons < 6 ? buttons : 0][def];
+  return buttonAnswer(style, defaultButtonIndex(style));
 }
 
 InputAnswer ScriptedUserInterface::input(const InputRequest& request) {

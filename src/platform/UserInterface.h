@@ -76,7 +76,17 @@ class UserInterface {
   // interface that was installed before (none while the default was in force), so that a scoped
   // replacement can put it back.
   static std::unique_ptr<UserInterface> install(std::unique_ptr<UserInterface> ui);
+
+  // Nobody answers any more: the system is closing the program. While set, current() is an
+  // interface that shows nothing and waits for nobody, whatever is installed: a message box gets
+  // unansweredAnswer(), an input is cancelled and a file choice is "".
+  static void setUnattended(bool unattended);
+  static bool unattended();
 };
+
+// The answer of a message box that was closed without a click (by the program, or never shown
+// because nobody answers): its Cancel where it has one (Ok for a lone Ok), else its default button.
+int unansweredAnswer(int style);
 
 // Convenience: the current interface's message box.
 int messageBox(const QString& text, int style = mb::OkOnly, const QString& caption = {}, QWidget* owner = nullptr);

@@ -31,6 +31,7 @@ int runMainProgram(QApplication& app) {
 
   frmMain window;
   app.setWindowIcon(window.windowIcon());
+  // A signal caught before (main() catches them first) waits to be told until the loop turns.
   QObject::connect(&ShutdownSignal::instance(), &ShutdownSignal::shutdownRequested, &window,
                    [&window](int number) { window.closeForShutdown(number); });
   if (!window.start()) return window.exitCode();

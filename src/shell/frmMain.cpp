@@ -7,6 +7,7 @@
 
 #include "platform/PaintPacer.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/UserInterface.h"
 #include "console/frmService.h"
 #include "shell/MainMenus.h"
 #include "shell/SleepPrevention.h"
@@ -44,6 +45,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMain::~frmMain() {
+  // The program that the system closed has ended (a test goes on with the next one).
+  if (shutdownRequested_) UserInterface::setUnattended(false);
   if (g_mainWindow == this) g_mainWindow = nullptr;
   if (serviceWindowHost() == this) setServiceWindowHost(nullptr);
 }

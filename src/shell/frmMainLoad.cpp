@@ -86,6 +86,12 @@ bool frmMain::MDIForm_Load() {
   // 10.
   frmSplash::unload();
   line(QStringLiteral("Displayed OK"));
+  // Asked to close meanwhile (a message box was up): no service opens its ports and outputs.
+  if (shutdownRequested_) {
+    loading_ = false;
+    MDIForm_Unload();
+    return false;
+  }
 
   // 11-13.
   AddTrayIcon();

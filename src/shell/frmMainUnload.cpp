@@ -22,6 +22,7 @@
 
 #include "common/DebugLog.h"
 #include "console/frmService.h"
+#include "platform/EventWait.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 #include "shell/ShellWindows.h"
@@ -142,10 +143,11 @@ QList<StatusForm*> frmMain::waitingWindows() const {
   return windows;
 }
 
-// A wait is on the stack when the thread runs an event loop inside the main one, or when a
-// service window's console is in a member that may run one.
+// A wait is on the stack when the thread runs an event loop inside the main one, when work lets
+// the pending events run from inside itself (the support file while it is made and sent), or when
+// a service window's console is in a member that may run one.
 bool frmMain::waitRunning() const {
-  if (thread()->loopLevel() > mainLoopLevel_) return true;
+  if (thread()->loopLevel() > mainLoopLevel_ || pumpingEvents()) return true;
   return std::any_of(serviceWindows_.cbegin(), serviceWindows_.cend(),
                      [](const QPointer<frmService>& w) { return w && w->console().isBusy(); });
 }
@@ -193,6 +195,8 @@ bool frmMain::unloadNow() {
 void frmMain::closeForShutdown(int signalNumber) {
   WriteDebugLine(QStringLiteral("frmMain - closing on signal %1").arg(signalNumber), 5);
   shutdownRequested_ = true;
+  // Nobody is there to answer: no question or notice from now on waits for a person.
+  UserInterface::setUnattended(true);
   cancelOpenDialogs();
   // During start-up the load sequence ends first and then unloads the window.
   if (loading_) return;

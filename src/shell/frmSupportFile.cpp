@@ -23,6 +23,7 @@
 
 #include "common/ControlTools.h"
 #include "common/DialogMetrics.h"
+#include "platform/EventWait.h"
 #include "shell/ShellWindows.h"
 #include "shell/SupportFileModel.h"
 #include "supportfile/SupportFileGenerator.h"
@@ -371,7 +372,7 @@ void frmSupportFile::scrollCartToTop(int index) {
   if (QListWidgetItem* item = listCarts->item(index)) listCarts->scrollToItem(item, QAbstractItemView::PositionAtTop);
 }
 
-void frmSupportFile::letEventsRun() { QCoreApplication::processEvents(); }
+void frmSupportFile::letEventsRun() { processPendingEvents(); }
 
 bool frmSupportFile::eventFilter(QObject* watched, QEvent* event) {
   if (watched == txtReason) {

@@ -1,6 +1,5 @@
 #include "supportfile/SupportFileGenerator.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 #include "common/SystemInfo.h"
 #include "common/ZipWriter.h"
 #include "platform/Clock.h"
+#include "platform/EventWait.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
@@ -116,7 +116,7 @@ int SupportFileGenerator::Generate(bool requireContactDetails) {
     return kGenerateFailed;
   };
   auto progress = [this](double done) {
-    QCoreApplication::processEvents();  // the window stays alive and its Stop button usable
+    processPendingEvents();  // the window stays alive and its Stop button usable
     bool cancel = false;
     if (events_) events_->CreateProgress(float(done * 100.0), cancel);
     return !cancel;

@@ -77,3 +77,53 @@ TEST(DialogUserInterface, ChooseFileGivesThePathOrNothing) {
     EXPECT_EQ(chosen, accept ? dir.filePath(QStringLiteral("out.rtf")) : QString());
   }
 }
+
+// A box nobody answers: closed by the program (a close of the program cancels the open boxes), or
+// never shown once nobody is there to answer (the system closes the program). Both answer Cancel
+// where the box has one, else its default button: a question whose default is No is not taken
+// for a Yes.
+TEST(DialogUserInterface, ABoxNobodyAnswersGivesCancelElseItsDefaultButton) {
+  struct Case {
+    int style;
+    int answer;
+  };
+  const Case cases[] = {
+      {mb::OkOnly | mb::Information, mb::Ok},
+      {mb::OkCancel, mb::Cancel},
+      {mb::YesNoCancel | mb::Question, mb::Cancel},
+      {mb::RetryCancel, mb::Cancel},
+      {mb::YesNo | mb::Question, mb::Yes},
+      {mb::YesNo | mb::Question | mb::DefaultButton2, mb::No},
+      {mb::AbortRetryIgnore | mb::DefaultButton3, mb::Ignore},
+  };
+  DialogUserInterface ui;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    ScopedModalScript script([](QDialog& d) { d.reject(); });
+    EXPECT_EQ(ui.messageBox(QStringLiteral("Delete it?"), c.style, QString(), nullptr), c.answer);
+  }
+
+  ScopedScriptedUserInterface installed;
+  installed->messageAnswers = {mb::Yes};
+  installed->inputAnswers = {InputAnswer{false, QStringLiteral("typed")}};
+  installed->fileAnswers = {QStringLiteral("/tmp/chosen")};
+  bool shown = false;
+  ScopedModalScript script([&](QDialog& d) {
+    shown = true;
+    d.accept();
+  });
+  UserInterface::setUnattended(true);
+  for (const Case& c : cases) EXPECT_EQ(messageBox(QStringLiteral("Delete it?"), c.style), c.answer) << c.style;
+  InputRequest request;
+  request.prompt = QStringLiteral("Name?");
+  const InputAnswer answer = UserInterface::current().input(request);
+  EXPECT_TRUE(answer.cancelled);
+  EXPECT_EQ(UserInterface::current().chooseFile(FileRequest{}), QString());
+  QDialog dialog;
+  execModal(dialog);
+  UserInterface::setUnattended(false);
+  EXPECT_FALSE(shown) << "a dialog was shown while nobody answers";
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_TRUE(installed->messages.empty() && installed->inputs.empty() && installed->files.empty())
+      << "the installed interface was asked";
+}

@@ -16,6 +16,7 @@
 
 #include "HookedOutput.h"
 #include "ShellTestSupport.h"
+#include "common/ModalDialog.h"
 #include "console/frmService.h"
 #include "platform/EventWait.h"
 #include "platform/ProgramIdentity.h"
@@ -203,6 +204,37 @@ TEST_F(CloseProtocol, AShutdownAsksNothingAndLetsTheRunningUpdateFinish) {
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_FALSE(unloadedDuringUpdate);
   EXPECT_TRUE(unloadsSoon(main));
+}
+
+// Once the system has asked the program to close, no question, notice or dialog waits for a
+// person: while the running update finishes, a question takes the answer of a box nobody
+// answered and a dialog is cancelled unseen. The next program asks again.
+TEST_F(CloseProtocol, AfterAShutdownNothingWaitsForAPerson) {
+  frmMain& main = open(1);
+  ScopedScriptedUserInterface ui;
+  ui->messageAnswers = {mb::Yes, mb::Yes};
+  int answer = 0;
+  bool dialogShown = false;
+  QDialog::DialogCode dialogResult = QDialog::Accepted;
+  ScopedModalScript script([&](QDialog& d) {
+    dialogShown = true;
+    d.accept();
+  });
+  updateWhile(1, [&] {
+    main.closeForShutdown(15);
+    answer = messageBox(QStringLiteral("Delete the output?"), mb::YesNo | mb::Question | mb::DefaultButton2);
+    QDialog dialog(&main);
+    execModal(dialog);
+    dialogResult = QDialog::DialogCode(dialog.result());
+  });
+  EXPECT_EQ(answer, mb::No);
+  EXPECT_FALSE(dialogShown);
+  EXPECT_EQ(dialogResult, QDialog::Rejected);
+  EXPECT_TRUE(ui->messages.empty());
+  EXPECT_TRUE(unloadsSoon(main));
+  main_.reset();
+  EXPECT_EQ(messageBox(QStringLiteral("Asked again?"), mb::YesNo), mb::Yes);
+  EXPECT_EQ(ui->messages.size(), 1u);
 }
 
 // Answers the close confirmation only after the system has asked the program to close.

@@ -70,6 +70,12 @@ ProgramRun::~ProgramRun() {
   }
 }
 
+void ProgramRun::keepErrorOutput() { process_.setProcessChannelMode(QProcess::SeparateChannels); }
+
+void ProgramRun::setChildSetup(std::function<void()> setup) { process_.setChildProcessModifier(std::move(setup)); }
+
+QString ProgramRun::errorOutput() { return QString::fromUtf8(process_.readAllStandardError()); }
+
 void ProgramRun::start(const QStringList& arguments) {
   process_.start(QStringLiteral(OLVANEKIV4_PROGRAM), arguments);
   process_.waitForStarted(kPatienceMs);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,7 +34,13 @@ class ProgramRun {
   explicit ProgramRun(const ProgramRoot& root);
   ~ProgramRun();  // kills the program when it still runs
 
+  // Before start: what the program writes to stderr is kept for errorOutput() rather than shown,
+  // and `setup` runs in the child just before it becomes the program (async-signal-safe calls
+  // only: resource limits, signal masks).
+  void keepErrorOutput();
+  void setChildSetup(std::function<void()> setup);
   void start(const QStringList& arguments);
+  QString errorOutput();
   // Waits until the debug log holds `message` for the `occurrence`-th time; false after the
   // time-out or when the program ended first.
   bool waitForLine(const QString& message, int occurrence = 1, int timeoutMs = 30000) const;

@@ -1,9 +1,11 @@
 // The real program: started offscreen with a private machine root, watched through its debug log,
 // ended by signals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSysInfo>
@@ -129,6 +131,87 @@ TEST(Program, TheLockOfACopyThatDiedDoesNotBlock) {
   program.signal(SIGTERM);
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A signal during start-up ends it with 0 whatever box is up: here the error boxes about a
+// damaged settings file, which nobody answers on the offscreen platform. The first signal closes
+// the box, and no later box may wait for a person. The registry is read first during the tool's
+// start-up; Generic.ini only after it, during the main window's load.
+TEST(Program, ASignalWhileAnErrorBoxIsUpDuringStartUpEndsItWithZero) {
+  const QString kProblem =
+      QStringLiteral("There was a problem with the program's settings and the error's description was reported as : ");
+  struct Case {
+    const char* name;
+    const char* file;   // below the machine root
+    QByteArray bytes;   // the file's content; "<folder>" makes a folder of that name
+    bool afterTool;     // the box comes after InitialiseTool has finished
+  };
+  static const char nulHive[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kes\0trune]\r\n\"A\"=\"b\0c\"\r\n";
+  static const char nulIni[] = "[KIVSource]\r\nFieldName1=Ti\0tle\r\n";
+  QByteArray garbage(3000, '\0');
+  for (int i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 7919 + 13) % 251);
+  const char* hive = "registry/HKEY_LOCAL_MACHINE.reg";
+  const QByteArray header("Windows Registry Editor Version 5.00\r\n\r\n");
+  const Case cases[] = {
+      {"garbage", hive, garbage, false},
+      {"truncated", hive, header + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kestrune]\r\n\"DebugMode\"=dwo", false},
+      {"empty", hive, QByteArray(), false},
+      {"NUL bytes", hive, header + QByteArray(nulHive, sizeof nulHive - 1), false},
+      {"no header", hive, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kestrune]\r\n\"CodePage\"=dword:000004e4\r\n", false},
+      {"a folder", hive, "<folder>", false},
+      {"damaged Generic.ini", "OlvaneKIV4/Generic.ini", QByteArray(nulIni, sizeof nulIni - 1), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRoot root;
+    const QString path = root.file(QString::fromLatin1(c.file));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (c.bytes == "<folder>") {
+      ASSERT_TRUE(QDir().mkpath(path));
+    } else {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes);
+    }
+    ProgramRun program(root);
+    program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
+    ASSERT_TRUE(program.waitForLine(kProblem)) << joined(root.debugLines());
+    program.signal(SIGTERM);
+    // A box that waited for a person would keep the program up until a second signal.
+    const bool ended = program.waitForExit(15000);
+    if (!ended) program.signal(SIGKILL);
+    ASSERT_TRUE(ended) << "still up after one SIGTERM\n" << joined(root.debugLines());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QStringList lines = root.debugLines();
+    QStringList expected{kProblem, QStringLiteral("frmMain - closing on signal 15"), QStringLiteral("Start TerminateTool ")};
+    if (c.afterTool) expected.prepend(QStringLiteral("Command line forcing Profile 'Studio'"));
+    QString missing;
+    EXPECT_TRUE(containsInOrder(lines, expected, &missing)) << missing.toStdString() << "\n" << joined(lines);
+    EXPECT_FALSE(lines.contains(kShown)) << "start-up went on to the end";
+    EXPECT_FALSE(QFile::exists(root.lockFile()));
+  }
+}
+
+// A signal that arrives before the program could catch it: the starter holds SIGTERM blocked
+// (it stays blocked across exec) and sends it at once. It is kept and ends the program with 0.
+TEST(Program, ASignalBeforeTheProgramCouldCatchItEndsItWithZero) {
+  ProgramRoot root;
+  ProgramRun program(root);
+  program.setChildSetup([] {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &term, nullptr);
+    ::kill(::getpid(), SIGTERM);  // pending from before the program's first instruction
+  });
+  program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio"), QStringLiteral("/SILENT")});
+  const bool ended = program.waitForExit(30000);
+  if (!ended) program.signal(SIGKILL);
+  ASSERT_TRUE(ended) << joined(root.debugLines());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_TRUE(root.debugLines().contains(QStringLiteral("frmMain - closing on signal 15"))) << joined(root.debugLines());
 }
 
 // "/Profile=" takes the value up to the next blank, or between double quotes; a name that could

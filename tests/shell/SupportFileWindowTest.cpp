@@ -31,12 +31,14 @@
 #include "playout/PlayoutGeneralInterface.h"
 #include "shell/ShellWindows.h"
 #include "shell/SupportFileModel.h"
+#include "shell/frmMain.h"
 #include "shell/frmSupportFile.h"
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 #include "support/ZipListing.h"
 #include "supportfile/ContactPerson.h"
 #include "supportfile/RegistryExport.h"
+#include "supportfile/SupportFileEvents.h"
 #include "supportfile/SupportSettings.h"
 #include "supportfile/frmContactDetails.h"
 
@@ -65,6 +67,8 @@ class KeepingGenerator : public SupportFileGenerator {
   QList<int> folderModes;      // of the folders of the cart archives, while they exist
   std::deque<int> uploadResults;
   int uploadCalls = 0;
+  // When set, an upload is this: it gets the events to raise and gives the result.
+  std::function<int(SupportFileEvents&)> onUpload;
 
   int Generate(bool requireContactDetails) override {
     ++generateCalls;
@@ -80,6 +84,7 @@ class KeepingGenerator : public SupportFileGenerator {
   }
   int Upload(const QString& source, const QString& id, const QString& name, QString& reply) override {
     ++uploadCalls;
+    if (onUpload) return onUpload(*events());
     if (uploadResults.empty()) return SupportFileGenerator::Upload(source, id, name, reply);
     const int result = uploadResults.front();
     uploadResults.pop_front();
@@ -536,6 +541,66 @@ TEST_F(SupportFileWindow, StopDuringCreationAndNoCloseWhileBusy) {
   EXPECT_TRUE(ui->files.empty());
   expectIdle();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, test::kPatienceMs));
+}
+
+// The system closes the program during a run: the run is stopped at its next step, the window
+// closes once the run has ended, and only then does the program unload, never inside the run's
+// own pumping of events. Nothing asked after the signal waits for a person: here the notice of
+// an upload that had just ended when the signal was seen.
+TEST_F(SupportFileWindow, AShutdownDuringARunStopsItAndTheProgramUnloadsOnlyAfterIt) {
+  QByteArray noise(3 * 1024 * 1024, '\0');
+  QRandomGenerator random(5);
+  for (char& b : noise) b = char(random.bounded(256));
+  put(joinPath(general_.FileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("PlayLog-20260314.log")),
+      noise);
+  enum class Phase { Creating, Sending };
+  for (Phase phase : {Phase::Creating, Phase::Sending}) {
+    SCOPED_TRACE(phase == Phase::Creating ? "creating" : "sending");
+    window_->show();
+    auto main = std::make_unique<frmMain>();
+    main->show();
+    ScopedScriptedUserInterface ui;
+    ui->messageAnswers = {mb::Yes};  // the upload offer, made before the signal
+    fillIn(QStringLiteral("42"));
+    bool signalled = false, unloadedDuringRun = false;
+    auto look = [&] {
+      if (model().busy() && main->isUnloaded()) unloadedDuringRun = true;
+    };
+    auto shutdown = [&] {
+      signalled = true;
+      main->closeForShutdown(15);
+      look();
+    };
+    QTimer watch;  // its ticks come from the run's own pumping, as a signal would
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      look();
+      if (phase == Phase::Creating && !signalled && window_->lblStatus->text() == QStringLiteral("Creating..."))
+        shutdown();
+    });
+    watch.start(0);
+    generator_->onUpload = [&](SupportFileEvents& events) {
+      events.UploadStarted();
+      QTimer::singleShot(0, shutdown);  // seen at the last progress event, as the transfer ends
+      bool cancel = false;
+      for (int i = 0; i < 5; ++i) events.UploadProgress(100, cancel);
+      look();
+      events.UploadFinished();
+      look();
+      return SupportFileGenerator::kUploaded;
+    };
+    QTest::mouseClick(window_->cmdMakeFile, Qt::LeftButton);
+    watch.stop();
+    generator_->onUpload = nullptr;
+    ASSERT_TRUE(signalled);
+    EXPECT_FALSE(unloadedDuringRun) << "the program unloaded under the running support file";
+    EXPECT_TRUE(model().stopRequested());
+    EXPECT_EQ(messageTexts(*ui), phase == Phase::Sending ? QStringList{kUploadQuestion} : QStringList());
+    EXPECT_EQ(generator_->uploadCalls, phase == Phase::Sending ? 1 : 0);
+    generator_->uploadCalls = 0;
+    expectIdle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, 5000)) << "the window stayed open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->isUnloaded(); }, 5000)) << "the program did not unload";
+  }
 }
 
 TEST_F(SupportFileWindow, CartThatCannotBeArchivedStopsBeforeAnythingIsMade) {
