@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QLockFile>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "common/InstanceLock.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
@@ -21,8 +21,9 @@ int g_debugMode = 0;
 QString g_debugPath;
 QString g_commandLine;
 QCoreApplication* g_app = nullptr;
-std::unique_ptr<QLockFile> g_instanceLock;
+std::unique_ptr<InstanceLock> g_instanceLock;
 int g_alreadyRunning = -1;  // -1: not asked yet
+QString g_instanceLockFailure;
 
 int hexValue(QChar c) {
   const ushort u = c.unicode();
@@ -56,11 +57,16 @@ void SetApp(QCoreApplication* app) { g_app = app; }
 bool AppAlreadyRunning() {
   if (g_alreadyRunning >= 0) return g_alreadyRunning == 1;
   const QString path = joinPath(machineRoot(), ProgramIdentity::current().exeName + QStringLiteral(".lock"));
-  g_instanceLock = std::make_unique<QLockFile>(path);
-  g_instanceLock->setStaleLockTime(0);  // a lock whose process has gone is taken over
-  g_alreadyRunning = g_instanceLock->tryLock(0) ? 0 : 1;
+  g_instanceLock = std::make_unique<InstanceLock>(path);
+  const InstanceLock::Result result = g_instanceLock->tryTake();
+  g_alreadyRunning = result == InstanceLock::Result::HeldByAnotherCopy ? 1 : 0;
+  if (result == InstanceLock::Result::Failed) g_instanceLockFailure = g_instanceLock->failure();
   return g_alreadyRunning == 1;
 }
+
+QString InstanceLockFailure() { return g_instanceLockFailure; }
+
+QString InstanceLockPath() { return g_instanceLock ? g_instanceLock->path() : QString(); }
 
 QString ExtractField(const QString& text, int start, const QString& delimiter, int* foundAt,
                      bool skipLeadingDelimiters, bool ignoreCase) {

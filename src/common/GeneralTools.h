@@ -19,8 +19,12 @@ QCoreApplication* App();
 void SetApp(QCoreApplication* app);
 
 // True when another copy of this program (same executable name, same machine root) is running.
-// The first call takes a lock that this process keeps until it ends.
+// The first call takes a lock that this process keeps until it ends. When the lock file cannot be
+// made at all, no other copy is known to run: the answer is false and InstanceLockFailure() says
+// why (the system's reason), with the lock file's path in InstanceLockPath().
 bool AppAlreadyRunning();
+QString InstanceLockFailure();  // "" when the lock was taken or another copy holds it
+QString InstanceLockPath();
 
 // ---- Fields and parameters ------------------------------------------------------------------
 // The text from 1-based position `start` up to, not including, the next `delimiter` at or after

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <cstdio>
 #include <memory>
 
 #include "common/DateTimeTools.h"
@@ -14,6 +15,7 @@
 #include "common/SystemInfo.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
+#include "platform/ProgramIdentity.h"
 #include "playout/AudioSettingsInterface.h"
 #include "playout/CartStore.h"
 #include "playout/PlayoutGeneralInterface.h"
@@ -62,6 +64,17 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
     line(QStringLiteral("Check if already running"));
     if (GeneralTools::AppAlreadyRunning()) {
       line(QStringLiteral("Exit as App already running"), indent::Out);
+      return false;
+    }
+    // No other copy is known to run, but none could be kept out either: the start is refused all
+    // the same, and the real cause is told where an engineer looks (the log may not be writable).
+    if (const QString failure = GeneralTools::InstanceLockFailure(); !failure.isEmpty()) {
+      const QString why = QStringLiteral("the lock file ") + GeneralTools::InstanceLockPath() +
+                          QStringLiteral(" could not be created: ") + failure;
+      line(QStringLiteral("Exit as ") + why, indent::Out);
+      std::fprintf(stderr, "%s: start refused: %s\n", qUtf8Printable(ProgramIdentity::current().exeName),
+                   qUtf8Printable(why));
+      std::fflush(stderr);
       return false;
     }
   }

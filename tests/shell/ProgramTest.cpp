@@ -1,6 +1,7 @@
 // The real program: started offscreen with a private machine root, watched through its debug log,
 // ended by signals.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QSysInfo>
 #include <csignal>
+#include <cstring>
 
 #include "ProgramRun.h"
 
@@ -212,6 +214,30 @@ TEST(Program, ASignalBeforeTheProgramCouldCatchItEndsItWithZero) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_TRUE(root.debugLines().contains(QStringLiteral("frmMain - closing on signal 15"))) << joined(root.debugLines());
+}
+
+// A lock file that cannot be made (here: no file may grow, as on a full disk) is not another
+// copy: the start is refused with 1 all the same, and stderr gives the system's reason.
+TEST(Program, ALockFileThatCannotBeMadeIsToldApartFromAnotherCopy) {
+  ProgramRoot root;
+  ProgramRun program(root);
+  program.keepErrorOutput();
+  program.setChildSetup([] {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG rather than killing
+    const struct rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  });
+  program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
+  const QString errors = program.errorOutput();
+  EXPECT_TRUE(errors.contains(QStringLiteral("OlvaneKIV4: start refused: the lock file ") + root.lockFile() +
+                              QStringLiteral(" could not be created: ") +
+                              QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << errors.toStdString();
+  EXPECT_FALSE(errors.contains(QStringLiteral("already running"), Qt::CaseInsensitive));
+  EXPECT_FALSE(QFile::exists(root.lockFile()));
 }
 
 // "/Profile=" takes the value up to the next blank, or between double quotes; a name that could
