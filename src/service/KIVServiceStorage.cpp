@@ -17,6 +17,7 @@
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
 #include "common/TextTools.h"
+#include "platform/ProblemReport.h"
 #include "service/OutputFactory.h"
 #include "service/OutputStorageRoles.h"
 #include "service/PreviousVersionValues.h"
@@ -297,11 +298,12 @@ bool cKIVService::StoreServiceInformation() {
     trace(5, QStringLiteral("Exit as an Output could not be stored"), indent::Out);
     return false;
   }
+  HeldProblems held;  // the registry's own words go into the one report below
   if (!store.commit()) {
-    ReportError(QStringLiteral("storing the settings of Service %1: the registry could not be written, so its stored "
-                               "settings have been left as they were")
-                    .arg(serviceNumber_),
-                0, false);
+    ShowProblemMessage(QStringLiteral("storing the settings of Service %1: the registry could not be written, so its "
+                                      "stored settings have been left as they were")
+                           .arg(serviceNumber_),
+                       held.take().join(QLatin1Char(' ')), false);
     trace(5, QStringLiteral("Exit as the Registry could not be written"), indent::Out);
     return false;
   }

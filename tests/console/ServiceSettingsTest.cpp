@@ -16,14 +16,18 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "ConsoleTestSupport.h"
+#include "common/DebugLog.h"
 #include "common/FileSystemTools.h"
 #include "common/RegistryTools.h"
 #include "common/uListSettings.h"
 #include "console/ServiceSettingsModel.h"
 #include "console/frmServiceSettings.h"
 #include "platform/Paths.h"
+#include "platform/ProblemReport.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 #include "service/OutputKinds.h"
@@ -209,6 +213,27 @@ TEST_F(ServiceSettings, OkWritesEveryValueInOrderWithItsTypeAndReadsBackAsWritte
   EXPECT_EQ(again.processPresenterUpdates, false);
   EXPECT_EQ(again.postToPage, true);
   EXPECT_EQ(again.facebookPageID, QStringLiteral("station.page"));
+}
+
+// A settings file that cannot be written: one message for the one failure, in the dialog's words
+// with the system's reason, and the dialog stays open with nothing stored.
+TEST_F(ServiceSettings, AFailedWriteShowsOneMessageWithTheSystemsReasonAndTheDialogStaysOpen) {
+  seedService(1, QStringLiteral("Radio One"));
+  InstallProblemReporter();  // the program's own: the registry's problems become messages
+  const QString tmp = joinPath({machineRoot(), QStringLiteral("registry"), QStringLiteral("HKEY_LOCAL_MACHINE.reg.tmp")});
+  ASSERT_TRUE(QDir().mkpath(tmp));  // the new hive file cannot be made
+  auto d = dialogFor(1);
+  d->show();
+  d->txtServiceName->setText(QStringLiteral("Radio Two"));
+  ScopedScriptedUserInterface ui;
+  d->cmdOK->click();
+  setProblemReporter({});
+  ASSERT_EQ(ui->messages.size(), 1u);
+  const QString shown = ui->messages[0].text;
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("There was a problem storing the settings of Service 1"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromLocal8Bit(std::strerror(EISDIR)))) << shown.toStdString();
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(RegistryTools::ReadString(HKLM, key(1), QStringLiteral("ServiceName")), QStringLiteral("Radio One"));
 }
 
 TEST_F(ServiceSettings, TheUntouchedValuesKeepTheirsAndAnUntickedTravelFlagDeletesItsTwo) {
