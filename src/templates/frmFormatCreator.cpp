@@ -164,6 +164,16 @@ frmFormatCreator::frmFormatCreator(QWidget* owner)
   Form_Load();
 }
 
+frmFormatCreator::~frmFormatCreator() {
+  // The box outlives this part of the dialog: QWidget's destructor takes the focus from it
+  // (focus lost) and deletes it afterwards. Its handlers reach into the dialog, so they go first.
+  txtFormatString->keyPressed = nullptr;
+  txtFormatString->keyReleased = nullptr;
+  txtFormatString->clicked = nullptr;
+  txtFormatString->focusGained = nullptr;
+  txtFormatString->focusLost = nullptr;
+}
+
 void frmFormatCreator::placeControls() {
   setFixedSize(twipsToPixelsX(this, 9540), twipsToPixelsY(this, 8505));
   tbsFormatString->setGeometry(twipsRect(this, 120, 120, 9285, 5235));

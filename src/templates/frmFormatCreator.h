@@ -45,6 +45,7 @@ class frmFormatCreator : public QDialog {
 
  public:
   explicit frmFormatCreator(QWidget* owner = nullptr);
+  ~frmFormatCreator() override;
 
   // The stored format text: written by the opener, replaced only when OK accepts the box's text.
   QString FormatText() const { return model_.formatText(); }
