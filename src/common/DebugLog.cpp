@@ -224,6 +224,18 @@ QString ShowProblemMessage(const QString& context, const QString& description, b
   return msg;
 }
 
+bool WriteOrReportProblem(const QString& context, const std::function<bool()>& write) {
+  QStringList why;
+  bool written;
+  {
+    HeldProblems held;
+    written = write();
+    if (!written) why = held.take();
+  }
+  if (!written) ShowProblemMessage(context, why.join(QLatin1Char(' ')), false);
+  return written;
+}
+
 QString ReportError(const QString& context, int errorNumber, bool silent, const QString& errorDescription) {
   QString description;
   if (errorNumber != 0) {

@@ -12,6 +12,7 @@
 // private (page-file) bytes of the process, each right-aligned in 10 characters after a blank,
 // then 4 blanks per indent step, one blank and the message, ended by CR LF (code page bytes).
 #include <QString>
+#include <functional>
 
 namespace kestrune {
 
@@ -38,6 +39,11 @@ void InitialiseDebugMode();
 QString ReportError(const QString& context, int errorNumber = 0, bool silent = false,
                     const QString& errorDescription = {});
 QString ShowProblemMessage(const QString& context, const QString& description, bool silent);
+
+// Runs `write` (a settings write); when it fails, shows one problem message for the one failure:
+// "There was a problem " + context, with the settings layer's own words on what failed as the
+// description (they are not shown apart). Returns what `write` returned.
+bool WriteOrReportProblem(const QString& context, const std::function<bool()>& write);
 
 // Routes the problems the platform layer finds by itself (a damaged or unwritable settings file)
 // into the error report: logged and shown as "There was a problem with the program's settings

@@ -26,7 +26,6 @@
 #include "common/uListSettings.h"
 #include "console/ServiceConsole.h"
 #include "console/ServiceWindowHost.h"
-#include "platform/ProblemReport.h"
 #include "platform/UserInterface.h"
 
 namespace kestrune {
@@ -475,14 +474,11 @@ void frmServiceSettings::cmdOK_Click() {
     if (page >= 0) tbsOptions->setCurrentIndex(page);
     return;
   }
-  // The registry's own words on a failed write go into this one report.
-  HeldProblems held;
-  if (!m.write(serviceNumber_)) {
-    // Nothing was written: the dialog stays open so that the user can try again or cancel.
-    ShowProblemMessage(QStringLiteral("storing the settings of Service %1: the registry could not be written").arg(serviceNumber_),
-                       held.take().join(QLatin1Char(' ')), false);
+  // Nothing written: the dialog stays open so that the user can try again or cancel.
+  if (!WriteOrReportProblem(
+          QStringLiteral("storing the settings of Service %1: the registry could not be written").arg(serviceNumber_),
+          [&] { return m.write(serviceNumber_); }))
     return;
-  }
   if (ServiceWindowHost* host = serviceWindowHost()) host->setServicePropertiesChanged(true);
   hide();
 }

@@ -17,7 +17,6 @@
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
 #include "common/TextTools.h"
-#include "platform/ProblemReport.h"
 #include "service/OutputFactory.h"
 #include "service/OutputStorageRoles.h"
 #include "service/PreviousVersionValues.h"
@@ -298,12 +297,10 @@ bool cKIVService::StoreServiceInformation() {
     trace(5, QStringLiteral("Exit as an Output could not be stored"), indent::Out);
     return false;
   }
-  HeldProblems held;  // the registry's own words go into the one report below
-  if (!store.commit()) {
-    ShowProblemMessage(QStringLiteral("storing the settings of Service %1: the registry could not be written, so its "
-                                      "stored settings have been left as they were")
-                           .arg(serviceNumber_),
-                       held.take().join(QLatin1Char(' ')), false);
+  if (!WriteOrReportProblem(QStringLiteral("storing the settings of Service %1: the registry could not be written, so "
+                                           "its stored settings have been left as they were")
+                                .arg(serviceNumber_),
+                            [&] { return store.commit(); })) {
     trace(5, QStringLiteral("Exit as the Registry could not be written"), indent::Out);
     return false;
   }

@@ -29,11 +29,11 @@ void frmMain::connectServiceMenus() {
 void frmMain::mnuAddService_Click() {
   line(QStringLiteral("Incrementing NumberServices"));
   const int count = numberServices_ + 1;
-  if (!RegistryTools::WriteLong(RegistryTools::HKEY_LOCAL_MACHINE, ServicesKey(), QStringLiteral("NumberServices"), count,
-                                0)) {
-    ReportError(QStringLiteral("adding a Service: the registry could not be written"), 0, false);
+  if (!WriteOrReportProblem(QStringLiteral("adding a Service: the registry could not be written"), [&] {
+        return RegistryTools::WriteLong(RegistryTools::HKEY_LOCAL_MACHINE, ServicesKey(), QStringLiteral("NumberServices"),
+                                        count, 0);
+      }))
     return;
-  }
   line(QStringLiteral("Loading New Service info"));
   LoadServices();
   QPointer<frmService> window = serviceWindows_.value(count - 1);
