@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 #include "common/DialogMetrics.h"
@@ -76,6 +77,26 @@ ServiceGrid::ServiceGrid(QWidget* parent, bool keepCellColoursWhenSelected) : QT
   horizontalHeader()->setMinimumSectionSize(0);
   setWordWrap(false);
   setItemDelegate(new GridCellDelegate(this, keepCellColoursWhenSelected));
+}
+
+int ServiceGrid::widthForTexts(int column) const {
+  // The text the font makes widest, then the delegate's own measure of its cell.
+  const QFontMetrics metrics(font());
+  int widestRow = -1, widest = 0;
+  for (int row = 0; row < rowCount(); ++row) {
+    const QTableWidgetItem* cell = item(row, column);
+    const int width = cell ? metrics.horizontalAdvance(cell->text()) : 0;
+    if (width > widest) {
+      widest = width;
+      widestRow = row;
+    }
+  }
+  const int heading = horizontalHeader()->sectionSizeHint(column);
+  if (widestRow < 0) return heading;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QModelIndex index = model()->index(widestRow, column);
+  return std::max(heading, itemDelegateForIndex(index)->sizeHint(option, index).width() + (showGrid() ? 1 : 0));
 }
 
 void ServiceGrid::setGridRows(int rows) { setRowCount(std::max(0, rows - 1)); }

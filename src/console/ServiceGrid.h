@@ -43,6 +43,10 @@ class ServiceGrid : public QTableWidget {
   // them); 0 when there is none.
   int findRow(int column0Value, int column1Value) const;
 
+  // The width a column needs to show its heading and its longest text whole, as the grid paints
+  // them (margins and grid line included).
+  int widthForTexts(int column) const;
+
  private:
   QTableWidgetItem* cellAt(int gridRow, int column);
 };

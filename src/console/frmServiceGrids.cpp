@@ -21,6 +21,22 @@ void writeStatus(ServiceGrid* grid, int row, const GridCellText& status) {
   grid->setCellColours(row, outputsgrid::kStatusColumn, status.back, status.fore);
 }
 
+// The items grid's columns before Information keep their widths in twips but grow to show their
+// heading and longest text whole ("S1001" in Cart, "Previous" in Item): this font is wider than
+// the one the widths were made for. Only a column whose texts changed is measured again, and none
+// shrinks back. True when a column grew.
+bool widenToTexts(ServiceGrid* grid, const std::array<bool, itemsgrid::kColumns>& changed) {
+  bool widened = false;
+  for (int column = 1; column < itemsgrid::kColumns - 1; ++column) {
+    if (!changed[size_t(column)]) continue;
+    const int needed = grid->widthForTexts(column);
+    if (needed <= grid->columnWidth(column)) continue;
+    grid->setColumnWidth(column, needed);
+    widened = true;
+  }
+  return widened;
+}
+
 }  // namespace
 
 void frmService::setUpGrids() {
@@ -111,12 +127,14 @@ void frmService::UpdateItemsList() {
   // making all rows again would: a new current item touches the cells that moved, not all 630.
   // What the grid shows is kept beside it, so that an unchanged cell costs one comparison.
   const int rows = static_cast<int>(content.rows.size());
+  const int rowsBefore = grdItemInfo_->gridRows();
   if (grdItemInfo_->gridRows() != rows + 1 || shownItems_.size() != content.rows.size()) {
     grdItemInfo_->setGridRows(rows + 1);
     shownItems_.assign(content.rows.size(), {});
     for (int r = 1; r <= rows; ++r)
       for (int c = 0; c < itemsgrid::kColumns; ++c) shownItems_[size_t(r - 1)][size_t(c)] = grdItemInfo_->cellText(r, c);
   }
+  std::array<bool, itemsgrid::kColumns> columnChanged{};
   for (int r = 1; r <= rows; ++r) {
     const auto& cells = content.rows[size_t(r - 1)];
     auto& shown = shownItems_[size_t(r - 1)];
@@ -124,10 +142,14 @@ void frmService::UpdateItemsList() {
       if (shown[size_t(c)] == cells[size_t(c)]) continue;
       grdItemInfo_->setCellText(r, c, cells[size_t(c)]);
       shown[size_t(c)] = cells[size_t(c)];
+      columnChanged[size_t(c)] = true;
     }
   }
   currentItemRow_ = content.currentItemRow;
   grdItemInfo_->selectGridRow(ServiceGrid::restoredRow(remembered, grdItemInfo_->gridRows()));
+  const bool widened = widenToTexts(grdItemInfo_, columnChanged);
+  // Information takes the width left, as the columns or the vertical scroll bar changed it.
+  if (widened || grdItemInfo_->gridRows() != rowsBefore) stretchLastColumn(grdItemInfo_);
   WriteDebugLine(QStringLiteral("Finish frmService:UpdateItemsList"), 10, indent::Out);
 }
 
@@ -138,6 +160,9 @@ void frmService::itemsListChanged() {
 
 void frmService::selectCurrentItemRow() {
   if (currentItemRow_ < 1 || currentItemRow_ >= grdItemInfo_->gridRows()) return;
+  // Rows just made are laid out by the view later; until then its scroll range is the old one
+  // and the grid would stay at its top, on the oldest previous items.
+  grdItemInfo_->doItemsLayout();
   grdItemInfo_->selectGridRow(currentItemRow_);
   if (QTableWidgetItem* cell = grdItemInfo_->item(currentItemRow_ - 1, 1))
     grdItemInfo_->scrollToItem(cell, QAbstractItemView::PositionAtTop);

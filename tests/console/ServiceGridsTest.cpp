@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 #include "ConsoleTestSupport.h"
 #include "common/DebugLog.h"
 #include "common/DialogMetrics.h"
+#include "common/RegistryTools.h"
 #include "console/ItemsGridContent.h"
 #include "console/OutputsGridContent.h"
 #include "console/frmService.h"
@@ -21,6 +23,7 @@
 #include "playout/PlayoutItem.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputKinds.h"
+#include "service/ServiceGlobals.h"
 #include "service/ServiceOutputs.h"
 
 namespace kestrune::test {
@@ -333,6 +336,50 @@ TEST_F(ServiceGrids, AMinimisedOrHiddenWindowFillsItsItemsGridOnlyWhenShownAgain
     EXPECT_TRUE(eventually("the items grid to show the title once shown again",
                            [&] { return items->cellText(51, 5) == QString::fromLatin1(c.title); }));
   }
+}
+
+// The columns before Information show their longest texts whole (a five-character cart number,
+// the "Previous" label), as the grid itself measures them; Information takes the width left.
+TEST_F(ServiceGrids, ItemsGridColumnsShowTheirLongestTextsWhole) {
+  window({});
+  PlayoutItemPtr current = song(QStringLiteral("Now"));
+  current->cartNumber = QStringLiteral("S1001");
+  service().SetCurrentItem(current);
+  PlayoutItemPtr next = song(QStringLiteral("Soon"));
+  next->cartNumber = QStringLiteral("W9999");
+  service().setNextItem(1, next);
+  window_->UpdateItemsList();
+  ServiceGrid* items = window_->itemsGrid();
+  items->hide();  // the grid then measures every row, not only those in view
+  for (int column = 1; column < itemsgrid::kColumns - 1; ++column) {
+    const int shown = items->columnWidth(column);
+    items->resizeColumnToContents(column);  // the grid's own measure of its texts and heading
+    EXPECT_LE(items->columnWidth(column), shown) << column;
+    items->setColumnWidth(column, shown);
+  }
+  items->show();
+  items->doItemsLayout();
+  EXPECT_EQ(items->horizontalScrollBar()->maximum(), 0) << "the columns are wider than the grid";
+}
+
+// A service that opens after its window was shown without it (a new service, named in its
+// settings dialog) shows its current item at the top of the items grid, not the oldest items.
+TEST_F(ServiceGrids, AServiceOpenedLaterShowsItsCurrentItemAtTheTop) {
+  seedService(1, QString());
+  window_ = new frmService(nullptr, testOptions(&ports_));
+  area_.addSubWindow(window_);
+  window_->setServiceNumber(1);
+  window_->Form_Load();
+  area_.resize(1000, 700);
+  area_.show();
+  window_->show();
+  QApplication::processEvents();
+  RegistryTools::WriteString(RegistryTools::HKEY_LOCAL_MACHINE, ServiceRegistryKey(1), QStringLiteral("ServiceName"),
+                             QStringLiteral("Radio Two"));
+  ASSERT_TRUE(window_->console().LoadSettings());
+  ServiceGrid* items = window_->itemsGrid();
+  EXPECT_EQ(items->currentGridRow(), window_->CurrentItemRow());
+  EXPECT_EQ(items->rowAt(0) + 1, window_->CurrentItemRow()) << "the top row is not the current item";
 }
 
 TEST_F(ServiceGrids, MouseAndKeysReachTheOutputCommands) {
