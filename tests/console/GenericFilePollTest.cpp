@@ -1,7 +1,9 @@
 // The generic text file as the service's source: polled, read only when its time changes, its
 // lines taken as the current and next items, and the outputs updated at once.
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
+#include <utility>
 
 #include "ConsoleTestSupport.h"
 #include "common/RegistryTools.h"
@@ -135,6 +137,50 @@ TEST_F(GenericFilePoll, NoFileOrNoNameMakesATickDoNothingUntilTheFileAppears) {
   ServiceConsole& unnamed = openPolling(QString());
   unnamed.tmrCheckInfoFile_Timer();
   EXPECT_EQ(reads_, 1);
+}
+
+// A file caught half written (here: rewritten while it was read, its time put back as it was) is
+// not taken, and not taken for read either: the next tick reads it again.
+TEST_F(GenericFilePoll, AFileThatCouldNotBeReadWholeIsReadAgainAtTheNextTick) {
+  writeFile(file_, "t=Night Bus|\r\n");
+  const QDateTime when = QFileInfo(file_).lastModified();
+  ServiceConsole& c = openPolling(file_);
+  bool rewrite = true;
+  setGenericFileReadHook([&](const QString&) {
+    ++reads_;
+    if (!std::exchange(rewrite, false)) return;
+    writeFile(file_, "t=Night Bus|\r\nt=Harbour Lights|\r\n");
+    setModified(file_, when);
+  });
+  c.tmrCheckInfoFile_Timer();
+  EXPECT_EQ(reads_, 1);
+  EXPECT_TRUE(updates().isEmpty());
+  EXPECT_EQ(c.ServiceInfo()->CurrentItem()->itemTitle, QString());
+  c.tmrCheckInfoFile_Timer();
+  EXPECT_EQ(reads_, 2);
+  EXPECT_EQ(c.ServiceInfo()->NextItem(1)->itemTitle, QStringLiteral("Harbour Lights"));
+  EXPECT_EQ(updates(), QStringList{"HTTP1.Update(1)"});
+}
+
+// A service reopened after its settings dialog reads its file at once, although the file has not
+// changed since the last read.
+TEST_F(GenericFilePoll, AReopenedServiceReadsItsUnchangedFileAtOnce) {
+  writeFile(file_, "t=Night Bus|\r\n");
+  ServiceConsole& c = openPolling(file_);
+  c.tmrCheckInfoFile_Timer();
+  ASSERT_EQ(reads_, 1);
+  setSettingsDialogOpener([&](qint16, QWidget*) {
+    host_.changed = true;  // OK, with the same source
+    return nullptr;
+  });
+  c.EditProperties();
+  setSettingsDialogOpener({});
+  ASSERT_TRUE(c.filePollTimer().isActive());
+  journal_.clear();
+  c.tmrCheckInfoFile_Timer();
+  EXPECT_EQ(reads_, 2);
+  EXPECT_EQ(c.ServiceInfo()->CurrentItem()->itemTitle, QStringLiteral("Night Bus"));
+  EXPECT_EQ(updates(), QStringList{"HTTP1.Update(1)"});
 }
 
 TEST_F(GenericFilePoll, ThePollStopsWhenTheFileIsNoLongerTheSource) {

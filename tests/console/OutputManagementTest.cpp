@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include "ConsoleTestSupport.h"
 #include "FakeCustomOutput.h"
@@ -482,6 +484,49 @@ TEST_F(OutputManagement, ChangesAskedForDuringAnUpdateWaitForItsEnd) {
   EXPECT_EQ(labels(FileFTP), QStringList{"handed back"});
   EXPECT_TRUE(storedSinceMark());
   EXPECT_GT(journal_.indexOf(QStringLiteral("HTTP2.Stop")), journal_.indexOf(QStringLiteral("FileFTP1.Finish(2)")));
+}
+
+// Two deletes asked for during one update both wait for its end, and each removes the output its
+// row showed: once the first has gone the second's output has a new number.
+TEST_F(OutputManagement, TwoDeletesDuringAnUpdateRemoveTheOutputsTheirRowsShowed) {
+  openWith({{HTTP, 3}});
+  ScopedScriptedUserInterface ui;
+  ui->messageAnswers = {mb::Yes, mb::Yes};
+  classes_.find(QStringLiteral("HTTP1"))->onCall = [&](const QString& call) {
+    if (call != QLatin1String("Update(2)")) return;
+    for (int number : {1, 2}) {
+      selectRow(HTTP, number, QStringLiteral("HTTP"));
+      console_->DeleteOutput();
+    }
+  };
+  console_->cmdForceUpdate_Click();
+  EXPECT_EQ(labels(HTTP), (QStringList{"HTTP1", "HTTP2", "HTTP3"})) << "nothing left under the running update";
+  // The waiting changes run from the event loop once the update has ended.
+  waitUntil([&] { return service().OutputCount(HTTP) < 3; }, 5000);
+  EXPECT_EQ(labels(HTTP), QStringList{"HTTP3"});
+}
+
+// Answers its first question only after running `during` (the grid refilled under the question).
+class ChangeDuringQuestion : public ScriptedUserInterface {
+ public:
+  std::function<void()> during;
+  int messageBox(const QString& text, int style, const QString& caption, QWidget* owner) override {
+    if (during) std::exchange(during, {})();
+    return ScriptedUserInterface::messageBox(text, style, caption, owner);
+  }
+};
+
+// The grid may be refilled while the question is open: the row as it is after the answer counts.
+TEST_F(OutputManagement, TheDeleteTakesTheRowAsItIsAfterTheQuestion) {
+  openWith({{HTTP, 2}});
+  auto* ui = new ChangeDuringQuestion;
+  ui->messageAnswers = {mb::Yes};
+  ui->during = [&] { selectRow(HTTP, 2, QStringLiteral("HTTP")); };
+  std::unique_ptr<UserInterface> previous = UserInterface::install(std::unique_ptr<UserInterface>(ui));
+  selectRow(HTTP, 1, QStringLiteral("HTTP"));
+  console_->DeleteOutput();
+  UserInterface::install(std::move(previous));
+  EXPECT_EQ(labels(HTTP), QStringList{"HTTP1"});
 }
 
 TEST_F(OutputManagement, TheNearEndSendCountsAsWorkInProgress) {

@@ -643,6 +643,28 @@ TEST_F(SettingsRoundTrip, AfterOkTheServiceListensOnItsNewPort) {
   EXPECT_FALSE(host_.changed);
 }
 
+// The window unloads while its settings dialog is open (the program closes): an OK pressed
+// afterwards reopens nothing, and the answer does not stay behind for the next dialog.
+TEST_F(SettingsRoundTrip, AnOkAfterTheWindowHasUnloadedReopensNothing) {
+  seedService(1, QStringLiteral("Radio One"), {{QStringLiteral("OlvaneTCPControlPort"), 3}}, {{outputtype::HTTP, 1}});
+  ServiceConsole& c = open(1);
+  {
+    const auto settings = whenOpen([&](frmServiceSettings& d) {
+      d.txtLoggingPath->setText(root_.path());
+      c.Form_Unload();
+      d.cmdOK->click();
+    });
+    c.EditProperties();
+  }
+  EXPECT_FALSE(c.settingsDialogOpen());
+  EXPECT_EQ(ports_.requested, QList<qint32>{6903}) << "the unloaded window listens again";
+  EXPECT_EQ(callsOf(QStringLiteral("HTTP1")), (QStringList{"HTTP1.Start", "HTTP1.Stop"}));
+  EXPECT_FALSE(c.controlServer().isListening());
+  EXPECT_EQ(c.ServiceInfo()->ServiceNumber(), 0) << "the service was opened again";
+  EXPECT_FALSE(c.updateTimer().isActive());
+  EXPECT_FALSE(host_.changed);
+}
+
 TEST_F(SettingsRoundTrip, CancelAndTheCloseBoxDoNotReopenTheService) {
   seedService(1, QStringLiteral("Radio One"), {}, {{outputtype::HTTP, 1}});
   ServiceConsole& c = open(1);

@@ -241,25 +241,32 @@ TEST_F(UpdateScheduling, AChangeDuringAnUpdateIsSentByTheNextTick) {
   EXPECT_FALSE(c.informationWaiting());
 }
 
+// Requests made while an update runs become one update after it, in the strongest mode asked
+// for, whichever came last: an item line after Force Update does not weaken it.
 TEST_F(UpdateScheduling, ARequestDuringAnUpdateRunsAfterItNotInsideIt) {
-  ServiceConsole& c = openWith({{QStringLiteral("InstantUpdate"), 1}});
-  int depth = 0;
-  int deepest = 0;
-  http()->onCall = [&](const QString& call) {
-    if (call.startsWith(QLatin1String("Prepare"))) deepest = std::max(deepest, ++depth);
-    if (call.startsWith(QLatin1String("Finish"))) --depth;
-    if (call == QLatin1String("Update(1)") && http()->updatedTitles.size() == 1) {
-      setCurrent(QStringLiteral("Second"));
-      c.cmdForceUpdate_Click();
-    }
-  };
-  setCurrent(QStringLiteral("First"));
-  EXPECT_EQ(deepest, 1) << "no update ran inside another";
-  // The two requests made meanwhile became one, in the strongest mode.
-  EXPECT_EQ(updates(), (QStringList{"HTTP1.Update(1)", "HTTP1.Update(2)"}));
-  EXPECT_EQ(http()->updatedTitles.last(), QStringLiteral("Second"));
-  EXPECT_FALSE(c.updateRunning());
-  EXPECT_TRUE(c.updateTimer().isActive());
+  for (bool forceFirst : {false, true}) {
+    SCOPED_TRACE(forceFirst ? "Force Update, then an item" : "an item, then Force Update");
+    ServiceConsole& c = openWith({{QStringLiteral("InstantUpdate"), 1}});
+    int depth = 0;
+    int deepest = 0;
+    http()->onCall = [&](const QString& call) {
+      if (call.startsWith(QLatin1String("Prepare"))) deepest = std::max(deepest, ++depth);
+      if (call.startsWith(QLatin1String("Finish"))) --depth;
+      if (call == QLatin1String("Update(1)") && http()->updatedTitles.size() == 1) {
+        if (forceFirst) c.cmdForceUpdate_Click();
+        setCurrent(QStringLiteral("Second"));  // an instant update of its own is asked for
+        if (!forceFirst) c.cmdForceUpdate_Click();
+      }
+    };
+    setCurrent(QStringLiteral("First"));
+    http()->onCall = nullptr;
+    EXPECT_EQ(deepest, 1) << "no update ran inside another";
+    EXPECT_EQ(updates(), (QStringList{"HTTP1.Update(1)", "HTTP1.Update(2)"}));
+    EXPECT_EQ(http()->updatedTitles.last(), QStringLiteral("Second"));
+    EXPECT_FALSE(c.updateRunning());
+    EXPECT_TRUE(c.updateTimer().isActive());
+    console_.reset();
+  }
 }
 
 TEST_F(UpdateScheduling, UnloadingDuringAnUpdateEndsItWithoutTouchingTheWindow) {

@@ -13,6 +13,7 @@
 #include "service/ServiceGlobals.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Tools4Common.h"
+#include "shell/frmSplash.h"
 
 namespace kestrune::test {
 namespace {
@@ -132,6 +133,21 @@ TEST_F(InitialiseToolTest, ThePlayoutObjectsLiveUntilTerminateTool) {
   EXPECT_NE(AudioSettingsInterface::current(), nullptr);
   EXPECT_EQ(PlayoutGeneralInterface::current(), nullptr);
   EXPECT_EQ(CartStore::current(), nullptr);
+}
+
+// "/SILENT" keeps the splash away while the tool starts; without it the splash is up when the
+// tool has started (the main window's load closes it later).
+TEST(InitialiseToolSplash, SilentShowsNoSplashWhileTheToolStarts) {
+  for (bool silent : {true, false}) {
+    SCOPED_TRACE(silent ? "/SILENT" : "no switch");
+    QStringList arguments{QStringLiteral("/NOPREVCHECK")};
+    if (silent) arguments << QStringLiteral("/SILENT");
+    StartupEnvironment env(arguments);
+    ASSERT_TRUE(initialise(QStringLiteral("Studio")));
+    EXPECT_EQ(frmSplash::loaded() != nullptr, !silent);
+    TerminateTool();
+    EXPECT_EQ(frmSplash::loaded(), nullptr);
+  }
 }
 
 }  // namespace

@@ -603,6 +603,35 @@ TEST_F(SupportFileWindow, AShutdownDuringARunStopsItAndTheProgramUnloadsOnlyAfte
   }
 }
 
+// A Stop belongs to its own run: the next Make File goes to the end.
+TEST_F(SupportFileWindow, AMakeFileAfterAStoppedOneIsNotCancelled) {
+  QByteArray noise(3 * 1024 * 1024, '\0');
+  QRandomGenerator random(7);
+  for (char& b : noise) b = char(random.bounded(256));
+  put(joinPath(general_.FileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("PlayLog-20260314.log")),
+      noise);
+  ScopedScriptedUserInterface ui;
+  ui->messageAnswers = {mb::No};  // the second run's upload offer: no upload (and no place to save)
+  fillIn(QStringLiteral("42"));
+  bool stopped = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (stopped || window_->lblStatus->text() != QStringLiteral("Creating...")) return;
+    stopped = true;
+    QTest::mouseClick(window_->cmdStop, Qt::LeftButton);
+  });
+  user.start(0);
+  QTest::mouseClick(window_->cmdMakeFile, Qt::LeftButton);
+  user.stop();
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE(QFile::exists(kept())) << "the stopped run made a file";
+  QTest::mouseClick(window_->cmdMakeFile, Qt::LeftButton);
+  EXPECT_EQ(generator_->generateCalls, 2);
+  EXPECT_TRUE(QFile::exists(kept())) << "the second run was cancelled too";
+  EXPECT_EQ(messageTexts(*ui), QStringList{kUploadQuestion});
+  expectIdle();
+}
+
 TEST_F(SupportFileWindow, CartThatCannotBeArchivedStopsBeforeAnythingIsMade) {
   ScopedScriptedUserInterface ui;
   addCarts(*ui, {QStringLiteral("123"), QStringLiteral("55")});
