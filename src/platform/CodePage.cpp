@@ -96,7 +96,9 @@ struct Other {
 
 Other* otherPage(int cp) {
   static std::mutex m;
-  static QHash<int, Other*> pages;  // kept for the life of the process (a handful at most)
+  // Kept for the life of the process (a handful at most), and never destroyed: a text converted
+  // while the process ends still finds its page.
+  static QHash<int, Other*>& pages = *new QHash<int, Other*>;
   std::lock_guard g(m);
   auto it = pages.find(cp);
   if (it != pages.end()) return it.value();

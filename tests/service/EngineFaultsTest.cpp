@@ -76,6 +76,7 @@ TEST_F(Faults, WorkAskedForDuringAnUpdateRunsAfterItWithTheStrongestMode) {
   EXPECT_LT(rest.indexOf("serial.Update(2)"), rest.indexOf("serial.SendString(SAE<CRLF>)"));
   EXPECT_EQ(service->LastUpdateOnServerIndex, 2) << "two updates ran";
   EXPECT_FALSE(service->Updating);
+  http->onCall = nullptr;  // it reads this test's locals, and the service stops its outputs later
 }
 
 TEST_F(Faults, AnExceptionFromAnOutputIsReportedSilentlyAndTheUpdateGoesOn) {
