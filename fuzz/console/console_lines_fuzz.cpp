@@ -18,6 +18,7 @@
 #include "common/RegistryTools.h"
 #include "console/ServiceConsole.h"
 #include "console/ServiceView.h"
+#include "controllink/RelayPath.h"
 #include "platform/Clock.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputFactory.h"
@@ -76,7 +77,9 @@ class StandInOutput : public iKIVOutput, public iKIVRelayOutput, public iKIVSeri
   void ControllerConnected(cKIVService*) override {}
   void ControllerDisconnected(cKIVService*) override {}
 
-  void SendMessageToNetwork(const QString& line) override { g_relayed << line; }
+  void SendMessageToNetwork(const QString& line, const QString&) override { g_relayed << line; }
+  void ReportLoop() override {}
+  bool HoldsControl() const override { return false; }
   QString RelayAddress() const override { return QStringLiteral("127.0.0.1"); }
   qint16 RelayPort() const override { return 2; }
   bool SendString(cKIVService*, const QString&) override { return true; }
@@ -161,9 +164,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_relayed.clear();
   for (const QString& line : lines) g_console->MessageFromController(line);
 
-  QStringList twice;
-  for (const QString& line : lines) twice << line << line;
-  check(g_relayed == twice, "each line reached both relays unchanged and in order");
+  // The relays' own path and probe lines (from this input or a path line the last one ended
+  // with) may stop a line or send a probe; without them, every line reaches both relays.
+  static bool relayLinesBefore = false;
+  const bool relayLines = text.contains(QLatin1String(controller::kRelayPathCommand), Qt::CaseInsensitive) ||
+                          text.contains(QLatin1String(controller::kRelayProbeCommand), Qt::CaseInsensitive);
+  if (!relayLines && !relayLinesBefore) {
+    QStringList twice;
+    for (const QString& line : lines) twice << line << line;
+    check(g_relayed == twice, "each line reached both relays unchanged and in order");
+  } else {
+    // Whatever goes on, probes aside: input lines, unchanged, to both relays, in order.
+    qsizetype at = 0;
+    QStringList relayed;
+    for (const QString& line : g_relayed) {
+      QString path;
+      if (!controller::RelayPath::isProbe(line, path)) relayed << line;
+    }
+    check(relayed.size() % 2 == 0, "each relayed line reached both relays");
+    for (qsizetype i = 0; i + 1 < relayed.size(); i += 2) {
+      check(relayed[i] == relayed[i + 1], "each relayed line reached both relays");
+      at = lines.indexOf(relayed[i], at);
+      check(at >= 0, "the relayed lines are input lines, unchanged and in order");
+      ++at;
+    }
+  }
+  relayLinesBefore = relayLines;
   check(service.CurrentItem() != nullptr, "a current item");
   for (int slot = 1; slot <= cKIVService::kItemSlots; ++slot)
     check(service.NextItem(slot) && service.PreviousItem(slot), "an item in every slot");

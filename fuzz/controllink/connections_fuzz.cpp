@@ -127,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 5: {  // raw bytes
         if (fd < 0 || pos >= size) break;
-        const size_t length = std::min<size_t>(data[pos++] % 64, size - pos);
+        const size_t wanted = data[pos++] % 64;  // the rest is counted after this byte
+        const size_t length = std::min(wanted, size - pos);
         (void)::send(fd, data + pos, length, MSG_NOSIGNAL);
         pos += length;
         break;

@@ -5,15 +5,13 @@
 
 #include "platform/Clock.h"
 #include "service/cKIVService.h"
+#include "support/TestSupport.h"
 
 using namespace kestrune;
 
 namespace {
 
-struct FixedClock {
-  explicit FixedClock(const QDateTime& t) { Clock::setFixed(t); }
-  ~FixedClock() { Clock::release(); }
-};
+using FixedClock = test::ScopedFixedClock;
 
 QDateTime local(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi)); }
 
