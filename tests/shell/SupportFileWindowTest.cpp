@@ -154,6 +154,15 @@ class SupportFileWindow : public testing::Test {
     if (!audio.isEmpty()) cart.audioFileName = joinPath(audioFolder_, audio);
     ASSERT_TRUE(store_.store(cart));
   }
+  // Today's play log, 3 MiB that do not compress: the file takes long enough to make that the
+  // window's own events run many times meanwhile.
+  void putSlowPlayLog() {
+    QByteArray noise(3 * 1024 * 1024, '\0');
+    QRandomGenerator random(11);
+    for (char& b : noise) b = char(random.bounded(256));
+    put(joinPath(general_.FileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("PlayLog-20260314.log")),
+        noise);
+  }
   QString kept() const { return joinPath(root_.path(), QStringLiteral("kept.zip")); }
   SupportFileModel& model() { return window_->model(); }
 
@@ -508,11 +517,7 @@ TEST_F(SupportFileWindow, MissingContactDetailsAreAskedForAndCancellingMakesNoth
 }
 
 TEST_F(SupportFileWindow, StopDuringCreationAndNoCloseWhileBusy) {
-  QByteArray noise(3 * 1024 * 1024, '\0');
-  QRandomGenerator random(11);
-  for (char& b : noise) b = char(random.bounded(256));
-  put(joinPath(general_.FileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("PlayLog-20260314.log")),
-      noise);
+  putSlowPlayLog();
   ScopedScriptedUserInterface ui;
   fillIn(QStringLiteral("42"));
   ui->messageAnswers = {mb::Ok};
@@ -548,11 +553,7 @@ TEST_F(SupportFileWindow, StopDuringCreationAndNoCloseWhileBusy) {
 // own pumping of events. Nothing asked after the signal waits for a person: here the notice of
 // an upload that had just ended when the signal was seen.
 TEST_F(SupportFileWindow, AShutdownDuringARunStopsItAndTheProgramUnloadsOnlyAfterIt) {
-  QByteArray noise(3 * 1024 * 1024, '\0');
-  QRandomGenerator random(5);
-  for (char& b : noise) b = char(random.bounded(256));
-  put(joinPath(general_.FileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("PlayLog-20260314.log")),
-      noise);
+  putSlowPlayLog();
   enum class Phase { Creating, Sending };
   for (Phase phase : {Phase::Creating, Phase::Sending}) {
     SCOPED_TRACE(phase == Phase::Creating ? "creating" : "sending");
@@ -605,11 +606,7 @@ TEST_F(SupportFileWindow, AShutdownDuringARunStopsItAndTheProgramUnloadsOnlyAfte
 
 // A Stop belongs to its own run: the next Make File goes to the end.
 TEST_F(SupportFileWindow, AMakeFileAfterAStoppedOneIsNotCancelled) {
-  QByteArray noise(3 * 1024 * 1024, '\0');
-  QRandomGenerator random(7);
-  for (char& b : noise) b = char(random.bounded(256));
-  put(joinPath(general_.FileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("PlayLog-20260314.log")),
-      noise);
+  putSlowPlayLog();
   ScopedScriptedUserInterface ui;
   ui->messageAnswers = {mb::No};  // the second run's upload offer: no upload (and no place to save)
   fillIn(QStringLiteral("42"));
