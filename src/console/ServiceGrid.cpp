@@ -1,14 +1,20 @@
 #include "console/ServiceGrid.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
-#include <QFontMetrics>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include "common/DialogMetrics.h"
 #include "common/GeneralTools.h"
 #include "console/OutputsGridContent.h"
+#include "platform/FramePacer.h"
 
 namespace kestrune {
 
@@ -44,11 +50,11 @@ class GridCellDelegate : public QStyledItemDelegate {
       const QWidget* view = option.widget;
       const QStyle* style = view ? view->style() : QApplication::style();
       const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-      painter->setFont(option.font);
+      const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
       painter->setPen(fore);
-      painter->setClipRect(option.rect);
-      painter->drawText(option.rect.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        text);
+      painter->setFont(option.font);
+      painter->setClipRect(area);
+      drawLine(painter, area, text, option.font);
     }
     if (selected && keepColours_) {
       painter->setClipping(false);
@@ -61,7 +67,47 @@ class GridCellDelegate : public QStyledItemDelegate {
   }
 
  private:
+  // Draws the text at the top left of `area`, vertically centred. A text painted again and again
+  // (the labels, the types, what a full repaint shows) is laid out once and kept; a text seen
+  // for the first time (a new title, in the one cell that changed) is drawn straight away, since
+  // laying it out for keeping costs more than drawing it.
+  void drawLine(QPainter* painter, const QRect& area, const QString& text, const QFont& font) const {
+    if (lineHeight_ <= 0 || font != font_) {
+      texts_.clear();
+      seenOnce_.clear();
+      font_ = font;
+      const QFontMetricsF metrics(font);
+      lineHeight_ = metrics.height();
+      ascent_ = metrics.ascent();
+    }
+    const qreal top = area.top() + (area.height() - lineHeight_) / 2.0;
+    if (const auto kept = texts_.constFind(text); kept != texts_.constEnd()) {
+      painter->drawStaticText(QPointF(area.left(), top), kept.value());
+      return;
+    }
+    QString line = text;  // one line, as the grid shows it
+    for (QChar& c : line)
+      if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        c = QLatin1Char(' ');
+    if (!seenOnce_.contains(text)) {
+      if (seenOnce_.size() >= 4096) seenOnce_.clear();
+      seenOnce_.insert(text);
+      painter->drawText(QPointF(area.left(), top + ascent_), line);
+      return;
+    }
+    if (texts_.size() >= 2048) texts_.clear();
+    QStaticText laidOut(line);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), font);
+    painter->drawStaticText(QPointF(area.left(), top), *texts_.insert(text, laidOut));
+  }
+
   bool keepColours_;
+  mutable QHash<QString, QStaticText> texts_;
+  mutable QSet<QString> seenOnce_;
+  mutable QFont font_;
+  mutable qreal lineHeight_ = 0;
+  mutable qreal ascent_ = 0;
 };
 
 }  // namespace
@@ -77,6 +123,7 @@ ServiceGrid::ServiceGrid(QWidget* parent, bool keepCellColoursWhenSelected) : QT
   horizontalHeader()->setMinimumSectionSize(0);
   setWordWrap(false);
   setItemDelegate(new GridCellDelegate(this, keepCellColoursWhenSelected));
+  repaint_ = new FramePacer(this, [this] { repaintChanged(); });
 }
 
 int ServiceGrid::widthForTexts(int column) const {
@@ -99,9 +146,14 @@ int ServiceGrid::widthForTexts(int column) const {
   return std::max(heading, itemDelegateForIndex(index)->sizeHint(option, index).width() + (showGrid() ? 1 : 0));
 }
 
-void ServiceGrid::setGridRows(int rows) { setRowCount(std::max(0, rows - 1)); }
+void ServiceGrid::setGridRows(int rows) {
+  if (rowCount() == std::max(0, rows - 1)) return;
+  forgetLooks();
+  setRowCount(std::max(0, rows - 1));
+}
 
 void ServiceGrid::recreateRows(int rows) {
+  forgetLooks();
   setRowCount(0);
   setGridRows(rows);
 }
@@ -127,11 +179,16 @@ QTableWidgetItem* ServiceGrid::cellAt(int gridRow, int column) {
 
 void ServiceGrid::setCellText(int gridRow, int column, const QString& text) {
   if (gridRow < 1 || gridRow > rowCount() || column < 0 || column >= columnCount()) return;
+  // The model's change notice would have the view repaint the cell now, whatever it showed: the
+  // grid decides at the next frame (only its own view listens to its model).
+  const QSignalBlocker quiet(model());
   if (QTableWidgetItem* cell = item(gridRow - 1, column)) {
-    if (cell->text() != text) cell->setText(text);
+    if (cell->text() == text) return;
+    cell->setText(text);
   } else {
     setItem(gridRow - 1, column, newCell(text));  // made with its text: one change, not two
   }
+  written(gridRow - 1, column);
 }
 
 QString ServiceGrid::cellText(int gridRow, int column) const {
@@ -140,10 +197,52 @@ QString ServiceGrid::cellText(int gridRow, int column) const {
 }
 
 void ServiceGrid::setCellColours(int gridRow, int column, qint32 back, qint32 fore) {
+  const QSignalBlocker quiet(model());
   QTableWidgetItem* cell = cellAt(gridRow, column);
   if (!cell) return;
   cell->setData(Qt::BackgroundRole, colourOfNumber(back));
   cell->setData(Qt::ForegroundRole, colourOfNumber(fore));
+  written(gridRow - 1, column);
+}
+
+void ServiceGrid::written(int row, int column) {
+  written_.insert((qint64(row) << 16) | column);
+  repaint_->request();
+}
+
+ServiceGrid::Look ServiceGrid::lookOf(int row, int column) const {
+  const int gridRow = row + 1;
+  return {cellText(gridRow, column), cellBackColour(gridRow, column), cellForeColour(gridRow, column)};
+}
+
+void ServiceGrid::repaintChanged() {
+  QRegion changed;
+  const QRect shown = viewport()->rect();
+  // Only the rows in view can need painting; one out of view is painted when it scrolls in.
+  const int first = std::max(0, rowAt(shown.top()));
+  const int lastInView = rowAt(shown.bottom());
+  const int last = lastInView < 0 ? rowCount() - 1 : lastInView;
+  for (const qint64 key : std::as_const(written_)) {
+    const int row = int(key >> 16), column = int(key & 0xFFFF);
+    if (row < first || row > last || column >= columnCount()) {
+      looks_.remove(key);
+      continue;
+    }
+    const Look now = lookOf(row, column);
+    auto before = looks_.find(key);
+    if (before != looks_.end() && before.value() == now) continue;
+    looks_.insert(key, now);
+    const QRect cell = visualRect(model()->index(row, column));
+    if (cell.intersects(shown)) changed += cell;
+  }
+  written_.clear();
+  if (!changed.isEmpty()) viewport()->update(changed);
+}
+
+void ServiceGrid::forgetLooks() {
+  // Rows made or dropped: the view repaints them itself.
+  written_.clear();
+  looks_.clear();
 }
 
 namespace {
@@ -171,9 +270,10 @@ void ServiceGrid::selectGridRow(int gridRow) {
     return;
   }
   // Selected already (the usual case after a refill): nothing to do, nothing to repaint.
-  const QModelIndexList selected = selectionModel()->selectedRows();
+  const QItemSelection selected = selectionModel()->selection();
   if (currentRow() == gridRow - 1 && currentColumn() == 0 && selected.size() == 1 &&
-      selected.front().row() == gridRow - 1)
+      selected.front().top() == gridRow - 1 && selected.front().bottom() == gridRow - 1 &&
+      selected.front().left() == 0 && selected.front().right() == columnCount() - 1)
     return;
   setCurrentCell(gridRow - 1, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

@@ -3,11 +3,18 @@
 // heading row, so that grid row r (1-based, as the window's routines count) is table row r - 1.
 // Cells are created on first write; colours are set per cell as colour numbers. The outputs grid
 // keeps its cells' own colours visible on the selected row and marks the row with a frame.
-// Nothing here paints by itself: a cell whose text or colours change is marked for repainting, and
-// every change made by one routine (or between two frames of the screen) is painted together.
+// Nothing here paints by itself. A cell's text and colours are written at once, but it is
+// repainted only at the screen's pace: once per frame the cells written since the last frame are
+// compared with what they showed then, and only those that look different are repainted. An
+// output's cell that goes yellow, green and white within one frame, or a refill that writes what
+// a cell already shows, costs no painting at all.
+#include <QHash>
+#include <QSet>
 #include <QTableWidget>
 
 namespace kestrune {
+
+class FramePacer;
 
 class ServiceGrid : public QTableWidget {
   Q_OBJECT
@@ -49,6 +56,22 @@ class ServiceGrid : public QTableWidget {
 
  private:
   QTableWidgetItem* cellAt(int gridRow, int column);
+  // A cell was written: it is looked at again at the next frame.
+  void written(int row, int column);
+  void repaintChanged();
+  void forgetLooks();
+
+  struct Look {
+    QString text;
+    qint32 back = -1;
+    qint32 fore = -1;
+    bool operator==(const Look&) const = default;
+  };
+  Look lookOf(int row, int column) const;
+
+  QSet<qint64> written_;     // cells (row << 16 | column) written since the last frame
+  QHash<qint64, Look> looks_;  // how those cells looked when they were last looked at
+  FramePacer* repaint_ = nullptr;
 };
 
 // Sets a grid column's heading, width (twips; below 15 hides the column) and alignment (1: left,

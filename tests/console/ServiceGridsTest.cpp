@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMdiArea>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,22 +64,17 @@ class ItemsFills {
   QTemporaryDir dir_;
 };
 
-// The cells (grid row/column) that the grid's model reported as changed, and whether rows were
-// made or dropped.
-struct GridChanges {
-  explicit GridChanges(ServiceGrid* grid) {
-    QAbstractItemModel* m = grid->model();
-    QObject::connect(m, &QAbstractItemModel::dataChanged, &guard, [this](const QModelIndex& a, const QModelIndex& b) {
-      for (int r = a.row(); r <= b.row(); ++r)
-        for (int c = a.column(); c <= b.column(); ++c) cells << QStringLiteral("%1/%2").arg(r + 1).arg(c);
-    });
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-      QObject::connect(m, signal, &guard, [this] { rowsChanged = true; });
-    QObject::connect(m, &QAbstractItemModel::modelReset, &guard, [this] { rowsChanged = true; });
+// The region of a widget painted while the object lives.
+class PaintedRegion : public QObject {
+ public:
+  explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+  QRegion region;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+    return false;
   }
-  QObject guard;
-  QStringList cells;
-  bool rowsChanged = false;
 };
 
 class ServiceGrids : public ConsoleTest {
@@ -273,18 +269,46 @@ TEST_F(ServiceGrids, AnItemsRefillTouchesOnlyTheCellsThatChanged) {
   service().setNextItem(1, song(QStringLiteral("Soon")));
   window_->UpdateItemsList();
   ServiceGrid* items = window_->itemsGrid();
-  GridChanges changes(items);
-  window_->UpdateItemsList();
-  EXPECT_TRUE(changes.cells.isEmpty()) << changes.cells.join(' ').toStdString();
-  EXPECT_FALSE(changes.rowsChanged);
+  items->scrollToItem(items->item(51, 0), QAbstractItemView::PositionAtTop);  // the next items in view
+  QApplication::processEvents();
+  auto cells = [&] {
+    std::vector<std::pair<const QTableWidgetItem*, QString>> all;
+    for (int r = 0; r < items->rowCount(); ++r)
+      for (int c = 0; c < items->columnCount(); ++c)
+        all.emplace_back(items->item(r, c), items->item(r, c) ? items->item(r, c)->text() : QString());
+    return all;
+  };
+  const auto before = cells();
+  auto cellRect = [&](int gridRow, int column) { return items->visualRect(items->model()->index(gridRow - 1, column)); };
 
-  // Next item 3 was empty: its type and title change, its cart stays empty.
+  PaintedRegion unchangedPaints(items->viewport());
+  window_->UpdateItemsList();
+  QTest::qWait(4 * FramePacer::frameMs(nullptr));
+  EXPECT_TRUE(unchangedPaints.region.isEmpty()) << "nothing changed, nothing repainted";
+  EXPECT_EQ(cells(), before) << "the same cell objects with the same texts";
+
+  // Next item 3 was empty: its type and title change, its cart stays empty; the rest stays as
+  // it was, down to the cell objects, and only those two cells are repainted.
+  PaintedRegion paints(items->viewport());
   service().setNextItem(3, song(QStringLiteral("Later")));
   window_->UpdateItemsList();
-  EXPECT_EQ(changes.cells, (QStringList{"54/3", "54/5"}));
-  EXPECT_FALSE(changes.rowsChanged);
+  const auto after = cells();
+  ASSERT_EQ(after.size(), before.size());
+  QStringList changed;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const QString cell = QStringLiteral("%1/%2").arg(int(i) / itemsgrid::kColumns + 1).arg(int(i) % itemsgrid::kColumns);
+    if (after[i] != before[i]) changed << cell;
+    if (before[i].first) {
+      EXPECT_EQ(after[i].first, before[i].first) << cell.toStdString();
+    }
+  }
+  EXPECT_EQ(changed, (QStringList{"54/3", "54/5"}));
   EXPECT_EQ(items->cellText(54, 5), QStringLiteral("Later"));
-  EXPECT_EQ(items->gridRows(), 106);
+  ASSERT_TRUE(eventually("a repaint of the changed cells", [&] { return !paints.region.isEmpty(); }));
+  QTest::qWait(4 * FramePacer::frameMs(nullptr));
+  EXPECT_TRUE(paints.region.contains(cellRect(54, 5)) && paints.region.contains(cellRect(54, 3)));
+  for (const auto& [row, column] : {std::pair{52, 5}, std::pair{54, 4}, std::pair{55, 5}})
+    EXPECT_FALSE(paints.region.intersects(cellRect(row, column))) << row << "/" << column;
 }
 
 TEST_F(ServiceGrids, ALineReachesTheOutputsBeforeTheItemsGridIsFilledOnce) {
@@ -301,6 +325,8 @@ TEST_F(ServiceGrids, ALineReachesTheOutputsBeforeTheItemsGridIsFilledOnce) {
   EXPECT_TRUE(eventually("the items grid to show Night Bus",
                          [&] { return items->cellText(51, 5) == QStringLiteral("Night Bus"); }));
   EXPECT_TRUE(eventually("one fill", [&] { return fills.count() == 1; })) << fills.count();
+  QTest::qWait(4 * FramePacer::frameMs(nullptr));
+  EXPECT_EQ(fills.count(), 1) << "and no second one";
 
   // Two lines handled in one go: the grid is filled once, with the later item.
   window_->console().MessageFromController(songLine(QStringLiteral("Harbour Lights")));
@@ -308,6 +334,7 @@ TEST_F(ServiceGrids, ALineReachesTheOutputsBeforeTheItemsGridIsFilledOnce) {
   EXPECT_EQ(shownAtUpdate.size(), 3);
   EXPECT_TRUE(eventually("the items grid to show Morning Tide",
                          [&] { return items->cellText(51, 5) == QStringLiteral("Morning Tide"); }));
+  QTest::qWait(4 * FramePacer::frameMs(nullptr));
   EXPECT_EQ(items->cellText(50, 5), QStringLiteral("Harbour Lights"));
   EXPECT_EQ(fills.count(), 2);
   http->onCall = nullptr;
