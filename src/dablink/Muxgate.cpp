@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/DebugLog.h"
 #include "dablink/DabWire.h"
 #include "dablink/MuxgateInternal.h"
 #include "platform/Clock.h"
@@ -195,7 +197,10 @@ void MuxgatePrivate::onData(int n, QTcpSocket* from) {
 void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& data) {
   if (data.isEmpty()) return;
   QPointer<Muxgate> alive(q);
-  emit q->DataArrival(QStringLiteral("Data Arrival: ") + dab::wire::decode(data));
+  // Decoded only for a host that listens: the display server does not, and every text it is sent
+  // would be decoded twice before its answer.
+  static const QMetaMethod dataArrival = QMetaMethod::fromSignal(&Muxgate::DataArrival);
+  if (q->isSignalConnected(dataArrival)) emit q->DataArrival(QStringLiteral("Data Arrival: ") + dab::wire::decode(data));
   if (!alive || conn(n).socket != from) return;
   if (conn(n).busy) {
     // Arrived while a handler of ours ran a nested event loop: the running loop takes it in order.
@@ -224,7 +229,7 @@ void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& da
       conn(n).buffer = work;  // waits for its CR
       break;
     }
-    dab::wire::trace(QStringLiteral("Muxgate: connection %1 received ").arg(n), line);
+    if (debugMode() != 0) dab::wire::trace(QStringLiteral("Muxgate: connection %1 received ").arg(n), line);
     handleLine(n, line);
   }
   if (alive) conn(n).busy = false;

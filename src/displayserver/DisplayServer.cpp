@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <cmath>
+#include <map>
 
 #include <cstdio>
 
@@ -151,6 +152,23 @@ int DisplayServer::textWidth(const QString& text) const {
   return int(std::lround(QFontMetricsF(textFont()).horizontalAdvance(text) * kTwipsPerPixel));
 }
 
+int DisplayServer::letterHeightTwips(int size) {
+  // Asked at every step of the scroll and for every new text, for one of two sizes.
+  static std::map<int, int> heights;
+  auto known = heights.find(size);
+  if (known == heights.end())
+    known = heights.emplace(size, int(std::lround(QFontMetricsF(fontFor(size)).height() * kTwipsPerPixel))).first;
+  return known->second;
+}
+
+const DisplayService& DisplayServer::measured(DisplayService& s) const {
+  if (s.measureWith != 0) {
+    s.width = int(std::lround(QFontMetricsF(fontFor(s.measureWith)).horizontalAdvance(s.text) * kTwipsPerPixel));
+    s.measureWith = 0;
+  }
+  return s;
+}
+
 int DisplayServer::findService(const QString& name) const {
   const int count = Muxgate1->ServiceCount();
   for (int n = 1; n <= count && n <= serviceCount(); ++n)
@@ -167,7 +185,8 @@ void DisplayServer::showText(const QString& name, const QString& text) {
   tmrTextScroll.stop();
   DisplayService& s = services_[size_t(n - 1)];
   s.text = shown;
-  s.width = textWidth(shown);
+  s.width = 0;
+  s.measureWith = fontSize();
   s.position = textArea().width();
   scrollStep();
   tmrTextScroll.start();
@@ -176,11 +195,14 @@ void DisplayServer::showText(const QString& name, const QString& text) {
 void DisplayServer::scrollStep() {
   if (chosen_ < 1 || chosen_ > serviceCount()) return;
   DisplayService& s = services_[size_t(chosen_ - 1)];
-  if (s.text.isEmpty() || s.width < 1) return;
+  // Until the text's start has passed the left edge its end cannot have: a new text waits for
+  // its width until then.
+  if (s.text.isEmpty() || (s.measureWith == 0 && s.width < 1)) return;
+  if (s.position < 0 && measured(s).width < 1) return;
   const QRect area = textArea();
   if (s.position + s.width < 0) s.position = area.width();
   s.position -= kScrollStep;
-  const int letterHeight = int(std::lround(QFontMetricsF(textFont()).height() * kTwipsPerPixel));
+  const int letterHeight = letterHeightTwips(fontSize());
   frame_.text = s.text;
   frame_.x = s.position;
   frame_.y = (area.height() - letterHeight) / 2;

@@ -29,6 +29,7 @@ struct DisplayService {
   QString name;
   QString text;      // the latest text without CR and LF
   int width = 0;     // twips, measured with the text area's font when the text was set
+  int measureWith = 0;  // while not 0: the font size of that moment, the width not yet measured
   int position = 0;  // twips: where the text is drawn
   QString caption;   // the window caption while this service is chosen
   bool clientLoggedOn = false;
@@ -83,10 +84,11 @@ class DisplayServer : public QObject {
   static QFont fontFor(int size);
   QFont textFont() const { return fontFor(fontSize()); }
   int textWidth(const QString& text) const;  // twips, with the current font
+  static int letterHeightTwips(int size);     // the height of a line of text at that font size
   int chosenService() const { return chosen_; }
   int checkedMenuService() const { return menuChecked_; }
   int serviceCount() const { return int(services_.size()); }
-  const DisplayService& service(int number) const { return services_.at(size_t(number - 1)); }
+  const DisplayService& service(int number) const { return measured(services_.at(size_t(number - 1))); }
   QString caption() const { return caption_; }
   bool captionShown() const { return captionShown_; }
   bool buttonPressed(bool left) const { return left ? leftPressed_ : rightPressed_; }
@@ -112,6 +114,9 @@ class DisplayServer : public QObject {
 
  private:
   int findService(const QString& name) const;  // 0 when not listed
+  // The service with its text's width measured. A new text is measured when it is first needed
+  // (the first scroll step that can reach its end): texts sent back to back are not laid out.
+  const DisplayService& measured(DisplayService& s) const;
   void showText(const QString& name, const QString& text);
   void onClientLogin(const QString& service, bool ok, const QString& ip, const QString& host);
   void onClientTerminate(const QString& service);
@@ -126,7 +131,7 @@ class DisplayServer : public QObject {
   std::optional<quint16> portOverride_;
   QTimer tmrTextScroll;
   WindowState state_;
-  std::vector<DisplayService> services_;
+  mutable std::vector<DisplayService> services_;
   int chosen_ = 0;
   int menuChecked_ = 0;
   bool leftPressed_ = false;

@@ -10,6 +10,7 @@
 #include "displayserver/DisplayGeometry.h"
 #include "displayserver/ReceiverPicture.h"
 #include "displayserver/TextArea.h"
+#include "platform/PaintPacer.h"
 
 namespace kestrune::displayserver {
 
@@ -29,6 +30,9 @@ frmServer::frmServer(QWidget* parent)
   picDABFrontEnd_->move(0, 0);
   picText_ = new TextArea(this);
   picText_->raise();
+  redraw_ = new FramePacer(this, [this] { redrawText(); });
+  // A client may send texts back to back: the window is painted at most once per frame.
+  new PaintPacer(this);
 
   mnuPopup_ = new QMenu(this);
   mnuPopup_->setObjectName(QStringLiteral("mnuPopup"));
@@ -84,16 +88,10 @@ void frmServer::layoutForMode() {
 
 void frmServer::scheduleRedraw() {
   // The drawing runs from the event loop, after the handler that changed the frame (the answer to
-  // a client's new text goes out first); frames that come meanwhile are drawn once, the latest.
-  if (redrawPending_) return;
-  redrawPending_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        redrawPending_ = false;
-        redrawText();
-      },
-      Qt::QueuedConnection);
+  // a client's new text goes out first), and at most once per frame of the screen: frames that
+  // come meanwhile are drawn once, the latest, so a client's texts sent back to back are read and
+  // answered without a drawing between each two.
+  redraw_->request();
 }
 
 void frmServer::redrawText() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "displayserver/DisplayServer.h"
+#include "platform/FramePacer.h"
 
 class QAction;
 class QMenu;
@@ -52,7 +53,7 @@ class frmServer : public QWidget {
   void openPopup();
 
   DisplayServer model_;
-  bool redrawPending_ = false;
+  FramePacer* redraw_ = nullptr;
   ReceiverPicture* picDABFrontEnd_;
   TextArea* picText_;
   QMenu* mnuPopup_;
