@@ -35,7 +35,7 @@
 #include <thread>
 #include <vector>
 
-#include "LoopbackSockets.h"
+#include "../LoopbackSockets.h"
 #include "common/RegistryTools.h"
 #include "outputs/broadcast/cDABOutput.h"
 #include "outputs/web/cFileOutput.h"
