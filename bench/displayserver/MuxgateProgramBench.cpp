@@ -29,6 +29,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+int trips() {
+  const int set = qEnvironmentVariableIntValue("MUXGATE_TRIPS");
+  return set > 0 ? set : 5000;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -125,7 +130,7 @@ void BM_SetDlsRoundTripAtTheRealMuxgate(benchmark::State& state) {
 }
 BENCHMARK(BM_SetDlsRoundTripAtTheRealMuxgate)
     ->UseManualTime()
-    ->Iterations(qEnvironmentVariableIntValue("MUXGATE_TRIPS") > 0 ? qEnvironmentVariableIntValue("MUXGATE_TRIPS") : 5000)
+    ->Iterations(trips())
     ->Unit(benchmark::kMicrosecond);
 
 // The floor: "OK" for every CR-ended line of the one connection.

@@ -1,9 +1,11 @@
-// The SET_DLS to OK round trip at the display server, beside a bare loopback echo in the same run.
-// The display server is the real window (full mode, shown on the offscreen platform, scrolling),
-// so each new text is also drawn; the echo is a QTcpServer on the same event loop that answers
-// every line with "OK". The client is a plain blocking socket in a thread of its own, so that
-// what the server does after its answer (drawing the new text) does not count as waiting for the
-// answer; requests are paced 3 ms apart, longer than a redraw, and only the round trip is timed.
+// The SET_DLS to OK round trip at the display server's window IN THIS PROCESS (a stand-in for the
+// program: requests paced 3 ms apart, so that a drawing never lies in the way of the next one),
+// beside a bare loopback echo in the same run. The real program, with texts back to back, is
+// measured by muxgate_program_bench. The window here is the real one (full mode, shown on the
+// offscreen platform, scrolling), so each new text is also drawn; the echo is a QTcpServer on the
+// same event loop that answers every line with "OK". The client is a plain blocking socket in a
+// thread of its own, so that what the server does after its answer (drawing the new text) does
+// not count as waiting for the answer; only the round trip is timed.
 //
 //   build/bench/displayserver/displayserver_setdls_bench
 // Aim: the SET_DLS round trip within 1.5x of the echo (median).
@@ -96,15 +98,15 @@ void roundTrips(benchmark::State& state, Client& client, NextLine nextLine) {
   }
 }
 
-void BM_BareEcho(benchmark::State& state) {
+void BM_InProcessPaced_BareEcho(benchmark::State& state) {
   Client client(gEchoPort);
   if (!client.ok()) return state.SkipWithError("no echo server");
   int n = 0;
   roundTrips(state, client, [&] { return "SET_DLS Now playing: The Night Bus Home - The Quays #" + std::to_string(++n); });
 }
-BENCHMARK(BM_BareEcho)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_InProcessPaced_BareEcho)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-void BM_SetDlsToOk(benchmark::State& state) {
+void BM_InProcessPaced_SetDlsToOk(benchmark::State& state) {
   Client client(gDisplayPort);
   if (!client.ok()) return state.SkipWithError("no display server");
   if (client.ask("RS_DLS_CLIENT") != "RS_DLS_SERVER" || client.ask("RS_DLS_VERSION 1") != "OK" ||
@@ -114,7 +116,7 @@ void BM_SetDlsToOk(benchmark::State& state) {
   // Every text differs from the last, so every one is shown and drawn.
   roundTrips(state, client, [&] { return "SET_DLS Now playing: The Night Bus Home - The Quays #" + std::to_string(++n); });
 }
-BENCHMARK(BM_SetDlsToOk)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_InProcessPaced_SetDlsToOk)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
 

@@ -87,7 +87,8 @@ class GridCellDelegate : public QStyledItemDelegate {
     }
     QString line = text;  // one line, as the grid shows it
     for (QChar& c : line)
-      if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+          c == QChar::ParagraphSeparator)
         c = QLatin1Char(' ');
     if (!seenOnce_.contains(text)) {
       if (seenOnce_.size() >= 4096) seenOnce_.clear();

@@ -69,7 +69,7 @@ class ServiceGrid : public QTableWidget {
   };
   Look lookOf(int row, int column) const;
 
-  QSet<qint64> written_;     // cells (row << 16 | column) written since the last frame
+  QSet<qint64> written_;       // cells (row << 16 | column) written since the last frame
   QHash<qint64, Look> looks_;  // how those cells looked when they were last looked at
   FramePacer* repaint_ = nullptr;
 };

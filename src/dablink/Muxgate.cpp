@@ -200,7 +200,8 @@ void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& da
   // Decoded only for a host that listens: the display server does not, and every text it is sent
   // would be decoded twice before its answer.
   static const QMetaMethod dataArrival = QMetaMethod::fromSignal(&Muxgate::DataArrival);
-  if (q->isSignalConnected(dataArrival)) emit q->DataArrival(QStringLiteral("Data Arrival: ") + dab::wire::decode(data));
+  if (q->isSignalConnected(dataArrival))
+    emit q->DataArrival(QStringLiteral("Data Arrival: ") + dab::wire::decode(data));
   if (!alive || conn(n).socket != from) return;
   if (conn(n).busy) {
     // Arrived while a handler of ours ran a nested event loop: the running loop takes it in order.

@@ -84,7 +84,7 @@ class DisplayServer : public QObject {
   static QFont fontFor(int size);
   QFont textFont() const { return fontFor(fontSize()); }
   int textWidth(const QString& text) const;  // twips, with the current font
-  static int letterHeightTwips(int size);     // the height of a line of text at that font size
+  static int letterHeightTwips(int size);    // the height of a line of text at that font size
   int chosenService() const { return chosen_; }
   int checkedMenuService() const { return menuChecked_; }
   int serviceCount() const { return int(services_.size()); }

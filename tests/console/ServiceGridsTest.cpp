@@ -279,7 +279,9 @@ TEST_F(ServiceGrids, AnItemsRefillTouchesOnlyTheCellsThatChanged) {
     return all;
   };
   const auto before = cells();
-  auto cellRect = [&](int gridRow, int column) { return items->visualRect(items->model()->index(gridRow - 1, column)); };
+  auto cellRect = [&](int gridRow, int column) {
+    return items->visualRect(items->model()->index(gridRow - 1, column));
+  };
 
   PaintedRegion unchangedPaints(items->viewport());
   window_->UpdateItemsList();
@@ -296,7 +298,8 @@ TEST_F(ServiceGrids, AnItemsRefillTouchesOnlyTheCellsThatChanged) {
   ASSERT_EQ(after.size(), before.size());
   QStringList changed;
   for (size_t i = 0; i < after.size(); ++i) {
-    const QString cell = QStringLiteral("%1/%2").arg(int(i) / itemsgrid::kColumns + 1).arg(int(i) % itemsgrid::kColumns);
+    const QString cell =
+        QStringLiteral("%1/%2").arg(int(i) / itemsgrid::kColumns + 1).arg(int(i) % itemsgrid::kColumns);
     if (after[i] != before[i]) changed << cell;
     if (before[i].first) {
       EXPECT_EQ(after[i].first, before[i].first) << cell.toStdString();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
 
@@ -9,7 +10,10 @@
 #include "displayserver/ReceiverPicture.h"
 #include "displayserver/TextArea.h"
 #include "displayserver/frmServer.h"
+#include "platform/FramePacer.h"
 #include "platform/Registry.h"
+#include "support/PaintTimes.h"
+#include "support/Patience.h"
 
 namespace kestrune::displayserver {
 namespace {
@@ -64,6 +68,27 @@ TEST_F(frmServerTest, ShowsTheReceiverWithTheTextAreaOverItsDisplay) {
                                   QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
   EXPECT_TRUE(window->serviceEntries()[0]->isChecked());
   EXPECT_FALSE(window->mnuShowCaption()->isVisible());
+}
+
+TEST_F(frmServerTest, TextsComingBackToBackAreDrawnAtMostOncePerFrame) {
+  // A client may send its texts as fast as the answers come: each is answered at once, and the
+  // text area shows them at the screen's pace, the latest last.
+  startWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QElapsedTimer clock;
+  clock.start();
+  test::PaintTimes painted(window->picText(), clock);
+  const int frame = FramePacer::frameMs(window.get());
+  int n = 0;
+  while (clock.elapsed() < 12 * frame || (painted.at.size() < 2 && clock.elapsed() < test::kPatienceMs)) {
+    emit window->model().server().SetDLS(QStringLiteral("One"), QStringLiteral("Text %1").arg(++n));
+    QCoreApplication::processEvents();
+  }
+  const qint64 last = clock.elapsed();
+  EXPECT_TRUE(test::eventually("a paint after the last text",
+                               [&] { return !painted.at.empty() && painted.at.back() >= last; }));
+  EXPECT_GE(painted.smallestGap(), frame - 1);
+  EXPECT_EQ(window->model().frame().text, QStringLiteral("Text %1").arg(n));
 }
 
 TEST_F(frmServerTest, ClickingTheButtonsSwitchesServicesAndDrawsThemPressed) {

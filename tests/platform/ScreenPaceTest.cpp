@@ -11,27 +11,12 @@
 
 #include "platform/FramePacer.h"
 #include "platform/PaintPacer.h"
+#include "support/PaintTimes.h"
 #include "support/Patience.h"
 
 using namespace kestrune;
 
 namespace {
-
-// The times (ms on `clock`) of the paint events a widget receives.
-class PaintTimes : public QObject {
- public:
-  PaintTimes(QWidget* widget, const QElapsedTimer& clock) : clock_(clock) { widget->installEventFilter(this); }
-  std::vector<qint64> at;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) at.push_back(clock_.elapsed());
-    return false;
-  }
-
- private:
-  const QElapsedTimer& clock_;
-};
 
 // The smallest gap between two consecutive times (a large number for fewer than two).
 qint64 smallestGap(const std::vector<qint64>& times) {
@@ -75,7 +60,7 @@ TEST(ScreenPace, AWindowChangedOnEveryPassIsPaintedOncePerFrame) {
   auto* pacer = new PaintPacer(&window);
   QElapsedTimer clock;
   clock.start();
-  PaintTimes painted(child, clock);
+  test::PaintTimes painted(child, clock);
   const int frame = FramePacer::frameMs(&window);
 
   // Twelve frames, and on a machine too busy for several passes a frame, until a pass has come
@@ -88,6 +73,6 @@ TEST(ScreenPace, AWindowChangedOnEveryPassIsPaintedOncePerFrame) {
   }
   EXPECT_TRUE(test::eventually("a paint after the last change",
                                [&] { return !painted.at.empty() && painted.at.back() >= lastChange; }));
-  EXPECT_GE(smallestGap(painted.at), frame - 1);
+  EXPECT_GE(painted.smallestGap(), frame - 1);
   EXPECT_GT(pacer->held(), 0);
 }
