@@ -1,11 +1,7 @@
 #include "common/DebugLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCursor>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <cmath>
 
@@ -17,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/CommandLine.h"
+#include "platform/FileWriting.h"
 #include "platform/Paths.h"
 #include "platform/ProcessMemory.h"
 #include "platform/ProblemReport.h"
@@ -58,20 +55,6 @@ QString debugFolder() {
 }
 
 bool ensureDebugFolder(const QString& folder) { return FileSystemTools::CreateFolder(folder, 0, true); }
-
-// Appends with one open, write and close: the file is never held open between lines.
-void appendLine(const QString& path, const QByteArray& bytes) {
-  const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n <= 0) break;
-    done += n;
-  }
-  ::close(fd);
-}
 
 struct ErrorEntry {
   int number;
@@ -164,7 +147,7 @@ void WriteDebugLine(const QString& message, int level, int indentAction) {
             GeneralTools::PadLeft(QString::number(pageFile), 10);
   }
   line += QString(g_depth * 4, QLatin1Char(' ')) + QLatin1Char(' ') + message + QStringLiteral("\r\n");
-  appendLine(file, codepage::fromUnicode(line));
+  appendToFile(file, codepage::fromUnicode(line));
 
   if (indentAction == indent::In) ++g_depth;
 }

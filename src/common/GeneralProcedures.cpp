@@ -15,6 +15,7 @@
 #include "common/RegistryTools.h"
 #include "platform/CodePage.h"
 #include "platform/ComPorts.h"
+#include "platform/HexDigits.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
@@ -77,13 +78,6 @@ bool isUpperHex(QChar c) {
   const ushort u = c.unicode();
   return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F');
 }
-int hexDigit(QChar c) {
-  const ushort u = c.unicode();
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  return -1;
-}
 }  // namespace
 
 QString GetParameterValue(const QString& text, const QString& key, const QString& assign, bool clean,
@@ -112,8 +106,8 @@ QString DecodeHexEscapes(const QString& text) {
     const qsizetype p = t.indexOf(QLatin1Char('{'));
     if (p < 0) return t;
     if (p + 3 < t.size() && isUpperHex(t[p + 1]) && t[p + 3] == QLatin1Char('}')) {
-      int value = hexDigit(t[p + 1]);
-      const int second = hexDigit(t[p + 2]);
+      int value = hexDigitValue(t[p + 1].unicode());
+      const int second = hexDigitValue(t[p + 2].unicode());
       if (second >= 0) value = value * 16 + second;
       t.replace(p, 4, QString(codepage::charOf(static_cast<unsigned char>(value))));
     } else {

@@ -1,9 +1,5 @@
 #include "common/GeneralTools.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -11,6 +7,8 @@
 #include "common/InstanceLock.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/FileWriting.h"
+#include "platform/HexDigits.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
 
@@ -24,14 +22,6 @@ QCoreApplication* g_app = nullptr;
 std::unique_ptr<InstanceLock> g_instanceLock;
 int g_alreadyRunning = -1;  // -1: not asked yet
 QString g_instanceLockFailure;
-
-int hexValue(QChar c) {
-  const ushort u = c.unicode();
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  return -1;
-}
 
 QString hexEscape(int code) { return QStringLiteral("{%1}").arg(code, 2, 16, QLatin1Char('0')).toUpper(); }
 
@@ -109,7 +99,7 @@ QString DecodeEscapes(const QString& text) {
   out.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i] == QLatin1Char('{') && i + 3 < text.size() && text[i + 3] == QLatin1Char('}')) {
-      const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+      const int hi = hexDigitValue(text[i + 1].unicode()), lo = hexDigitValue(text[i + 2].unicode());
       if (hi >= 0 && lo >= 0) {
         out.append(codepage::charOf(static_cast<unsigned char>(hi * 16 + lo)));
         i += 3;
@@ -165,18 +155,7 @@ bool AppendToFile(const QString& path, bool timeStamped, const QString& text) {
   QString entry = text;
   if (timeStamped) entry = Clock::now().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + entry;
   entry += QStringLiteral("\r\n");
-  const QByteArray bytes = codepage::fromUnicode(entry);
-  const QByteArray native = QFile::encodeName(nativePath(path));
-  const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n <= 0) break;
-    done += n;
-  }
-  ::close(fd);
-  return done == bytes.size();
+  return appendToFile(nativePath(path), codepage::fromUnicode(entry));
 }
 
 int FilterKeyAscii(int keyAscii, int mode) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/HexDigits.h"
 
 namespace kestrune::richtext {
 
@@ -108,13 +109,6 @@ class Parser {
   static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-  static int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
   QChar decodeByte(unsigned char b) {
     if (b < 0x80) return QChar(b);
     if (decoder_) {
@@ -165,7 +159,7 @@ class Parser {
           return true;
         case '\'': {
           if (pos_ + 2 > in_.size()) return false;
-          const int hi = hexValue(in_[pos_]), lo = hexValue(in_[pos_ + 1]);
+          const int hi = hexDigitValue(in_[pos_]), lo = hexDigitValue(in_[pos_ + 1]);
           if (hi < 0 || lo < 0) return false;
           pos_ += 2;
           if (pendingSkip > 0) {

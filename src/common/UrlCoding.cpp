@@ -2,6 +2,7 @@
 
 #include "common/GeneralTools.h"
 #include "platform/CodePage.h"
+#include "platform/HexDigits.h"
 
 namespace kestrune {
 
@@ -30,20 +31,12 @@ void forEachCharacter(const QString& text, F f) {
   }
 }
 
-int hexDigit(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  return -1;
-}
-
 // The value of one or two hexadecimal digits, or -1.
 int hexValue(QStringView digits) {
   if (digits.isEmpty()) return -1;
   int value = 0;
   for (QChar c : digits) {
-    const int d = hexDigit(c);
+    const int d = hexDigitValue(c.unicode());
     if (d < 0) return -1;
     value = value * 16 + d;
   }

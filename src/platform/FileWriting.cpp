@@ -1,6 +1,9 @@
 #include "platform/FileWriting.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <QFile>
 
 #include <cerrno>
 
@@ -17,6 +20,15 @@ bool writeAll(int fd, const QByteArray& data) {
     done += n;
   }
   return true;
+}
+
+bool appendToFile(const QString& path, const QByteArray& data) {
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool ok = writeAll(fd, data);
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace kestrune

@@ -3,20 +3,14 @@
 #include <QByteArrayView>
 #include <QStringView>
 
+#include "platform/HexDigits.h"
+
 namespace kestrune::regformat {
 
 namespace {
 
 const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
 constexpr int kKeptLineNumbers = 10;
-
-int hexDigit(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  return -1;
-}
 
 void appendUnit(QByteArray& out, char16_t u) {
   static const char digits[] = "0123456789abcdef";
@@ -119,7 +113,7 @@ bool readQuoted(QStringView line, qsizetype& pos, QString* out) {
         int v = 0;
         bool ok = true;
         for (int k = 0; k < 4 && ok; ++k) {
-          const int d = hexDigit(line[pos + 2 + k]);
+          const int d = hexDigitValue(line[pos + 2 + k].unicode());
           ok = d >= 0;
           v = v * 16 + d;
         }
@@ -169,9 +163,9 @@ bool parseValueLine(QStringView line, QString* name, RegValue* value) {
     pos += 6;
     quint32 v = 0;
     int digits = 0;
-    while (pos < line.size() && hexDigit(line[pos]) >= 0) {
+    while (pos < line.size() && hexDigitValue(line[pos].unicode()) >= 0) {
       if (++digits > 8) return false;
-      v = (v << 4) | quint32(hexDigit(line[pos]));
+      v = (v << 4) | quint32(hexDigitValue(line[pos].unicode()));
       ++pos;
     }
     if (digits == 0 || !onlyBlanksFrom(line, pos)) return false;

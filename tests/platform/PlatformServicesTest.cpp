@@ -1,5 +1,5 @@
 // Clock, event-loop wait, command line, process memory, COM ports, computer name, shutdown
-// signals and special folders.
+// signals, special folders and hex digits.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "platform/ComPorts.h"
 #include "platform/CommandLine.h"
 #include "platform/EventWait.h"
+#include "platform/HexDigits.h"
 #include "platform/Paths.h"
 #include "platform/ProcessMemory.h"
 #include "platform/Registry.h"
@@ -218,4 +219,17 @@ TEST(Paths, SpecialFoldersLieBelowTheMachineRoot) {
   for (int c : {csidl::CommonAppData, csidl::ProgramFilesCommon}) EXPECT_TRUE(QFileInfo(specialFolder(c)).isDir());
   EXPECT_FALSE(specialFolder(csidl::CommonAppData).endsWith(QLatin1Char('/')));
   EXPECT_EQ(findFileNoCase(root.path(), QStringLiteral("programdata")), root.path() + QStringLiteral("/ProgramData"));
+}
+
+TEST(HexDigits, BothCasesAndNothingBesideThem) {
+  const struct {
+    char32_t c;
+    int value;
+  } cases[] = {{U'0', 0}, {U'9', 9}, {U'a', 10}, {U'f', 15}, {U'A', 10}, {U'F', 15}, {U'/', -1}, {U':', -1},
+               {U'@', -1}, {U'G', -1}, {U'`', -1}, {U'g', -1}, {U' ', -1}, {0, -1}, {0xFF10, -1}, {0x10041, -1}};
+  for (const auto& c : cases) EXPECT_EQ(hexDigitValue(c.c), c.value) << int(c.c);
+  // A QChar's code and a char, the byte above 127 included, read the same.
+  EXPECT_EQ(hexDigitValue(QChar(u'e').unicode()), 14);
+  EXPECT_EQ(hexDigitValue('e'), 14);
+  EXPECT_EQ(hexDigitValue(char(0xC6)), -1);
 }

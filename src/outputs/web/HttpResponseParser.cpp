@@ -1,5 +1,7 @@
 #include "outputs/web/HttpResponseParser.h"
 
+#include "platform/HexDigits.h"
+
 namespace kestrune {
 
 namespace {
@@ -42,15 +44,8 @@ qint64 chunkSizeOf(QByteArray line) {
   qint64 size = 0;
   int digits = 0;
   for (const char c : std::as_const(line)) {
-    int value;
-    if (c >= '0' && c <= '9')
-      value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      value = c - 'A' + 10;
-    else
-      return -1;
+    const int value = hexDigitValue(c);
+    if (value < 0) return -1;
     if (size == 0 && value == 0) continue;
     if (++digits > 15) return -1;
     size = size * 16 + value;
