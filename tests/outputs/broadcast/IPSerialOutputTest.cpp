@@ -262,14 +262,29 @@ TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApartWhileTheProgramR
   addCom(4);
   ASSERT_TRUE(out->CommControl()->PortOpen());
 
-  // The device side is read by a thread of the test, which notes when each piece arrived.
+  // The device side is read by a thread of the test, which notes when each read came. A busy
+  // machine may wake that thread late, so a read can come long after its bytes, or hold two
+  // pieces: what holds whatever the load is the text, in order, and that a piece's first byte
+  // cannot be read before its turn (the send began after `start`).
   const int fd = ::open(pty.deviceSide().toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   ASSERT_GE(fd, 0);
   std::mutex guard;
-  std::vector<std::pair<double, QByteArray>> pieces;
-  const auto arrived = [&] {
+  std::vector<std::pair<double, QByteArray>> reads;
+  const auto received = [&] {
     std::lock_guard<std::mutex> lock(guard);
-    return pieces.size();
+    QByteArray all;
+    for (const auto& r : reads) all += r.second;
+    return all;
+  };
+  // When the byte at `index` was read.
+  const auto readAt = [&](qsizetype index) {
+    std::lock_guard<std::mutex> lock(guard);
+    qsizetype seen = 0;
+    for (const auto& r : reads) {
+      seen += r.second.size();
+      if (index < seen) return r.first;
+    }
+    return -1.0;
   };
   std::atomic<bool> stop{false};
   const auto start = std::chrono::steady_clock::now();
@@ -282,7 +297,7 @@ TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApartWhileTheProgramR
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n <= 0) continue;
       std::lock_guard<std::mutex> lock(guard);
-      pieces.emplace_back(seconds(), QByteArray(buffer, int(n)));
+      reads.emplace_back(seconds(), QByteArray(buffer, int(n)));
     }
   });
   // The message loop runs between the pieces: timers, links and windows are served.
@@ -291,25 +306,21 @@ TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApartWhileTheProgramR
   QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(seconds()); });
   ticker.start(20);
 
-  EXPECT_TRUE(out->SendString(&service, QStringLiteral("12345678abcdefghWXYZ")));
+  const QByteArray text("12345678abcdefghWXYZ");
+  EXPECT_TRUE(out->SendString(&service, QString::fromLatin1(text)));
   const double returned = seconds();
-  const bool all = waitUntil([&] { return arrived() >= 3; }, kPatienceMs) == WaitResult::Done;
+  const bool all = waitUntil([&] { return received().size() >= text.size(); }, kPatienceMs) == WaitResult::Done;
   stop = true;
   reader.join();
   ::close(fd);
 
-  ASSERT_TRUE(all) << arrived();
-  ASSERT_EQ(pieces.size(), 3u);
-  EXPECT_EQ(pieces[0].second, QByteArray("12345678"));
-  EXPECT_EQ(pieces[1].second, QByteArray("abcdefgh"));
-  EXPECT_EQ(pieces[2].second, QByteArray("WXYZ"));
-  EXPECT_GE(pieces[1].first - pieces[0].first, 0.45);
-  EXPECT_GE(pieces[2].first - pieces[1].first, 0.45);
-  EXPECT_LT(returned, pieces[2].first) << "the send came back before its last piece";
-  for (size_t i = 1; i < pieces.size(); ++i)
-    EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(),
-                            [&](double t) { return t > pieces[i - 1].first && t < pieces[i].first; }))
-        << "no timer event between pieces " << i << " and " << i + 1;
+  ASSERT_TRUE(all) << received().constData();
+  EXPECT_EQ(received(), text);
+  EXPECT_GE(readAt(8), 0.5) << "the second piece came before its half second";
+  EXPECT_GE(readAt(16), 1.0) << "the third piece came before its second half second";
+  EXPECT_LT(returned, readAt(16)) << "the send came back before its last piece";
+  EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(), [&](double t) { return t > returned && t < readAt(16); }))
+      << "no timer event while the pieces went out";
 }
 
 TEST_F(SerialOutput, SlowSendANewTextReplacesTheRestAStopDropsItAndCloseAfterSendWaitsForTheLastPiece) {

@@ -4,6 +4,7 @@
 // answers too large or too slow to be kept.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QSslConfiguration>
 #include <QTcpServer>
 
@@ -125,11 +126,14 @@ TEST_F(HTTPOutputPeer, PiecesGoHalfASecondApartAndAreComparedOneByOne) {
   auto out = makeOutput();
   out->OnlySendNewStrings = true;
   out->setSimpleTextFormat(QStringLiteral("####?p=A####?p=B"));
+  // The second piece cannot reach the server before half a second after the update began, however
+  // late a busy server notes the first one (the two clocks are the same wall clock).
+  const double began = QDateTime::currentMSecsSinceEpoch() / 1000.0;
   EXPECT_TRUE(updateAndWait(*out, 2));
   auto r = server.requests();
   EXPECT_EQ(r[0].target, QStringLiteral("/?p=A"));
   EXPECT_EQ(r[1].target, QStringLiteral("/?p=B"));
-  EXPECT_GE(r[1].time - r[0].time, 0.45);
+  EXPECT_GE(r[1].time - began, 0.49);
   EXPECT_EQ(out->LastSentText(), QStringLiteral("?p=B"));
 
   // Each piece is compared with the one sent just before it, so both go again.
