@@ -109,4 +109,16 @@ QString tagForField(const QString& fieldWord, const QString& parentKey, ItemChoi
   return QStringLiteral("<KIV_") + selector + QLatin1Char('_') + fieldWord.toUpper() + QLatin1Char('>');
 }
 
+const std::vector<ItemTypeWords>& itemTypeWords() {
+  static const std::vector<ItemTypeWords> words = {
+      {7, 7, {"SONG", "TRACK", "PLAYGRID", "7"}},
+      {4, 4, {"ADVERT", "AD", "SPOTSET", "4"}},
+      {3, 3, {"JINGLE", "RCART", "ID", "LINK", "3"}},
+      {42, 41, {"NEWS", "NEWSAUDIO", "NEWSSTORY", "42", "41"}},
+      {2, 2, {"CART", "HDITEM", "2"}},
+      {9, 9, {"VOICE", "VOICELINK", "VOICECUSTOM", "VCUSTOM", "9"}},
+  };
+  return words;
+}
+
 }  // namespace kestrune

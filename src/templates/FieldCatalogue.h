@@ -27,4 +27,13 @@ QStringList itemChoiceCaptions();  // "Current Item", "Next Item", "Previous Ite
 // with no choice there is no tag (""). `parentKey` is the key of the field's group.
 QString tagForField(const QString& fieldWord, const QString& parentKey, ItemChoice choice);
 
+// The words an ITEMTYPE condition ("[(<KIV_NOW_ITEMTYPE>=Song)...]") knows, by the item type they
+// stand for; the news words stand for two types. Any other word stands for the empty item (0).
+struct ItemTypeWords {
+  qint32 type;
+  qint32 alsoType;  // == type when the words stand for one type
+  QStringList words;
+};
+const std::vector<ItemTypeWords>& itemTypeWords();
+
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 
+#include "templates/FieldCatalogue.h"
 #include "templates/TemplateCache.h"
 #include "templates/TemplateNumbers.h"
 #include "templates/TemplateRenderer.h"
@@ -34,30 +35,16 @@ bool equalsInUpperCase(QStringView value, const QString& upper) {
   return value.toString().toUpper() == upper;
 }
 
-// The item types an ITEMTYPE condition's word stands for (two equal numbers for one type); any
-// other word stands for the empty item.
+// The item types an ITEMTYPE condition's word (in upper case) stands for (two equal numbers for
+// one type); any other word stands for the empty item.
 void itemTypesOfWord(const QString& word, qint64* a, qint64* b) {
-  static const QStringList songs = {"SONG", "TRACK", "PLAYGRID", "7"};
-  static const QStringList adverts = {"ADVERT", "AD", "SPOTSET", "4"};
-  static const QStringList jingles = {"JINGLE", "RCART", "ID", "LINK", "3"};
-  static const QStringList news = {"NEWS", "NEWSAUDIO", "NEWSSTORY", "42", "41"};
-  static const QStringList carts = {"CART", "HDITEM", "2"};
-  static const QStringList voices = {"VOICE", "VOICELINK", "VOICECUSTOM", "VCUSTOM", "9"};
-  qint64 type = 0;
-  if (songs.contains(word))
-    type = 7;
-  else if (adverts.contains(word))
-    type = 4;
-  else if (jingles.contains(word))
-    type = 3;
-  else if (news.contains(word))
-    type = 42;
-  else if (carts.contains(word))
-    type = 2;
-  else if (voices.contains(word))
-    type = 9;
-  *a = type;
-  *b = type == 42 ? 41 : type;
+  *a = *b = 0;
+  for (const ItemTypeWords& group : itemTypeWords()) {
+    if (!group.words.contains(word)) continue;
+    *a = group.type;
+    *b = group.alsoType;
+    return;
+  }
 }
 
 }  // namespace
