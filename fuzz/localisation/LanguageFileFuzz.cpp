@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
-#include "common/Localisation.h"
+#include "widgets/Localisation.h"
 
 using namespace kestrune;
 namespace L = kestrune::LocalisationFN;

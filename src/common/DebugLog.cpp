@@ -1,8 +1,7 @@
 #include "common/DebugLog.h"
 
-#include <QCursor>
+#include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <cmath>
 
 #include "common/FileSystemTools.h"
@@ -193,17 +192,16 @@ QString ErrorText(int errorNumber) {
 }
 
 QString ShowProblemMessage(const QString& context, const QString& description, bool silent) {
-  // The pointer shows the default arrow while the message is up, and what it showed afterwards.
-  const bool cursorSet = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-  if (cursorSet) QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
   const QString c = context.trimmed();
   const QString d = description.trimmed();
   QString msg = QStringLiteral("There was a problem ") + c;
   if (!d.isEmpty())
     msg += QStringLiteral(" and the error's description was reported as : \n\n\"") + d + QLatin1Char('"');
   WriteDebugLine(msg, 5, indent::None);
-  if (!silent) messageBox(msg, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
-  if (cursorSet) QGuiApplication::restoreOverrideCursor();
+  // The box shows the normal pointer (the user interface sees to it).
+  if (!silent)
+    UserInterface::current().problemMessageBox(msg, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title,
+                                               nullptr);
   return msg;
 }
 

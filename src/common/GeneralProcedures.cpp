@@ -3,13 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
 
-#include "common/ControlTools.h"
 #include "common/DebugLog.h"
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
@@ -196,11 +194,6 @@ QString GetUpdateInfoFileName() {
   const QString own = findFileNoCase(folder, id.exeName + QStringLiteral(".rtf"));
   if (!own.isEmpty() && QFileInfo(own).isFile()) return own;
   return joinPath(folder, QStringLiteral("Updates.rtf"));
-}
-
-void SetComboEnabled(QComboBox* combo, bool enabled) {
-  if (!combo) return;
-  ControlTools::SetControlEnabled(combo, enabled);
 }
 
 bool StringToByteArray(QByteArray& bytes, const QString& text) {

@@ -1,14 +1,12 @@
 #pragma once
 // The program's small shared procedures: key=value parameters, "{hh}" escapes, XML escaping,
-// temporary files, the serial ports that exist, and a handful of text, date and form routines.
+// temporary files, the serial ports that exist, and a handful of text and date routines.
 #include <QByteArray>
 #include <QList>
 #include <iterator>
 #include <QString>
 
 #include "common/DateTimeTools.h"
-
-class QComboBox;
 
 namespace kestrune {
 
@@ -61,10 +59,6 @@ int WriteIniValue(const QString& section, const QString& key, const QString& val
 // The program folder + "/" + the executable's name + ".rtf" when that file exists, else the
 // program folder + "/Updates.rtf".
 QString GetUpdateInfoFileName();
-
-// Enables or disables a combo box and gives it the window background (enabled) or the
-// button-face colour (disabled). Nothing without a combo box.
-void SetComboEnabled(QComboBox* combo, bool enabled);
 
 // Fills every byte of the array, as sized, with the code-page byte of the text's character at the
 // same position, or 0 beyond the text's end. False (the array filled up to that point) when a

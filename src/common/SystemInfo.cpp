@@ -1,6 +1,5 @@
 #include "common/SystemInfo.h"
 
-#include <QSqlDatabase>
 #include <QSysInfo>
 
 #include "platform/Paths.h"
@@ -26,8 +25,6 @@ bool IsNT() { return OSVersionInfo().PlatformId == 2; }
 QString ComputerName() { return QSysInfo::machineHostName(); }
 
 QString WindowsFolder() { return specialFolder(36); }
-
-bool IsMDACInstalled(bool, const QString&) { return QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")); }
 
 bool IsIE4Installed(bool) { return true; }
 

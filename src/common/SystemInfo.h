@@ -23,9 +23,8 @@ bool IsNT();  // platform 2
 QString ComputerName();
 QString WindowsFolder();  // the stand-in of the Windows folder below the machine root
 
-// The database components: the Qt SQLite driver. `showMessage` and `minimumVersion` are kept for
-// the callers' form; nothing is shown.
-bool IsMDACInstalled(bool showMessage = true, const QString& minimumVersion = {});
+// The database components (IsMDACInstalled) are asked of the play-out library, which holds the
+// database: playout/DatabaseComponents.h.
 // The web components the programs need (Qt Network with TLS support is part of the build).
 bool IsIE4Installed(bool showMessage = true);
 

@@ -11,10 +11,10 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
-#include "common/DialogMetrics.h"
+#include "widgets/DialogMetrics.h"
 #include "common/GeneralTools.h"
 #include "console/OutputsGridContent.h"
-#include "platform/FramePacer.h"
+#include "widgets/FramePacer.h"
 
 namespace kestrune {
 

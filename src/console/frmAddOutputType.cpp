@@ -9,9 +9,9 @@
 #include <QStyle>
 
 #include "common/DebugLog.h"
-#include "common/DialogMetrics.h"
-#include "common/Localisation.h"
-#include "common/ModalDialog.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/Localisation.h"
+#include "widgets/ModalDialog.h"
 #include "console/AddOutputTypeList.h"
 #include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/web/SocialIcons.h"

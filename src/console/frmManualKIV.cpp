@@ -12,13 +12,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/ControlTools.h"
+#include "widgets/ControlTools.h"
 #include "common/DebugLog.h"
-#include "common/DialogMetrics.h"
-#include "common/KeyPreview.h"
-#include "common/OkCancelButtons.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/KeyPreview.h"
+#include "widgets/OkCancelButtons.h"
 #include "common/TextTools.h"
-#include "common/TopmostWindow.h"
+#include "widgets/TopmostWindow.h"
 #include "console/AudioBrowserWindow.h"
 #include "console/ManualPageStrip.h"
 #include "console/ServiceConsole.h"

@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "common/DialogMetrics.h"
+#include "widgets/DialogMetrics.h"
 #include "console/ServiceWindowHost.h"
 
 namespace kestrune {

@@ -16,7 +16,7 @@
 #include "console/ServiceConsole.h"
 #include "console/ServiceGrid.h"
 #include "console/ServiceView.h"
-#include "platform/FramePacer.h"
+#include "widgets/FramePacer.h"
 
 class QLabel;
 class QStatusBar;

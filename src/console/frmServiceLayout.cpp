@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/DialogMetrics.h"
+#include "widgets/DialogMetrics.h"
 #include "console/frmService.h"
 
 namespace kestrune {

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QToolButton>
 
-#include "common/ControlTools.h"
+#include "widgets/ControlTools.h"
 #include "common/GeneralTools.h"
 #include "console/OutputsGridContent.h"
 #include "console/ServiceWindowHost.h"

@@ -15,15 +15,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "common/ControlTools.h"
+#include "widgets/ControlTools.h"
 #include "common/DebugLog.h"
-#include "common/DialogMetrics.h"
+#include "widgets/DialogMetrics.h"
 #include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
-#include "common/LengthLimitValidator.h"
-#include "common/Localisation.h"
-#include "common/OkCancelButtons.h"
-#include "common/uListSettings.h"
+#include "widgets/LengthLimitValidator.h"
+#include "widgets/Localisation.h"
+#include "widgets/OkCancelButtons.h"
+#include "widgets/uListSettings.h"
 #include "console/ServiceConsole.h"
 #include "console/ServiceWindowHost.h"
 #include "platform/UserInterface.h"

@@ -10,7 +10,7 @@
 #include "displayserver/DisplayGeometry.h"
 #include "displayserver/ReceiverPicture.h"
 #include "displayserver/TextArea.h"
-#include "platform/PaintPacer.h"
+#include "widgets/PaintPacer.h"
 
 namespace kestrune::displayserver {
 

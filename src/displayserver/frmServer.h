@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "displayserver/DisplayServer.h"
-#include "platform/FramePacer.h"
+#include "widgets/FramePacer.h"
 
 class QAction;
 class QMenu;

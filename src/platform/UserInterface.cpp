@@ -1,80 +1,22 @@
 #include "platform/UserInterface.h"
 
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-
 #include "platform/ProgramIdentity.h"
 
 namespace kestrune {
 
 namespace {
 
-class QtUserInterface : public UserInterface {
+// Where nothing is installed (a program without windows, or a library's own copy of this layer)
+// nobody is there to answer: the text goes to the warnings, as a box closed without a click.
+class NoWindowsUserInterface : public UserInterface {
  public:
-  int messageBox(const QString& text, int style, const QString& caption, QWidget* owner) override {
-    QMessageBox box(owner);
-    box.setText(text);
-    box.setWindowTitle(caption.isEmpty() ? ProgramIdentity::current().title : caption);
-    switch (style & 0x70) {
-      case mb::Critical: box.setIcon(QMessageBox::Critical); break;
-      case mb::Question: box.setIcon(QMessageBox::Question); break;
-      case mb::Exclamation: box.setIcon(QMessageBox::Warning); break;
-      case mb::Information: box.setIcon(QMessageBox::Information); break;
-      default: break;
-    }
-    struct B { QMessageBox::StandardButton qt; int answer; };
-    std::vector<B> buttons;
-    switch (style & 0x7) {
-      case mb::OkCancel: buttons = {{QMessageBox::Ok, mb::Ok}, {QMessageBox::Cancel, mb::Cancel}}; break;
-      case mb::AbortRetryIgnore:
-        buttons = {{QMessageBox::Abort, mb::Abort}, {QMessageBox::Retry, mb::Retry}, {QMessageBox::Ignore, mb::Ignore}};
-        break;
-      case mb::YesNoCancel:
-        buttons = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}, {QMessageBox::Cancel, mb::Cancel}};
-        break;
-      case mb::YesNo: buttons = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}}; break;
-      case mb::RetryCancel: buttons = {{QMessageBox::Retry, mb::Retry}, {QMessageBox::Cancel, mb::Cancel}}; break;
-      default: buttons = {{QMessageBox::Ok, mb::Ok}}; break;
-    }
-    for (const auto& b : buttons) box.addButton(b.qt);
-    size_t def = (style & mb::DefaultButton3) ? 2 : (style & mb::DefaultButton2) ? 1 : 0;
-    if (def < buttons.size()) box.setDefaultButton(buttons[def].qt);
-    const int result = box.exec();
-    for (const auto& b : buttons)
-      if (b.qt == result) return b.answer;
-    return buttons.size() > 1 ? mb::Cancel : mb::Ok;
+  int messageBox(const QString& text, int style, const QString& caption, QWidget*) override {
+    qWarning("%s: %s", qUtf8Printable(caption.isEmpty() ? ProgramIdentity::current().title : caption),
+             qUtf8Printable(text));
+    return unansweredAnswer(style);
   }
-
-  InputAnswer input(const InputRequest& r) override {
-    InputAnswer a;
-    bool ok = false;
-    if (!r.choices.isEmpty()) {
-      QString t = QInputDialog::getItem(r.owner, r.title, r.prompt, r.choices, 0, false, &ok);
-      if (ok) {
-        a.cancelled = false;
-        a.text = t;
-        a.index = int(r.choices.indexOf(t));
-      }
-      return a;
-    }
-    QString t = QInputDialog::getText(r.owner, r.title, r.prompt,
-                                      r.passwordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password,
-                                      r.suggested, &ok);
-    if (ok) {
-      a.cancelled = false;
-      a.text = r.maxLength > 0 ? t.left(r.maxLength) : t;
-    }
-    return a;
-  }
-
-  QString chooseFile(const FileRequest& r) override {
-    const QString start = r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
-    QString selected = r.selectedFilter;
-    return r.save ? QFileDialog::getSaveFileName(r.owner, r.title, start, r.filter, &selected)
-                  : QFileDialog::getOpenFileName(r.owner, r.title, start, r.filter, &selected);
-  }
+  InputAnswer input(const InputRequest&) override { return {}; }
+  QString chooseFile(const FileRequest&) override { return {}; }
 };
 
 std::unique_ptr<UserInterface>& slot() {
@@ -131,7 +73,7 @@ UserInterface& UserInterface::current() {
     return nobody;
   }
   auto& s = slot();
-  if (!s) s = std::make_unique<QtUserInterface>();
+  if (!s) s = std::make_unique<NoWindowsUserInterface>();
   return *s;
 }
 

@@ -2,10 +2,11 @@
 // Message boxes, input boxes, list choosers and file choosers go through this one interface so
 // that tests can replace it with scripted answers: no test may hang on a modal window.
 // Styles and answers use the Windows program's message-box numbers.
-#include <QColor>
-#include <QIcon>
+// The interface itself needs no window library: the programs install the one that shows windows
+// (widgets/DialogUserInterface.h) at start-up.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -39,8 +40,8 @@ struct InputRequest {
   QWidget* owner = nullptr;
   int selected = -1;          // list modes: 0-based entry of `choices` chosen at the start, -1 for none
   std::vector<int> choiceData;  // sorted multi-list: each choice's data number (default: its 1-based position)
-  QColor backColor;           // the box's background; invalid: the style's own
-  QIcon icon;                 // the box's icon; null: the owner's, else the program's
+  QVariant backColor;         // the box's background (a QColor); none or invalid: the style's own
+  QVariant icon;              // the box's icon (a QIcon); none or null: the owner's, else the program's
 };
 
 struct InputAnswer {
@@ -69,12 +70,19 @@ class UserInterface {
   virtual InputAnswer input(const InputRequest& request) = 0;
   // Returns the chosen path, or "" when cancelled.
   virtual QString chooseFile(const FileRequest& request) = 0;
+  // The box of a problem report (ReportError): a message box that the programs show with the
+  // normal pointer, whatever pointer the code that met the problem had set.
+  virtual int problemMessageBox(const QString& text, int style, const QString& caption, QWidget* owner) {
+    return messageBox(text, style, caption, owner);
+  }
 
-  // The interface in force. Until something installs one, a Qt implementation is used.
+  // The interface in force. Until something installs one, nothing is shown: a message box is
+  // written to the program's warnings and gets unansweredAnswer(), an input is cancelled and a
+  // file choice is "".
   static UserInterface& current();
-  // Installs `ui` (taking ownership); nullptr restores the default Qt implementation. Returns the
-  // interface that was installed before (none while the default was in force), so that a scoped
-  // replacement can put it back.
+  // Installs `ui` (taking ownership); nullptr restores the default. Returns the interface that
+  // was installed before (none while the default was in force), so that a scoped replacement can
+  // put it back.
   static std::unique_ptr<UserInterface> install(std::unique_ptr<UserInterface> ui);
 
   // Nobody answers any more: the system is closing the program. While set, current() is an

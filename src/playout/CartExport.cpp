@@ -3,7 +3,7 @@
 #include <QSet>
 
 #include "common/FileSystemTools.h"
-#include "common/ZipWriter.h"
+#include "playout/ZipWriter.h"
 #include "playout/CartStore.h"
 
 namespace kestrune {

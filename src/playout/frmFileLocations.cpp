@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/ModalDialog.h"
-#include "common/OkCancelButtons.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/OkCancelButtons.h"
 
 namespace kestrune {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QThread>
 
-#include "common/DialogUserInterface.h"
+#include "widgets/DialogUserInterface.h"
 #include "outputs/broadcast/BroadcastOutputs.h"
 #include "outputs/web/WebOutputs.h"
 #include "platform/ShutdownSignal.h"

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "common/DialogMetrics.h"
+#include "widgets/DialogMetrics.h"
 #include "shell/ShellFonts.h"
 
 namespace kestrune {

@@ -10,7 +10,7 @@
 #include "common/DebugLog.h"
 #include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
-#include "common/GoodInputBox.h"
+#include "widgets/GoodInputBox.h"
 #include "common/SystemInfo.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"

@@ -4,9 +4,9 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-#include "common/DialogMetrics.h"
+#include "widgets/DialogMetrics.h"
 #include "common/GeneralTools.h"
-#include "common/KeyPreview.h"
+#include "widgets/KeyPreview.h"
 #include "playout/CartStore.h"
 #include "playout/uAudioBrowser.h"
 #include "shell/Tools4Common.h"

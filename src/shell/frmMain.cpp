@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <QThread>
 
-#include "platform/PaintPacer.h"
+#include "widgets/PaintPacer.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 #include "console/frmService.h"

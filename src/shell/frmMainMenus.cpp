@@ -12,8 +12,8 @@
 
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
-#include "common/ModalDialog.h"
-#include "common/frmPrintPreview.h"
+#include "widgets/ModalDialog.h"
+#include "shell/frmPrintPreview.h"
 #include "console/frmService.h"
 #include "outputs/web/SocialPostCommand.h"
 #include "platform/Paths.h"

@@ -3,7 +3,7 @@
 #include <QMdiArea>
 
 #include "common/DebugLog.h"
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "console/frmService.h"
 #include "console/frmServiceSettings.h"

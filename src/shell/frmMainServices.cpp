@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "common/DebugLog.h"
-#include "common/DialogMetrics.h"
+#include "widgets/DialogMetrics.h"
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
 #include "platform/ProgramIdentity.h"

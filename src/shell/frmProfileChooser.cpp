@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/ModalDialog.h"
-#include "common/OkCancelButtons.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/OkCancelButtons.h"
 #include "platform/ProgramIdentity.h"
 
 namespace kestrune {

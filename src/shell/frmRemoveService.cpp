@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/DialogMetrics.h"
-#include "common/Localisation.h"
-#include "common/OkCancelButtons.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/Localisation.h"
+#include "widgets/OkCancelButtons.h"
 
 namespace kestrune {
 

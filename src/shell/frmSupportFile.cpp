@@ -21,8 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/ControlTools.h"
-#include "common/DialogMetrics.h"
+#include "widgets/ControlTools.h"
+#include "widgets/DialogMetrics.h"
 #include "platform/EventWait.h"
 #include "shell/ShellWindows.h"
 #include "shell/SupportFileModel.h"

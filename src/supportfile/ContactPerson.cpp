@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
 #include "supportfile/frmContactDetails.h"

@@ -10,7 +10,7 @@
 
 #include "common/FileSystemTools.h"
 #include "common/SystemInfo.h"
-#include "common/ZipWriter.h"
+#include "playout/ZipWriter.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
 #include "platform/Paths.h"

@@ -8,7 +8,7 @@
 #include <QUuid>
 
 #include "common/FileSystemTools.h"
-#include "common/WinInet.h"
+#include "outputs/web/WinInet.h"
 #include "outputs/web/cHttpRequest.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/ControlTools.h"
-#include "common/DialogMetrics.h"
-#include "common/OkCancelButtons.h"
+#include "widgets/ControlTools.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/OkCancelButtons.h"
 
 namespace kestrune {
 

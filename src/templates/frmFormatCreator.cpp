@@ -12,9 +12,9 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 
-#include "common/DialogMetrics.h"
-#include "common/Localisation.h"
-#include "common/ModalDialog.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/Localisation.h"
+#include "widgets/ModalDialog.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -180,15 +179,6 @@ TEST(StringToByteArray, FillsTheArrayAsSized) {
   EXPECT_FALSE(StringToByteArray(one, QString(QChar(0x4E2D))));  // no byte in code page 1252
   EXPECT_TRUE(IsArrayEmpty(QByteArray()));
   EXPECT_FALSE(IsArrayEmpty(one));
-}
-
-TEST(SetComboEnabled, EnablesAndIgnoresNoCombo) {
-  SetComboEnabled(nullptr, true);
-  QComboBox combo;
-  SetComboEnabled(&combo, false);
-  EXPECT_FALSE(combo.isEnabled());
-  SetComboEnabled(&combo, true);
-  EXPECT_TRUE(combo.isEnabled());
 }
 
 }  // namespace

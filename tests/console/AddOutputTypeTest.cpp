@@ -8,7 +8,7 @@
 
 #include "ConsoleTestSupport.h"
 #include "FakeCustomOutput.h"
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "console/AddOutputTypeList.h"
 #include "console/frmAddOutputType.h"
 #include "platform/ProgramIdentity.h"

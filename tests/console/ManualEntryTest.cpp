@@ -12,7 +12,7 @@
 #include <QToolButton>
 
 #include "ConsoleTestSupport.h"
-#include "common/TopmostWindow.h"
+#include "widgets/TopmostWindow.h"
 #include "console/AudioBrowserWindow.h"
 #include "console/ManualEntryModel.h"
 #include "console/ManualPageStrip.h"

@@ -11,7 +11,7 @@
 #include "ConsoleTestSupport.h"
 #include "FakeCustomOutput.h"
 #include "common/DebugLog.h"
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "console/frmAddOutputType.h"
 #include "outputs/broadcast/cCustomOutput.h"

@@ -23,7 +23,7 @@
 #include "common/DebugLog.h"
 #include "common/FileSystemTools.h"
 #include "common/RegistryTools.h"
-#include "common/uListSettings.h"
+#include "widgets/uListSettings.h"
 #include "console/ServiceSettingsModel.h"
 #include "console/frmServiceSettings.h"
 #include "platform/Paths.h"

@@ -10,7 +10,7 @@
 #include "displayserver/ReceiverPicture.h"
 #include "displayserver/TextArea.h"
 #include "displayserver/frmServer.h"
-#include "platform/FramePacer.h"
+#include "widgets/FramePacer.h"
 #include "platform/Registry.h"
 #include "support/PaintTimes.h"
 #include "support/Patience.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "common/DateTimeTools.h"
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "platform/Paths.h"
 #include "playout/AudioSettingsInterface.h"

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "console/ServiceSettingsModel.h"
 #include "console/frmService.h"

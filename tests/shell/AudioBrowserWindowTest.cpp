@@ -15,9 +15,9 @@
 
 #include "HookedOutput.h"
 #include "ShellTestSupport.h"
-#include "common/DialogMetrics.h"
+#include "widgets/DialogMetrics.h"
 #include "common/RegistryTools.h"
-#include "common/TopmostWindow.h"
+#include "widgets/TopmostWindow.h"
 #include "console/frmManualKIV.h"
 #include "console/frmService.h"
 #include "platform/EventWait.h"

@@ -16,7 +16,7 @@
 
 #include "HookedOutput.h"
 #include "ShellTestSupport.h"
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "console/frmService.h"
 #include "platform/EventWait.h"
 #include "platform/ProgramIdentity.h"

@@ -14,9 +14,9 @@
 
 #include "HookedOutput.h"
 #include "ShellTestSupport.h"
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
-#include "common/frmPrintPreview.h"
+#include "shell/frmPrintPreview.h"
 #include "console/frmService.h"
 #include "outputs/web/frmSocialMediaMessage.h"
 #include "platform/Paths.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "shell/frmProfileChooser.h"
 
 namespace kestrune {

@@ -21,7 +21,7 @@
 #include <deque>
 
 #include "common/GeneralTools.h"
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "platform/DialogKeys.h"
+#include "widgets/DialogKeys.h"
 #include "support/TestSupport.h"
 #include "support/TestWatchdog.h"
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "support/TestSupport.h"
 #include "supportfile/ContactPerson.h"
 #include "supportfile/frmContactDetails.h"

@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 #include <ostream>
 
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 #include "playout/PlayoutItem.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "common/DebugLog.h"
-#include "common/DialogUserInterface.h"
+#include "widgets/DialogUserInterface.h"
 #include "dablink/HostSettings.h"
 #include "displayserver/frmServer.h"
 #include "platform/CommandLine.h"

@@ -1,6 +1,6 @@
 // The questions a custom output asks when it is added: the values its definition leaves open.
 #include "common/GeneralTools.h"
-#include "common/GoodInputBox.h"
+#include "widgets/GoodInputBox.h"
 #include "common/TextTools.h"
 #include "outputs/broadcast/CustomPlaceholders.h"
 #include "outputs/broadcast/cCustomOutput.h"

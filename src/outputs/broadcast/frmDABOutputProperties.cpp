@@ -14,12 +14,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/ControlTools.h"
-#include "common/HeadingBand.h"
-#include "common/Localisation.h"
-#include "common/ModalDialog.h"
-#include "common/OkCancelButtons.h"
-#include "common/frmListStrings.h"
+#include "widgets/ControlTools.h"
+#include "widgets/HeadingBand.h"
+#include "widgets/Localisation.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/OkCancelButtons.h"
+#include "widgets/frmListStrings.h"
 #include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/broadcast/cDABOutput.h"
 #include "platform/UserInterface.h"

@@ -14,14 +14,14 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "common/ControlTools.h"
-#include "common/DialogMetrics.h"
+#include "widgets/ControlTools.h"
+#include "widgets/DialogMetrics.h"
 #include "common/GeneralProcedures.h"
-#include "common/HeadingBand.h"
-#include "common/Localisation.h"
-#include "common/ModalDialog.h"
-#include "common/OkCancelButtons.h"
-#include "common/frmListStrings.h"
+#include "widgets/HeadingBand.h"
+#include "widgets/Localisation.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/OkCancelButtons.h"
+#include "widgets/frmListStrings.h"
 #include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/broadcast/cIPSerialOutput.h"
 #include "platform/ProgramIdentity.h"

@@ -10,11 +10,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "common/ControlTools.h"
-#include "common/HeadingBand.h"
-#include "common/Localisation.h"
-#include "common/ModalDialog.h"
-#include "common/OkCancelButtons.h"
+#include "widgets/ControlTools.h"
+#include "widgets/HeadingBand.h"
+#include "widgets/Localisation.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/OkCancelButtons.h"
 #include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/broadcast/RelayOutputPropertiesModel.h"
 #include "outputs/broadcast/cKIVRelayOutput.h"

@@ -9,8 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/DialogMetrics.h"
-#include "common/OkCancelButtons.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/OkCancelButtons.h"
 #include "templates/frmFormatCreator.h"
 
 static void initWebRequestIcons() { Q_INIT_RESOURCE(WebRequestIcons); }

@@ -7,7 +7,7 @@
 #include <QIcon>
 #include <memory>
 
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "service/iKIVOutput.h"
 
 class QLabel;

@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "common/WinInetApi.h"
+#include "outputs/web/WinInetApi.h"
 #include "outputs/web/cFileParameters.h"
 #include "service/OutputStorageRoles.h"
 #include "service/iKIVOutput.h"

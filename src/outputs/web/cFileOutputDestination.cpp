@@ -15,7 +15,7 @@
 #include "common/DebugLog.h"
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
-#include "common/WinInet.h"
+#include "outputs/web/WinInet.h"
 #include "outputs/web/cFileOutput.h"
 #include "platform/Paths.h"
 

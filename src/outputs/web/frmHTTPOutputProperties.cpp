@@ -10,11 +10,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "common/ControlTools.h"
-#include "common/DialogMetrics.h"
-#include "common/LengthLimitValidator.h"
-#include "common/Localisation.h"
-#include "common/uListSettings.h"
+#include "widgets/ControlTools.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/LengthLimitValidator.h"
+#include "widgets/Localisation.h"
+#include "widgets/uListSettings.h"
 #include "outputs/web/cHTTPOutput.h"
 
 namespace kestrune {

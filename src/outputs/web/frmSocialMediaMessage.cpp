@@ -12,12 +12,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/ControlTools.h"
-#include "common/DialogMetrics.h"
-#include "common/GoodInputBox.h"
-#include "common/Localisation.h"
-#include "common/ModalDialog.h"
-#include "common/OkCancelButtons.h"
+#include "widgets/ControlTools.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/GoodInputBox.h"
+#include "widgets/Localisation.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/OkCancelButtons.h"
 #include "outputs/web/SocialIcons.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"

@@ -12,13 +12,13 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "common/ControlTools.h"
-#include "common/DialogMetrics.h"
-#include "common/HeadingBand.h"
-#include "common/LengthLimitValidator.h"
-#include "common/Localisation.h"
-#include "common/ModalDialog.h"
-#include "common/OkCancelButtons.h"
+#include "widgets/ControlTools.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/HeadingBand.h"
+#include "widgets/LengthLimitValidator.h"
+#include "widgets/Localisation.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/OkCancelButtons.h"
 #include "outputs/web/SocialIcons.h"
 #include "outputs/web/cSocialOutput.h"
 #include "platform/ProgramIdentity.h"

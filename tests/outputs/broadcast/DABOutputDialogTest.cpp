@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "common/ModalDialog.h"
-#include "common/frmListStrings.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/frmListStrings.h"
 #include "outputs/broadcast/BroadcastOutputs.h"
 #include "outputs/broadcast/cDABOutput.h"
 #include "outputs/broadcast/frmDABOutputProperties.h"

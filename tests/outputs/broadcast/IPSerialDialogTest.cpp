@@ -17,9 +17,9 @@
 #include <ostream>
 
 #include "common/GeneralProcedures.h"
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
-#include "common/frmListStrings.h"
+#include "widgets/frmListStrings.h"
 #include "outputs/broadcast/BroadcastOutputs.h"
 #include "outputs/broadcast/cIPSerialOutput.h"
 #include "outputs/broadcast/frmIPSerialOutputProperties.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "outputs/broadcast/RelayOutputPropertiesModel.h"
 #include "outputs/broadcast/cKIVRelayOutput.h"
 #include "outputs/broadcast/frmKIVRelayOutputProperties.h"

@@ -8,7 +8,7 @@
 #include <deque>
 #include <functional>
 
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune::test {
 

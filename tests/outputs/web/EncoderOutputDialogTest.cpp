@@ -14,7 +14,7 @@
 
 #include "DialogSteps.h"
 #include "WebOutputTestSupport.h"
-#include "common/uListSettings.h"
+#include "widgets/uListSettings.h"
 #include "outputs/web/EncoderOutputPropertiesModel.h"
 #include "outputs/web/WebOutputs.h"
 #include "outputs/web/cEncoderOutput.h"

@@ -16,7 +16,7 @@
 
 #include "DialogSteps.h"
 #include "WebOutputTestSupport.h"
-#include "common/uListSettings.h"
+#include "widgets/uListSettings.h"
 #include "outputs/web/HTTPOutputPropertiesModel.h"
 #include "outputs/web/WebOutputs.h"
 #include "outputs/web/cHTTPOutput.h"

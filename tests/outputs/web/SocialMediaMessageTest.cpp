@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "PostingStub.h"
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "outputs/web/SocialPostCommand.h"
 #include "outputs/web/frmSocialMediaMessage.h"

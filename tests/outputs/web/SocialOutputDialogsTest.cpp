@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "common/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 #include "outputs/web/WebOutputs.h"
 #include "outputs/web/cFacebookOutput.h"
 #include "outputs/web/cTwitterOutput.h"

@@ -1,0 +1,935 @@
+#include "outputs/web/FtpSession.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QUrl>
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+#include "common/DebugLog.h"
+#include "outputs/web/WinInetApi.h"
+#include "platform/CodePage.h"
+#include "platform/EventWait.h"
+
+namespace kestrune::wininet::detail {
+
+namespace {
+
+thread_local quint32 t_lastError = 0;
+thread_local QString t_lastResponse;
+
+// Uploads hand blocks to curl through a buffer of this size; a write waits while it is fuller.
+constexpr qint64 kUploadBufferLimit = 64 * 1024;
+// Downloads hold at most this much that the caller has not read yet.
+constexpr qint64 kDownloadBufferLimit = 256 * 1024;
+// The protocol trace is finer than the program's own detail level (10), so that the traces of
+// the callers read as before; debug mode -1 (every line) or 20 shows it.
+constexpr int kTraceLevel = 20;
+// The send buffer of every connection (see CurlTransfer::Callbacks::options).
+constexpr int kSocketSendBuffer = 64 * 1024;
+// How long the end of a data transfer waits for the server's reply, as long as curl itself
+// would have waited.
+constexpr int kReplyLimitMs = 60 * 1000;
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+quint32 errorOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return 0;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return error::NameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+      return error::CannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return error::Timeout;
+    case CURLE_LOGIN_DENIED:
+      return error::LoginFailure;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return error::OperationCancelled;
+    case CURLE_URL_MALFORMAT:
+      return error::InvalidUrl;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return error::UnrecognizedScheme;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return error::ConnectionAborted;
+    default:
+      return error::ExtendedError;
+  }
+}
+
+void setCommonOptions(CURL* easy, const SessionSettings& session) {
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 120L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  // An empty proxy text switches off curl's own reading of the proxy variables: the session
+  // has already decided.
+  const QByteArray proxy = session.proxy.toUtf8();
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
+  const QByteArray noProxy = session.noProxy.toUtf8();
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.isEmpty() ? nullptr : noProxy.constData());
+  const QByteArray agent = session.agent.toUtf8();
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
+}
+
+}  // namespace
+
+void setLastError(quint32 error) { t_lastError = error; }
+quint32 lastError() { return t_lastError; }
+void setLastResponse(const QString& text) { t_lastResponse = text.left(4096); }
+QString lastResponse() { return t_lastResponse; }
+
+// ---------------------------------------------------------------------------------------------
+// CurlTransfer
+
+// What is watched on one socket: curl's own wishes, and a one-time wait for something to read.
+struct CurlTransfer::Watch {
+  QSocketNotifier* read = nullptr;
+  QSocketNotifier* write = nullptr;
+  bool curlReads = false;
+  bool curlWrites = false;
+  std::function<void()> readable;  // called once, when the socket has something to read
+};
+
+struct CurlTransfer::Callbacks {
+  static int socket(CURL*, curl_socket_t s, int what, void* user, void*) {
+    static_cast<CurlTransfer*>(user)->watchSocket(s, what);
+    return 0;
+  }
+  static int timer(CURLM*, long timeoutMs, void* user) {
+    auto* t = static_cast<CurlTransfer*>(user);
+    if (timeoutMs < 0)
+      t->timer_->stop();
+    else
+      t->timer_->start(int(std::min<long>(timeoutMs, std::numeric_limits<int>::max())));
+    return 0;
+  }
+  static curl_socket_t open(void* user, curlsocktype, curl_sockaddr* address) {
+    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd < 0) return CURL_SOCKET_BAD;
+    static_cast<CurlTransfer*>(user)->opened_.push_back(fd);
+    return fd;
+  }
+  static int close(void* user, curl_socket_t s) {
+    auto* t = static_cast<CurlTransfer*>(user);
+    t->forgetSocket(s);
+    std::erase(t->opened_, s);
+    return ::close(s);
+  }
+  static int options(void* user, curl_socket_t s, curlsocktype purpose) {
+    // A small send buffer keeps what is sent close to what the server has taken, so that an
+    // upload's progress means something and its end does not wait for megabytes in flight.
+    const int size = kSocketSendBuffer;
+    ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    if (purpose == CURLSOCKTYPE_ACCEPT) static_cast<CurlTransfer*>(user)->accepted_ = s;
+    return CURL_SOCKOPT_OK;
+  }
+};
+
+CurlTransfer::CurlTransfer() {
+  initCurlOnce();
+  easy_ = curl_easy_init();
+  multi_ = curl_multi_init();
+  timer_ = new QTimer(&waker_);
+  timer_->setSingleShot(true);
+  QObject::connect(timer_, &QTimer::timeout, &waker_, [this] { onTimer(); });
+  holdLimit_ = new QTimer(&waker_);
+  holdLimit_->setSingleShot(true);
+  QObject::connect(holdLimit_, &QTimer::timeout, &waker_, [this] { endHold(false); });
+  if (!valid()) return;
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Callbacks::socket);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Callbacks::timer);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &Callbacks::open);
+  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &Callbacks::close);
+  curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &Callbacks::options);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
+}
+
+CurlTransfer::~CurlTransfer() {
+  if (running_ && multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
+  running_ = false;
+  // Nothing of the clean-up may wait for a server (curl would say goodbye to an FTP server and
+  // wait for its answer) or reach the owner, which is going.
+  closeConnections();
+  if (easy_) {
+    curl_easy_setopt(easy_, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, nullptr);
+    curl_easy_cleanup(easy_);
+  }
+  if (multi_) curl_multi_cleanup(multi_);
+  for (auto& [socket, watch] : watches_) {
+    delete watch->read;
+    delete watch->write;
+  }
+}
+
+void CurlTransfer::start() {
+  result_ = CURLE_OK;
+  accepted_ = CURL_SOCKET_BAD;
+  if (!valid()) {
+    result_ = CURLE_FAILED_INIT;
+    return;
+  }
+  if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+    result_ = CURLE_FAILED_INIT;
+    return;
+  }
+  running_ = true;
+}
+
+// Runs a notifier's work; notifier changes it asks for are applied when it is over.
+template <typename Work>
+void CurlTransfer::dispatch(Work&& work) {
+  ++dispatching_;
+  work();
+  if (--dispatching_ == 0) applyNotifiers();
+}
+
+void CurlTransfer::act(curl_socket_t socket, int events) {
+  if (!running_ || inAction_) return;
+  dispatch([&] {
+    inAction_ = true;
+    int stillRunning = 0;
+    curl_multi_socket_action(multi_, socket, events, &stillRunning);
+    // When a server answers at once, curl can take a step (to a passive data connection) that it
+    // then waits for neither a socket nor its timer to finish. One more pass through all of its
+    // work, with its sockets told to us afterwards, lets it go on (only the old whole-handle
+    // call does both).
+    if (running_ && !curlWaitsOnASocket()) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+      curl_multi_socket_all(multi_, &stillRunning);
+#pragma GCC diagnostic pop
+    }
+    inAction_ = false;
+    collect();
+  });
+  waker_.wake();
+}
+
+void CurlTransfer::onTimer() { act(CURL_SOCKET_TIMEOUT, 0); }
+
+void CurlTransfer::step() { act(CURL_SOCKET_TIMEOUT, 0); }
+
+void CurlTransfer::collect() {
+  int queued = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) {
+      result_ = msg->data.result;
+      running_ = false;
+      curl_multi_remove_handle(multi_, easy_);
+      break;
+    }
+  }
+  if (!running_) clearHold();
+}
+
+void CurlTransfer::clearHold() {
+  holdLimit_->stop();
+  resumeHeld_ = nullptr;
+  timerDue_ = false;
+  const curl_socket_t control = controlSocket();
+  if (auto it = watches_.find(control); it != watches_.end() && it->second->readable) setReadWaiter(control, nullptr);
+}
+
+void CurlTransfer::stop() {
+  if (!running_) return;
+  curl_multi_remove_handle(multi_, easy_);
+  running_ = false;
+  result_ = CURLE_ABORTED_BY_CALLBACK;
+  clearHold();
+  waker_.wake();
+}
+
+void CurlTransfer::waitFor(const std::function<bool()>& condition, const std::function<bool()>& abandon) {
+  bool abandoned = false;
+  waitUntilWoken(
+      [&] {
+        if (abandon && abandon()) abandoned = true;
+        return abandoned || !running_ || (condition && condition());
+      },
+      -1, waker_);
+  if (abandoned) stop();
+}
+
+void CurlTransfer::watchSocket(curl_socket_t socket, int what) {
+  if (what == CURL_POLL_REMOVE) {
+    auto it = watches_.find(socket);
+    if (it == watches_.end()) return;
+    it->second->curlReads = it->second->curlWrites = false;
+    // A socket curl opened through us is forgotten when it is closed; any other one (an accepted
+    // data connection, the resolver's) curl may close now without telling us.
+    if (!it->second->readable && std::find(opened_.begin(), opened_.end(), socket) == opened_.end())
+      forgetSocket(socket);
+    else
+      notifiersChanged(socket);
+    return;
+  }
+  auto& watch = watches_[socket];
+  if (!watch) watch = std::make_unique<Watch>();
+  watch->curlReads = (what & CURL_POLL_IN) != 0;
+  watch->curlWrites = (what & CURL_POLL_OUT) != 0;
+  notifiersChanged(socket);
+}
+
+bool CurlTransfer::curlWaitsOnASocket() const {
+  for (const auto& [socket, watch] : watches_)
+    if (watch->curlReads || watch->curlWrites) return true;
+  return false;
+}
+
+void CurlTransfer::notifiersChanged(curl_socket_t socket) {
+  changed_.insert(socket);
+  if (dispatching_ == 0) applyNotifiers();
+}
+
+void CurlTransfer::applyNotifiers() {
+  // A notifier switched off and on again inside its own signal is not heard from again: only
+  // what has changed once the handler is over is applied.
+  const std::set<curl_socket_t> changed = std::move(changed_);
+  changed_.clear();
+  for (curl_socket_t socket : changed)
+    if (watches_.count(socket)) updateNotifiers(socket);
+}
+
+void CurlTransfer::updateNotifiers(curl_socket_t socket) {
+  Watch& watch = *watches_.at(socket);
+  const bool read = watch.curlReads || watch.readable;
+  if (read && !watch.read) {
+    watch.read = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, &waker_);
+    QObject::connect(watch.read, &QSocketNotifier::activated, &waker_, [this, socket] {
+      dispatch([&] {
+        auto it = watches_.find(socket);
+        if (it == watches_.end()) return;
+        if (it->second->readable) {
+          auto ready = std::move(it->second->readable);
+          it->second->readable = nullptr;
+          notifiersChanged(socket);
+          ready();
+          it = watches_.find(socket);
+          if (it == watches_.end() || !it->second->curlReads) return;
+        }
+        act(socket, CURL_CSELECT_IN);
+      });
+    });
+  }
+  if (watch.curlWrites && !watch.write) {
+    watch.write = new QSocketNotifier(qintptr(socket), QSocketNotifier::Write, &waker_);
+    QObject::connect(watch.write, &QSocketNotifier::activated, &waker_,
+                     [this, socket] { dispatch([&] { act(socket, CURL_CSELECT_OUT); }); });
+  }
+  if (watch.read) watch.read->setEnabled(watch.readable || watch.curlReads);
+  if (watch.write) watch.write->setEnabled(watch.curlWrites);
+}
+
+void CurlTransfer::forgetSocket(curl_socket_t socket) {
+  changed_.erase(socket);
+  auto it = watches_.find(socket);
+  if (it == watches_.end()) return;
+  // Not deleted at once: this may run inside one of their own signals.
+  for (QSocketNotifier* n : {it->second->read, it->second->write}) {
+    if (!n) continue;
+    n->setEnabled(false);
+    n->deleteLater();
+  }
+  watches_.erase(it);
+}
+
+void CurlTransfer::setReadWaiter(curl_socket_t socket, std::function<void()> ready) {
+  auto& watch = watches_[socket];
+  if (!watch) watch = std::make_unique<Watch>();
+  watch->readable = std::move(ready);
+  notifiersChanged(socket);
+}
+
+curl_socket_t CurlTransfer::controlSocket() const {
+  // The connection's first socket: any later one is a data connection.
+  return opened_.empty() ? CURL_SOCKET_BAD : opened_.front();
+}
+
+curl_socket_t CurlTransfer::dataSocket() const {
+  if (accepted_ != CURL_SOCKET_BAD) return accepted_;
+  return opened_.size() >= 2 ? opened_.back() : CURL_SOCKET_BAD;
+}
+
+bool CurlTransfer::holdForReply(curl_socket_t socket) {
+  // While an upload's end waits for the reply, curl must not look at the sockets at all.
+  if (!resumeHeld_) return false;
+  if (socket == CURL_SOCKET_TIMEOUT) timerDue_ = true;
+  return true;
+}
+
+bool CurlTransfer::holdEndForReply(const std::function<void()>& resume) {
+  const curl_socket_t data = dataSocket(), control = controlSocket();
+  if (!running_ || data == CURL_SOCKET_BAD || control == CURL_SOCKET_BAD || data == control) return false;
+  // Every byte is in the socket (curl asks for more only once it has sent what it had): the
+  // server sees the end of the file and answers on the control connection.
+  ::shutdown(data, SHUT_WR);
+  resumeHeld_ = resume;
+  setReadWaiter(control, [this] { endHold(true); });
+  holdLimit_->start(kReplyLimitMs);
+  return true;
+}
+
+void CurlTransfer::endHold(bool replied) {
+  auto resume = std::move(resumeHeld_);
+  const bool timerDue = timerDue_;
+  clearHold();
+  if (!running_) return;
+  if (!replied) {
+    // The server never answered: the transfer ends here, as curl's own reply limit would end it.
+    stop();
+    result_ = CURLE_OPERATION_TIMEDOUT;
+    return;
+  }
+  if (resume) resume();
+  if (timerDue) act(CURL_SOCKET_TIMEOUT, 0);
+  waker_.wake();
+}
+
+bool CurlTransfer::closeConnections(const QByteArray& farewell) {
+  bool said = false;
+  if (!farewell.isEmpty() && controlSocket() != CURL_SOCKET_BAD)
+    said = ::send(controlSocket(), farewell.constData(), size_t(farewell.size()), MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
+  for (curl_socket_t s : opened_) {
+    forgetSocket(s);
+    ::shutdown(s, SHUT_RDWR);
+  }
+  return said;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FtpConnection
+
+struct FtpConnection::BusyScope {
+  explicit BusyScope(FtpConnection* c) : c(c) { ++c->busy_; }
+  ~BusyScope() { --c->busy_; }
+  FtpConnection* c;
+};
+
+struct FtpCallbacks {
+  static void feedLine(FtpConnection* c, const QByteArray& raw) {
+    QByteArray line = raw;
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    const QString text = c->scrub(codepage::toUnicode(line));
+    WriteDebugLine(QStringLiteral("FTP < ") + text, kTraceLevel);
+    if (c->replies_.isEmpty() || c->replies_.last().complete) {
+      FtpReply next;
+      if (!c->replies_.isEmpty()) next.command = c->replies_.last().command;  // e.g. 226 after 150
+      c->replies_.append(next);
+    }
+    FtpReply& reply = c->replies_.last();
+    const bool hasCode =
+        line.size() >= 3 && isdigit(uchar(line[0])) && isdigit(uchar(line[1])) && isdigit(uchar(line[2]));
+    if (reply.lines.isEmpty()) {
+      reply.code = hasCode ? line.left(3).toInt() : 0;
+      reply.lines.append(text);
+      reply.complete = !(hasCode && line.size() > 3 && line[3] == '-');
+    } else {
+      reply.lines.append(text);
+      if (hasCode && line.left(3).toInt() == reply.code && (line.size() == 3 || line[3] == ' ')) reply.complete = true;
+    }
+  }
+
+  static int debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* c = static_cast<FtpConnection*>(user);
+    if (type == CURLINFO_HEADER_OUT) {
+      QByteArray command(data, qsizetype(size));
+      // A proxy request comes as one block of header lines; only its first line is of interest
+      // (the others may carry proxy credentials).
+      const qsizetype lineEnd = command.indexOf('\n');
+      if (lineEnd >= 0) command.truncate(lineEnd);
+      while (command.endsWith('\n') || command.endsWith('\r')) command.chop(1);
+      // The password is sent, never kept or traced.
+      if (command.left(5).toUpper() == "PASS " || command.toUpper() == "PASS") command = "PASS";
+      WriteDebugLine(QStringLiteral("FTP > ") + c->scrub(codepage::toUnicode(command)), kTraceLevel);
+      FtpReply reply;
+      reply.command = command;
+      c->replies_.append(reply);
+    } else if (type == CURLINFO_HEADER_IN) {
+      c->lineBuffer_.append(data, qsizetype(size));
+      qsizetype end;
+      while ((end = c->lineBuffer_.indexOf('\n')) >= 0) {
+        feedLine(c, c->lineBuffer_.left(end + 1));
+        c->lineBuffer_.remove(0, end + 1);
+      }
+    }
+    return 0;
+  }
+
+  static size_t read(char* buffer, size_t size, size_t count, void* user) {
+    auto* c = static_cast<FtpConnection*>(user);
+    c->uploadStarted_ = true;
+    if (c->abandoned_) return CURL_READFUNC_ABORT;
+    const qint64 available = c->uploadBuffer_.size() - c->uploadOffset_;
+    if (available > 0) {
+      const qint64 n = std::min<qint64>(available, qint64(size * count));
+      memcpy(buffer, c->uploadBuffer_.constData() + c->uploadOffset_, size_t(n));
+      c->uploadOffset_ += n;
+      if (c->uploadOffset_ >= c->uploadBuffer_.size()) {
+        c->uploadBuffer_.clear();
+        c->uploadOffset_ = 0;
+      }
+      return size_t(n);
+    }
+    if (c->uploadEof_) {
+      // The whole file is out. curl would now wait, blocking, for the server's confirmation:
+      // it gets the end only once the confirmation has arrived.
+      if (c->uploadEndPassed_) return 0;
+      if (!c->uploadEndHeld_) {
+        c->uploadEndHeld_ = true;
+        if (c->transfer_.holdEndForReply([c] {
+              c->uploadEndPassed_ = true;
+              curl_easy_pause(c->transfer_.easy(), CURLPAUSE_CONT);
+              c->transfer_.step();
+            }))
+          return CURL_READFUNC_PAUSE;
+        c->uploadEndPassed_ = true;
+        return 0;
+      }
+      return CURL_READFUNC_PAUSE;
+    }
+    c->uploadPaused_ = true;
+    return CURL_READFUNC_PAUSE;
+  }
+
+  static size_t write(char* data, size_t size, size_t count, void* user) {
+    auto* c = static_cast<FtpConnection*>(user);
+    c->listing_.append(data, qsizetype(size * count));
+    return size * count;
+  }
+};
+
+FtpConnection::FtpConnection(const SessionSettings& session, const QString& host, int port, const QString& user,
+                             const QString& password, bool passive)
+    : session_(session),
+      user_(codepage::fromUnicode(user)),
+      password_(codepage::fromUnicode(password)),
+      passwordText_(password),
+      passive_(passive) {
+  QUrl url;
+  url.setScheme(QStringLiteral("ftp"));
+  url.setHost(host, QUrl::StrictMode);
+  url.setPort(port > 0 ? port : INTERNET_DEFAULT_FTP_PORT);
+  url.setPath(QStringLiteral("/"));
+  if (url.isValid() && !url.host().isEmpty()) baseUrl_ = url.toEncoded();
+
+  CURL* easy = transfer_.easy();
+  if (!easy) return;
+  setCommonOptions(easy, session_);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+  if (!session_.proxy.isEmpty()) curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
+  if (!user_.isEmpty()) {
+    curl_easy_setopt(easy, CURLOPT_USERNAME, user_.constData());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, password_.constData());
+  }
+  // Names are sent as given, relative to the log-on folder unless they begin with "/".
+  curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+  curl_easy_setopt(easy, CURLOPT_FTPPORT, passive_ ? nullptr : "-");
+  curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
+  curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &FtpCallbacks::debug);
+  curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(easy, CURLOPT_READFUNCTION, &FtpCallbacks::read);
+  curl_easy_setopt(easy, CURLOPT_READDATA, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &FtpCallbacks::write);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+}
+
+FtpConnection::~FtpConnection() {
+  // A call still running is ended without a goodbye; an idle connection says goodbye without
+  // waiting for the answer.
+  if (transfer_.running())
+    transfer_.stop();
+  else if (transfer_.closeConnections("QUIT\r\n"))
+    WriteDebugLine(QStringLiteral("FTP > QUIT"), kTraceLevel);
+  if (quote_) curl_slist_free_all(quote_);
+  // The password leaves memory with the connection.
+  password_.fill('\0');
+}
+
+QString FtpConnection::scrub(const QString& text) const {
+  // Very short passwords would blank out ordinary words; they hide nothing anyway.
+  if (passwordText_.size() < 3) return text;
+  QString out = text;
+  out.replace(passwordText_, QStringLiteral("********"));
+  return out;
+}
+
+void FtpConnection::noteReply(const FtpReply& reply) {
+  if (reply.lines.isEmpty()) return;
+  setLastResponse(reply.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void FtpConnection::failFromCurl(CURLcode code) {
+  setLastError(errorOf(code));
+  // The most recent complete reply tells the user why; without one, curl's own words.
+  for (auto it = replies_.crbegin(); it != replies_.crend(); ++it) {
+    if (it->complete && !it->lines.isEmpty() && it->code >= 400) {
+      noteReply(*it);
+      return;
+    }
+  }
+  setLastResponse(scrub(QString::fromUtf8(curl_easy_strerror(code))) + QStringLiteral("\r\n"));
+}
+
+bool FtpConnection::encodeName(const QString& name, QByteArray* bytes) {
+  *bytes = codepage::fromUnicode(name);
+  // A line break in a name would start a command of its own on the control connection.
+  if (bytes->isEmpty() || bytes->contains('\r') || bytes->contains('\n') || bytes->contains('\0')) {
+    setLastError(error::InvalidParameter);
+    setLastResponse(QString());
+    return false;
+  }
+  return true;
+}
+
+QByteArray FtpConnection::pathUrl(const QByteArray& remotePath) const {
+  // With NOCWD, curl sends the whole decoded path in one command: "/" stays a part of it.
+  return baseUrl_ + remotePath.toPercentEncoding();
+}
+
+void FtpConnection::prepareCommandTransfer() {
+  CURL* easy = transfer_.easy();
+  curl_easy_setopt(easy, CURLOPT_URL, baseUrl_.constData());
+  curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
+  curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(easy, CURLOPT_DIRLISTONLY, 0L);
+  curl_easy_setopt(easy, CURLOPT_QUOTE, nullptr);
+}
+
+bool FtpConnection::perform() {
+  lineBuffer_.clear();
+  transfer_.start();
+  transfer_.waitFor(nullptr, [this] { return abandoned_; });
+  return transfer_.result() == CURLE_OK;
+}
+
+bool FtpConnection::login() {
+  BusyScope busy(this);
+  abandoned_ = false;
+  if (baseUrl_.isEmpty() || !transfer_.valid()) {
+    setLastError(baseUrl_.isEmpty() ? error::NameNotResolved : error::InternalError);
+    setLastResponse(QString());
+    return false;
+  }
+  WriteDebugLine(QStringLiteral("FTP connecting to ") + QString::fromUtf8(baseUrl_) +
+                     (passive_ ? QStringLiteral(" (passive)") : QStringLiteral(" (active)")),
+                 kTraceLevel);
+  prepareCommandTransfer();
+  replies_.clear();
+  if (!perform()) {
+    failFromCurl(transfer_.result());
+    return false;
+  }
+  setLastError(0);
+  for (const FtpReply& r : replies_)
+    if (r.code == 230) noteReply(r);
+  return true;
+}
+
+bool FtpConnection::runCommands(const QList<QByteArray>& commands, QList<FtpReply>* replies) {
+  abandoned_ = false;
+  prepareCommandTransfer();
+  if (quote_) curl_slist_free_all(quote_);
+  quote_ = nullptr;
+  // "*": curl goes on after a refused command; the replies below tell what happened.
+  for (const QByteArray& command : commands) quote_ = curl_slist_append(quote_, ("*" + command).constData());
+  curl_easy_setopt(transfer_.easy(), CURLOPT_QUOTE, quote_);
+  replies_.clear();
+  const bool ok = perform();
+  curl_easy_setopt(transfer_.easy(), CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(quote_);
+  quote_ = nullptr;
+  if (!ok) {
+    failFromCurl(transfer_.result());
+    return false;
+  }
+  replies->clear();
+  qsizetype from = 0;
+  for (const QByteArray& command : commands) {
+    FtpReply found;
+    for (qsizetype i = from; i < replies_.size(); ++i) {
+      if (replies_[i].command == command && replies_[i].complete) {
+        found = replies_[i];
+        from = i + 1;
+        break;
+      }
+    }
+    replies->append(found);
+  }
+  return true;
+}
+
+bool FtpConnection::exists(const QString& name, FtpFindResult* found) {
+  BusyScope busy(this);
+  QByteArray bytes;
+  if (!encodeName(name, &bytes)) return false;
+  QList<FtpReply> replies;
+  if (!runCommands({"MDTM " + bytes}, &replies)) return false;
+  const FtpReply& mdtm = replies.value(0);
+  const QString fileName = name.section(QLatin1Char('/'), -1);
+  if (mdtm.code / 100 == 2) {
+    noteReply(mdtm);
+    setLastError(0);
+    found->fileName = fileName;
+    const QString stamp = mdtm.lines.value(0).mid(4, 14);
+    QDateTime t = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
+    t.setTimeSpec(Qt::UTC);
+    found->lastWriteTime = t;
+    return true;
+  }
+  if (mdtm.code != 500 && mdtm.code != 502 && mdtm.code != 504 && mdtm.code != 0) {
+    noteReply(mdtm);
+    setLastError(error::ExtendedError);
+    return false;
+  }
+  // A server without MDTM: ask for a name list of just that name. Some servers answer a
+  // missing name with an error, others with an empty list; only a listed name counts.
+  prepareCommandTransfer();
+  CURL* easy = transfer_.easy();
+  curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+  const QByteArray request = "NLST " + bytes;
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.constData());
+  listing_.clear();
+  replies_.clear();
+  perform();
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+  bool listed = false;
+  for (const QByteArray& line : listing_.split('\n')) {
+    if (!line.trimmed().isEmpty()) listed = true;
+  }
+  if (!replies_.isEmpty()) noteReply(replies_.last());
+  setLastError(listed ? 0 : error::ExtendedError);
+  if (listed) found->fileName = fileName;
+  return listed;
+}
+
+bool FtpConnection::rename(const QString& from, const QString& to) {
+  BusyScope busy(this);
+  QByteArray a, b;
+  if (!encodeName(from, &a) || !encodeName(to, &b)) return false;
+  QList<FtpReply> replies;
+  if (!runCommands({"RNFR " + a, "RNTO " + b}, &replies)) return false;
+  const FtpReply& rnfr = replies.value(0);
+  const FtpReply& rnto = replies.value(1);
+  if (rnfr.code != 350) {
+    noteReply(rnfr);
+    setLastError(error::ExtendedError);
+    return false;
+  }
+  noteReply(rnto);
+  const bool ok = rnto.code / 100 == 2;
+  setLastError(ok ? 0 : error::ExtendedError);
+  return ok;
+}
+
+bool FtpConnection::remove(const QString& name) {
+  BusyScope busy(this);
+  QByteArray bytes;
+  if (!encodeName(name, &bytes)) return false;
+  QList<FtpReply> replies;
+  if (!runCommands({"DELE " + bytes}, &replies)) return false;
+  const FtpReply& dele = replies.value(0);
+  noteReply(dele);
+  const bool ok = dele.code / 100 == 2;
+  setLastError(ok ? 0 : error::ExtendedError);
+  return ok;
+}
+
+bool FtpConnection::openUpload(const QString& name) {
+  BusyScope busy(this);
+  QByteArray bytes;
+  if (!encodeName(name, &bytes)) return false;
+  abandoned_ = false;
+  CURL* easy = transfer_.easy();
+  prepareCommandTransfer();
+  const QByteArray url = pathUrl(bytes);
+  curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+  curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
+  uploadStarted_ = false;
+  uploadEof_ = false;
+  uploadPaused_ = false;
+  uploadEndHeld_ = false;
+  uploadEndPassed_ = false;
+  uploadBuffer_.clear();
+  uploadOffset_ = 0;
+  replies_.clear();
+  lineBuffer_.clear();
+  transfer_.start();
+  // The server has accepted the STOR once curl asks for the first data.
+  transfer_.waitFor([this] { return uploadStarted_; }, [this] { return abandoned_; });
+  if (!transfer_.running() || abandoned_) {
+    if (transfer_.running()) transfer_.stop();
+    failFromCurl(transfer_.result() == CURLE_OK ? CURLE_UPLOAD_FAILED : transfer_.result());
+    return false;
+  }
+  uploadOpen_ = true;
+  return true;
+}
+
+bool FtpConnection::write(const char* data, qint64 length) {
+  BusyScope busy(this);
+  if (!uploadOpen_ || !transfer_.running()) {
+    uploadOpen_ = false;
+    failFromCurl(transfer_.result() == CURLE_OK ? CURLE_SEND_ERROR : transfer_.result());
+    return false;
+  }
+  if (uploadOffset_ > 0) {
+    uploadBuffer_.remove(0, uploadOffset_);
+    uploadOffset_ = 0;
+  }
+  uploadBuffer_.append(data, qsizetype(length));
+  if (uploadPaused_) {
+    uploadPaused_ = false;
+    curl_easy_pause(transfer_.easy(), CURLPAUSE_CONT);
+  }
+  transfer_.step();
+  if (uploadBuffer_.size() - uploadOffset_ > kUploadBufferLimit) {
+    transfer_.waitFor([this] { return uploadBuffer_.size() - uploadOffset_ <= kUploadBufferLimit / 2; },
+                      [this] { return abandoned_; });
+  }
+  if (!transfer_.running() && (transfer_.result() != CURLE_OK || uploadBuffer_.size() > uploadOffset_)) {
+    // The transfer is over: the connection is free for other calls again.
+    uploadOpen_ = false;
+    failFromCurl(transfer_.result() == CURLE_OK ? CURLE_SEND_ERROR : transfer_.result());
+    return false;
+  }
+  return true;
+}
+
+bool FtpConnection::closeUpload() {
+  BusyScope busy(this);
+  if (!uploadOpen_) return false;
+  uploadEof_ = true;
+  if (uploadPaused_ && transfer_.running()) {
+    uploadPaused_ = false;
+    curl_easy_pause(transfer_.easy(), CURLPAUSE_CONT);
+  }
+  transfer_.step();
+  transfer_.waitFor(nullptr, [this] { return abandoned_; });
+  uploadOpen_ = false;
+  uploadBuffer_.clear();
+  uploadOffset_ = 0;
+  const CURLcode result = transfer_.result();
+  if (result != CURLE_OK) {
+    failFromCurl(result);
+    return false;
+  }
+  if (!replies_.isEmpty()) noteReply(replies_.last());
+  setLastError(0);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// UrlReader
+
+struct UrlCallbacks {
+  static size_t write(char* data, size_t size, size_t count, void* user) {
+    auto* r = static_cast<UrlReader*>(user);
+    if (r->abandoned_) return 0;
+    if (r->buffer_.size() >= kDownloadBufferLimit) {
+      r->paused_ = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    r->buffer_.append(data, qsizetype(size * count));
+    return size * count;
+  }
+};
+
+UrlReader::UrlReader(const SessionSettings& session) : session_(session) {}
+
+bool UrlReader::open(const QString& url) {
+  busy_ = true;
+  const QUrl parsed(url, QUrl::StrictMode);
+  const QString scheme = parsed.scheme().toLower();
+  if (!parsed.isValid() || parsed.host().isEmpty()) {
+    setLastError(error::InvalidUrl);
+    busy_ = false;
+    return false;
+  }
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp")) {
+    setLastError(error::UnrecognizedScheme);
+    busy_ = false;
+    return false;
+  }
+  CURL* easy = transfer_.easy();
+  if (!easy) {
+    setLastError(error::InternalError);
+    busy_ = false;
+    return false;
+  }
+  setCommonOptions(easy, session_);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+  const QByteArray encoded = parsed.toEncoded();
+  curl_easy_setopt(easy, CURLOPT_URL, encoded.constData());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &UrlCallbacks::write);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  transfer_.start();
+  transfer_.waitFor([this] { return !buffer_.isEmpty(); }, [this] { return abandoned_; });
+  busy_ = false;
+  if (!transfer_.running() && transfer_.result() != CURLE_OK) {
+    setLastError(errorOf(transfer_.result()));
+    setLastResponse(QString::fromUtf8(curl_easy_strerror(transfer_.result())) + QStringLiteral("\r\n"));
+    return false;
+  }
+  setLastError(0);
+  return true;
+}
+
+bool UrlReader::read(char* buffer, qint64 size, qint64* bytesRead) {
+  busy_ = true;
+  *bytesRead = 0;
+  if (buffer_.isEmpty() && transfer_.running())
+    transfer_.waitFor([this] { return !buffer_.isEmpty(); }, [this] { return abandoned_; });
+  busy_ = false;
+  if (buffer_.isEmpty()) {
+    if (transfer_.result() != CURLE_OK || transfer_.running()) {
+      const CURLcode code = transfer_.running() ? CURLE_ABORTED_BY_CALLBACK : transfer_.result();
+      setLastError(errorOf(code));
+      setLastResponse(QString::fromUtf8(curl_easy_strerror(code)) + QStringLiteral("\r\n"));
+      return false;
+    }
+    return true;
+  }
+  const qint64 n = std::min<qint64>(size, buffer_.size());
+  memcpy(buffer, buffer_.constData(), size_t(n));
+  buffer_.remove(0, qsizetype(n));
+  *bytesRead = n;
+  if (paused_ && buffer_.size() < kDownloadBufferLimit && transfer_.running()) {
+    paused_ = false;
+    curl_easy_pause(transfer_.easy(), CURLPAUSE_CONT);
+    transfer_.step();
+  }
+  return true;
+}
+
+}  // namespace kestrune::wininet::detail

@@ -1,0 +1,24 @@
+#pragma once
+// The programs' own UserInterface: message boxes through QMessageBox, questions through the input
+// box frmGoodInputBox, file choices through QFileDialog. Each program installs it at start-up.
+#include "platform/UserInterface.h"
+
+namespace kestrune {
+
+class DialogUserInterface : public UserInterface {
+ public:
+  int messageBox(const QString& text, int style, const QString& caption, QWidget* owner) override;
+  // Modal questions run the box modally; modeless ones keep the program's events running until
+  // the box is answered, and end as cancelled when the owner (or the box) is destroyed meanwhile
+  // or the program leaves its event loop.
+  InputAnswer input(const InputRequest& request) override;
+  QString chooseFile(const FileRequest& request) override;
+  // The message box with the default arrow pointer while it is up, and what it showed afterwards.
+  int problemMessageBox(const QString& text, int style, const QString& caption, QWidget* owner) override;
+};
+
+// Makes DialogUserInterface the program's UserInterface and gives every window the Windows dialog
+// keys (widgets/DialogKeys.h).
+void installDialogUserInterface();
+
+}  // namespace kestrune

@@ -1,0 +1,78 @@
+// Work and repaints held to the screen's pace: requests within a frame run once, runs and
+// repaints keep a frame apart, and the last change is always shown.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTest>
+#include <QWidget>
+#include <vector>
+
+#include "widgets/FramePacer.h"
+#include "widgets/PaintPacer.h"
+#include "support/PaintTimes.h"
+#include "support/Patience.h"
+
+using namespace kestrune;
+
+namespace {
+
+// The smallest gap between two consecutive times (a large number for fewer than two).
+qint64 smallestGap(const std::vector<qint64>& times) {
+  qint64 gap = 1 << 30;
+  for (size_t i = 1; i < times.size(); ++i) gap = std::min(gap, times[i] - times[i - 1]);
+  return gap;
+}
+
+}  // namespace
+
+TEST(ScreenPace, RequestsWithinAFrameRunOnceAndRunsKeepAFrameApart) {
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> runs;
+  FramePacer pacer(nullptr, [&] { runs.push_back(clock.elapsed()); });
+  const int frame = FramePacer::frameMs(nullptr);
+  for (int i = 0; i < 5; ++i) pacer.request();
+  EXPECT_TRUE(runs.empty()) << "the work runs from the event loop, not inside the request";
+  ASSERT_TRUE(test::eventually("the first run", [&] { return runs.size() == 1; })) << runs.size();
+
+  // A request on every pass of the event loop for ten frames.
+  qint64 lastRequest = 0;
+  while (clock.elapsed() < runs.front() + 10 * frame) {
+    pacer.request();
+    lastRequest = clock.elapsed();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(test::eventually("no run pending", [&] { return !pacer.pending(); }));
+  EXPECT_GE(smallestGap(runs), frame - 1);
+  EXPECT_GE(runs.back(), lastRequest) << "the last request ran";
+}
+
+TEST(ScreenPace, AWindowChangedOnEveryPassIsPaintedOncePerFrame) {
+  QWidget window;
+  auto* child = new QWidget(&window);
+  child->setGeometry(10, 10, 50, 50);
+  window.resize(200, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  auto* pacer = new PaintPacer(&window);
+  QElapsedTimer clock;
+  clock.start();
+  test::PaintTimes painted(child, clock);
+  const int frame = FramePacer::frameMs(&window);
+
+  // Twelve frames, and on a machine too busy for several passes a frame, until a pass has come
+  // within a frame of a paint.
+  qint64 lastChange = 0;
+  while (clock.elapsed() < 12 * frame || (pacer->held() == 0 && clock.elapsed() < test::kPatienceMs)) {
+    child->update();
+    lastChange = clock.elapsed();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(test::eventually("a paint after the last change",
+                               [&] { return !painted.at.empty() && painted.at.back() >= lastChange; }));
+  EXPECT_GE(painted.smallestGap(), frame - 1);
+  EXPECT_GT(pacer->held(), 0);
+}
