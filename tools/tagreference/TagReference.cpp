@@ -245,8 +245,8 @@ selector says whose value it is:
   item before.
 - Write the selector, and the field, in upper case as the Format Creator inserts them: only the
   first three letters of the selector count (`NOW`, `NEX`, `PRE`, `COM`), and a few field words
-  (CARTNUMBER, PICTUREFILENAME, DURATIONSECS and the two ESTIMATED...UTC words) are known only in
-  upper case.
+  (CARTNUMBER, PICTUREFILENAME, DURATIONSECS and the two ESTIMATED...UTC words) act as this page
+  says only in upper case.
 - A field takes arguments after further `_`: `ARTISTNAME_2` is the second artist.
 - A tag whose selector is none of these, or a `NEXT`/`PREV` number above 50, shows its own text
   without the angle brackets; a field the item does not have gives nothing.
