@@ -261,4 +261,11 @@ using SettingsDialogOpener = std::function<QWidget*(qint16 serviceNumber, QWidge
 void setSettingsDialogOpener(SettingsDialogOpener opener);
 SettingsDialogOpener settingsDialogOpener();
 
+// The add-output dialog as the console opens it: shown modally, it returns the key of the kind the
+// user chose ("15", "2 ICECAST2", "Sign.ini"), "0" when the user gave up.
+using OutputTypeChooser = std::function<QString(QWidget* owner)>;
+// Installs the program's add-output dialog (none: adding an output chooses nothing).
+void setOutputTypeChooser(OutputTypeChooser chooser);
+OutputTypeChooser outputTypeChooser();
+
 }  // namespace kestrune

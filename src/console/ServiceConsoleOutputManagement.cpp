@@ -16,7 +16,6 @@
 #include "console/ServiceConsole.h"
 #include "console/ServiceView.h"
 #include "console/ServiceWindowHost.h"
-#include "console/frmAddOutputType.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 #include "service/OutputDialogs.h"
@@ -28,6 +27,10 @@
 namespace kestrune {
 
 namespace {
+OutputTypeChooser& chooserSlot() {
+  static OutputTypeChooser chooser;
+  return chooser;
+}
 
 void trace(const QString& text, int indentAction = indent::None) { WriteDebugLine(text, 10, indentAction); }
 
@@ -72,6 +75,9 @@ QString programTitle() { return ProgramIdentity::current().title; }
 
 }  // namespace
 
+void setOutputTypeChooser(OutputTypeChooser chooser) { chooserSlot() = std::move(chooser); }
+OutputTypeChooser outputTypeChooser() { return chooserSlot(); }
+
 bool ServiceConsole::windowGone(const QPointer<ServiceConsole>& self) {
   return !self || self->bUnloaded || !self->service_;
 }
@@ -87,7 +93,8 @@ void ServiceConsole::cmdAddOutput_Click() {
   BusyScope busy(this);
   QPointer<ServiceConsole> self(this);
   trace(QStringLiteral("Start frmService:cmdAddOutput_Click"), indent::In);
-  const QString key = frmAddOutputType::chooseOutputType(view_ ? view_->dialogOwner() : nullptr);
+  const OutputTypeChooser& choose = chooserSlot();
+  const QString key = choose ? choose(view_ ? view_->dialogOwner() : nullptr) : QStringLiteral("0");
   if (addAbandoned(self)) return;
   trace(QStringLiteral("Selected ") + key);
   const bool custom = key.contains(QLatin1String(".ini"), Qt::CaseInsensitive);

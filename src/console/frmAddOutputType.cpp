@@ -13,6 +13,7 @@
 #include "widgets/Localisation.h"
 #include "widgets/ModalDialog.h"
 #include "console/AddOutputTypeList.h"
+#include "console/ServiceConsole.h"
 #include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/web/SocialIcons.h"
 #include "platform/ProgramIdentity.h"
@@ -171,5 +172,7 @@ QString frmAddOutputType::chooseOutputType(QWidget* owner) {
   execModal(dialog);
   return dialog.Tag;
 }
+
+void installAddOutputTypeDialog() { setOutputTypeChooser(&frmAddOutputType::chooseOutputType); }
 
 }  // namespace kestrune

@@ -48,4 +48,7 @@ class frmAddOutputType : public QDialog {
   void layOut();
 };
 
+// Makes frmAddOutputType the dialog that the service windows open to add an output.
+void installAddOutputTypeDialog();
+
 }  // namespace kestrune

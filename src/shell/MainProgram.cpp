@@ -3,28 +3,14 @@
 #include <QApplication>
 #include <QThread>
 
-#include "widgets/DialogUserInterface.h"
-#include "outputs/broadcast/BroadcastOutputs.h"
-#include "outputs/web/WebOutputs.h"
 #include "platform/ShutdownSignal.h"
-#include "shell/AudioBrowserOpeners.h"
+#include "shell/MainProgramWiring.h"
 #include "shell/frmMain.h"
-#include "shell/frmProfileChooser.h"
-#include "shell/frmSupportFile.h"
-#include "templates/TemplateRenderer.h"
 
 namespace kestrune {
 
 int runMainProgram(QApplication& app) {
-  installDialogUserInterface();
-  installProfileChooserDialog();
-  installAudioBrowserOpeners();
-  installSupportFileWindow();
-  // Before any service opens: without the renderers a social post would go out as raw template
-  // text, and a service whose output kinds are not registered loads incompletely.
-  InstallServiceRenderers();
-  registerWebOutputs();
-  registerBroadcastOutputs();
+  wireMainProgram();
   // The program ends when its main window unloads, not when Qt counts windows (the splash and the
   // chooser come and go before the main window shows).
   app.setQuitOnLastWindowClosed(false);

@@ -5,9 +5,8 @@ class QApplication;
 
 namespace kestrune {
 
-// Installs what the program's windows and services need (the real dialogs, the profile chooser,
-// the service object's renderers, every output class), runs start-up, the event loop and the
-// shut-down. Returns the exit code: 0 after a normal close, 1 when start-up was refused.
+// Wires the program (wireMainProgram: the real dialogs and openers, the service object's
+// renderers, every output class), runs start-up, the event loop and the shut-down. Returns the exit code: 0 after a normal close, 1 when start-up was refused.
 int runMainProgram(QApplication& app);
 
 }  // namespace kestrune

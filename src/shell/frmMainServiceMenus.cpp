@@ -6,7 +6,6 @@
 #include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "console/frmService.h"
-#include "console/frmServiceSettings.h"
 #include "service/ServiceGlobals.h"
 #include "shell/MainMenus.h"
 #include "shell/frmMain.h"
@@ -19,7 +18,6 @@ void line(const QString& text) { WriteDebugLine(text, 5); }
 }  // namespace
 
 void frmMain::connectServiceMenus() {
-  installServiceSettingsDialog();
   if (QAction* add = menus_->entry(QStringLiteral("mnuAddService")))
     connect(add, &QAction::triggered, this, [this] { mnuAddService_Click(); });
   if (QAction* remove = menus_->entry(QStringLiteral("mnuRemoveService")))

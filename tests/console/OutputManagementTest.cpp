@@ -75,8 +75,12 @@ class OutputManagement : public ConsoleTest {
   OutputManagement() {
     setDebugPath(root_.path() + QStringLiteral("/dbg/"));
     setDebugMode(10);
+    installAddOutputTypeDialog();  // as the program wires it
   }
-  ~OutputManagement() override { setDebugMode(0); }
+  ~OutputManagement() override {
+    setOutputTypeChooser({});
+    setDebugMode(0);
+  }
 
   ServiceConsole& openWith(const std::vector<SeededOutputs>& outputs) {
     RegistryTools::DeleteKey(RegistryTools::HKEY_LOCAL_MACHINE, ServiceRegistryKey(1));

@@ -47,6 +47,7 @@ class AddRemoveService : public ::testing::Test {
       RegistryTools::WriteLong(HKLM, serviceKey(n), QStringLiteral("InfoSourceType"), 7);
       RegistryTools::WriteLong(HKLM, serviceKey(n) + QStringLiteral("\\HTTP"), QStringLiteral("NumberOutputs"), 0);
     }
+    installServiceSettingsDialog();  // as the program wires it
     main_.LoadServices();
   }
   ~AddRemoveService() override {

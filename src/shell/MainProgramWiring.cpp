@@ -1,0 +1,31 @@
+#include "shell/MainProgramWiring.h"
+
+#include "console/frmAddOutputType.h"
+#include "console/frmServiceSettings.h"
+#include "outputs/broadcast/BroadcastOutputs.h"
+#include "outputs/web/WebOutputs.h"
+#include "shell/AudioBrowserOpeners.h"
+#include "shell/frmProfileChooser.h"
+#include "shell/frmSupportFile.h"
+#include "templates/TemplateRenderer.h"
+#include "widgets/DialogUserInterface.h"
+
+namespace kestrune {
+
+void wireMainProgram() {
+  // The windows: message, input and file boxes, then the dialogs the lower layers open.
+  installDialogUserInterface();
+  installProfileChooserDialog();
+  installAudioBrowserOpeners();
+  installSupportFileWindow();
+  installServiceSettingsDialog();
+  installAddOutputTypeDialog();
+  // Before any service opens: without the renderers a social post would go out as raw template
+  // text, and a service whose output kinds are not registered loads incompletely.
+  InstallServiceRenderers();
+  // The output kinds with their properties dialogs.
+  registerWebOutputs();
+  registerBroadcastOutputs();
+}
+
+}  // namespace kestrune
