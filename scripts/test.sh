@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (headless); where clang is installed, also builds the
-# fuzz targets and runs each for a few seconds (scripts/fuzz.sh runs them for longer).
+# Builds everything, checks that each header compiles on its own, and runs every test (headless);
+# where clang is installed, also builds the fuzz targets and runs each for a few seconds
+# (scripts/fuzz.sh runs them for longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 BUILD_DIR=${KESTRUNE_BUILD_DIR:-build}
+# Every header of src/ compiles on its own (the layers are checked when CMake configures).
+cmake --build "$BUILD_DIR" -j "${KESTRUNE_JOBS:-$(nproc)}" --target kestrune_headers
 export QT_QPA_PLATFORM=offscreen
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "${KESTRUNE_JOBS:-$(nproc)}" --timeout 300)
 if command -v clang++ >/dev/null; then

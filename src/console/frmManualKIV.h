@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "console/ManualEntryModel.h"
+#include "console/ServiceConsole.h"  // complete for the QPointer member
 
 class QComboBox;
 class QLabel;
@@ -22,7 +23,6 @@ namespace kestrune {
 
 class KeyPreview;
 class ManualPageStrip;
-class ServiceConsole;
 
 class frmManualKIV : public QDialog {
   Q_OBJECT

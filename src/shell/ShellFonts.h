@@ -2,6 +2,7 @@
 // The shell's windows were designed with the Windows dialog fonts; these are the nearest faces a
 // Linux desktop has, at the designed point sizes.
 #include <QFont>
+#include <QStringList>
 
 namespace kestrune {
 
