@@ -64,7 +64,7 @@ TEST(DabLibrary, AProgramLinkingOnlyItSetsATextOnTheRealDisplayServer) {
   ASSERT_TRUE(probe.waitForFinished(test::kPatienceMs + 15000)) << "the probe did not end";
   const QString out = QString::fromUtf8(probe.readAllStandardOutput());
   EXPECT_EQ(probe.exitCode(), 0) << out.toStdString() << probe.readAllStandardError().toStdString();
-  EXPECT_TRUE(out.endsWith(QStringLiteral("text set\n"))) << out.toStdString();
+  EXPECT_EQ(out.toStdString(), "version agreed\nconnected\nlogged on\ntext set\n");
   EXPECT_TRUE(test::eventually("the server to trace the text",
                                [&] { return server.receivedLines().contains(QStringLiteral("SET_DLS Now playing: The Tune")); }))
       << server.receivedLines().join(QLatin1Char('|')).toStdString();

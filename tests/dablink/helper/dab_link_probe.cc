@@ -1,7 +1,7 @@
 // A host program of the DAB link library that links nothing else of the project and shows no
-// window: connects to a display server, agrees the version, logs on to a service and sets its
-// text. Prints each step and "text set" on success; exits 0 then, else 1 with the step that
-// failed, or 2 when no answer came within the deadline.
+// window: connects to a display server (the client agrees the version itself), logs on to a
+// service and sets its text. Prints each step and "text set" on success; exits 0 then, else 1
+// with the step that failed, or 2 when no answer came within the deadline.
 // Usage: dab_link_probe <port> <service> <password> <text>
 #include <QCoreApplication>
 #include <QTimer>
@@ -31,12 +31,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     app.exit(1);
   };
+  QObject::connect(&client, &DABClient::VersionSuccess, [&] { step("version agreed"); });
   QObject::connect(&client, &DABClient::Connected, [&] {
     step("connected");
-    client.CheckVersion(QStringLiteral("1"));
-  });
-  QObject::connect(&client, &DABClient::VersionSuccess, [&] {
-    step("version agreed");
     client.ServiceLogin(service, password);
   });
   QObject::connect(&client, &DABClient::LoginSuccess, [&] {
@@ -51,6 +48,7 @@ int main(int argc, char** argv) {
   QObject::connect(&client, &DABClient::VersionFailure, [&] { fail("version"); });
   QObject::connect(&client, &DABClient::LoginFailure, [&] { fail("logon"); });
   QObject::connect(&client, &DABClient::SetDLSFailure, [&] { fail("set text"); });
+  QObject::connect(&client, &DABClient::Closed, [&] { fail("the link closed"); });
   QTimer::singleShot(30000, &app, [&] {
     std::printf("failed: no answer within 30 s\n");
     std::fflush(stdout);
@@ -58,6 +56,7 @@ int main(int argc, char** argv) {
   });
   if (client.Connect(QStringLiteral("127.0.0.1"), port) != kestrune::DABRSuccess) return 1;
   const int code = app.exec();
+  QObject::disconnect(&client, nullptr, nullptr, nullptr);  // the close below is ours
   client.CloseConnection();
   return code;
 }
