@@ -32,6 +32,7 @@ class uNetControlClientPrivate {
   void onReadyRead(QTcpSocket* from);
   void handleLine(const QString& line);
   void linkEnded(QTcpSocket* from, const QString& why);
+  void scheduleLinkEnded(QTcpSocket* from, const QString& why);
   void closeSocket();
   void sendLogon();
   int intervalMs(int seconds) const { return int(std::min<qint64>(qint64(seconds) * unitMs, INT_MAX)); }
@@ -54,8 +55,12 @@ void uNetControlClientPrivate::startAttempt() {
   socket = s;
   QObject::connect(s, &QAbstractSocket::connected, q, [this, s] { onConnected(s); });
   QObject::connect(s, &QIODevice::readyRead, q, [this, s] { onReadyRead(s); });
-  QObject::connect(s, &QAbstractSocket::disconnected, q, [this, s] { linkEnded(s, QStringLiteral("closed by the server")); });
-  QObject::connect(s, &QAbstractSocket::errorOccurred, q, [this, s] { linkEnded(s, s->errorString()); });
+  // A socket reports its end from inside a write or flush as well (the server reset the
+  // connection): the end is handled afterwards, from the event loop, so a send never raises
+  // Disconnected in the middle of its caller's work.
+  QObject::connect(s, &QAbstractSocket::disconnected, q,
+                   [this, s] { scheduleLinkEnded(s, QStringLiteral("closed by the server")); });
+  QObject::connect(s, &QAbstractSocket::errorOccurred, q, [this, s] { scheduleLinkEnded(s, s->errorString()); });
   controllink::trace(QStringLiteral("Control client %1: connecting to %2").arg(clientName, where()), 10);
   QPointer<uNetControlClient> alive(q);
   emit q->Connecting();
@@ -139,6 +144,11 @@ void uNetControlClientPrivate::linkEnded(QTcpSocket* from, const QString& why) {
   emit q->Disconnected();
 }
 
+void uNetControlClientPrivate::scheduleLinkEnded(QTcpSocket* from, const QString& why) {
+  QMetaObject::invokeMethod(q, [this, from = QPointer<QTcpSocket>(from), why] { linkEnded(from, why); },
+                            Qt::QueuedConnection);
+}
+
 void uNetControlClientPrivate::closeSocket() {
   connectTimer.stop();
   logonTimer.stop();
@@ -188,10 +198,13 @@ void uNetControlClient::Disconnect() {
 }
 
 bool uNetControlClient::SendToServer(const QString& text) {
-  if (!d->socket || d->state < LinkState::Connected) return false;
+  // A link whose end is still to be handled takes nothing more.
+  if (!d->socket || d->state < LinkState::Connected || d->socket->state() != QAbstractSocket::ConnectedState)
+    return false;
   if (controllink::commandWord(text) == QLatin1String(controllink::kLogoff)) d->loggedOff = true;
   d->socket->write(controllink::encodeLine(text));
   d->socket->flush();  // out now rather than on the next pass of the event loop
+  // The flush may have found the link gone; its end is handled later.
   return true;
 }
 

@@ -6,8 +6,9 @@
 // The client keeps its link up on its own: a failed attempt or a lost connection is tried again
 // after the retry interval, and a refused logon, or control that the server ended, is asked for
 // again at the same interval, until Disconnect (control it gave up by sending NET_CONTROL_LOGOFF
-// itself is not). Every step is reported by a signal, raised synchronously on the owner's thread; a
-// handler may call the client again but must not delete it (use deleteLater).
+// itself is not). Every step is reported by a signal on the owner's thread; a handler may call the
+// client again but must not delete it (use deleteLater). The end of a link is reported from the
+// event loop, never from inside SendToServer, even when the send is what found the link gone.
 #include <QObject>
 #include <QString>
 #include <memory>

@@ -1,8 +1,10 @@
 // Our network client against our control server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
-
+#include <QDeadlineTimer>
 #include <QTcpServer>
+#include <QThread>
 #include <memory>
 
 #include "LinkPeers.h"
@@ -131,6 +133,40 @@ TEST_F(ClientFixture, WithoutRequestingControlItOnlyConnects) {
   watcher->SendToServer(QStringLiteral("NET_CONTROL?"));
   ASSERT_TRUE(seen.waitFor(QStringLiteral("Server(-Controller         : No controller connected)")));
   EXPECT_TRUE(events.events.isEmpty());
+}
+
+// The relay output sends a path line and its line in one go: a server that reset the link must not
+// end it under the sender's feet. The send that meets the reset takes its line, the next takes
+// nothing, and Disconnected comes afterwards from the event loop.
+TEST_F(ClientFixture, ALinkResetByTheServerEndsAfterTheSendThatFoundIt) {
+  QTcpServer raw;
+  ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+  uNetControlClient relay;
+  relay.setTimeUnitMs(kUnitMs);
+  ClientEvents seen(relay);
+  relay.Connect(QStringLiteral("127.0.0.1"), raw.serverPort(), 0, -1, QStringLiteral("KIV4.OP1.studio"));
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Connected")));
+  ASSERT_TRUE(waitFor([&] { return raw.hasPendingConnections(); })) << "the client's connection";
+  QTcpSocket* peer = raw.nextPendingConnection();
+  const linger now{1, 0};
+  ::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  peer->abort();  // RST
+
+  bool sending = false, endedInsideSend = false;
+  QObject::connect(&relay, &uNetControlClient::Disconnected, [&] { endedInsideSend |= sending; });
+  // Sent without the event loop running, until the client sees that the link is gone.
+  const QDeadlineTimer deadline(kPatienceMs);
+  bool taken = true;
+  while (taken && !deadline.hasExpired()) {
+    sending = true;
+    taken = relay.SendToServer(QStringLiteral("SET_CURRENT_ITEM ItemTitle=\"Song\""));
+    sending = false;
+    if (taken) QThread::yieldCurrentThread();
+  }
+  EXPECT_FALSE(taken) << "the sends never met the reset";
+  EXPECT_FALSE(endedInsideSend);
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Disconnected")));
+  EXPECT_EQ(relay.State(), 0);
 }
 
 TEST_F(ClientFixture, BothEndsOfTheLinkKeepAlive) {
