@@ -31,10 +31,16 @@ QString ReadTextFile(const QString& path) {
 
 bool WriteTextFile(const QString& path, const QString& text) {
   if (path.isEmpty()) return false;
-  QFile f(nativePath(path));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const int fd = ::open(QFile::encodeName(nativePath(path)).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  // Written over and then cut to its new length rather than emptied first: ext4 takes a file
+  // emptied by its opening for one being rewritten in place and writes it to disk when it is
+  // closed, a millisecond and more for each temporary page.
+  struct stat before {};
   const QByteArray bytes = codepage::fromUnicode(text);
-  return f.write(bytes) == bytes.size() && f.flush();
+  bool ok = ::fstat(fd, &before) == 0 && writeAll(fd, bytes);
+  if (ok && before.st_size > bytes.size()) ok = ::ftruncate(fd, off_t(bytes.size())) == 0;
+  return ::close(fd) == 0 && ok;
 }
 
 bool FileExists(const QString& path) {

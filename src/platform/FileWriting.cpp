@@ -1,6 +1,8 @@
 #include "platform/FileWriting.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -29,6 +31,19 @@ bool appendToFile(const QString& path, const QByteArray& data) {
   const bool ok = writeAll(fd, data);
   ::close(fd);
   return ok;
+}
+
+int replaceFile(const QString& from, const QString& to) {
+  const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+  struct stat old {};
+  // A folder in the way is left to rename, which refuses it.
+  if (::lstat(target.constData(), &old) == 0 && !S_ISDIR(old.st_mode) &&
+      ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+    // `from` now names the old file.
+    return ::unlink(source.constData()) == 0 ? 0 : errno;
+  }
+  // No file in the way, or a file system that cannot exchange (a network share, an older kernel).
+  return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
 }  // namespace kestrune

@@ -1,6 +1,6 @@
 #pragma once
-// Low-level file writing shared by the settings files' atomic writers, the file copy and the
-// appending logs.
+// Low-level file writing shared by the settings files' atomic writers, the file copy, the
+// appending logs and the published pages.
 #include <QByteArray>
 #include <QString>
 
@@ -14,5 +14,12 @@ bool writeAll(int fd, const QByteArray& data);
 // one open, write and close: the file is never held open between calls. False when the file
 // cannot be opened or not all of it is written.
 bool appendToFile(const QString& path, const QByteArray& data);
+
+// Puts the file `from` in the place of the file `to` in one step, as rename(2) does: a reader of
+// `to` finds the old file or the new one, never neither. An existing file is exchanged with the new
+// one and then deleted under the new one's former name, where the file system can exchange two
+// names; ext4 writes a file that replaces another by rename to disk at once, a millisecond and more
+// each time, which pages rewritten at every item need not pay. 0, or the system's error number.
+int replaceFile(const QString& from, const QString& to);
 
 }  // namespace kestrune

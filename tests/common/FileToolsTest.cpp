@@ -54,6 +54,11 @@ TEST(FileSystemTools, ReadWriteLengthCopyAndFolders) {
   EXPECT_EQ(FS::FileLength(file), 6);  // code page 1252: one byte per character
   EXPECT_EQ(FS::ReadTextFile(file), QStringLiteral("caf\u00e9\r\n"));
   EXPECT_EQ(TextTools::LoadTextFile(file, 0), QStringLiteral("caf\u00e9\r\n"));
+  // Rewritten: the new text is the whole content, whether longer or shorter than the old.
+  for (const QString& text : {QStringLiteral("a longer text than before"), QStringLiteral("short"), QString()}) {
+    EXPECT_TRUE(FS::WriteTextFile(dir + QStringLiteral("/again.txt"), text));
+    EXPECT_EQ(FS::ReadTextFile(dir + QStringLiteral("/again.txt")), text);
+  }
   EXPECT_TRUE(FS::FileExists(file));
   EXPECT_FALSE(FS::FileExists(dir));
   EXPECT_FALSE(FS::CreateFolder(file + QStringLiteral("/sub"), 0));  // below a file

@@ -17,6 +17,7 @@
 #include "common/GeneralProcedures.h"
 #include "outputs/web/WinInet.h"
 #include "outputs/web/cFileOutput.h"
+#include "platform/FileWriting.h"
 #include "platform/Paths.h"
 
 namespace kestrune {
@@ -163,9 +164,8 @@ bool cFileOutput::RenameDestinationFile(const QString& from, const QString& to) 
     NoteLocalFailure(ErrorText(53), 53);
     return false;
   }
-  // rename() replaces an existing file in one step.
-  if (::rename(localName(from).constData(), localName(to).constData()) != 0) {
-    const int error = errno;
+  // The new page replaces an existing one in one step.
+  if (const int error = replaceFile(nativePath(from), nativePath(to))) {
     NoteLocalFailure(systemReason(error), error);
     return false;
   }
