@@ -127,34 +127,62 @@ ServiceGrid::ServiceGrid(QWidget* parent, bool keepCellColoursWhenSelected) : QT
   repaint_ = new FramePacer(this, [this] { repaintChanged(); });
 }
 
+int ServiceGrid::textWidth(const QString& text) const {
+  if (const auto known = textWidths_.constFind(text); known != textWidths_.constEnd()) return known.value();
+  if (textWidths_.size() >= 4096) textWidths_.clear();  // the texts of months of items
+  return *textWidths_.insert(text, fontMetrics().horizontalAdvance(text));
+}
+
+void ServiceGrid::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    textWidths_.clear();
+    cellWidths_.clear();
+    headingWidths_.clear();
+  }
+  QTableWidget::changeEvent(event);
+}
+
 int ServiceGrid::widthForTexts(int column) const {
   // The text the font makes widest, then the delegate's own measure of its cell.
-  const QFontMetrics metrics(font());
   int widestRow = -1, widest = 0;
   for (int row = 0; row < rowCount(); ++row) {
     const QTableWidgetItem* cell = item(row, column);
-    const int width = cell ? metrics.horizontalAdvance(cell->text()) : 0;
+    const int width = cell ? textWidth(cell->text()) : 0;
     if (width > widest) {
       widest = width;
       widestRow = row;
     }
   }
-  const int heading = horizontalHeader()->sectionSizeHint(column);
-  if (widestRow < 0) return heading;
-  QStyleOptionViewItem option;
-  initViewItemOption(&option);
-  const QModelIndex index = model()->index(widestRow, column);
-  return std::max(heading, itemDelegateForIndex(index)->sizeHint(option, index).width() + (showGrid() ? 1 : 0));
+  // The heading and the cells are measured by the style once for each text: all cells are
+  // alike but for their text.
+  const QTableWidgetItem* headingItem = horizontalHeaderItem(column);
+  const QString headingText = headingItem ? headingItem->text() : QString();
+  auto heading = headingWidths_.constFind(column);
+  if (heading == headingWidths_.constEnd() || heading->first != headingText)
+    heading = headingWidths_.insert(column, {headingText, horizontalHeader()->sectionSizeHint(column)});
+  if (widestRow < 0) return heading->second;
+  const QString widestText = item(widestRow, column)->text();
+  auto cell = cellWidths_.constFind(widestText);
+  if (cell == cellWidths_.constEnd()) {
+    if (cellWidths_.size() >= 4096) cellWidths_.clear();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = model()->index(widestRow, column);
+    cell = cellWidths_.insert(widestText, itemDelegateForIndex(index)->sizeHint(option, index).width());
+  }
+  return std::max(heading->second, cell.value() + (showGrid() ? 1 : 0));
 }
 
 void ServiceGrid::setGridRows(int rows) {
   if (rowCount() == std::max(0, rows - 1)) return;
   forgetLooks();
+  keyRowsKnown_ = false;
   setRowCount(std::max(0, rows - 1));
 }
 
 void ServiceGrid::recreateRows(int rows) {
   forgetLooks();
+  keyRowsKnown_ = false;
   setRowCount(0);
   setGridRows(rows);
 }
@@ -189,6 +217,7 @@ void ServiceGrid::setCellText(int gridRow, int column, const QString& text) {
   } else {
     setItem(gridRow - 1, column, newCell(text));  // made with its text: one change, not two
   }
+  if (column < 2) keyRowsKnown_ = false;
   written(gridRow - 1, column);
 }
 
@@ -287,11 +316,13 @@ int ServiceGrid::restoredRow(int rememberedRow, int gridRows) {
 }
 
 int ServiceGrid::findRow(int column0Value, int column1Value) const {
-  for (int r = 1; r <= rowCount(); ++r) {
-    if (GeneralTools::Val(cellText(r, 0)) == column0Value && GeneralTools::Val(cellText(r, 1)) == column1Value)
-      return r;
+  if (!keyRowsKnown_) {
+    keyRows_.clear();
+    for (int r = rowCount(); r >= 1; --r)  // the first row of a pair wins
+      keyRows_.insert({GeneralTools::Val(cellText(r, 0)), GeneralTools::Val(cellText(r, 1))}, r);
+    keyRowsKnown_ = true;
   }
-  return 0;
+  return keyRows_.value({double(column0Value), double(column1Value)}, 0);
 }
 
 void SetColumnProperties(QTableWidget* GridControl, int ColumnNumber, const QString& Caption, int ColumnWidth,

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTableWidget>
+#include <utility>
 
 namespace kestrune {
 
@@ -54,6 +55,9 @@ class ServiceGrid : public QTableWidget {
   // them (margins and grid line included).
   int widthForTexts(int column) const;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   QTableWidgetItem* cellAt(int gridRow, int column);
   // A cell was written: it is looked at again at the next frame.
@@ -68,6 +72,17 @@ class ServiceGrid : public QTableWidget {
     bool operator==(const Look&) const = default;
   };
   Look lookOf(int row, int column) const;
+
+  // Every line moves the items grid's rows, so its columns are measured again each time: the
+  // width of each text in the grid's font is kept (a title shows on many lines in turn).
+  int textWidth(const QString& text) const;
+  mutable QHash<QString, int> textWidths_;
+  mutable QHash<QString, int> cellWidths_;                    // a cell with that text, as the style measures it
+  mutable QHash<int, std::pair<QString, int>> headingWidths_;  // by column: the heading and its width
+  // The first row of each pair of key values (columns 0 and 1), made again after a key cell or the
+  // number of rows changed: progress events look an output's row up four times per update.
+  mutable QHash<std::pair<double, double>, int> keyRows_;  // as Val reads them
+  mutable bool keyRowsKnown_ = false;
 
   QSet<qint64> written_;       // cells (row << 16 | column) written since the last frame
   QHash<qint64, Look> looks_;  // how those cells looked when they were last looked at

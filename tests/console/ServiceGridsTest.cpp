@@ -392,6 +392,25 @@ TEST_F(ServiceGrids, ItemsGridColumnsShowTheirLongestTextsWhole) {
   EXPECT_EQ(items->horizontalScrollBar()->maximum(), 0) << "the columns are wider than the grid";
 }
 
+// The grid keeps the widths it measured: a larger font measures its texts again.
+TEST_F(ServiceGrids, ALargerFontWidensTheItemsGridColumnsAgain) {
+  window({});
+  PlayoutItemPtr current = song(QStringLiteral("Now")), next = song(QStringLiteral("Soon"));
+  current->cartNumber = QStringLiteral("W9999");
+  next->cartNumber = QStringLiteral("S1");
+  service().SetCurrentItem(current);
+  service().setNextItem(1, next);
+  window_->UpdateItemsList();
+  ServiceGrid* items = window_->itemsGrid();
+  QFont larger = items->font();
+  larger.setPointSizeF(larger.pointSizeF() * 2);
+  items->setFont(larger);
+  next->cartNumber = QStringLiteral("S2");  // the cart column is measured again; its widest text is old
+  window_->UpdateItemsList();
+  const int cart = 4;
+  EXPECT_GE(items->columnWidth(cart), QFontMetrics(larger).horizontalAdvance(QStringLiteral("W9999")));
+}
+
 // A service that opens after its window was shown without it (a new service, named in its
 // settings dialog) shows its current item at the top of the items grid, not the oldest items.
 TEST_F(ServiceGrids, AServiceOpenedLaterShowsItsCurrentItemAtTheTop) {

@@ -27,8 +27,11 @@ QString LogFileOfToday(const QString& folder) {
 }
 
 bool AppendToToday(const QString& folder, const QString& text) {
-  FileSystemTools::CreateFolder(folder, 0);
-  return GeneralTools::AppendToFile(LogFileOfToday(folder), true, text);
+  // The folder is made when a text finds it missing, rather than looked for before every text.
+  const QString file = LogFileOfToday(folder);
+  if (GeneralTools::AppendToFile(file, true, text)) return true;
+  if (FileSystemTools::FolderExists(folder) || !FileSystemTools::CreateFolder(folder, 0)) return false;
+  return GeneralTools::AppendToFile(file, true, text);
 }
 
 }  // namespace kestrune::dailylog
