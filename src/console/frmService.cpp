@@ -37,7 +37,7 @@ frmService::frmService(QWidget* parent, const ConsoleOptions& options) : QMdiSub
   changesPacer_ = new FramePacer(this, [this] { showChanges(); });
   connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     if ((now & Qt::WindowActive) && !(before & Qt::WindowActive)) console_->Form_Activate();
-    if ((before & Qt::WindowMinimized) && !(now & Qt::WindowMinimized) && itemsStale_) changesPacer_->request();
+    if ((before & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)) showChangesWhenSeen();
   });
   connect(cmdSettings_, &QToolButton::clicked, this, [this] { console_->EditProperties(); });
   connect(cmdForceUpdate_, &QToolButton::clicked, this, [this] { console_->cmdForceUpdate_Click(); });
@@ -125,13 +125,21 @@ QString frmService::panelText(const QString& key) const {
 }
 
 void frmService::showChanges() {
+  // Nobody can see a minimised or hidden window: what changed meanwhile is shown, and painted,
+  // when it is shown again.
+  if (unseen()) return;
   for (auto it = panelTexts_.cbegin(); it != panelTexts_.cend(); ++it)
     if (QLabel* panel = panels_.value(it.key())) panel->setText(it.value());  // unchanged: not redrawn
   panelTexts_.clear();
-  // Nobody can see a minimised or hidden grid: it is filled when the window is shown again.
-  if (!itemsStale_ || !isVisible() || isMinimized()) return;
-  UpdateItemsList();
+  if (outputsStale_) UpdateOutputList();
+  if (itemsStale_) UpdateItemsList();
 }
+
+void frmService::showChangesWhenSeen() {
+  if (itemsStale_ || outputsStale_ || !panelTexts_.isEmpty()) changesPacer_->request();
+}
+
+bool frmService::unseen() const { return isMinimised() || !isVisible(); }
 
 void frmService::setStationName(const QString& text) {
   lblStationName_->setText(text);
@@ -160,7 +168,7 @@ bool frmService::disabledNoticeShown() const { return !pnlServiceDisabled_->isHi
 
 QString frmService::disabledNotice() const { return pnlServiceDisabled_->text(); }
 
-bool frmService::isMinimised() const { return isMinimized(); }
+bool frmService::isMinimised() const { return isMinimized() || window()->isMinimized(); }
 
 void frmService::setBusyPointer(bool busy) {
   if (busy == busyPointer_) return;
@@ -188,8 +196,8 @@ void frmService::closeEvent(QCloseEvent* event) {
 }
 
 void frmService::showEvent(QShowEvent* event) {
-  QMdiSubWindow::showEvent(event);
-  if (itemsStale_) changesPacer_->request();
+  QMdiSubWindow::showEvent(event);  // also when the program's window is restored or shown again
+  showChangesWhenSeen();
 }
 
 void frmService::resizeEvent(QResizeEvent* event) {

@@ -96,6 +96,9 @@ class frmService : public QMdiSubWindow, public iServiceView {
   // Shows what changed since the last frame: the panels' texts, and the refill that
   // itemsListChanged asked for once the window can be seen.
   void showChanges();
+  void showChangesWhenSeen();  // the window may have become visible: shows what waited for it
+  // Minimised, inside or with the program's window, or hidden.
+  bool unseen() const;
   // UpdateGridItemStatus for the outputs grid's row already found (0: the output has no row).
   void writeOutputStatus(int row, qint32 outputType, int OutputNumber, bool ForceColour, qint32 lngColour);
   // The grids' and the window's mouse and keys (frmServiceMouse.cpp).
@@ -125,6 +128,7 @@ class frmService : public QMdiSubWindow, public iServiceView {
   bool busyPointer_ = false;
   int currentItemRow_ = 0;  // the items grid's "Current" row (a grid row; 0 before the first fill)
   bool itemsStale_ = false;  // the service's items changed since the items grid was last filled
+  bool outputsStale_ = false;  // an output's progress or status came while the window was unseen
   std::vector<std::array<QString, itemsgrid::kColumns>> shownItems_;  // the items grid's texts, row by row
   QHash<QString, QString> panelTexts_;  // panel texts set since the last frame, by key
   FramePacer* changesPacer_ = nullptr;

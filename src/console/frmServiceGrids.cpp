@@ -59,6 +59,7 @@ void frmService::setUpGrids() {
 void frmService::UpdateOutputList() {
   const cKIVService* s = ServiceInfo();
   if (!s) return;
+  outputsStale_ = false;
   const int remembered = grdOutputs_->currentGridRow();
   const int rowsBefore = grdOutputs_->gridRows();
   {
@@ -89,6 +90,10 @@ void frmService::UpdateGridItemStatus(qint32 outputType, int OutputNumber, bool 
 void frmService::writeOutputStatus(int row, qint32 outputType, int OutputNumber, bool ForceColour, qint32 lngColour) {
   const cKIVService* s = ServiceInfo();
   if (!s || row == 0) return;
+  if (unseen()) {
+    outputsStale_ = true;  // refilled when the window is seen again
+    return;
+  }
   // An output removed since the last refill has a row but no output: its row stays as it is.
   const iKIVOutputPtr output = serviceOutput(*s, outputType, OutputNumber);
   if (!output) return;
@@ -100,8 +105,11 @@ void frmService::refreshOutputStatus(qint32 outputType, int outputNumber) {
 }
 
 void frmService::outputUpdateProgress(qint32 outputType, int outputNumber, qint32 colour) {
-  // A minimised window shows nothing: the next refill after it is restored brings it up to date.
-  if (isMinimised()) return;
+  // A minimised or hidden window shows nothing: it is refilled when it is seen again.
+  if (unseen()) {
+    outputsStale_ = true;
+    return;
+  }
   // Four of these come for every output in every update: its row is looked up once for both cells.
   const int row = grdOutputs_->findRow(outputType, outputNumber);
   if (row == 0) return;

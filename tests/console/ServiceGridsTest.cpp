@@ -368,6 +368,53 @@ TEST_F(ServiceGrids, AMinimisedOrHiddenWindowFillsItsItemsGridOnlyWhenShownAgain
   }
 }
 
+// Paint events of every widget of one top-level window while the object lives.
+class WindowPaints : public QObject {
+ public:
+  explicit WindowPaints(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~WindowPaints() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_)
+      ++count;
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+// Nobody sees a minimised or hidden window: lines, updates and their progress paint nothing of it
+// (nor of the program's window around it) until it is shown again.
+TEST_F(ServiceGrids, AMinimisedOrHiddenWindowPaintsNothing) {
+  window({{HTTP, 1}});
+  auto letFramesPass = [] { QTest::qWait(4 * FramePacer::frameMs(nullptr)); };
+  struct Case {
+    const char* title;
+    std::function<void()> hide, show;
+  };
+  const Case cases[] = {
+      {"Night Bus", [&] { window_->showMinimized(); }, [&] { window_->showNormal(); }},
+      {"Harbour Lights", [&] { area_.showMinimized(); }, [&] { area_.showNormal(); }},
+      {"Last Tram", [&] { area_.hide(); }, [&] { area_.show(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    c.hide();
+    letFramesPass();
+    WindowPaints paints(&area_);
+    window_->console().MessageFromController(songLine(QString::fromLatin1(c.title)));
+    window_->forceUpdateButton()->click();
+    letFramesPass();
+    EXPECT_EQ(paints.count, 0);
+    c.show();
+    EXPECT_TRUE(eventually("the items grid to show the title once shown again",
+                           [&] { return window_->itemsGrid()->cellText(51, 5) == QString::fromLatin1(c.title); }));
+  }
+}
+
 // The columns before Information show their longest texts whole (a five-character cart number,
 // the "Previous" label), as the grid itself measures them; Information takes the width left.
 TEST_F(ServiceGrids, ItemsGridColumnsShowTheirLongestTextsWhole) {
