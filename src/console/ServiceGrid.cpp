@@ -123,6 +123,13 @@ ServiceGrid::ServiceGrid(QWidget* parent, bool keepCellColoursWhenSelected) : QT
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setMinimumSectionSize(0);
   setWordWrap(false);
+  // Latin text is drawn without kerning and ligatures, which are only cosmetic there and make
+  // laying out a new title (every line brings one) cost several times as much; scripts that need
+  // shaping to be legible are still shaped. Only the strategy is set: family and size still come
+  // from the window.
+  QFont unshaped;
+  unshaped.setStyleStrategy(QFont::PreferNoShaping);
+  setFont(unshaped);
   setItemDelegate(new GridCellDelegate(this, keepCellColoursWhenSelected));
   repaint_ = new FramePacer(this, [this] { repaintChanged(); });
 }
@@ -208,11 +215,16 @@ QTableWidgetItem* ServiceGrid::cellAt(int gridRow, int column) {
 
 void ServiceGrid::setCellText(int gridRow, int column, const QString& text) {
   if (gridRow < 1 || gridRow > rowCount() || column < 0 || column >= columnCount()) return;
+  if (const QTableWidgetItem* cell = item(gridRow - 1, column); cell && cell->text() == text) return;
+  replaceCellText(gridRow, column, text);
+}
+
+void ServiceGrid::replaceCellText(int gridRow, int column, const QString& text) {
+  if (gridRow < 1 || gridRow > rowCount() || column < 0 || column >= columnCount()) return;
   // The model's change notice would have the view repaint the cell now, whatever it showed: the
   // grid decides at the next frame (only its own view listens to its model).
   const QSignalBlocker quiet(model());
   if (QTableWidgetItem* cell = item(gridRow - 1, column)) {
-    if (cell->text() == text) return;
     cell->setText(text);
   } else {
     setItem(gridRow - 1, column, newCell(text));  // made with its text: one change, not two

@@ -32,6 +32,8 @@ class ServiceGrid : public QTableWidget {
 
   // Writes the text only when it differs, so an unchanged cell is neither touched nor repainted.
   void setCellText(int gridRow, int column, const QString& text);
+  // The same for a caller that knows the cell shows another text (it keeps what it wrote).
+  void replaceCellText(int gridRow, int column, const QString& text);
   QString cellText(int gridRow, int column) const;
   void setCellColours(int gridRow, int column, qint32 back, qint32 fore);
   // A cell's colours as colour numbers; -1 while the cell has the grid's default colour.

@@ -148,7 +148,7 @@ void frmService::UpdateItemsList() {
     auto& shown = shownItems_[size_t(r - 1)];
     for (int c = 0; c < itemsgrid::kColumns; ++c) {
       if (shown[size_t(c)] == cells[size_t(c)]) continue;
-      grdItemInfo_->setCellText(r, c, cells[size_t(c)]);
+      grdItemInfo_->replaceCellText(r, c, cells[size_t(c)]);
       shown[size_t(c)] = cells[size_t(c)];
       columnChanged[size_t(c)] = true;
     }

@@ -22,7 +22,10 @@ int FramePacer::frameMs(const QWidget* window) {
 
 void FramePacer::request() {
   if (pending()) return;
-  const qint64 frame = frameMs(window_);
+  // The frame is looked up once per run, not for every request: finding a widget's screen is
+  // not free, and requests come for every cell written.
+  if (frame_ <= 0) frame_ = frameMs(window_);
+  const qint64 frame = frame_;
   const qint64 since = lastRun_.isValid() ? lastRun_.elapsed() : frame;
   if (since < frame) {
     timer_.start(int(frame - since));
@@ -41,6 +44,7 @@ void FramePacer::request() {
 
 void FramePacer::run() {
   lastRun_.start();
+  frame_ = 0;  // the window may have moved to another screen
   if (work_) work_();
 }
 
