@@ -10,6 +10,7 @@
 //
 // Counters: median_us and p99_us of the program, floor_median_us and floor_p99_us of the relay,
 // their ratios, and cpu_us_per_line: the program's CPU time over the timed lines, per line.
+// ROAD_SAMPLES names a file that receives every sample, the program's and the relay's, in order.
 //
 //   build/bench/road/road_bench        (ROAD_LINES sets the number of lines, default 2000)
 // Aim: median within 5x and p99 within 10x of the relay; under 1 ms of CPU per line with the
@@ -292,6 +293,11 @@ void BM_ControllerLineToSetDls(benchmark::State& state) {
   }
   const double cpu = cpuMicros(program.processId()) - cpuBefore;
   finish();
+  if (const QString dump = qEnvironmentVariable("ROAD_SAMPLES"); !dump.isEmpty()) {
+    // One line per sample, in the order taken: the program's and the relay's microseconds.
+    std::ofstream out(dump.toStdString());
+    for (size_t i = 0; i < road.size() && i < floor.size(); ++i) out << road[i] << ' ' << floor[i] << '\n';
+  }
   const double m = percentile(road, 0.5), p = percentile(road, 0.99);
   const double fm = percentile(floor, 0.5), fp = percentile(floor, 0.99);
   state.counters["median_us"] = m;
