@@ -93,7 +93,8 @@ class LineSocket {
         if (line.empty()) continue;  // the LF of a CR LF pair
         return true;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() < 0 || !readable(fd_, int(left.count()) + 1)) return false;
       char chunk[65536];
       const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);

@@ -128,10 +128,7 @@ void BM_SetDlsRoundTripAtTheRealMuxgate(benchmark::State& state) {
   state.counters["median_ratio"] = fm > 0 ? m / fm : 0;
   state.counters["p99_ratio"] = percentile(floor, 0.99) > 0 ? percentile(trips, 0.99) / percentile(floor, 0.99) : 0;
 }
-BENCHMARK(BM_SetDlsRoundTripAtTheRealMuxgate)
-    ->UseManualTime()
-    ->Iterations(trips())
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetDlsRoundTripAtTheRealMuxgate)->UseManualTime()->Iterations(trips())->Unit(benchmark::kMicrosecond);
 
 // The floor: "OK" for every CR-ended line of the one connection.
 int runEcho() {

@@ -102,7 +102,8 @@ void BM_InProcessPaced_BareEcho(benchmark::State& state) {
   Client client(gEchoPort);
   if (!client.ok()) return state.SkipWithError("no echo server");
   int n = 0;
-  roundTrips(state, client, [&] { return "SET_DLS Now playing: The Night Bus Home - The Quays #" + std::to_string(++n); });
+  roundTrips(state, client,
+             [&] { return "SET_DLS Now playing: The Night Bus Home - The Quays #" + std::to_string(++n); });
 }
 BENCHMARK(BM_InProcessPaced_BareEcho)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
@@ -114,7 +115,8 @@ void BM_InProcessPaced_SetDlsToOk(benchmark::State& state) {
     return state.SkipWithError("no logon");
   int n = 0;
   // Every text differs from the last, so every one is shown and drawn.
-  roundTrips(state, client, [&] { return "SET_DLS Now playing: The Night Bus Home - The Quays #" + std::to_string(++n); });
+  roundTrips(state, client,
+             [&] { return "SET_DLS Now playing: The Night Bus Home - The Quays #" + std::to_string(++n); });
 }
 BENCHMARK(BM_InProcessPaced_SetDlsToOk)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
@@ -133,8 +135,9 @@ int main(int argc, char** argv) {
   QFile ini(displayserver::ServicesIni::defaultPath());
   QDir().mkpath(QFileInfo(ini).absolutePath());
   if (!ini.open(QIODevice::WriteOnly)) return 2;
-  ini.write("[General]\r\nListenPort=4000\r\nServiceCount=1\r\n"
-            "[Service1]\r\nName=Bench\r\nPassword=bench\r\nDefaultText=Kestrune FM - your station\r\n");
+  ini.write(
+      "[General]\r\nListenPort=4000\r\nServiceCount=1\r\n"
+      "[Service1]\r\nName=Bench\r\nPassword=bench\r\nDefaultText=Kestrune FM - your station\r\n");
   ini.close();
   displayserver::frmServer window;
   window.model().setListenPortForTests(0);
@@ -163,7 +166,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::thread runner([&app] {
     benchmark::RunSpecifiedBenchmarks();
-    QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
   });
   app.exec();
   runner.join();

@@ -9,8 +9,8 @@
 // Runs the program offscreen unless DISPLAY is set. Takes the lock that the controller tests
 // hold on the fixed control ports.
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("KESTRUNE_ROOT"), root);
   env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
-  if (!env.contains(QStringLiteral("DISPLAY"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  if (!env.contains(QStringLiteral("DISPLAY")))
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program.setStandardOutputFile(QProcess::nullDevice());

@@ -57,7 +57,8 @@ void BM_StartUp(benchmark::State& state) {
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("KESTRUNE_ROOT"), root.path());
-  if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   QStringList arguments{QStringLiteral("/DEBUG=NORMAL"), QStringLiteral("/Profile=") + kProfile};
   if (silent) arguments << QStringLiteral("/SILENT");
 

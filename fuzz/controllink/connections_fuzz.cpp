@@ -26,9 +26,18 @@ using namespace kestrune;
 namespace {
 
 constexpr int kPeers = 4;
-const char* const kLines[] = {"HELP",           "LIST",     "SERVICE_NAME?",       "STATUS?",
-                              "VERSION?",       "NET_CONTROL?", "NET_CONTROL_LOGON Studio", "NET_CONTROL_LOGOFF",
-                              "SET_CURRENT_ITEM AppVer=\"4.0\" Reference=\"A1\"", "CLOSE", "WAIT", "SEND"};
+const char* const kLines[] = {"HELP",
+                              "LIST",
+                              "SERVICE_NAME?",
+                              "STATUS?",
+                              "VERSION?",
+                              "NET_CONTROL?",
+                              "NET_CONTROL_LOGON Studio",
+                              "NET_CONTROL_LOGOFF",
+                              "SET_CURRENT_ITEM AppVer=\"4.0\" Reference=\"A1\"",
+                              "CLOSE",
+                              "WAIT",
+                              "SEND"};
 
 uNetControlServer* g_server = nullptr;
 int g_logons = 0, g_logoffs = 0;
@@ -81,9 +90,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     g_server->SendToController(QStringLiteral("GET_INFORMATION"));
   });
   QObject::connect(g_server, &uNetControlServer::ControllerLoggedOff, [] { ++g_logoffs; });
-  QObject::connect(g_server, &uNetControlServer::HelpRequested, [](QString& text) { text = QStringLiteral("-\r\n-Help\r\n"); });
-  QObject::connect(g_server, &uNetControlServer::StatusRequested, [](QString& text) { text = QStringLiteral("-Service Name       : Fuzz\r\n"); });
-  QObject::connect(g_server, &uNetControlServer::ServiceNameRequested, [](QString& name) { name = QStringLiteral("Fuzz"); });
+  QObject::connect(g_server, &uNetControlServer::HelpRequested,
+                   [](QString& text) { text = QStringLiteral("-\r\n-Help\r\n"); });
+  QObject::connect(g_server, &uNetControlServer::StatusRequested,
+                   [](QString& text) { text = QStringLiteral("-Service Name       : Fuzz\r\n"); });
+  QObject::connect(g_server, &uNetControlServer::ServiceNameRequested,
+                   [](QString& name) { name = QStringLiteral("Fuzz"); });
   QObject::connect(g_server, &uNetControlServer::MessageFromController, [](const QString& line) {
     // Lines the controller sends make the window do what it may do inside a line's handling.
     if (line == QLatin1String("CLOSE")) {
@@ -119,8 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (fd < 0 || pos >= size) break;
         const uint8_t pick = data[pos++];
         QByteArray bytes = kLines[pick % std::size(kLines)];
-        if (pick & 0x80) bytes.truncate(pick % (bytes.size() + 1));
-        else bytes += (pick & 0x40) ? "\n" : "\r\n";
+        if (pick & 0x80)
+          bytes.truncate(pick % (bytes.size() + 1));
+        else
+          bytes += (pick & 0x40) ? "\n" : "\r\n";
         if (op >> 4 == 4) bytes += bytes;
         (void)::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
         break;

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const struct {
     const char* key;
     const QString& value;
-  } texts[] = {{"Reference", a.reference}, {"ItemTitle", a.itemTitle}, {"Notes", a.notes},
+  } texts[] = {{"Reference", a.reference},   {"ItemTitle", a.itemTitle},        {"Notes", a.notes},
                {"CartNumber", a.cartNumber}, {"ArtistName_1", a.artistName[0]}, {"ArtistName_3", a.artistName[2]}};
   for (const auto& t : texts) {
     const QString raw =

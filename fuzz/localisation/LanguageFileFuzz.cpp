@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<L::LanguageTable> languages(1);
   languages[0].Strings = QStringList(3, QStringLiteral("earlier"));
-  L::AddLanguageFile(single ? QStringLiteral("/x/language.txt") : QStringLiteral("/x/lang-44-Fuzz.txt"), lines,
-                     single, languages);
+  L::AddLanguageFile(single ? QStringLiteral("/x/language.txt") : QStringLiteral("/x/lang-44-Fuzz.txt"), lines, single,
+                     languages);
   const qsizetype size0 = languages[0].Strings.size();
   if (size0 < 2 || size0 > L::kMaxStringNumber + 1) std::abort();
   for (const L::LanguageTable& t : languages) {

@@ -77,8 +77,8 @@ void checkItemNumber(const uint8_t* data, size_t size) {
   QString digits;
   for (size_t i = 0; i < size && digits.size() < 40; ++i) digits += QLatin1Char(char('0' + data[i] % 10));
   const bool negative = size > 0 && data[0] & 0x80;
-  const QString tag = QStringLiteral("KIV_NEXT") + (negative ? QStringLiteral("-") : QString()) + digits +
-                      QStringLiteral("_ITEMTITLE");
+  const QString tag =
+      QStringLiteral("KIV_NEXT") + (negative ? QStringLiteral("-") : QString()) + digits + QStringLiteral("_ITEMTITLE");
   QString significant = digits;
   while (significant.startsWith(QLatin1Char('0'))) significant.remove(0, 1);
   QString expected;
@@ -98,7 +98,8 @@ void checkDuration(const uint8_t* data, size_t size) {
   std::memcpy(&seconds, data, 4);
   service().ComingSoonItem()->scheduledLength = seconds;
   const QString expected = std::isfinite(seconds) ? wholeDigits(std::nearbyint(double(seconds))) : QStringLiteral("0");
-  if (RenderFormatText(QStringLiteral("<KIV_COMING_DURATIONSECS>"), service(), QString(), rendermode::Plain) != expected)
+  if (RenderFormatText(QStringLiteral("<KIV_COMING_DURATIONSECS>"), service(), QString(), rendermode::Plain) !=
+      expected)
     std::abort();
 }
 

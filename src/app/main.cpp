@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
   identity.major = OLVANEKIV4_VERSION_MAJOR;
   identity.minor = OLVANEKIV4_VERSION_MINOR;
   identity.revision = OLVANEKIV4_VERSION_REVISION;
-  identity.title = QStringLiteral("Kestrune Olvane KIV v" OLVANEKIV4_STRING(OLVANEKIV4_VERSION_MAJOR) "." OLVANEKIV4_STRING(
-      OLVANEKIV4_VERSION_MINOR));
+  identity.title = QStringLiteral("Kestrune Olvane KIV v" OLVANEKIV4_STRING(
+      OLVANEKIV4_VERSION_MAJOR) "." OLVANEKIV4_STRING(OLVANEKIV4_VERSION_MINOR));
   identity.companyName = QStringLiteral(OLVANEKIV4_COMPANY);
   identity.legalCopyright = QStringLiteral(OLVANEKIV4_COPYRIGHT);
   ProgramIdentity::set(identity);

@@ -36,9 +36,38 @@ QString generalDate(const QDateTime& m) {
 }
 
 enum class Tok {
-  Literal, Day, Day2, DayShort, DayLong, ShortDate, LongDate, Weekday, Week, Month, Month2, MonthShort,
-  MonthLong, Quarter, DayOfYear, Year2, Year4, Hour, Hour2, Minute, Minute2, Second, Second2, AmPmUpper,
-  AmPmLower, APUpper, APLower, AmPmLocale, LongTime, General, TimeSep, DateSep
+  Literal,
+  Day,
+  Day2,
+  DayShort,
+  DayLong,
+  ShortDate,
+  LongDate,
+  Weekday,
+  Week,
+  Month,
+  Month2,
+  MonthShort,
+  MonthLong,
+  Quarter,
+  DayOfYear,
+  Year2,
+  Year4,
+  Hour,
+  Hour2,
+  Minute,
+  Minute2,
+  Second,
+  Second2,
+  AmPmUpper,
+  AmPmLower,
+  APUpper,
+  APLower,
+  AmPmLocale,
+  LongTime,
+  General,
+  TimeSep,
+  DateSep
 };
 struct Token {
   Tok type;
@@ -192,7 +221,8 @@ double SecondsBetween(const TimeStamp& from, const TimeStamp& to) {
 double SecondsSince(const TimeStamp& stamp) {
   const QDateTime now = Clock::now();
   const double nowSeconds = now.time().msecsSinceStartOfDay() / 1000.0;
-  return double(qint64(DateToDaySerial(now.date())) - qint64(stamp.Day)) * 86400.0 + (nowSeconds - double(stamp.Seconds));
+  return double(qint64(DateToDaySerial(now.date())) - qint64(stamp.Day)) * 86400.0 +
+         (nowSeconds - double(stamp.Seconds));
 }
 
 bool TimeStampsEqual(const TimeStamp& a, const TimeStamp& b) { return a.Day == b.Day && a.Seconds == b.Seconds; }
@@ -239,42 +269,104 @@ QString Format(const QDateTime& moment, const QString& pattern) {
   QString out;
   for (const Token& t : tokens) {
     switch (t.type) {
-      case Tok::Literal: out += t.text; break;
-      case Tok::Day: out += QString::number(d.day()); break;
-      case Tok::Day2: out += two(d.day()); break;
-      case Tok::DayShort: out += loc.dayName(d.dayOfWeek(), QLocale::ShortFormat); break;
-      case Tok::DayLong: out += loc.dayName(d.dayOfWeek(), QLocale::LongFormat); break;
-      case Tok::ShortDate: out += loc.toString(d, shortDateFormat()); break;
-      case Tok::LongDate: out += loc.toString(d, longDateFormat()); break;
-      case Tok::Weekday: out += QString::number(d.dayOfWeek() % 7 + 1); break;
+      case Tok::Literal:
+        out += t.text;
+        break;
+      case Tok::Day:
+        out += QString::number(d.day());
+        break;
+      case Tok::Day2:
+        out += two(d.day());
+        break;
+      case Tok::DayShort:
+        out += loc.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+        break;
+      case Tok::DayLong:
+        out += loc.dayName(d.dayOfWeek(), QLocale::LongFormat);
+        break;
+      case Tok::ShortDate:
+        out += loc.toString(d, shortDateFormat());
+        break;
+      case Tok::LongDate:
+        out += loc.toString(d, longDateFormat());
+        break;
+      case Tok::Weekday:
+        out += QString::number(d.dayOfWeek() % 7 + 1);
+        break;
       case Tok::Week: {
         const int jan1 = QDate(d.year(), 1, 1).dayOfWeek() % 7;  // 0 = Sunday
         out += QString::number((d.dayOfYear() - 1 + jan1) / 7 + 1);
         break;
       }
-      case Tok::Month: out += QString::number(d.month()); break;
-      case Tok::Month2: out += two(d.month()); break;
-      case Tok::MonthShort: out += loc.monthName(d.month(), QLocale::ShortFormat); break;
-      case Tok::MonthLong: out += loc.monthName(d.month(), QLocale::LongFormat); break;
-      case Tok::Quarter: out += QString::number((d.month() - 1) / 3 + 1); break;
-      case Tok::DayOfYear: out += QString::number(d.dayOfYear()); break;
-      case Tok::Year2: out += two(d.year() % 100); break;
-      case Tok::Year4: out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')); break;
-      case Tok::Hour: out += QString::number(hour); break;
-      case Tok::Hour2: out += two(hour); break;
-      case Tok::Minute: out += QString::number(tm.minute()); break;
-      case Tok::Minute2: out += two(tm.minute()); break;
-      case Tok::Second: out += QString::number(tm.second()); break;
-      case Tok::Second2: out += two(tm.second()); break;
-      case Tok::AmPmUpper: out += pm ? QStringLiteral("PM") : QStringLiteral("AM"); break;
-      case Tok::AmPmLower: out += pm ? QStringLiteral("pm") : QStringLiteral("am"); break;
-      case Tok::APUpper: out += pm ? QStringLiteral("P") : QStringLiteral("A"); break;
-      case Tok::APLower: out += pm ? QStringLiteral("p") : QStringLiteral("a"); break;
-      case Tok::AmPmLocale: out += pm ? loc.pmText() : loc.amText(); break;
-      case Tok::LongTime: out += loc.toString(tm, longTimeFormat()); break;
-      case Tok::General: out += generalDate(moment); break;
-      case Tok::TimeSep: out += timeSep; break;
-      case Tok::DateSep: out += dateSep; break;
+      case Tok::Month:
+        out += QString::number(d.month());
+        break;
+      case Tok::Month2:
+        out += two(d.month());
+        break;
+      case Tok::MonthShort:
+        out += loc.monthName(d.month(), QLocale::ShortFormat);
+        break;
+      case Tok::MonthLong:
+        out += loc.monthName(d.month(), QLocale::LongFormat);
+        break;
+      case Tok::Quarter:
+        out += QString::number((d.month() - 1) / 3 + 1);
+        break;
+      case Tok::DayOfYear:
+        out += QString::number(d.dayOfYear());
+        break;
+      case Tok::Year2:
+        out += two(d.year() % 100);
+        break;
+      case Tok::Year4:
+        out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+        break;
+      case Tok::Hour:
+        out += QString::number(hour);
+        break;
+      case Tok::Hour2:
+        out += two(hour);
+        break;
+      case Tok::Minute:
+        out += QString::number(tm.minute());
+        break;
+      case Tok::Minute2:
+        out += two(tm.minute());
+        break;
+      case Tok::Second:
+        out += QString::number(tm.second());
+        break;
+      case Tok::Second2:
+        out += two(tm.second());
+        break;
+      case Tok::AmPmUpper:
+        out += pm ? QStringLiteral("PM") : QStringLiteral("AM");
+        break;
+      case Tok::AmPmLower:
+        out += pm ? QStringLiteral("pm") : QStringLiteral("am");
+        break;
+      case Tok::APUpper:
+        out += pm ? QStringLiteral("P") : QStringLiteral("A");
+        break;
+      case Tok::APLower:
+        out += pm ? QStringLiteral("p") : QStringLiteral("a");
+        break;
+      case Tok::AmPmLocale:
+        out += pm ? loc.pmText() : loc.amText();
+        break;
+      case Tok::LongTime:
+        out += loc.toString(tm, longTimeFormat());
+        break;
+      case Tok::General:
+        out += generalDate(moment);
+        break;
+      case Tok::TimeSep:
+        out += timeSep;
+        break;
+      case Tok::DateSep:
+        out += dateSep;
+        break;
     }
   }
   return out;

@@ -14,8 +14,8 @@
 #include "platform/CommandLine.h"
 #include "platform/FileWriting.h"
 #include "platform/Paths.h"
-#include "platform/ProcessMemory.h"
 #include "platform/ProblemReport.h"
+#include "platform/ProcessMemory.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 
@@ -138,7 +138,8 @@ void WriteDebugLine(const QString& message, int level, int indentAction) {
                                             now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
   // Hundredths to the nearest, kept below 1 so a line never reads ".100".
   const int hundredths = std::min(99, int(std::lround(now.time().msec() / 10.0)));
-  QString line = now.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(".%1").arg(hundredths, 2, 10, QLatin1Char('0'));
+  QString line =
+      now.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(".%1").arg(hundredths, 2, 10, QLatin1Char('0'));
   if (mode >= 10 && SystemInfo::IsNT()) {
     quint32 workingSet = 0, pageFile = 0;
     GetProcessMemoryUsage(workingSet, pageFile);
@@ -167,10 +168,9 @@ void InitialiseDebugMode() {
   if (GeneralTools::DebugMode() != 0) return;
   const QString commandLine = programCommandLine();
   if (commandLine.contains(QStringLiteral("/DEBUG"), Qt::CaseInsensitive)) {
-    const QString value =
-        GetParameterValue(commandLine.trimmed().toUpper(), QStringLiteral("/DEBUG"), QStringLiteral("="), false,
-                          QStringLiteral(" "))
-            .toUpper();
+    const QString value = GetParameterValue(commandLine.trimmed().toUpper(), QStringLiteral("/DEBUG"),
+                                            QStringLiteral("="), false, QStringLiteral(" "))
+                              .toUpper();
     int mode = 10;
     if (value == QLatin1String("MAX"))
       mode = 10;

@@ -80,8 +80,7 @@ bool isUpperHex(QChar c) {
 
 QString GetParameterValue(const QString& text, const QString& key, const QString& assign, bool clean,
                           const QString& separator) {
-  const bool inFront =
-      !separator.isEmpty() && !key.startsWith(QLatin1Char('<')) && assign != QLatin1String(">");
+  const bool inFront = !separator.isEmpty() && !key.startsWith(QLatin1Char('<')) && assign != QLatin1String(">");
   QString v = parameterValue(text, key, assign, separator, inFront);
   if (clean) v = GeneralTools::CleanValue(v);
   return v;

@@ -3,8 +3,8 @@
 // temporary files, the serial ports that exist, and a handful of text and date routines.
 #include <QByteArray>
 #include <QList>
-#include <iterator>
 #include <QString>
+#include <iterator>
 
 #include "common/DateTimeTools.h"
 

@@ -27,7 +27,15 @@ QString hexEscape(int code) { return QStringLiteral("{%1}").arg(code, 2, 16, QLa
 
 bool isEditingKey(int k) {
   switch (k) {
-    case 1: case 3: case 8: case 9: case 13: case 22: case 24: case 26: case 27:
+    case 1:
+    case 3:
+    case 8:
+    case 9:
+    case 13:
+    case 22:
+    case 24:
+    case 26:
+    case 27:
       return true;
     default:
       return false;
@@ -58,8 +66,8 @@ QString InstanceLockFailure() { return g_instanceLockFailure; }
 
 QString InstanceLockPath() { return g_instanceLock ? g_instanceLock->path() : QString(); }
 
-QString ExtractField(const QString& text, int start, const QString& delimiter, int* foundAt,
-                     bool skipLeadingDelimiters, bool ignoreCase) {
+QString ExtractField(const QString& text, int start, const QString& delimiter, int* foundAt, bool skipLeadingDelimiters,
+                     bool ignoreCase) {
   if (foundAt) *foundAt = 0;
   qsizetype from = std::max(1, start) - 1;
   if (from >= text.size()) return {};

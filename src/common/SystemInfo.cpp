@@ -10,8 +10,8 @@ OSVersionInfoRecord OSVersionInfo() {
   // Read once: the debug log asks for every line, and the system's name comes from a file.
   static const OSVersionInfoRecord record = [] {
     OSVersionInfoRecord r;
-    r.CSDVersion = (QSysInfo::prettyProductName() + QStringLiteral(" ") + QSysInfo::kernelType() +
-                    QStringLiteral(" ") + QSysInfo::kernelVersion())
+    r.CSDVersion = (QSysInfo::prettyProductName() + QStringLiteral(" ") + QSysInfo::kernelType() + QStringLiteral(" ") +
+                    QSysInfo::kernelVersion())
                        .left(128);
     return r;
   }();

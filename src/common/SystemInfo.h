@@ -12,7 +12,7 @@ struct OSVersionInfoRecord {
   int MajorVersion = 0;
   int MinorVersion = 0;
   int BuildNumber = 0;
-  QString CSDVersion;  // at most 128 characters
+  QString CSDVersion;   // at most 128 characters
   int ProductType = 1;  // 1 workstation
 };
 

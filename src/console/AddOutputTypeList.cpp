@@ -22,14 +22,10 @@ struct BuiltIn {
 };
 
 constexpr BuiltIn kBuiltIns[] = {
-    {"Add Basics", "o15", "File/FTP", "folder"},
-    {nullptr, "s2 SHOUTCAST", "ShoutCast v1", "shoutcast"},
-    {nullptr, "s2 ICECAST2", "Icecast v2", "icecast2"},
-    {"Add Twitter", "o16", "Twitter Tweet", "twitter"},
-    {"Add Facebook", "o17", "Facebook Post", "facebook"},
-    {"Add DAB", "o1", "DAB", "dab"},
-    {"Add HTTP", "o14", "HTTP Get/Post", "internet"},
-    {"Add Serial", "o5", "IP or RS232", "serial"},
+    {"Add Basics", "o15", "File/FTP", "folder"},          {nullptr, "s2 SHOUTCAST", "ShoutCast v1", "shoutcast"},
+    {nullptr, "s2 ICECAST2", "Icecast v2", "icecast2"},   {"Add Twitter", "o16", "Twitter Tweet", "twitter"},
+    {"Add Facebook", "o17", "Facebook Post", "facebook"}, {"Add DAB", "o1", "DAB", "dab"},
+    {"Add HTTP", "o14", "HTTP Get/Post", "internet"},     {"Add Serial", "o5", "IP or RS232", "serial"},
     {"Add Relay", "o9", "Olvane KIV Relay", "kiv"},
 };
 

@@ -11,7 +11,9 @@ QString parameterValue(const QString& parameters, const QString& key) {
 }
 
 void stripTaggedText(PlayoutItem& item) {
-  auto strip = [](QString& text) { text = TextTools::RemoveDelimitedText(text, QStringLiteral("<"), QStringLiteral(">")); };
+  auto strip = [](QString& text) {
+    text = TextTools::RemoveDelimitedText(text, QStringLiteral("<"), QStringLiteral(">"));
+  };
   strip(item.itemTitle);
   for (QString& artist : item.artistName) strip(artist);
   if (item.cart) {

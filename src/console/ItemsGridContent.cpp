@@ -36,7 +36,8 @@ Content rows(cKIVService& service, int numberItems) {
   itemRow(kCurrentRow, current, dashes, service.CurrentItem());
   for (int slot = 1; slot <= numberItems; ++slot) itemRow(kNextRow, next, slotNumber(slot), service.NextItem(slot));
   itemRow(kComingRow, coming, dashes, service.ComingSoonItem());
-  textRow(presenter, na, na, service.PresenterFullName + QStringLiteral(" (") + service.PresenterLoginName + QLatin1Char(')'));
+  textRow(presenter, na, na,
+          service.PresenterFullName + QStringLiteral(" (") + service.PresenterLoginName + QLatin1Char(')'));
   textRow(show, na, na, service.ShowTitle + QStringLiteral(" (") + service.ShowReference + QLatin1Char(')'));
   textRow(social, service.LastSocialReference, na, service.LastSocialPost);
   return c;

@@ -78,8 +78,7 @@ PlayoutItemPtr ManualEntryModel::item() const {
   // A number above 0 is a cart number whether or not the store has its cart. The store's cart
   // numbers may also start with letters ("S1234"): such a text counts when the store has the cart.
   const QString number = TrimBlanks(cartNumber);
-  PlayoutCartPtr cart =
-      store && !number.isEmpty() ? store->lookup(number, CartStore::kByCartNumber) : nullptr;
+  PlayoutCartPtr cart = store && !number.isEmpty() ? store->lookup(number, CartStore::kByCartNumber) : nullptr;
   if (GeneralTools::Val(number) > 0 || cart) {
     item->cartNumber = number;
     item->cart = std::move(cart);

@@ -8,8 +8,7 @@
 
 namespace kestrune {
 
-ManualPageSelector::ManualPageSelector(const QString& name, const QString& caption, QWidget* parent)
-    : QFrame(parent) {
+ManualPageSelector::ManualPageSelector(const QString& name, const QString& caption, QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("fra") + name);
   setFrameShape(QFrame::StyledPanel);
   setCursor(Qt::PointingHandCursor);

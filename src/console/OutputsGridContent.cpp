@@ -17,7 +17,8 @@ GridCellText statusCell(int type, const iKIVOutput& output, bool forceColour, qi
   qint32 colour = 0;
   GridCellText cell;
   cell.text = output.GetStatusString(colour);
-  if (type == outputtype::FileFTP && output.Status() == kFileNoConnection) cell.text = QStringLiteral("(Click for Details)");
+  if (type == outputtype::FileFTP && output.Status() == kFileNoConnection)
+    cell.text = QStringLiteral("(Click for Details)");
   cell.back = forceColour ? forcedColour : colour;
   cell.fore = cell.back == gridcolour::Black ? statuscolour::White : gridcolour::NearBlack;
   return cell;

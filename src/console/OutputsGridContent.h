@@ -45,7 +45,7 @@ constexpr int kInformationColumn = 4;
 constexpr int kColumns = 5;
 
 // The kinds in the order of the grid's rows (which is not the order the outputs start in).
-constexpr std::array<int, 9> kRowOrder = {outputtype::DAB,  outputtype::Encoder, outputtype::KIVRelay,
+constexpr std::array<int, 9> kRowOrder = {outputtype::DAB,     outputtype::Encoder,  outputtype::KIVRelay,
                                           outputtype::Twitter, outputtype::Facebook, outputtype::HTTP,
                                           outputtype::Serial,  outputtype::FileFTP,  outputtype::Custom};
 

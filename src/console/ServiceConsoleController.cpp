@@ -163,8 +163,7 @@ void ServiceConsole::stopReturnedLine(int relay) {
   const QString from = server_->hasController() ? server_->Controller().Name : QStringLiteral("the controller");
   WriteDebugLine(QStringLiteral("Relay loop at service %1: what it passes on").arg(service_->ServiceNumber()) +
                      (relay > 0 ? QStringLiteral(" through relay output %1").arg(relay) : QString()) +
-                     QStringLiteral(" comes back from ") + from +
-                     QStringLiteral(" and goes no further; ") + from +
+                     QStringLiteral(" comes back from ") + from + QStringLiteral(" and goes no further; ") + from +
                      QStringLiteral(" gives way to the next controller that logs on"),
                  5);
 }
@@ -254,9 +253,9 @@ bool ServiceConsole::buildItem(const QString& text, PlayoutItemPtr& item) {
   item = PlayoutItem::create();
   if (LoadItemFromText(this, text, item) != kItemTextRead) return false;
   // Read for every item: the setting may be changed by hand while the program runs.
-  const qint32 strip = RegistryTools::ReadLong(RegistryTools::HKEY_LOCAL_MACHINE,
-                                               ServiceRegistryKey(service_->ServiceNumber()),
-                                               QStringLiteral("StripTaggedStrings"), 1);
+  const qint32 strip =
+      RegistryTools::ReadLong(RegistryTools::HKEY_LOCAL_MACHINE, ServiceRegistryKey(service_->ServiceNumber()),
+                              QStringLiteral("StripTaggedStrings"), 1);
   if (strip != 0) controller::stripTaggedText(*item);
   return true;
 }

@@ -18,21 +18,34 @@ struct SetterTexts {
   const char* noItem;
   const char* stored;
   const char* finish;
-  int itemLevel;        // the level of the "Item - " line
-  bool callingTraces;   // "Calling UpdateItemsList" and "Calling UpdateOutputs" before those steps
+  int itemLevel;       // the level of the "Item - " line
+  bool callingTraces;  // "Calling UpdateItemsList" and "Calling UpdateOutputs" before those steps
 };
 
 constexpr SetterTexts kCurrentTexts{"Start frmService:SetCurrentItem UpdateOutputs:",
-                                    "Exit frmService:SetCurrentItem - No Item", "Current Item Set",
-                                    "Finish frmService:SetCurrentItem", -1, false};
-constexpr SetterTexts kNextTexts{"Started Service.SetNextItem  UpdateOutputs:", "Exit as Nothing Passed!",
-                                 "Next Item Set", "Finished Service.SetNextItem", 10, true};
+                                    "Exit frmService:SetCurrentItem - No Item",
+                                    "Current Item Set",
+                                    "Finish frmService:SetCurrentItem",
+                                    -1,
+                                    false};
+constexpr SetterTexts kNextTexts{"Started Service.SetNextItem  UpdateOutputs:",
+                                 "Exit as Nothing Passed!",
+                                 "Next Item Set",
+                                 "Finished Service.SetNextItem",
+                                 10,
+                                 true};
 constexpr SetterTexts kPreviousTexts{"Start frmService:SetPreviousItem  UpdateOutputs:",
-                                     "Exit frmService:SetPreviousItem - No Item", "Previous Item Set",
-                                     "Finish frmService:SetPreviousItem", -1, true};
+                                     "Exit frmService:SetPreviousItem - No Item",
+                                     "Previous Item Set",
+                                     "Finish frmService:SetPreviousItem",
+                                     -1,
+                                     true};
 constexpr SetterTexts kComingSoonTexts{"Start frmService:SetComingSoonItem  UpdateOutputs:",
-                                       "Exit frmService:SetComingSoonItem - No Item", "Coming Soon Item Set",
-                                       "Finish frmService:SetComingSoonItem", -1, false};
+                                       "Exit frmService:SetComingSoonItem - No Item",
+                                       "Coming Soon Item Set",
+                                       "Finish frmService:SetComingSoonItem",
+                                       -1,
+                                       false};
 
 QString text(const char* s) { return QString::fromLatin1(s); }
 
@@ -60,8 +73,8 @@ bool ServiceConsole::SetComingSoonItem(PlayoutItemPtr& item, bool bUpdateOutputs
 }
 
 bool ServiceConsole::setItem(Slot slot, int index, PlayoutItemPtr& item, bool bUpdateOutputs) {
-  const SetterTexts& t = slot == Slot::Current  ? kCurrentTexts
-                         : slot == Slot::Next   ? kNextTexts
+  const SetterTexts& t = slot == Slot::Current    ? kCurrentTexts
+                         : slot == Slot::Next     ? kNextTexts
                          : slot == Slot::Previous ? kPreviousTexts
                                                   : kComingSoonTexts;
   WriteDebugLine(text(t.start) + (bUpdateOutputs ? QStringLiteral("Yes") : QStringLiteral("No")), 10, indent::In);

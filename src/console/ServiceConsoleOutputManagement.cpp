@@ -50,10 +50,10 @@ int numberOfText(const QString& text) {
 
 // How an edit treats the output once its dialog has closed.
 enum class EditStyle {
-  Replace,       // the dialog hands back the object that takes the output's place (DAB, File/FTP, streaming)
-  InPlace,       // edited in place and restarted; a cancel still stores (relay, Twitter, Facebook, HTTP)
-  InPlaceSerial, // as InPlace, and a cancel refreshes the grid as well (IP/serial)
-  Custom,        // the base output's dialog, then the custom output restarted either way
+  Replace,        // the dialog hands back the object that takes the output's place (DAB, File/FTP, streaming)
+  InPlace,        // edited in place and restarted; a cancel still stores (relay, Twitter, Facebook, HTTP)
+  InPlaceSerial,  // as InPlace, and a cancel refreshes the grid as well (IP/serial)
+  Custom,         // the base output's dialog, then the custom output restarted either way
 };
 
 EditStyle editStyleOf(int type) {
@@ -272,7 +272,8 @@ void ServiceConsole::DeleteOutput() {
   const iKIVOutputPtr output = serviceOutput(*service_, type, numberOfText(row.number));
   whenServiceIdle([this, type, output] {
     // Removed by what it is, not by the number it had: numbers move when an output before it goes.
-    if (const int n = serviceOutputNumber(*service_, type, output.get()); n > 0) removeServiceOutput(*service_, type, n);
+    if (const int n = serviceOutputNumber(*service_, type, output.get()); n > 0)
+      removeServiceOutput(*service_, type, n);
     SaveSettings();
     if (view_) view_->UpdateOutputList();
   });
@@ -290,7 +291,8 @@ void ServiceConsole::ShowOutputStatus() {
   if (!output) return;
   BusyScope busy(this);
   qint32 colour = 0;
-  const QString text = output->GetShortTypeDescription() + QStringLiteral(" Output Status: ") + output->GetStatusString(colour);
+  const QString text =
+      output->GetShortTypeDescription() + QStringLiteral(" Output Status: ") + output->GetStatusString(colour);
   messageBox(text, mb::OkOnly | mb::Information, programTitle(), view_->dialogOwner());
 }
 

@@ -2,15 +2,15 @@
 // reports, and the progress events of each update that colour the outputs grid.
 #include "common/DebugLog.h"
 #include "console/ServiceConsole.h"
-#include "service/ServiceOutputs.h"
 #include "console/ServiceView.h"
 #include "service/OutputKinds.h"
+#include "service/ServiceOutputs.h"
 
 namespace kestrune {
 
 namespace {
 // The order in which an opening service's outputs are started, kind by kind.
-constexpr int kStartOrder[] = {outputtype::FileFTP, outputtype::Encoder, outputtype::KIVRelay,
+constexpr int kStartOrder[] = {outputtype::FileFTP, outputtype::Encoder,  outputtype::KIVRelay,
                                outputtype::Twitter, outputtype::Facebook, outputtype::HTTP,
                                outputtype::DAB,     outputtype::Serial,   outputtype::Custom};
 

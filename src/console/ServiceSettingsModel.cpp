@@ -126,9 +126,9 @@ bool ServiceSettingsModel::check(QWidget* owner, int& page) const {
   if (TextTools::TrimBlanks(loggingPath).isEmpty())
     return refuse(QStringLiteral("You must enter a Path to store the Log files in"), mb::Exclamation, kGeneralPage);
   if (!FileSystemTools::FolderExists(loggingPath)) {
-    const int answer = messageBox(QStringLiteral("Would you like the folder '") + loggingPath +
-                                      QStringLiteral("' created for you?"),
-                                  mb::YesNo | mb::Question, QString(), owner);
+    const int answer =
+        messageBox(QStringLiteral("Would you like the folder '") + loggingPath + QStringLiteral("' created for you?"),
+                   mb::YesNo | mb::Question, QString(), owner);
     if (answer != mb::Yes || !FileSystemTools::CreateFolder(loggingPath, 0)) return false;
   }
   if (travelFlag && TextTools::TrimBlanks(travelFlagActivate).isEmpty())
@@ -176,7 +176,8 @@ bool ServiceSettingsModel::write(qint16 serviceNumber) const {
   WriteString(HKLM, key, QStringLiteral("NoPictureFileName"), noPictureFileName, QString());
   WriteString(HKLM, key, QStringLiteral("LoggingPath"), loggingPath, defaultLoggingPath());
   if (travelFlag) {
-    WriteString(HKLM, key, QStringLiteral("TravelFlagActivateString"), TextTools::TrimBlanks(travelFlagActivate), QString());
+    WriteString(HKLM, key, QStringLiteral("TravelFlagActivateString"), TextTools::TrimBlanks(travelFlagActivate),
+                QString());
     WriteLong(HKLM, key, QStringLiteral("TravelFlagDeactivateTimeout"), boxNumber(travelFlagDeactivateTimeout), 60);
   } else {
     DeleteValue(HKLM, key, QStringLiteral("TravelFlagActivateString"));

@@ -9,15 +9,15 @@
 #include <QStyle>
 
 #include "common/DebugLog.h"
-#include "widgets/DialogMetrics.h"
-#include "widgets/Localisation.h"
-#include "widgets/ModalDialog.h"
 #include "console/AddOutputTypeList.h"
 #include "console/ServiceConsole.h"
 #include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/web/SocialIcons.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/Localisation.h"
+#include "widgets/ModalDialog.h"
 
 // The output libraries' pictures are Qt resources of their own static libraries.
 static void initOutputPictures() {
@@ -92,7 +92,8 @@ void frmAddOutputType::Form_Load() {
   lvwOutputType->resize(lvwOutputType->width(), twipsToPixelsY(this, 12000));
   for (const AddOutputEntry& entry : addOutputEntries()) {
     if (!imgListIcons.contains(entry.iconKey))
-      imgListIcons.insert(entry.iconKey, entry.iconFile.isEmpty() ? builtInPicture(entry.iconKey) : QIcon(entry.iconFile));
+      imgListIcons.insert(entry.iconKey,
+                          entry.iconFile.isEmpty() ? builtInPicture(entry.iconKey) : QIcon(entry.iconFile));
     auto* item = new QListWidgetItem(imgListIcons.value(entry.iconKey), entry.caption, lvwOutputType);
     item->setData(Qt::UserRole, entry.key);
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -107,8 +108,8 @@ void frmAddOutputType::layOut() {
   const int margin = twipsToPixelsX(this, kMargin);
   const int gap = twipsToPixelsY(this, kMargin);
   const int frame = 2 * lvwOutputType->frameWidth();
-  const int listWidth = kColumns * lvwOutputType->gridSize().width() + frame +
-                        style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  const int listWidth =
+      kColumns * lvwOutputType->gridSize().width() + frame + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
   lblWhatSort->setGeometry(margin, gap, listWidth, lblWhatSort->sizeHint().height());
   const int listTop = lblWhatSort->geometry().bottom() + gap;
   lvwOutputType->setGeometry(margin, listTop, listWidth, lvwOutputType->height());

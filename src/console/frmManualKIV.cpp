@@ -12,13 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/ControlTools.h"
 #include "common/DebugLog.h"
-#include "widgets/DialogMetrics.h"
-#include "widgets/KeyPreview.h"
-#include "widgets/OkCancelButtons.h"
 #include "common/TextTools.h"
-#include "widgets/TopmostWindow.h"
 #include "console/AudioBrowserWindow.h"
 #include "console/ManualPageStrip.h"
 #include "console/ServiceConsole.h"
@@ -26,6 +21,11 @@
 #include "playout/CartStore.h"
 #include "playout/ColourScheme.h"
 #include "templates/GenericItemSource.h"
+#include "widgets/ControlTools.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/KeyPreview.h"
+#include "widgets/OkCancelButtons.h"
+#include "widgets/TopmostWindow.h"
 
 static void initConsoleResources() { Q_INIT_RESOURCE(Console); }
 
@@ -143,9 +143,9 @@ void frmManualKIV::buildControls() {
   txtPresenterFullname_ = textBox("txtPresenterFullname", fraInfo_);
   txtShowReference_ = textBox("txtShowReference", fraInfo_);
   txtShowTitle_ = textBox("txtShowTitle", fraInfo_);
-  info->addWidget(boxLabel("lblPresenterReference", QStringLiteral("&Presenter Reference:"), txtPresenterReference_,
-                           fraInfo_),
-                  0, 0);
+  info->addWidget(
+      boxLabel("lblPresenterReference", QStringLiteral("&Presenter Reference:"), txtPresenterReference_, fraInfo_), 0,
+      0);
   info->addWidget(txtPresenterReference_, 0, 1);
   info->addWidget(
       boxLabel("lblPresenterFullname", QStringLiteral("P&resenter Fullname:"), txtPresenterFullname_, fraInfo_), 1, 0);
@@ -339,8 +339,7 @@ void frmManualKIV::cmdBrowse_Click() {
 
   QPointer<frmManualKIV> self(this);
   browsing_ = true;
-  waitUntil([&] { return !self || self->unloading_ || !browser || !browser->isVisible(); }, -1, nullptr,
-            kBrowsePollMs);
+  waitUntil([&] { return !self || self->unloading_ || !browser || !browser->isVisible(); }, -1, nullptr, kBrowsePollMs);
   if (self) browsing_ = false;
   if (browser) {
     setTopmost(browser, false);
@@ -383,8 +382,7 @@ void frmManualKIV::tbsUpdate_Click(int previousPage) {
 
 bool frmManualKIV::Form_KeyDown(QKeyEvent* key) {
   qint16 flag = 0;
-  const qint16 code =
-      ProcessHotKey(keycode::windowsKeyCode(key), keycode::windowsShiftState(key), QString(), flag);
+  const qint16 code = ProcessHotKey(keycode::windowsKeyCode(key), keycode::windowsShiftState(key), QString(), flag);
   if (code != keycode::kTab || !(key->modifiers() & Qt::ControlModifier)) return false;
   model_.page = tbsUpdate_->currentPage();
   model_.ctrlTab();
@@ -409,8 +407,8 @@ bool frmManualKIV::takesDrops(const QPoint& at) const {
 
 bool frmManualKIV::IsDroppableItem(QDropEvent* event) {
   const QMimeData* data = event->mimeData();
-  const bool droppable = takesDrops(event->position().toPoint()) && data && data->hasText() &&
-                         ManualEntryModel::isDroppable(data->text());
+  const bool droppable =
+      takesDrops(event->position().toPoint()) && data && data->hasText() && ManualEntryModel::isDroppable(data->text());
   if (droppable) {
     event->setDropAction(Qt::CopyAction);
     event->accept();

@@ -42,8 +42,8 @@ class frmManualKIV : public QDialog {
   ServiceConsole* UpdateService() const { return updateService_; }
   void setUpdateService(ServiceConsole* service) { updateService_ = service; }
   // The presenter and show boxes, as the opener fills them from the service.
-  void presetShowInfo(const QString& presenterFullname, const QString& presenterReference,
-                      const QString& showReference, const QString& showTitle);
+  void presetShowInfo(const QString& presenterFullname, const QString& presenterReference, const QString& showReference,
+                      const QString& showTitle);
   // Shown without waiting.
   void showModeless();
 

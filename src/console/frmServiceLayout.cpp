@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "widgets/DialogMetrics.h"
 #include "console/frmService.h"
+#include "widgets/DialogMetrics.h"
 
 namespace kestrune {
 
@@ -24,8 +24,8 @@ void frmService::Form_Resize() {
   if (width <= px(1000) || height <= py(2000)) return;
 
   // The three buttons share one width, so the disabled notice ends just left of them.
-  const int buttonWidth = std::max({cmdSettings_->sizeHint().width(), cmdAddOutput_->sizeHint().width(),
-                                    cmdForceUpdate_->sizeHint().width()});
+  const int buttonWidth = std::max(
+      {cmdSettings_->sizeHint().width(), cmdAddOutput_->sizeHint().width(), cmdForceUpdate_->sizeHint().width()});
   cmdSettings_->setGeometry(width - px(60) - buttonWidth, py(60), buttonWidth, cmdSettings_->sizeHint().height());
   const int stripHeight = std::max(cmdSettings_->height(), lblStationName_->sizeHint().height());
   picStatus_->setGeometry(px(60), py(60), std::max(0, cmdSettings_->x() - px(60) - px(60)), stripHeight);
@@ -81,8 +81,8 @@ void frmService::stretchLastColumn(ServiceGrid* grid) {
   for (int c = 0; c < last; ++c) used += columnWidthTwips(grid, c) + 15;
   // The room inside the grid's frame, less the vertical scroll bar when the rows need one.
   int room = grid->width() - 2 * grid->frameWidth();
-  const int rowsHeight = grid->rowCount() * grid->verticalHeader()->defaultSectionSize() +
-                         grid->horizontalHeader()->sizeHint().height();
+  const int rowsHeight =
+      grid->rowCount() * grid->verticalHeader()->defaultSectionSize() + grid->horizontalHeader()->sizeHint().height();
   if (rowsHeight > grid->height() - 2 * grid->frameWidth()) room -= grid->verticalScrollBar()->sizeHint().width();
   const int dpi = grid->logicalDpiX();
   const int roomTwips = dpi > 0 ? room * 1440 / dpi : 0;

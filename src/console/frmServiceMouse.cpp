@@ -8,11 +8,11 @@
 #include <QPointer>
 #include <QToolButton>
 
-#include "widgets/ControlTools.h"
 #include "common/GeneralTools.h"
 #include "console/OutputsGridContent.h"
 #include "console/ServiceWindowHost.h"
 #include "console/frmService.h"
+#include "widgets/ControlTools.h"
 
 namespace kestrune {
 

@@ -15,18 +15,18 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "widgets/ControlTools.h"
 #include "common/DebugLog.h"
-#include "widgets/DialogMetrics.h"
 #include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
+#include "console/ServiceConsole.h"
+#include "console/ServiceWindowHost.h"
+#include "platform/UserInterface.h"
+#include "widgets/ControlTools.h"
+#include "widgets/DialogMetrics.h"
 #include "widgets/LengthLimitValidator.h"
 #include "widgets/Localisation.h"
 #include "widgets/OkCancelButtons.h"
 #include "widgets/uListSettings.h"
-#include "console/ServiceConsole.h"
-#include "console/ServiceWindowHost.h"
-#include "platform/UserInterface.h"
 
 namespace kestrune {
 
@@ -91,8 +91,8 @@ void frmServiceSettings::buildControls() {
                          txtUpdateDisplay, txtNumberUpdates, txtFacebookPageID})
     ControlTools::SelectAllOnFocus(box);
   for (QLineEdit* box : txtPeriodic) ControlTools::SelectAllOnFocus(box);
-  for (QLineEdit* box : {txtUpdateDisplay, txtPeriodic[Model::kDAB], txtPeriodic[Model::kEncoder],
-                         txtPeriodic[Model::kFileFTP]})
+  for (QLineEdit* box :
+       {txtUpdateDisplay, txtPeriodic[Model::kDAB], txtPeriodic[Model::kEncoder], txtPeriodic[Model::kFileFTP]})
     ControlTools::FilterTypedKeys(box, decimalKey);
   ControlTools::FilterTypedKeys(txtTravelFlagDeactivateTimeout, 1);
   ControlTools::FilterTypedKeys(txtFacebookPageID, 2);
@@ -114,19 +114,19 @@ QWidget* frmServiceSettings::buildGeneralPage() {
   auto* general = new QGridLayout(fraGeneral);
   general->addWidget(label("lblServiceName", QStringLiteral("&Service or Station Name:"), txtServiceName), 0, 0);
   general->addWidget(txtServiceName, 0, 1);
-  general->addWidget(label("lblNoPictureFileName",
-                           QStringLiteral("Filename to use when there is no picture associated with an item:"),
-                           txtNoPictureFilename),
-                     1, 0, 1, 2);
+  general->addWidget(
+      label("lblNoPictureFileName", QStringLiteral("Filename to use when there is no picture associated with an item:"),
+            txtNoPictureFilename),
+      1, 0, 1, 2);
   general->addWidget(txtNoPictureFilename, 2, 0, 1, 2);
   general->addWidget(label("lblLoggingLocationDesc", QStringLiteral("Log DAB and Serial to:"), txtLoggingPath), 3, 0);
   general->addWidget(txtLoggingPath, 3, 1);
   general->setColumnStretch(1, 1);
 
   auto* fraTravel = named(new QGroupBox(QStringLiteral("Travel Information:")), "fraTravelInformation");
-  chkTravelFlagActivate = named(
-      new QCheckBox(QStringLiteral("Turn on 'Travel flag' when Current Item's Title starts with:")),
-      "chkTravelFlagActivate");
+  chkTravelFlagActivate =
+      named(new QCheckBox(QStringLiteral("Turn on 'Travel flag' when Current Item's Title starts with:")),
+            "chkTravelFlagActivate");
   txtTravelFlagActivate = textBox("txtTravelFlagActivate");
   txtTravelFlagDeactivateTimeout = textBox("txtTravelFlagDeactivateTimeout", 3);
   txtTravelFlagDeactivateTimeout->setFixedWidth(twipsToPixelsX(this, 600));
@@ -237,7 +237,8 @@ QWidget* frmServiceSettings::buildUpdatesPage() {
   auto* periodic = new QGridLayout;
   periodicFrame->addLayout(periodic);
   periodicFrame->addStretch(1);
-  periodic->addWidget(label("lblUpdateDisplayInterval", QStringLiteral("Update KIV &display:"), txtUpdateDisplay), 1, 0);
+  periodic->addWidget(label("lblUpdateDisplayInterval", QStringLiteral("Update KIV &display:"), txtUpdateDisplay), 1,
+                      0);
   periodic->addWidget(txtUpdateDisplay, 1, 1);
   struct Kind {
     int kind;
@@ -269,8 +270,8 @@ QWidget* frmServiceSettings::buildUpdatesPage() {
   txtNumberUpdates = textBox("txtNumberUpdates", 3);
   txtNumberUpdates->setFixedWidth(twipsToPixelsX(this, 700));
   auto* numberRow = new QHBoxLayout;
-  numberRow->addWidget(label("lblNumberUpdatesDesc", QStringLiteral("Number of updates stored on servers:"),
-                             txtNumberUpdates));
+  numberRow->addWidget(
+      label("lblNumberUpdatesDesc", QStringLiteral("Number of updates stored on servers:"), txtNumberUpdates));
   numberRow->addWidget(txtNumberUpdates);
   numberRow->addStretch(1);
   auto* why = label("lblNumberUpdatesDesc",
@@ -357,8 +358,8 @@ void frmServiceSettings::showFields(const ServiceSettingsModel& m) {
 
   ctlSourceOptions->clear();
   if (m.sourceOptionsListed) {
-    QTreeWidgetItem* section = ctlSourceOptions->AddSection(QStringLiteral("PROCESSING"),
-                                                            QStringLiteral("Processing Options:"));
+    QTreeWidgetItem* section =
+        ctlSourceOptions->AddSection(QStringLiteral("PROCESSING"), QStringLiteral("Processing Options:"));
     ctlSourceOptions->AddCheckItem(section, kStripTaggedStrings,
                                    QStringLiteral("Remove any text between '<' and '>' from the Title and Artist "
                                                   "fields"),
@@ -395,7 +396,7 @@ ServiceSettingsModel frmServiceSettings::fields() const {
   m.travelFlagActivate = txtTravelFlagActivate->text();
   m.travelFlagDeactivateTimeout = txtTravelFlagDeactivateTimeout->text();
   m.infoSource = comboInformationSource->currentIndex() < 0 ? Model::kSourceController
-                                                             : comboInformationSource->currentData().toInt();
+                                                            : comboInformationSource->currentData().toInt();
   m.genericTextFile = txtGenericTextFile->text();
   m.controlPort = comboControlPort->currentIndex() < 0 ? Model::kFirstPort : comboControlPort->currentData().toInt();
   m.sourceOptionsListed = ctlSourceOptions->item(kStripTaggedStrings) != nullptr;

@@ -38,7 +38,7 @@ LineKind kindOfLine(const QString& line) {
     if (parts.command == QLatin1String(word)) return LineKind::Show;
   if (parts.command == QLatin1String(kClearNextItemsCommand)) return LineKind::ClearNextItems;
   constexpr std::array<LineKind, 4> itemKinds{LineKind::CurrentItem, LineKind::NextItem, LineKind::Other,
-                                          LineKind::ComingSoonItem};
+                                              LineKind::ComingSoonItem};
   for (size_t i = 0; i < itemKinds.size(); ++i)
     if (parts.command == QLatin1String(kSetItemCommands[i]) || parts.command == QLatin1String(kClearItemCommands[i]))
       return itemKinds[i];

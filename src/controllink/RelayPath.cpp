@@ -61,6 +61,8 @@ QString RelayPath::extended(const QString& path, int relayNumber) const {
 
 QString RelayPath::pathLine(const QString& path) { return QLatin1String(kRelayPathCommand) + QLatin1Char(' ') + path; }
 
-QString RelayPath::probeLine(const QString& path) { return QLatin1String(kRelayProbeCommand) + QLatin1Char(' ') + path; }
+QString RelayPath::probeLine(const QString& path) {
+  return QLatin1String(kRelayProbeCommand) + QLatin1Char(' ') + path;
+}
 
 }  // namespace kestrune::controller

@@ -104,7 +104,8 @@ void uNetControlServerPrivate::attach(QTcpSocket* socket) {
   // reply ever finds its connection gone half-way.
   QObject::connect(socket, &QAbstractSocket::disconnected, c, [this, c] { schedulePeerEnded(c); });
   QObject::connect(socket, &QAbstractSocket::errorOccurred, c, [this, c] { schedulePeerEnded(c); });
-  controllink::trace(QStringLiteral("Control server: connection from %1 (%2 open)").arg(c->where()).arg(connections.size()), 10);
+  controllink::trace(
+      QStringLiteral("Control server: connection from %1 (%2 open)").arg(c->where()).arg(connections.size()), 10);
   if (socket->bytesAvailable() > 0) scheduleDrain(c);
 }
 
@@ -114,10 +115,13 @@ void uNetControlServerPrivate::attach(QTcpSocket* socket) {
 void uNetControlServerPrivate::scheduleDrain(ControlConnection* c) {
   if (c->drainQueued || c->closed) return;
   c->drainQueued = true;
-  QMetaObject::invokeMethod(c, [this, c] {
-    c->drainQueued = false;
-    drain(c);
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      c,
+      [this, c] {
+        c->drainQueued = false;
+        drain(c);
+      },
+      Qt::QueuedConnection);
 }
 
 void uNetControlServerPrivate::drain(ControlConnection* c) {
@@ -141,7 +145,8 @@ void uNetControlServerPrivate::drain(ControlConnection* c) {
 void uNetControlServerPrivate::schedulePeerEnded(ControlConnection* c) {
   if (c->endQueued || c->closed) return;
   c->endQueued = true;
-  QMetaObject::invokeMethod(c, [this, c] { peerEnded(c); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      c, [this, c] { peerEnded(c); }, Qt::QueuedConnection);
 }
 
 void uNetControlServerPrivate::peerEnded(ControlConnection* c) {
@@ -177,14 +182,16 @@ void uNetControlServerPrivate::handleLine(ControlConnection* c, const QString& l
                                    replyLine(QStringLiteral("Connections"), QString::number(connections.size())));
     send(c, reply);
   } else if (word == QLatin1String("LIST")) {
-    send(c, codepage::fromUnicode(replyLine(QStringLiteral("Test Message"), QStringLiteral("The control link is working"))));
+    send(c, codepage::fromUnicode(
+                replyLine(QStringLiteral("Test Message"), QStringLiteral("The control link is working"))));
   } else if (word == QLatin1String("SERVICE_NAME?")) {
     QString name;
     emit q->ServiceNameRequested(name);
     if (!gone()) send(c, codepage::fromUnicode(replyLine(QStringLiteral("Service Name"), name)));
   } else if (word == QLatin1String("VERSION?")) {
     const ProgramIdentity program = app();
-    send(c, codepage::fromUnicode(replyLine(QStringLiteral("Version"), program.title + QLatin1Char(' ') + program.versionText())));
+    send(c, codepage::fromUnicode(
+                replyLine(QStringLiteral("Version"), program.title + QLatin1Char(' ') + program.versionText())));
   } else if (word == QLatin1String("NET_CONTROL?")) {
     send(c, codepage::fromUnicode(replyLine(QStringLiteral("Controller"), controllerText())));
   } else if (c == controller) {
@@ -199,13 +206,15 @@ void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) 
   }
   if (controller && controllerYields) {
     controllink::trace(QStringLiteral("Control server: %1 gives way to %2 from %3")
-                           .arg(controllerInfo.Name, name.isEmpty() ? c->address : name, c->where()), 5);
+                           .arg(controllerInfo.Name, name.isEmpty() ? c->address : name, c->where()),
+                       5);
     logoff(controller);
     if (c->closed || controller) return;
   }
   if (controller) {
     controllink::trace(QStringLiteral("Control server: logon of %1 from %2 refused, %3 has control")
-                           .arg(name, c->where(), controllerInfo.Name), 5);
+                           .arg(name, c->where(), controllerInfo.Name),
+                       5);
     send(c, controllink::encodeLine(QLatin1String(controllink::kRefused) + QLatin1Char(' ') + controllerInfo.Name));
     return;
   }
@@ -256,7 +265,8 @@ void uNetControlServerPrivate::drop(ControlConnection* c, const QString& why, bo
     controllerYields = false;
     controllerInfo = {};
   }
-  controllink::trace(QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why), wasController ? 5 : 10);
+  controllink::trace(QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why),
+                     wasController ? 5 : 10);
   controllink::closeQuietly(c->socket);
   c->socket = nullptr;
   c->reader.clear();
@@ -264,7 +274,8 @@ void uNetControlServerPrivate::drop(ControlConnection* c, const QString& why, bo
   if (wasController && !quiet) emit q->ControllerLoggedOff();
 }
 
-uNetControlServer::uNetControlServer(QObject* parent) : QObject(parent), d(std::make_unique<uNetControlServerPrivate>(this)) {}
+uNetControlServer::uNetControlServer(QObject* parent)
+    : QObject(parent), d(std::make_unique<uNetControlServerPrivate>(this)) {}
 
 uNetControlServer::~uNetControlServer() {
   StopListening();
@@ -276,7 +287,8 @@ bool uNetControlServer::Listen(qint32 port) {
   d->listenError.clear();
   if (port < 0 || port > 65535) {
     d->listenError = QStringLiteral("Port %1 is out of range").arg(port);
-    controllink::trace(QStringLiteral("Control server: unable to listen on port %1: %2").arg(port).arg(d->listenError), 5);
+    controllink::trace(QStringLiteral("Control server: unable to listen on port %1: %2").arg(port).arg(d->listenError),
+                       5);
     return false;
   }
   if (d->listener && d->listener->isListening()) {
@@ -289,7 +301,8 @@ bool uNetControlServer::Listen(qint32 port) {
   }
   if (!d->listener->listen(QHostAddress::Any, quint16(port))) {
     d->listenError = d->listener->errorString();
-    controllink::trace(QStringLiteral("Control server: unable to listen on port %1: %2").arg(port).arg(d->listenError), 5);
+    controllink::trace(QStringLiteral("Control server: unable to listen on port %1: %2").arg(port).arg(d->listenError),
+                       5);
     return false;
   }
   controllink::trace(QStringLiteral("Control server: listening on port %1").arg(d->listener->serverPort()), 10);

@@ -27,11 +27,11 @@ namespace kestrune::displayserver {
 
 struct DisplayService {
   QString name;
-  QString text;      // the latest text without CR and LF
-  int width = 0;     // twips, measured with the text area's font when the text was set
+  QString text;         // the latest text without CR and LF
+  int width = 0;        // twips, measured with the text area's font when the text was set
   int measureWith = 0;  // while not 0: the font size of that moment, the width not yet measured
-  int position = 0;  // twips: where the text is drawn
-  QString caption;   // the window caption while this service is chosen
+  int position = 0;     // twips: where the text is drawn
+  QString caption;      // the window caption while this service is chosen
   bool clientLoggedOn = false;
 };
 

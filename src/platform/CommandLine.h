@@ -8,7 +8,7 @@
 namespace kestrune {
 
 QString windowsCommandLine(const QStringList& arguments);  // without the program name
-QString windowsCommandLine(int argc, char** argv);          // argv[0] is skipped
+QString windowsCommandLine(int argc, char** argv);         // argv[0] is skipped
 
 // The program's command line as recorded at start-up (empty until set).
 QString programCommandLine();

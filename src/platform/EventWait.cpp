@@ -70,8 +70,7 @@ WaitResult runWait(const std::function<bool()>& done, int timeoutMs, QObject* gu
     limit.start(timeoutMs);
   }
   if (waker) QObject::connect(waker, &WaitWaker::woken, &loop, [&] { check(true); });
-  if (guarded)
-    QObject::connect(guard, &QObject::destroyed, &loop, [&] { finish(WaitResult::GuardDestroyed); });
+  if (guarded) QObject::connect(guard, &QObject::destroyed, &loop, [&] { finish(WaitResult::GuardDestroyed); });
   loop.exec();
   return result;
 }

@@ -30,7 +30,7 @@ struct IniText {
   std::vector<Line> lines;
   bool exists = false;
   bool unreadable = false;  // there, but could not be opened: never rewritten
-  bool utf8 = false;  // started with a UTF-8 byte-order mark: written back as UTF-8 with the mark
+  bool utf8 = false;        // started with a UTF-8 byte-order mark: written back as UTF-8 with the mark
   int badLines = 0;
 };
 
@@ -196,8 +196,8 @@ bool save(const IniText& t) {
         return false;
       }
       remember(t, known);
-      reportProblem(QStringLiteral("The damaged settings file %1 was copied to %2 before being rewritten.")
-                        .arg(t.path, copy));
+      reportProblem(
+          QStringLiteral("The damaged settings file %1 was copied to %2 before being rewritten.").arg(t.path, copy));
     }
   }
   QByteArray out;

@@ -19,8 +19,8 @@ namespace kestrune::ini {
 // GetPrivateProfileStringA: the value of `key` in `section`, or `defaultValue`; the result is
 // cut to bufferSize - 1 characters like the caller's buffer would cut it (bufferSize 0: "").
 // The default loses its trailing blanks, as with the Windows function.
-QString getString(const QString& section, const QString& key, const QString& defaultValue,
-                  const QString& file, int bufferSize = 32768);
+QString getString(const QString& section, const QString& key, const QString& defaultValue, const QString& file,
+                  int bufferSize = 32768);
 
 // GetPrivateProfileIntA: the leading (optionally signed) decimal digits of the value, or the
 // default when the key is missing or its value empty; 0 when the value starts with no digit.
@@ -29,8 +29,8 @@ int getInt(const QString& section, const QString& key, int defaultValue, const Q
 // WritePrivateProfileStringA: writes the value (creating section and file); a null key removes
 // the whole section, a null value removes the key. Returns true on success. A value holding a
 // line break is written up to the break (the rest would otherwise become lines of their own).
-bool writeString(const QString& section, const std::optional<QString>& key,
-                 const std::optional<QString>& value, const QString& file);
+bool writeString(const QString& section, const std::optional<QString>& key, const std::optional<QString>& value,
+                 const QString& file);
 
 // One file read once, for a caller that looks up many keys of a file that nothing writes meanwhile
 // (a definition read as a whole): the same rules as getString and getInt, without reading the

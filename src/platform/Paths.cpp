@@ -1,10 +1,10 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QDirIterator>
 
 namespace kestrune {
 
@@ -59,9 +59,7 @@ QString joinPath(std::initializer_list<QString> parts) {
   return result;
 }
 
-QStringList splitPath(const QString& path) {
-  return nativePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
+QStringList splitPath(const QString& path) { return nativePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts); }
 
 QString findFileNoCase(const QString& folder, const QString& name) {
   QDir dir(nativePath(folder));

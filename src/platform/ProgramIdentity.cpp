@@ -16,8 +16,6 @@ void ProgramIdentity::set(const ProgramIdentity& identity) { storage() = identit
 
 QString ProgramIdentity::programFolder() const { return kestrune::programFolder(exeName); }
 
-QString ProgramIdentity::versionText() const {
-  return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision);
-}
+QString ProgramIdentity::versionText() const { return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision); }
 
 }  // namespace kestrune

@@ -238,8 +238,8 @@ RegValue* Key::value(const QString& valueName) {
 
 bool Key::setValue(const QString& valueName, const RegValue& v) {
   if (RegValue* old = value(valueName)) {
-    const bool same = old->type == v.type &&
-                      (v.type == RegValue::Type::Dword ? old->dword == v.dword : old->text == v.text);
+    const bool same =
+        old->type == v.type && (v.type == RegValue::Type::Dword ? old->dword == v.dword : old->text == v.text);
     if (same) return false;
     *old = v;
     dirty = true;

@@ -19,9 +19,9 @@
 namespace kestrune::regformat {
 
 struct Key {
-  QString name;                                         // as first written
-  std::vector<std::pair<QString, RegValue>> values;     // in the order first written
-  std::map<QString, std::unique_ptr<Key>> children;     // by lower-case name
+  QString name;                                      // as first written
+  std::vector<std::pair<QString, RegValue>> values;  // in the order first written
+  std::map<QString, std::unique_ptr<Key>> children;  // by lower-case name
   // This key's own section as last written; rebuilt only after its values changed, so that
   // committing one change to a large hive does not re-encode every key.
   QByteArray section;

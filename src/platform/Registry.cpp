@@ -174,7 +174,7 @@ struct Registry::Impl {
       if (error != ENOENT) markUnreadable(h, wasUnreadable, error);
       return;
     }
-    struct stat st{};
+    struct stat st {};
     ::fstat(fd, &st);
     h.stamp = FileStamp::of(st);
     QByteArray bytes;
@@ -205,14 +205,14 @@ struct Registry::Impl {
       if (r.missingHeader) what << QStringLiteral("the registry file header is missing");
       if (!lines.isEmpty()) what << QStringLiteral("see line %1").arg(lines.join(QStringLiteral(", ")));
       report(QStringLiteral("The settings file %1 is damaged: %2. The settings that could be read are used; "
-                                   "the file is copied to a name ending \".damaged-\" and the date before it is "
-                                   "next written.")
-                        .arg(h.path, what.join(QStringLiteral("; "))));
+                            "the file is copied to a name ending \".damaged-\" and the date before it is "
+                            "next written.")
+                 .arg(h.path, what.join(QStringLiteral("; "))));
     }
   }
 
   FileStamp currentStamp(const Hive& h) const {
-    struct stat st{};
+    struct stat st {};
     if (::stat(h.pathBytes.constData(), &st) != 0) return FileStamp();
     return FileStamp::of(st);
   }
@@ -225,7 +225,7 @@ struct Registry::Impl {
     if (!h.loaded) {
       load(h);
     } else if (h.fileFd >= 0) {
-      struct stat st{};
+      struct stat st {};
       if (::fstat(h.fileFd, &st) != 0 || st.st_nlink == 0 || !(FileStamp::of(st) == h.stamp)) load(h);
     } else if (!(currentStamp(h) == h.stamp)) {
       load(h);
@@ -312,7 +312,7 @@ struct Registry::Impl {
     }
     if (h.fileFd >= 0) ::close(h.fileFd);
     h.fileFd = fd;
-    struct stat st{};
+    struct stat st {};
     h.stamp = ::fstat(fd, &st) == 0 ? FileStamp::of(st) : FileStamp();
     // Make the rename itself durable.
     const int dir = ::open(h.folderBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -336,7 +336,7 @@ struct Registry::Impl {
       Hive& h = hives[int(root)];
       if (!lock(h)) {
         report(QStringLiteral("The settings file %1 could not be locked for writing (%2).")
-                          .arg(h.path, QString::fromLocal8Bit(strerror(errno))));
+                   .arg(h.path, QString::fromLocal8Bit(strerror(errno))));
         allOk = false;
         continue;
       }
@@ -359,17 +359,17 @@ struct Registry::Impl {
           const QString copy = keepDamagedCopy(h.path);
           if (copy.isEmpty()) {
             report(QStringLiteral("The damaged settings file %1 could not be copied aside, so it is not "
-                                         "rewritten; the change is not kept.")
-                              .arg(h.path));
+                                  "rewritten; the change is not kept.")
+                       .arg(h.path));
             ok = false;
           } else {
             report(QStringLiteral("The damaged settings file %1 was copied to %2 before being rewritten.")
-                              .arg(h.path, copy));
+                       .arg(h.path, copy));
           }
         }
         if (ok && !writeFile(h)) {
           report(QStringLiteral("The settings file %1 could not be written (%2); the change is not kept.")
-                            .arg(h.path, QString::fromLocal8Bit(strerror(errno))));
+                     .arg(h.path, QString::fromLocal8Bit(strerror(errno))));
           ok = false;
         }
         if (ok) {

@@ -34,7 +34,7 @@ void ShutdownSignal::catchSignals() {
     return;
   }
   g_caught = true;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;

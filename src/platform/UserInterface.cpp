@@ -35,12 +35,9 @@ bool g_unattended = false;
 
 // The answer of each button of a style, in the order the box shows them.
 int buttonAnswer(int style, int index) {
-  static const int answers[6][3] = {{mb::Ok, mb::Ok, mb::Ok},
-                                    {mb::Ok, mb::Cancel, mb::Cancel},
-                                    {mb::Abort, mb::Retry, mb::Ignore},
-                                    {mb::Yes, mb::No, mb::Cancel},
-                                    {mb::Yes, mb::No, mb::No},
-                                    {mb::Retry, mb::Cancel, mb::Cancel}};
+  static const int answers[6][3] = {{mb::Ok, mb::Ok, mb::Ok},           {mb::Ok, mb::Cancel, mb::Cancel},
+                                    {mb::Abort, mb::Retry, mb::Ignore}, {mb::Yes, mb::No, mb::Cancel},
+                                    {mb::Yes, mb::No, mb::No},          {mb::Retry, mb::Cancel, mb::Cancel}};
   const int buttons = style & 0x7;
   return answers[buttons < 6 ? buttons : 0][index];
 }

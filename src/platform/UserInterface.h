@@ -32,22 +32,22 @@ struct InputRequest {
   QString prompt;
   QString title;
   QString suggested;
-  int maxLength = 0;          // 0: no limit
-  QChar passwordChar;         // non-null: the answer is not echoed
+  int maxLength = 0;   // 0: no limit
+  QChar passwordChar;  // non-null: the answer is not echoed
   bool modal = true;
-  QStringList choices;        // list chooser / combo modes: the texts offered
-  int mode = 0;               // the input box's mode (text, combo, list, ...), see the input box
+  QStringList choices;  // list chooser / combo modes: the texts offered
+  int mode = 0;         // the input box's mode (text, combo, list, ...), see the input box
   QWidget* owner = nullptr;
-  int selected = -1;          // list modes: 0-based entry of `choices` chosen at the start, -1 for none
+  int selected = -1;            // list modes: 0-based entry of `choices` chosen at the start, -1 for none
   std::vector<int> choiceData;  // sorted multi-list: each choice's data number (default: its 1-based position)
-  QVariant backColor;         // the box's background (a QColor); none or invalid: the style's own
-  QVariant icon;              // the box's icon (a QIcon); none or null: the owner's, else the program's
+  QVariant backColor;           // the box's background (a QColor); none or invalid: the style's own
+  QVariant icon;                // the box's icon (a QIcon); none or null: the owner's, else the program's
 };
 
 struct InputAnswer {
   bool cancelled = true;
-  QString text;               // the typed or chosen text
-  int index = -1;             // list modes: 0-based index in `choices`, -1 for none
+  QString text;                // the typed or chosen text
+  int index = -1;              // list modes: 0-based index in `choices`, -1 for none
   std::vector<int> indexes{};  // multi-select modes
 };
 
@@ -55,9 +55,9 @@ struct FileRequest {
   QString title;
   QString folder;
   QString fileName;
-  QString filter;             // Qt filter syntax, e.g. "Rich Text (*.rtf);;Text (*.txt)"
-  QString selectedFilter;     // the entry of `filter` chosen at the start; empty: the first
-  QString defaultSuffix;      // added to a typed name without extension, e.g. "htm"
+  QString filter;          // Qt filter syntax, e.g. "Rich Text (*.rtf);;Text (*.txt)"
+  QString selectedFilter;  // the entry of `filter` chosen at the start; empty: the first
+  QString defaultSuffix;   // added to a typed name without extension, e.g. "htm"
   bool save = false;
   QWidget* owner = nullptr;
 };

@@ -137,7 +137,7 @@ QString AudioBrowserModel::cellText(const PlayoutCart& cart, Column column) {
       return PlayoutCart::timingText(cart.totalLength);
     case Column::Category:
       return cart.categoryInfo.isEmpty() && cart.categoryNumber != 0 ? QString::number(cart.categoryNumber)
-                                                                      : cart.categoryInfo;
+                                                                     : cart.categoryInfo;
   }
   return {};
 }

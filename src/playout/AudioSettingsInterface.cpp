@@ -21,8 +21,8 @@ bool AudioSettingsInterface::LoadProfile(const QString& profile, int, int) {
   using namespace RegistryTools;
   const QString key = registryKey(profile);
   profile_ = profile;
-  numberPlayers_ =
-      qint16(ReadLongInRange(HKEY_LOCAL_MACHINE, key, QStringLiteral("NumberPlayers"), kDefaultNumberPlayers, 1, 32767));
+  numberPlayers_ = qint16(
+      ReadLongInRange(HKEY_LOCAL_MACHINE, key, QStringLiteral("NumberPlayers"), kDefaultNumberPlayers, 1, 32767));
   followLibraryFormat_ = ReadBoolean(HKEY_LOCAL_MACHINE, key, QStringLiteral("FollowLibraryFormat"), false);
   audioFormat_ = ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AudioFormat"), defaultAudioFormat());
   if (debugMode_ != 0) {

@@ -3,8 +3,8 @@
 #include <QSet>
 
 #include "common/FileSystemTools.h"
-#include "playout/ZipWriter.h"
 #include "playout/CartStore.h"
+#include "playout/ZipWriter.h"
 
 namespace kestrune {
 

@@ -10,7 +10,8 @@ QString CartLibrary::registryKey() { return QStringLiteral("SOFTWARE\\Kestrune\\
 
 AudioFormat CartLibrary::DefaultAudioFormat(int) const {
   return {RegistryTools::ReadString(RegistryTools::HKEY_LOCAL_MACHINE, registryKey(),
-                                    QStringLiteral("DefaultAudioFormat"), AudioSettingsInterface::defaultAudioFormat())};
+                                    QStringLiteral("DefaultAudioFormat"),
+                                    AudioSettingsInterface::defaultAudioFormat())};
 }
 
 qint32 CartLibrary::CategoryNumber(const QString& categoryName, int) const {

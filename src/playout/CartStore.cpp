@@ -188,7 +188,6 @@ constexpr qsizetype kMaxKeptRows = 4096;
 PlayoutCartPtr copyOf(const PlayoutCartPtr& cart) { return cart ? std::make_shared<PlayoutCart>(*cart) : nullptr; }
 }  // namespace
 
-
 QString CartStore::defaultPath() {
   PlayoutGeneralInterface fallback;
   const PlayoutGeneralInterface* g =
@@ -345,8 +344,8 @@ std::vector<PlayoutCartPtr> CartStore::search(const QString& text, int limit, bo
   pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
   pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
   pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
-  static const char* const kSearched[] = {"Number", "LibraryReference", "ItemTitle", "ArtistName_1", "ArtistName_2",
-                                          "ArtistName_3"};
+  static const char* const kSearched[] = {"Number",       "LibraryReference", "ItemTitle",
+                                          "ArtistName_1", "ArtistName_2",     "ArtistName_3"};
   QStringList tests;
   for (const char* column : kSearched) tests << QString::fromLatin1(column) + QStringLiteral(" LIKE ? ESCAPE '\\'");
   QSqlQuery q(d->db());
@@ -372,8 +371,9 @@ std::vector<PlayoutCartPtr> CartStore::search(const QString& text, int limit, bo
 qint32 CartStore::categoryNumber(const QString& categoryName) const {
   if (!d->open || categoryName.trimmed().isEmpty()) return 0;
   QSqlQuery q(d->db());
-  q.prepare(QStringLiteral("SELECT MIN(CategoryNumber) FROM Carts WHERE CategoryInfo = ? COLLATE NOCASE "
-                           "AND CategoryNumber IS NOT NULL"));
+  q.prepare(
+      QStringLiteral("SELECT MIN(CategoryNumber) FROM Carts WHERE CategoryInfo = ? COLLATE NOCASE "
+                     "AND CategoryNumber IS NOT NULL"));
   q.addBindValue(categoryName);
   if (!q.exec() || !q.next() || q.isNull(0)) return 0;
   return q.value(0).toInt();

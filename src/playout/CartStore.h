@@ -27,7 +27,7 @@ class CartStore {
   static constexpr int kStoreClosed = 3;
   static constexpr int kQueryFailed = 4;
   // Export status codes (besides the look-up codes).
-  static constexpr int kNoAudio = 5;       // the cart has no audio file that can be read
+  static constexpr int kNoAudio = 5;      // the cart has no audio file that can be read
   static constexpr int kWriteFailed = 6;  // the archive could not be written
 
   static QString fileName() { return QStringLiteral("Carts.sqlite"); }

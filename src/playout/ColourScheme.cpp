@@ -13,11 +13,10 @@ QString ColourScheme::registryKey() { return QStringLiteral("SOFTWARE\\Kestrune\
 
 SchemeColours ColourScheme::CurrentScheme() const {
   SchemeColours colours;
-  colours.BackColour =
-      static_cast<quint32>(RegistryTools::ReadLong(RegistryTools::HKEY_LOCAL_MACHINE, registryKey(),
-                                                   QStringLiteral("BackColour"),
-                                                   static_cast<qint32>(SchemeColours::kDefaultBackColour))) &
-      0xFFFFFFu;
+  colours.BackColour = static_cast<quint32>(RegistryTools::ReadLong(
+                           RegistryTools::HKEY_LOCAL_MACHINE, registryKey(), QStringLiteral("BackColour"),
+                           static_cast<qint32>(SchemeColours::kDefaultBackColour))) &
+                       0xFFFFFFu;
   return colours;
 }
 

@@ -39,7 +39,7 @@ class PlayoutGeneralInterface {
   static const QList<int>& folderNumbers();
 
   // Kinds of files for a support file (GetFiles).
-  static constexpr int kSettingsFiles = 1;      // the data folder's files other than the cart store
+  static constexpr int kSettingsFiles = 1;     // the data folder's files other than the cart store
   static constexpr int kCartStoreFiles = 256;  // the cart store database
 
   PlayoutGeneralInterface();

@@ -73,8 +73,7 @@ bool ZipWriter::close(const std::function<bool(double)>& progress) {
         },
         nullptr, this);
     zip_register_cancel_callback_with_state(
-        archive_, [](zip_t*, void* self) { return static_cast<ZipWriter*>(self)->stopped_ ? 1 : 0; }, nullptr,
-        this);
+        archive_, [](zip_t*, void* self) { return static_cast<ZipWriter*>(self)->stopped_ ? 1 : 0; }, nullptr, this);
   }
   if (zip_close(archive_) == 0) {
     archive_ = nullptr;

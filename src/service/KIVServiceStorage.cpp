@@ -63,14 +63,20 @@ struct cKIVService::Storage {
     s.InstantUpdate = ReadBoolean(HKLM, key, QStringLiteral("InstantUpdate"), false);
     if (importing) {
       // The previous version kept these as texts.
-      s.UpdateDisplayInterval = previousversion::ReadLong(key, QStringLiteral("UpdateDisplayInterval"), QStringLiteral("10"));
+      s.UpdateDisplayInterval =
+          previousversion::ReadLong(key, QStringLiteral("UpdateDisplayInterval"), QStringLiteral("10"));
       s.UpdateOnTimingChange =
-          previousversion::ReadSwitch(key, QStringLiteral("UpdateOnTimingChange"), QStringLiteral("0")) ? qint16(-1) : qint16(0);
-      s.ProcessPresenterUpdates = previousversion::ReadSwitch(key, QStringLiteral("ProcessPresenterUpdates"), QStringLiteral("1"));
-      s.ProcessShowUpdates = previousversion::ReadSwitch(key, QStringLiteral("ProcessShowUpdates"), QStringLiteral("1"));
+          previousversion::ReadSwitch(key, QStringLiteral("UpdateOnTimingChange"), QStringLiteral("0")) ? qint16(-1)
+                                                                                                        : qint16(0);
+      s.ProcessPresenterUpdates =
+          previousversion::ReadSwitch(key, QStringLiteral("ProcessPresenterUpdates"), QStringLiteral("1"));
+      s.ProcessShowUpdates =
+          previousversion::ReadSwitch(key, QStringLiteral("ProcessShowUpdates"), QStringLiteral("1"));
       // It had no Facebook page: the member keeps what it holds.
-      s.NumberUpdatesOnServer = previousversion::ReadInteger(key, QStringLiteral("NumberUpdatesOnServer"), QStringLiteral("25"));
-      s.LastUpdateOnServerIndex = previousversion::ReadInteger(key, QStringLiteral("LastUpdateOnServerIndex"), QStringLiteral("0"));
+      s.NumberUpdatesOnServer =
+          previousversion::ReadInteger(key, QStringLiteral("NumberUpdatesOnServer"), QStringLiteral("25"));
+      s.LastUpdateOnServerIndex =
+          previousversion::ReadInteger(key, QStringLiteral("LastUpdateOnServerIndex"), QStringLiteral("0"));
     } else {
       s.UpdateDisplayInterval = ReadLong(HKLM, key, QStringLiteral("UpdateDisplayInterval"), 10);
       s.UpdateOnTimingChange = ReadLong(HKLM, key, QStringLiteral("UpdateOnTimingChange"), 0) != 0 ? -1 : 0;
@@ -189,7 +195,8 @@ struct cKIVService::Storage {
     WriteString(HKLM, key, QStringLiteral("ServiceName"), s.ServiceName, {});
     WriteString(HKLM, key, QStringLiteral("NoPictureFileName"), s.NoPictureFileName, {});
     WriteString(HKLM, key, QStringLiteral("LoggingPath"), s.LoggingPath, DefaultLoggingPath());
-    WriteString(HKLM, key, QStringLiteral("TravelFlagActivateString"), TextTools::TrimBlanks(s.TravelFlagActivateString), {});
+    WriteString(HKLM, key, QStringLiteral("TravelFlagActivateString"),
+                TextTools::TrimBlanks(s.TravelFlagActivateString), {});
     WriteLong(HKLM, key, QStringLiteral("TravelFlagDeactivateTimeout"), s.TravelFlagDeactivateTimeout, 60);
     WriteLong(HKLM, key, QStringLiteral("InstantUpdate"), s.InstantUpdate ? 1 : 0, 0);
     WriteLong(HKLM, key, QStringLiteral("UpdateDisplayInterval"), s.UpdateDisplayInterval, 0);

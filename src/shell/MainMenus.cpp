@@ -84,8 +84,8 @@ const std::initializer_list<TopMenu>& menuTree() {
 
 MainMenus::MainMenus(QMenuBar* bar, QWidget* owner) {
   for (const TopMenu& top : menuTree()) {
-    QMenu* menu = top.popup ? new QMenu(QString::fromUtf8(top.caption), owner)
-                            : bar->addMenu(QString::fromUtf8(top.caption));
+    QMenu* menu =
+        top.popup ? new QMenu(QString::fromUtf8(top.caption), owner) : bar->addMenu(QString::fromUtf8(top.caption));
     menu->setObjectName(QString::fromLatin1(top.name));
     menu->menuAction()->setObjectName(QString::fromLatin1(top.name));
     menus_.insert(QString::fromLatin1(top.name), menu);

@@ -6,7 +6,8 @@ class QApplication;
 namespace kestrune {
 
 // Wires the program (wireMainProgram: the real dialogs and openers, the service object's
-// renderers, every output class), runs start-up, the event loop and the shut-down. Returns the exit code: 0 after a normal close, 1 when start-up was refused.
+// renderers, every output class), runs start-up, the event loop and the shut-down. Returns the exit code: 0 after a
+// normal close, 1 when start-up was refused.
 int runMainProgram(QApplication& app);
 
 }  // namespace kestrune

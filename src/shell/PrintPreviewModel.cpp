@@ -7,8 +7,8 @@
 #include <QTextDocumentFragment>
 #include <memory>
 
-#include "widgets/RichText.h"
 #include "platform/CodePage.h"
+#include "widgets/RichText.h"
 
 namespace kestrune {
 

@@ -31,9 +31,9 @@ bool RemoveServiceModel::remove(int serviceNumber, const QString& name, QWidget*
                mb::OkOnly | mb::Exclamation, QString(), owner);
     return false;
   }
-  const int answer = messageBox(QStringLiteral("Are you sure you want to remove the Service \"") + name +
-                                    QStringLiteral("\"?"),
-                                mb::YesNo | mb::Question | mb::DefaultButton2, QString(), owner);
+  const int answer =
+      messageBox(QStringLiteral("Are you sure you want to remove the Service \"") + name + QStringLiteral("\"?"),
+                 mb::YesNo | mb::Question | mb::DefaultButton2, QString(), owner);
   if (answer != mb::Yes) return false;
 
   const QString key = ServiceRegistryKey(serviceNumber);

@@ -76,7 +76,8 @@ void SleepPrevention::inhibitSleep(const QDBusConnection& bus, const QString& wh
     line(QStringLiteral("no system bus, the system may sleep (") + bus.lastError().message() + QLatin1Char(')'));
     return;
   }
-  QDBusMessage call = QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginManager, QStringLiteral("Inhibit"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginManager, QStringLiteral("Inhibit"));
   call << QStringLiteral("sleep:idle") << who << why << QStringLiteral("block");
   ++pending_;
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);

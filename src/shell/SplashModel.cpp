@@ -20,9 +20,9 @@ const QStringList& SplashModel::iconKeys() {
 
 QStringList SplashModel::logoCandidates(const QString& programFolder, const QString& exeName) {
   const QString above = QFileInfo(programFolder).absolutePath();
-  return {joinPath(programFolder, exeName + QStringLiteral(".bmp")), joinPath(programFolder, QStringLiteral("tools.bmp")),
-          joinPath(programFolder, QStringLiteral("logo.bmp")), joinPath(above, QStringLiteral("tools.bmp")),
-          joinPath(above, QStringLiteral("logo.bmp"))};
+  return {joinPath(programFolder, exeName + QStringLiteral(".bmp")),
+          joinPath(programFolder, QStringLiteral("tools.bmp")), joinPath(programFolder, QStringLiteral("logo.bmp")),
+          joinPath(above, QStringLiteral("tools.bmp")), joinPath(above, QStringLiteral("logo.bmp"))};
 }
 
 QString SplashModel::findLogoFile(const QString& programFolder, const QString& exeName, const QString& current) {
@@ -35,8 +35,8 @@ QString SplashModel::findLogoFile(const QString& programFolder, const QString& e
 void SplashModel::placeLogo(int logoWidth, int logoHeight) {
   logo_ = QRect((kClientWidth - logoWidth) * 2 / 3, logo_.top(), logoWidth, logoHeight);
   const int width = int(std::lround(double(logo_.left() + logo_.width() - 1755 - 120)));
-  productName_ = QRect(120, logo_.top() + logo_.height() - productName_.height(), std::max(0, width),
-                       productName_.height());
+  productName_ =
+      QRect(120, logo_.top() + logo_.height() - productName_.height(), std::max(0, width), productName_.height());
 }
 
 QString SplashModel::versionText(int major, int minor, int revision) {
@@ -72,8 +72,8 @@ void SplashModel::setNumberIcons(int count) {
     icon.place = QRect(left, windowHeight_ - 90 - kIconSize - kCaptionHeight, kIconSize, kIconSize);
     icon.visible = true;
     const int captionWidth = cell - 60;
-    icon.captionPlace = QRect(left + (kIconSize - captionWidth) / 2, windowHeight_ - 90 - kCaptionHeight,
-                              captionWidth, kCaptionHeight);
+    icon.captionPlace =
+        QRect(left + (kIconSize - captionWidth) / 2, windowHeight_ - 90 - kCaptionHeight, captionWidth, kCaptionHeight);
     icon.captionVisible = true;
   }
   for (size_t i = size_t(count); i < icons_.size(); ++i) {

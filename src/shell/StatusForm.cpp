@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "widgets/DialogMetrics.h"
 #include "shell/ShellFonts.h"
+#include "widgets/DialogMetrics.h"
 
 namespace kestrune {
 
@@ -25,8 +25,7 @@ QLabel* makeLine(QWidget* parent, const char* name, QRect twips) {
 
 // No caption, a fixed border, not in the task bar: a tool window without a title bar.
 StatusForm::StatusForm(QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
-                         Qt::WindowStaysOnTopHint) {
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("StatusForm"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowIcon(QIcon());

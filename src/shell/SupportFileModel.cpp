@@ -10,7 +10,6 @@
 #include "common/DebugLog.h"
 #include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
-#include "widgets/GoodInputBox.h"
 #include "common/SystemInfo.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -21,6 +20,7 @@
 #include "supportfile/SupportFileGenerator.h"
 #include "supportfile/SupportSettings.h"
 #include "templates/GenericItemSource.h"
+#include "widgets/GoodInputBox.h"
 
 namespace kestrune {
 
@@ -329,8 +329,9 @@ void SupportFileModel::cmdMakeFile_Click() {
   }
   if (c_.supportId.trimmed().isEmpty()) {
     const QString question =
-        QStringLiteral("You should enter a Support ID from Kestrune Technical Support before you create this Support "
-                       "File.\nIf you do not have one, you should email ") +
+        QStringLiteral(
+            "You should enter a Support ID from Kestrune Technical Support before you create this Support "
+            "File.\nIf you do not have one, you should email ") +
         supportsettings::supportEmailAddress() +
         QStringLiteral(" and you will receive a code by automated reply.\n\nDo you want to continue?");
     if (message(question, mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes) {
@@ -352,7 +353,8 @@ void SupportFileModel::cmdMakeFile_Click() {
   g.SupportReference.clear();
   if (!c_.supportId.trimmed().isEmpty()) g.SupportReference = QStringLiteral("[KZN") + c_.supportId + QLatin1Char(']');
   const ProgramIdentity& program = ProgramIdentity::current();
-  g.Title = program.productName + QStringLiteral(" v%1.%2.%3").arg(program.major).arg(program.minor).arg(program.revision) +
+  g.Title = program.productName +
+            QStringLiteral(" v%1.%2.%3").arg(program.major).arg(program.minor).arg(program.revision) +
             QStringLiteral(" Support File for ") + supportsettings::customerName();
   g.Reason = c_.reason;
   gatherFiles();
@@ -416,9 +418,9 @@ void SupportFileModel::OfferSupportFileUpload() {
         again = editContactDetails();
         break;
       case SupportFileGenerator::kCustomerBlocked:
-        message(QStringLiteral("You can not upload a support file because your KZNUID has been blocked.") +
-                    uploadTail(),
-                exclamation);
+        message(
+            QStringLiteral("You can not upload a support file because your KZNUID has been blocked.") + uploadTail(),
+            exclamation);
         break;
       default:
         break;

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "shell/SupportFileView.h"
-#include "supportfile/SupportFileGenerator.h"
 #include "supportfile/SupportFileEvents.h"
+#include "supportfile/SupportFileGenerator.h"
 
 namespace kestrune {
 

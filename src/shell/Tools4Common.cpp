@@ -10,7 +10,6 @@
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
 #include "common/GeneralTools.h"
-#include "widgets/Localisation.h"
 #include "common/RegistryTools.h"
 #include "common/SystemInfo.h"
 #include "platform/CommandLine.h"
@@ -25,6 +24,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/StartupSwitches.h"
 #include "shell/frmSplash.h"
+#include "widgets/Localisation.h"
 
 namespace kestrune {
 

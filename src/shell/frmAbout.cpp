@@ -184,7 +184,8 @@ void frmAbout::openLink(const QUrl& url) {
 }
 
 void frmAbout::lblSupportEmail_Click() {
-  openLink(AboutBoxModel::mailUrl(lblSupportEmail->text(), model_.productName() + QLatin1Char(' ') + lblVersion->text()));
+  openLink(
+      AboutBoxModel::mailUrl(lblSupportEmail->text(), model_.productName() + QLatin1Char(' ') + lblVersion->text()));
 }
 
 void frmAbout::lblSupportWeb_Click() { openLink(AboutBoxModel::webUrl(lblSupportWeb->text())); }

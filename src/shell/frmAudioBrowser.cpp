@@ -4,14 +4,14 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-#include "widgets/DialogMetrics.h"
 #include "common/GeneralTools.h"
-#include "widgets/KeyPreview.h"
 #include "playout/CartStore.h"
 #include "playout/uAudioBrowser.h"
 #include "shell/Tools4Common.h"
 #include "shell/frmMain.h"
 #include "templates/GenericItemSource.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/KeyPreview.h"
 
 namespace kestrune {
 
@@ -33,9 +33,8 @@ std::optional<frmAudioBrowser::SizeLimits> frmAudioBrowser::limitsOfViewMode(int
 }
 
 frmAudioBrowser::frmAudioBrowser(QWidget* parent)
-    : AudioBrowserWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                     Qt::WindowCloseButtonHint) {
+    : AudioBrowserWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("frmAudioBrowser"));
   setWindowTitle(kCaption);
   ctlBrowser_ = new uAudioBrowser(this);

@@ -25,7 +25,7 @@ class frmAudioBrowser : public AudioBrowserWindow {
     int maxHeight = 90000;
     bool operator==(const SizeLimits&) const = default;
   };
-  static constexpr int kDesignWidthTwips = 5430;   // client area as designed
+  static constexpr int kDesignWidthTwips = 5430;  // client area as designed
   static constexpr int kDesignHeightTwips = 5535;
   // The limits that go with a view mode; none for a mode that keeps the limits as they are.
   static std::optional<SizeLimits> limitsOfViewMode(int viewMode);

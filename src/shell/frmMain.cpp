@@ -5,12 +5,12 @@
 #include <QMenuBar>
 #include <QThread>
 
-#include "widgets/PaintPacer.h"
+#include "console/frmService.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
-#include "console/frmService.h"
 #include "shell/MainMenus.h"
 #include "shell/SleepPrevention.h"
+#include "widgets/PaintPacer.h"
 
 static void initShellResources() { Q_INIT_RESOURCE(Shell); }
 

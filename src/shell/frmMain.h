@@ -71,8 +71,8 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   void closeForShutdown(int signalNumber);
 
   // ---- Members other windows use ----
-  bool ServicePropertiesChanged = false;  // result of the service settings dialog
-  bool bCloseOnFinished = false;          // a close is pending until the running updates end
+  bool ServicePropertiesChanged = false;      // result of the service settings dialog
+  bool bCloseOnFinished = false;              // a close is pending until the running updates end
   QPointer<cKIVService> LastSelectedService;  // the service of the window activated or right-clicked last
   // Creates, loads and places the service windows of the profile that do not exist yet; sizes and
   // centres the window; finishes the import of the previous version's settings.
@@ -185,8 +185,8 @@ class frmMain : public QMainWindow, public ServiceWindowHost {
   int numberServices_ = 0;
   bool closingServiceWindows_ = false;  // the service windows close for good, not to the task bar
   bool pendingCloseQueued_ = false;
-  bool askingToClose_ = false;         // the close questions are open
-  bool shutdownWhileAsking_ = false;   // the system asked to close meanwhile
+  bool askingToClose_ = false;        // the close questions are open
+  bool shutdownWhileAsking_ = false;  // the system asked to close meanwhile
   bool closeQueued_ = false;
   int mainLoopLevel_ = 0;
   QTimer queuedCloseTimer_;

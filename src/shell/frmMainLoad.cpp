@@ -43,8 +43,8 @@ bool frmMain::MDIForm_Load() {
   // 3. May the program run at all?
   QString forcedProfile;
   bool usePlayoutInterfaces = true;
-  const bool mayRun =
-      InitialiseTool(QStringLiteral("OlvaneKIV"), tooloptions::ChooseProfile, true, forcedProfile, usePlayoutInterfaces);
+  const bool mayRun = InitialiseTool(QStringLiteral("OlvaneKIV"), tooloptions::ChooseProfile, true, forcedProfile,
+                                     usePlayoutInterfaces);
   if (!mayRun || shutdownRequested_) {
     // A refused start ends with 1; a close asked for by the system meanwhile is a normal close.
     exitCode_ = shutdownRequested_ ? 0 : 1;
@@ -101,8 +101,7 @@ bool frmMain::MDIForm_Load() {
   line(QStringLiteral("Shown Services OK"));
 
   // 14.
-  startMinimised_ =
-      present(stored, QStringLiteral("/MINIMIZED")) || present(stored, QStringLiteral("/MINIMISED"));
+  startMinimised_ = present(stored, QStringLiteral("/MINIMIZED")) || present(stored, QStringLiteral("/MINIMISED"));
   loading_ = false;
 
   if (shutdownRequested_) {

@@ -12,8 +12,6 @@
 
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
-#include "widgets/ModalDialog.h"
-#include "shell/frmPrintPreview.h"
 #include "console/frmService.h"
 #include "outputs/web/SocialPostCommand.h"
 #include "platform/Paths.h"
@@ -25,7 +23,9 @@
 #include "shell/ShellWindows.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
+#include "shell/frmPrintPreview.h"
 #include "templates/frmFormatCreator.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune {
 

@@ -3,13 +3,13 @@
 #include <QMdiArea>
 
 #include "common/DebugLog.h"
-#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "console/frmService.h"
 #include "service/ServiceGlobals.h"
 #include "shell/MainMenus.h"
 #include "shell/frmMain.h"
 #include "shell/frmRemoveService.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune {
 
@@ -28,8 +28,8 @@ void frmMain::mnuAddService_Click() {
   line(QStringLiteral("Incrementing NumberServices"));
   const int count = numberServices_ + 1;
   if (!WriteOrReportProblem(QStringLiteral("adding a Service: the registry could not be written"), [&] {
-        return RegistryTools::WriteLong(RegistryTools::HKEY_LOCAL_MACHINE, ServicesKey(), QStringLiteral("NumberServices"),
-                                        count, 0);
+        return RegistryTools::WriteLong(RegistryTools::HKEY_LOCAL_MACHINE, ServicesKey(),
+                                        QStringLiteral("NumberServices"), count, 0);
       }))
     return;
   line(QStringLiteral("Loading New Service info"));

@@ -9,15 +9,15 @@
 #include <optional>
 
 #include "common/DebugLog.h"
-#include "widgets/DialogMetrics.h"
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
-#include "platform/ProgramIdentity.h"
 #include "console/frmService.h"
+#include "platform/ProgramIdentity.h"
 #include "service/ServiceGlobals.h"
 #include "shell/MainMenus.h"
 #include "shell/SleepPrevention.h"
 #include "shell/frmMain.h"
+#include "widgets/DialogMetrics.h"
 
 namespace kestrune {
 
@@ -46,8 +46,7 @@ void frmMain::LoadServices() {
   // Neither the system nor the display sleeps while the program runs.
   if (!sleepPrevention_) {
     sleepPrevention_ = std::make_unique<SleepPrevention>();
-    sleepPrevention_->start(ProgramIdentity::current().title,
-                            QStringLiteral("Publishing what the station is playing"));
+    sleepPrevention_->start(ProgramIdentity::current().title, QStringLiteral("Publishing what the station is playing"));
   }
 
   setCursor(Qt::WaitCursor);
@@ -112,11 +111,12 @@ void frmMain::finishImport(RegistryTools::WriteGroup& import) {
   }
   if (!incomplete.isEmpty() || !failed.isEmpty()) {
     import.discard();
-    const QString which = incomplete.isEmpty() ? QStringLiteral("Service ") + failed + QStringLiteral(" could not be stored")
-                          : incomplete.size() == 1
-                              ? QStringLiteral("Service ") + incomplete.front() + QStringLiteral(" could not be read completely")
-                              : QStringLiteral("Services ") + incomplete.join(QStringLiteral(", ")) +
-                                    QStringLiteral(" could not be read completely");
+    const QString which =
+        incomplete.isEmpty() ? QStringLiteral("Service ") + failed + QStringLiteral(" could not be stored")
+        : incomplete.size() == 1
+            ? QStringLiteral("Service ") + incomplete.front() + QStringLiteral(" could not be read completely")
+            : QStringLiteral("Services ") + incomplete.join(QStringLiteral(", ")) +
+                  QStringLiteral(" could not be read completely");
     ReportError(QStringLiteral("importing the settings of the previous version: ") + which +
                     QStringLiteral(", so nothing has been imported. The import is tried again at the next start."),
                 0, false);

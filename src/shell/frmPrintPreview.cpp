@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "common/DebugLog.h"
+#include "platform/UserInterface.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/ModalDialog.h"
-#include "platform/UserInterface.h"
 
 static void initPrintPreviewResources() { Q_INIT_RESOURCE(PrintPreview); }
 

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ProgramIdentity.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/OkCancelButtons.h"
-#include "platform/ProgramIdentity.h"
 
 namespace kestrune {
 

@@ -90,7 +90,8 @@ frmSplash::frmSplash(QWidget* parent)
                               Qt::AlignRight | Qt::AlignVCenter);
   lblProductName_->setAttribute(Qt::WA_TranslucentBackground);
   lblVersion_ = makeLabel(this, QStringLiteral("lblVersion"), QString(), designFont(15.75, true));
-  lblCopyright_ = makeLabel(this, QStringLiteral("lblCopyright"), QString(), designFont(8.25), Qt::AlignRight | Qt::AlignTop);
+  lblCopyright_ =
+      makeLabel(this, QStringLiteral("lblCopyright"), QString(), designFont(8.25), Qt::AlignRight | Qt::AlignTop);
   lblPlatform_ = makeLabel(this, QStringLiteral("lblPlatform"), QStringLiteral("Platform"), designFont(12, true));
   lblPlatformSP_ = makeLabel(this, QStringLiteral("lblPlatformSP"), QStringLiteral("Service Pack"), designFont(8.25));
   lblStatus_ = makeLabel(this, QStringLiteral("lblStatus"), QStringLiteral("Loading"), designFont(8.25),
@@ -223,7 +224,7 @@ QLabel* frmSplash::imgIcon(int number) const {
 
 QLabel* frmSplash::lblIconDescription(int number) const {
   return number >= 1 && size_t(number) <= lblIconDescription_.size() ? lblIconDescription_[size_t(number - 1)]
-                                                                       : nullptr;
+                                                                     : nullptr;
 }
 
 // ---- Showing, front and fade ------------------------------------------------------------------

@@ -21,12 +21,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/ControlTools.h"
-#include "widgets/DialogMetrics.h"
 #include "platform/EventWait.h"
 #include "shell/ShellWindows.h"
 #include "shell/SupportFileModel.h"
 #include "supportfile/SupportFileGenerator.h"
+#include "widgets/ControlTools.h"
+#include "widgets/DialogMetrics.h"
 
 static void initSupportFileResources() { Q_INIT_RESOURCE(SupportFile); }
 

@@ -2,10 +2,10 @@
 
 #include <QRegularExpression>
 
-#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
 #include "supportfile/frmContactDetails.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune {
 
@@ -36,7 +36,8 @@ bool ContactPerson::save() const {
 bool ContactPerson::isComplete() const { return !name.trimmed().isEmpty() && !emailAddress.trimmed().isEmpty(); }
 
 bool ContactPerson::isValidEmailAddress(const QString& address) {
-  static const QRegularExpression form(QStringLiteral(R"(^[^@\s\x00-\x1f\x7f]+@[^@\s\x00-\x1f\x7f.]+(\.[^@\s\x00-\x1f\x7f.]+)+$)"));
+  static const QRegularExpression form(
+      QStringLiteral(R"(^[^@\s\x00-\x1f\x7f]+@[^@\s\x00-\x1f\x7f.]+(\.[^@\s\x00-\x1f\x7f.]+)+$)"));
   return form.match(address.trimmed()).hasMatch();
 }
 

@@ -10,12 +10,12 @@
 
 #include "common/FileSystemTools.h"
 #include "common/SystemInfo.h"
-#include "playout/ZipWriter.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
+#include "playout/ZipWriter.h"
 #include "supportfile/RegistryExport.h"
 #include "supportfile/SupportFileEvents.h"
 #include "supportfile/SupportSettings.h"
@@ -194,8 +194,10 @@ void SupportFileGenerator::SaveLocally() {
   } else {
     while (!source.atEnd() && why.isEmpty()) {
       const QByteArray block = source.read(1 << 20);
-      if (block.isEmpty() && source.error() != QFileDevice::NoError) why = source.errorString();
-      else if (target.write(block) != block.size()) why = target.errorString();
+      if (block.isEmpty() && source.error() != QFileDevice::NoError)
+        why = source.errorString();
+      else if (target.write(block) != block.size())
+        why = target.errorString();
     }
     if (why.isEmpty() && !target.commit()) why = target.errorString();
   }

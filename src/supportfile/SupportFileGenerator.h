@@ -31,10 +31,10 @@ class SupportFileGenerator {
   static constexpr int kGenerateStopped = 3;        // a CreateProgress handler cancelled
   // Upload's results.
   static constexpr int kUploaded = 0;
-  static constexpr int kNoConnection = 1;        // the destination could not be reached
-  static constexpr int kUploadFailed = 2;        // UploadFailed told why
-  static constexpr int kUploadCancelled = 5;     // a Warning or UploadProgress handler cancelled
-  static constexpr int kNoDestination = 6;       // no usable upload address is set
+  static constexpr int kNoConnection = 1;         // the destination could not be reached
+  static constexpr int kUploadFailed = 2;         // UploadFailed told why
+  static constexpr int kUploadCancelled = 5;      // a Warning or UploadProgress handler cancelled
+  static constexpr int kNoDestination = 6;        // no usable upload address is set
   static constexpr int kInvalidEmailAddress = 9;  // the contact's e-mail address is not valid
   // Codes a support service may answer with; no destination of this program gives them.
   static constexpr int kEmailAddressBlocked = 13;

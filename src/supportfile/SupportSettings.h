@@ -8,9 +8,9 @@ namespace kestrune::supportsettings {
 
 QString registryKey();  // "SOFTWARE\Kestrune\Support File"
 
-QString customerIdentifier();    // "CustomerID", default ""
-QString customerName();          // "CustomerName", default the computer's name
-QString supportEmailAddress();   // "SupportEmail", default "support@kestrune.com"
+QString customerIdentifier();   // "CustomerID", default ""
+QString customerName();         // "CustomerName", default the computer's name
+QString supportEmailAddress();  // "SupportEmail", default "support@kestrune.com"
 
 // The upload destination: "UploadAddress", an ftp://, http:// or https:// address ("" for none).
 QString uploadAddress();

@@ -99,11 +99,20 @@ QString tagForField(const QString& fieldWord, const QString& parentKey, ItemChoi
     selector = QStringLiteral("SPECIAL");
   } else {
     switch (choice) {
-      case ItemChoice::Current: selector = QStringLiteral("NOW"); break;
-      case ItemChoice::Next: selector = QStringLiteral("NEXT"); break;
-      case ItemChoice::Previous: selector = QStringLiteral("PREVIOUS"); break;
-      case ItemChoice::ComingSoon: selector = QStringLiteral("COMING"); break;
-      case ItemChoice::None: return {};
+      case ItemChoice::Current:
+        selector = QStringLiteral("NOW");
+        break;
+      case ItemChoice::Next:
+        selector = QStringLiteral("NEXT");
+        break;
+      case ItemChoice::Previous:
+        selector = QStringLiteral("PREVIOUS");
+        break;
+      case ItemChoice::ComingSoon:
+        selector = QStringLiteral("COMING");
+        break;
+      case ItemChoice::None:
+        return {};
     }
   }
   return QStringLiteral("<KIV_") + selector + QLatin1Char('_') + fieldWord.toUpper() + QLatin1Char('>');

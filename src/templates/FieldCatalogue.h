@@ -8,10 +8,10 @@
 namespace kestrune {
 
 struct FieldGroup {
-  QString key;        // upper-case node key ("GENERAL", "CARTTIMING", ...)
-  QString caption;    // shown caption
-  QString parentKey;  // "" for a top-level group
-  QStringList fields; // field words in mixed case, in tree order
+  QString key;         // upper-case node key ("GENERAL", "CARTTIMING", ...)
+  QString caption;     // shown caption
+  QString parentKey;   // "" for a top-level group
+  QStringList fields;  // field words in mixed case, in tree order
   bool expanded = false;
 };
 

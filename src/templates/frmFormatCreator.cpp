@@ -12,11 +12,11 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 
+#include "platform/ProgramIdentity.h"
+#include "platform/UserInterface.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/Localisation.h"
 #include "widgets/ModalDialog.h"
-#include "platform/ProgramIdentity.h"
-#include "platform/UserInterface.h"
 
 namespace kestrune {
 

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <vector>
 
-#include "widgets/ModalDialog.h"
-#include "widgets/frmGoodInputBox.h"
-#include "widgets/DialogKeys.h"
 #include "platform/EventWait.h"
 #include "platform/ProgramIdentity.h"
+#include "widgets/DialogKeys.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/frmGoodInputBox.h"
 
 namespace kestrune {
 

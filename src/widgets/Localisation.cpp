@@ -39,33 +39,61 @@ namespace {
 // International dialling codes, the Windows locale's "country code".
 int dialingCode(QLocale::Territory t) {
   switch (t) {
-    case QLocale::UnitedStates: case QLocale::Canada: return 1;
-    case QLocale::Russia: return 7;
-    case QLocale::Greece: return 30;
-    case QLocale::Netherlands: return 31;
-    case QLocale::Belgium: return 32;
-    case QLocale::France: return 33;
-    case QLocale::Spain: return 34;
-    case QLocale::Hungary: return 36;
-    case QLocale::Italy: return 39;
-    case QLocale::Switzerland: return 41;
-    case QLocale::Austria: return 43;
-    case QLocale::UnitedKingdom: return 44;
-    case QLocale::Denmark: return 45;
-    case QLocale::Sweden: return 46;
-    case QLocale::Norway: return 47;
-    case QLocale::Poland: return 48;
-    case QLocale::Germany: return 49;
-    case QLocale::Australia: return 61;
-    case QLocale::NewZealand: return 64;
-    case QLocale::Japan: return 81;
-    case QLocale::SouthKorea: return 82;
-    case QLocale::China: return 86;
-    case QLocale::Turkey: return 90;
-    case QLocale::Portugal: return 351;
-    case QLocale::Ireland: return 353;
-    case QLocale::Finland: return 358;
-    default: return 1;
+    case QLocale::UnitedStates:
+    case QLocale::Canada:
+      return 1;
+    case QLocale::Russia:
+      return 7;
+    case QLocale::Greece:
+      return 30;
+    case QLocale::Netherlands:
+      return 31;
+    case QLocale::Belgium:
+      return 32;
+    case QLocale::France:
+      return 33;
+    case QLocale::Spain:
+      return 34;
+    case QLocale::Hungary:
+      return 36;
+    case QLocale::Italy:
+      return 39;
+    case QLocale::Switzerland:
+      return 41;
+    case QLocale::Austria:
+      return 43;
+    case QLocale::UnitedKingdom:
+      return 44;
+    case QLocale::Denmark:
+      return 45;
+    case QLocale::Sweden:
+      return 46;
+    case QLocale::Norway:
+      return 47;
+    case QLocale::Poland:
+      return 48;
+    case QLocale::Germany:
+      return 49;
+    case QLocale::Australia:
+      return 61;
+    case QLocale::NewZealand:
+      return 64;
+    case QLocale::Japan:
+      return 81;
+    case QLocale::SouthKorea:
+      return 82;
+    case QLocale::China:
+      return 86;
+    case QLocale::Turkey:
+      return 90;
+    case QLocale::Portugal:
+      return 351;
+    case QLocale::Ireland:
+      return 353;
+    case QLocale::Finland:
+      return 358;
+    default:
+      return 1;
   }
 }
 
@@ -88,7 +116,8 @@ QStringList matchingFiles(const QString& folder) {
   QStringList names = dir.entryList(QDir::Files, QDir::Name);
   QStringList out;
   for (const QString& n : names)
-    if (n.startsWith(QLatin1String("lang-"), Qt::CaseInsensitive) && n.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+    if (n.startsWith(QLatin1String("lang-"), Qt::CaseInsensitive) &&
+        n.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
       out << dir.filePath(n);
   return out;
 }
@@ -111,8 +140,8 @@ QStringList AddLanguageFile(const QString& file, const QStringList& lines, bool 
     t.FileName = file;
     if (single) {
       // The ID stands in round brackets after the name: «English (44)».
-      t.ID = idOf(GeneralTools::Val(GetParameterValueEx(header[j], QStringLiteral("("), QString(), false,
-                                                        QStringLiteral(")"), false)));
+      t.ID = idOf(GeneralTools::Val(
+          GetParameterValueEx(header[j], QStringLiteral("("), QString(), false, QStringLiteral(")"), false)));
     } else {
       t.ID = idOf(GeneralTools::Val(GeneralTools::ExtractField(base, 6, QStringLiteral("-"))));
     }
@@ -152,8 +181,8 @@ qint16 CodePageToCharset(const QString& codePage) {
   static const struct {
     const char* page;
     qint16 charset;
-  } kTable[] = {{"932", 128},  {"936", 134},  {"949", 129},  {"950", 136},  {"1250", 238}, {"1251", 204},
-                {"1252", 0},   {"1253", 161}, {"1254", 162}, {"1255", 177}, {"1256", 178}, {"1257", 186}};
+  } kTable[] = {{"932", 128}, {"936", 134},  {"949", 129},  {"950", 136},  {"1250", 238}, {"1251", 204},
+                {"1252", 0},  {"1253", 161}, {"1254", 162}, {"1255", 177}, {"1256", 178}, {"1257", 186}};
   for (const auto& e : kTable)
     if (codePage == QLatin1String(e.page)) return e.charset;
   return 0;

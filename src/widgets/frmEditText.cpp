@@ -5,10 +5,10 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "platform/CodePage.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/RichText.h"
-#include "platform/CodePage.h"
 
 namespace kestrune {
 

@@ -57,7 +57,8 @@ bool uListSettings::ItemValue(const QString& key) const {
 
 void uListSettings::setItemValue(const QString& key, bool ticked) {
   QTreeWidgetItem* entry = item(key);
-  if (entry && (entry->flags() & Qt::ItemIsUserCheckable)) entry->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+  if (entry && (entry->flags() & Qt::ItemIsUserCheckable))
+    entry->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 }  // namespace kestrune

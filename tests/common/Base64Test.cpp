@@ -18,8 +18,13 @@ TEST(Base64, MatchesRfc4648AndRoundTrips) {
   const CBase64 b64;
   const struct {
     const char *in, *out;
-  } vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  } vectors[] = {{"", ""},
+                 {"f", "Zg=="},
+                 {"fo", "Zm8="},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"}};
   for (const auto& v : vectors) {
     EXPECT_EQ(b64.EncodeString(QString::fromLatin1(v.in)), QString::fromLatin1(v.out)) << v.in;
     EXPECT_EQ(b64.DecodeToString(QString::fromLatin1(v.out)), QString::fromLatin1(v.in)) << v.out;

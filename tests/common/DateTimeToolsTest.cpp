@@ -75,9 +75,9 @@ TEST_F(DateTimeToolsTest, FormatNotation) {
       {morning, "h AMPM", "9 AM"},
       {m, "h AMPM", "2 PM"},
       {midnight, "h AMPM", "12 AM"},
-      {m, "hh:mm:ss", "14:07:09"},       // m after an hour: minutes
-      {m, "d/m/yyyy", "5/3/2012"},       // m elsewhere: month
-      {m, "mm ss", "07 09"},             // before seconds: minutes
+      {m, "hh:mm:ss", "14:07:09"},  // m after an hour: minutes
+      {m, "d/m/yyyy", "5/3/2012"},  // m elsewhere: month
+      {m, "mm ss", "07 09"},        // before seconds: minutes
       {m, "mmmm d, yy", "March 5, 12"},
       {m, "ddd w ww q y", "Mon 2 10 1 65"},
       {m, "h:nn am/pm", "2:07 pm"},

@@ -185,8 +185,8 @@ TEST_F(DebugLogTest, FolderThatCannotBeMadeWarnsOncePerRun) {
   WriteDebugLine(QStringLiteral("Start lost"), 5, indent::In);  // lost: the indent is not applied
   WriteDebugLine(QStringLiteral("also lost"), 5, indent::None);
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].text, QStringLiteral("The Debug Files folder could not be created in '") + folder +
-                                      QStringLiteral("'!"));
+  EXPECT_EQ(ui->messages[0].text,
+            QStringLiteral("The Debug Files folder could not be created in '") + folder + QStringLiteral("'!"));
   EXPECT_EQ(ui->messages[0].style, mb::OkOnly | mb::Exclamation);
   setDebugPath({});
   WriteDebugLine(QStringLiteral("found"), 5, indent::None);
@@ -198,9 +198,9 @@ TEST_F(DebugLogTest, InitialiseDebugModeFromCommandLine) {
     const char* commandLine;
     int mode;
   } cases[] = {
-      {"/DEBUG", 10},          {"/DEBUG=MAX", 10},        {"/debug=normal", 5},   {"/Profile=x /DEBUG=Medium", 5},
-      {"/DEBUG=NONE", 0},      {"/DEBUG=off /SILENT", 0}, {"/DEBUG=", 10},        {"/DEBUG=SOMETHING", 10},
-      {"/DEBUGGING", 10},      {"/X/DEBUG=NORMAL", 10},
+      {"/DEBUG", 10},     {"/DEBUG=MAX", 10},        {"/debug=normal", 5}, {"/Profile=x /DEBUG=Medium", 5},
+      {"/DEBUG=NONE", 0}, {"/DEBUG=off /SILENT", 0}, {"/DEBUG=", 10},      {"/DEBUG=SOMETHING", 10},
+      {"/DEBUGGING", 10}, {"/X/DEBUG=NORMAL", 10},
   };
   for (const auto& c : cases) {
     setDebugMode(0);
@@ -224,12 +224,15 @@ TEST_F(DebugLogTest, InitialiseDebugModeFromRegistryAndKeepsASetMode) {
 TEST_F(DebugLogTest, ReportErrorTexts) {
   setDebugMode(5);
   bool silent = false;
-  EXPECT_EQ(ReportError(QStringLiteral(" while printing. "), 0, silent), QStringLiteral("There was a problem while printing."));
+  EXPECT_EQ(ReportError(QStringLiteral(" while printing. "), 0, silent),
+            QStringLiteral("There was a problem while printing."));
   const QString withText = ReportError(QStringLiteral("while printing."), 53, false);
-  EXPECT_EQ(withText, QStringLiteral("There was a problem while printing. and the error's description was reported as : "
-                                     "\n\n\"File not found\""));
+  EXPECT_EQ(withText,
+            QStringLiteral("There was a problem while printing. and the error's description was reported as : "
+                           "\n\n\"File not found\""));
   EXPECT_EQ(ReportError(QStringLiteral("x"), 31000, true, QStringLiteral("Socket gone")),
-            QStringLiteral("There was a problem x and the error's description was reported as : \n\n\"Socket gone (31000)\""));
+            QStringLiteral(
+                "There was a problem x and the error's description was reported as : \n\n\"Socket gone (31000)\""));
   ASSERT_EQ(ui->messages.size(), 2u);  // the silent one shows nothing
   EXPECT_EQ(ui->messages[1].text, withText);
   EXPECT_EQ(ui->messages[1].style, mb::OkOnly | mb::Exclamation);
@@ -243,8 +246,9 @@ TEST_F(DebugLogTest, PlatformProblemsBecomeErrorReports) {
   InitialiseDebugMode();
   reportProblem(QStringLiteral("The settings file X is damaged."));
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].text, QStringLiteral("There was a problem with the program's settings and the error's "
-                                                 "description was reported as : \n\n\"The settings file X is damaged.\""));
+  EXPECT_EQ(ui->messages[0].text,
+            QStringLiteral("There was a problem with the program's settings and the error's "
+                           "description was reported as : \n\n\"The settings file X is damaged.\""));
 }
 
 }  // namespace

@@ -26,20 +26,20 @@ TEST(GetParameterValue, FindsKeysOnlyAsWholeWords) {
       {"/Profile=Studio /PLAYERS=4", "/profile", "Studio"},
       {"/PLAYERS=4 /Profile=Studio", "/Profile", "Studio"},
       {"/Profile=\"Studio One\" /X", "/Profile", "Studio One"},  // quoted, blanks kept
-      {"/Profile=\"Studio One", "/Profile", "Studio One"},      // no closing quote: to the end
-      {"/Profile=", "/Profile", ""},                           // assign at the very end
-      {"/Profile=A /Profile=B", "/Profile", "A"},              // the first one
-      {"X/Profile=A", "/Profile", ""},                         // inside a longer word
+      {"/Profile=\"Studio One", "/Profile", "Studio One"},       // no closing quote: to the end
+      {"/Profile=", "/Profile", ""},                             // assign at the very end
+      {"/Profile=A /Profile=B", "/Profile", "A"},                // the first one
+      {"X/Profile=A", "/Profile", ""},                           // inside a longer word
       {"PRESENTER=Bob SHOWPRESENTER=Al", "SHOWPRESENTER", "Al"},
       {"SHOWPRESENTER=Al", "PRESENTER", ""},
       {"Title=CaseKept", "TITLE", "CaseKept"},
       // A quoted value is passed over whole: a key inside it is part of the value.
       {"/Profile=\"Studio /PLAYERS=9\" /PLAYERS=4", "/PLAYERS", "4"},
       {"/Profile=\"Studio /PLAYERS=9\"", "/PLAYERS", ""},
-      {"/Profile=\"Studio /PLAYERS=9", "/PLAYERS", ""},         // no closing quote: all of it
-      {"/Profile=\"A\"B /PLAYERS=4", "/PLAYERS", "4"},           // text after the closing quote
-      {"/X=a\"b /PLAYERS=4 c\"", "/PLAYERS", "4"},               // a quote inside a plain value
-      {"\"x /PLAYERS=4\"", "/PLAYERS", "4\""},                    // a quote that opens no value
+      {"/Profile=\"Studio /PLAYERS=9", "/PLAYERS", ""},  // no closing quote: all of it
+      {"/Profile=\"A\"B /PLAYERS=4", "/PLAYERS", "4"},   // text after the closing quote
+      {"/X=a\"b /PLAYERS=4 c\"", "/PLAYERS", "4"},       // a quote inside a plain value
+      {"\"x /PLAYERS=4\"", "/PLAYERS", "4\""},           // a quote that opens no value
   };
   for (const auto& c : cases)
     EXPECT_EQ(GetParameterValue(QString::fromLatin1(c.text), QString::fromLatin1(c.key)), QString::fromLatin1(c.value))
@@ -52,11 +52,12 @@ TEST(GetParameterValue, ExDecodesEscapesAndPutsSeparatorInFrontOnlyWhenAsked) {
             QStringLiteral("Say \"Hi\", {ok"));
   EXPECT_EQ(GetParameterValueEx(params, QStringLiteral("ARTIST"), QStringLiteral("="), true, QStringLiteral(" "), true),
             QStringLiteral("Bo,b"));
-  EXPECT_EQ(GetParameterValueEx(params, QStringLiteral("ARTIST"), QStringLiteral("="), false, QStringLiteral(" "), true),
-            QStringLiteral("Bo{2C}b"));
+  EXPECT_EQ(
+      GetParameterValueEx(params, QStringLiteral("ARTIST"), QStringLiteral("="), false, QStringLiteral(" "), true),
+      QStringLiteral("Bo{2C}b"));
   // A key inside a quoted value is no key.
-  EXPECT_EQ(GetParameterValueEx(QStringLiteral("FULLNAME=\"Jo PRESENTER=evil\" PRESENTER=jo"), QStringLiteral("PRESENTER"),
-                                QStringLiteral("="), true, QStringLiteral(" "), true),
+  EXPECT_EQ(GetParameterValueEx(QStringLiteral("FULLNAME=\"Jo PRESENTER=evil\" PRESENTER=jo"),
+                                QStringLiteral("PRESENTER"), QStringLiteral("="), true, QStringLiteral(" "), true),
             QStringLiteral("jo"));
   EXPECT_EQ(GetParameterValueEx(QStringLiteral("FULLNAME=\"Jo PRESENTER=evil\""), QStringLiteral("PRESENTER"),
                                 QStringLiteral("="), true, QStringLiteral(" "), true),
@@ -77,14 +78,14 @@ TEST(DecodeHexEscapes, Cases) {
   } cases[] = {
       {QStringLiteral("plain text"), QStringLiteral("plain text")},
       {QStringLiteral("TA=1{0D}{0A}"), QStringLiteral("TA=1\r\n")},
-      {QStringLiteral("{41}{4a}"), QStringLiteral("AJ")},     // small letter in the second place
-      {QStringLiteral("{AG}x"), QStringLiteral("\nx")},       // second not hex: the first digit alone
-      {QStringLiteral("{a1}x"), QStringLiteral("x")},         // small first letter: removed with three
+      {QStringLiteral("{41}{4a}"), QStringLiteral("AJ")},  // small letter in the second place
+      {QStringLiteral("{AG}x"), QStringLiteral("\nx")},    // second not hex: the first digit alone
+      {QStringLiteral("{a1}x"), QStringLiteral("x")},      // small first letter: removed with three
       {QStringLiteral("a{zz}b"), QStringLiteral("ab")},
-      {QStringLiteral("ab{1"), QStringLiteral("ab")},         // fewer than three follow
-      {QStringLiteral("{7B}"), QString()},                    // the "{" it gives goes in the next pass
+      {QStringLiteral("ab{1"), QStringLiteral("ab")},  // fewer than three follow
+      {QStringLiteral("{7B}"), QString()},             // the "{" it gives goes in the next pass
       {QStringLiteral("{7B}41}"), QStringLiteral("A")},
-      {QStringLiteral("{80}"), QString(QChar(0x20AC))},       // the code page's character
+      {QStringLiteral("{80}"), QString(QChar(0x20AC))},  // the code page's character
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeHexEscapes(c.in), c.out) << c.in.toStdString();
 }

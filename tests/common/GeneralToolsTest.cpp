@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include "common/GeneralProcedures.h"
 #include "common/GeneralTools.h"
@@ -26,10 +26,12 @@ TEST(GeneralToolsExtractField, StartDelimiterAndFlags) {
   EXPECT_EQ(GT::ExtractField(QStringLiteral("A########B"), 6, QStringLiteral("####"), &found, false, true), QString());
   EXPECT_EQ(found, 6);
   // Leading delimiters skipped: the first word of " LOG x".
-  EXPECT_EQ(GT::ExtractField(QStringLiteral("  LOG x"), 1, QStringLiteral(" "), &found, true, true), QStringLiteral("LOG"));
+  EXPECT_EQ(GT::ExtractField(QStringLiteral("  LOG x"), 1, QStringLiteral(" "), &found, true, true),
+            QStringLiteral("LOG"));
   EXPECT_EQ(found, 6);
   EXPECT_EQ(GT::ExtractField(QStringLiteral("aXb"), 1, QStringLiteral("x"), &found, false, true), QStringLiteral("a"));
-  EXPECT_EQ(GT::ExtractField(QStringLiteral("aXb"), 1, QStringLiteral("x"), &found, false, false), QStringLiteral("aXb"));
+  EXPECT_EQ(GT::ExtractField(QStringLiteral("aXb"), 1, QStringLiteral("x"), &found, false, false),
+            QStringLiteral("aXb"));
   EXPECT_EQ(GT::ExtractField(QStringLiteral("abc"), 9, QStringLiteral("x"), &found), QString());
 }
 
@@ -84,12 +86,14 @@ TEST(GeneralToolsScramble, ReversibleAndPrintable) {
 TEST(GeneralToolsKeys, FilterKeyAsciiModes) {
   for (int k : {int('0'), int('9'), 8, 9, 3, 22}) EXPECT_EQ(GT::FilterKeyAscii(k, 1), k) << k;
   for (int k : {int('a'), int('.'), int(' '), int('-')}) EXPECT_EQ(GT::FilterKeyAscii(k, 1), 0) << k;
-  for (int k : {int('a'), int('Z'), int('5'), int('.'), int('_'), int('-'), 8}) EXPECT_EQ(GT::FilterKeyAscii(k, 2), k) << k;
+  for (int k : {int('a'), int('Z'), int('5'), int('.'), int('_'), int('-'), 8})
+    EXPECT_EQ(GT::FilterKeyAscii(k, 2), k) << k;
   for (int k : {int(' '), int('/'), int('?'), int('&')}) EXPECT_EQ(GT::FilterKeyAscii(k, 2), 0) << k;
   EXPECT_EQ(GT::FilterKeyAscii(' ', 0), ' ');
   EXPECT_TRUE(GT::IsCharacterOfType(QStringLiteral("7"), 1));
   EXPECT_FALSE(GT::IsCharacterOfType(QStringLiteral("a"), 1));
-  for (const char* c : {"a", "Z", "0", "-", "_", ".", "~"}) EXPECT_TRUE(GT::IsCharacterOfType(QString::fromLatin1(c), 2));
+  for (const char* c : {"a", "Z", "0", "-", "_", ".", "~"})
+    EXPECT_TRUE(GT::IsCharacterOfType(QString::fromLatin1(c), 2));
   for (const char* c : {" ", "&", "=", "%", "/"}) EXPECT_FALSE(GT::IsCharacterOfType(QString::fromLatin1(c), 2));
 }
 

@@ -16,8 +16,9 @@ const QString kKey = QStringLiteral("Software\\Kestrune\\Olvane KIV v4\\Profiles
 TEST(RegistryTools, ReadsBackWhatWasWrittenWhateverTheDefault) {
   test::ScopedMachineRoot root;
   EXPECT_FALSE(RT::KeyExists(RT::HKEY_LOCAL_MACHINE, kKey));
-  EXPECT_EQ(RT::ReadString(RT::HKEY_LOCAL_MACHINE, kKey, QStringLiteral("ServiceName"), QStringLiteral("Unknown Service")),
-            QStringLiteral("Unknown Service"));
+  EXPECT_EQ(
+      RT::ReadString(RT::HKEY_LOCAL_MACHINE, kKey, QStringLiteral("ServiceName"), QStringLiteral("Unknown Service")),
+      QStringLiteral("Unknown Service"));
   EXPECT_EQ(RT::ReadLong(RT::HKEY_LOCAL_MACHINE, kKey, QStringLiteral("NumberUpdatesOnServer"), 25), 25);
   const QString text = QStringLiteral("Line 1\r\nLine \"2\" \\ {x} \u00e9\u4e2d");
   ASSERT_TRUE(RT::WriteString(RT::HKEY_LOCAL_MACHINE, kKey, QStringLiteral("ServiceName"), text, text));
@@ -73,7 +74,8 @@ TEST(RegistryTools, DeleteKeyAndValueTolerateMissing) {
   RT::WriteString(RT::HKEY_LOCAL_MACHINE, kKey, QStringLiteral("A"), QStringLiteral("1"));
   EXPECT_TRUE(RT::DeleteValue(RT::HKEY_LOCAL_MACHINE, kKey, QStringLiteral("A")));
   EXPECT_TRUE(RT::DeleteValue(RT::HKEY_LOCAL_MACHINE, kKey, QStringLiteral("A")));
-  EXPECT_EQ(RT::ReadString(RT::HKEY_LOCAL_MACHINE, kKey, QStringLiteral("A"), QStringLiteral("gone")), QStringLiteral("gone"));
+  EXPECT_EQ(RT::ReadString(RT::HKEY_LOCAL_MACHINE, kKey, QStringLiteral("A"), QStringLiteral("gone")),
+            QStringLiteral("gone"));
   EXPECT_TRUE(RT::DeleteKey(RT::HKEY_LOCAL_MACHINE, kKey));
   EXPECT_FALSE(RT::KeyExists(RT::HKEY_LOCAL_MACHINE, kKey + QStringLiteral("\\DAB\\Output1")));
   EXPECT_TRUE(RT::DeleteKey(RT::HKEY_LOCAL_MACHINE, kKey));

@@ -8,11 +8,11 @@
 
 #include "ConsoleTestSupport.h"
 #include "FakeCustomOutput.h"
-#include "widgets/ModalDialog.h"
 #include "console/AddOutputTypeList.h"
 #include "console/frmAddOutputType.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune::test {
 namespace {
@@ -55,8 +55,8 @@ TEST_F(AddOutputType, NineBuiltInKindsThenTheDefinitionsThatLoad) {
   custom_.loadable = {QStringLiteral("Sign.INI")};
   frmAddOutputType d;
   d.Form_Load();
-  EXPECT_EQ(keys(d), (QStringList{"o15", "s2 SHOUTCAST", "s2 ICECAST2", "o16", "o17", "o1", "o14", "o5", "o9",
-                                  "cSign.INI"}));
+  EXPECT_EQ(keys(d),
+            (QStringList{"o15", "s2 SHOUTCAST", "s2 ICECAST2", "o16", "o17", "o1", "o14", "o5", "o9", "cSign.INI"}));
   EXPECT_EQ(d.lvwOutputType->item(9)->text(), QStringLiteral("Custom Sign.INI"));
   EXPECT_TRUE(custom_.loads.contains(QStringLiteral("Broken.ini"))) << "tried without defaults";
   EXPECT_TRUE(custom_.loads.filter(QStringLiteral(":defaults")).isEmpty());
@@ -106,10 +106,7 @@ TEST_F(AddOutputType, HowEachWayOfEndingItAnswers) {
        },
        QStringLiteral("2 ICECAST2")},
       {"a double click on the relay entry",
-       [](frmAddOutputType& d) {
-         doubleClick(d.lvwOutputType->viewport(), centreOf(d, 8));
-       },
-       QStringLiteral("9")},
+       [](frmAddOutputType& d) { doubleClick(d.lvwOutputType->viewport(), centreOf(d, 8)); }, QStringLiteral("9")},
       {"Cancel", [](frmAddOutputType& d) { d.cmdCancel->click(); }, QStringLiteral("0")},
       {"Esc", [](frmAddOutputType& d) { QTest::keyClick(&d, Qt::Key_Escape); }, QStringLiteral("0")},
       {"the close box", [](frmAddOutputType& d) { d.close(); }, QStringLiteral("0")},
@@ -136,7 +133,8 @@ TEST_F(AddOutputType, OkWithNothingSelectedAsksAndStaysOpen) {
   ScopedScriptedUserInterface ui;
   bool openAfterOk = false;
   const QString result = choose([&](frmAddOutputType& d) {
-    QTest::mouseClick(d.lvwOutputType->viewport(), Qt::LeftButton, {}, QPoint(2, d.lvwOutputType->viewport()->height() - 2));
+    QTest::mouseClick(d.lvwOutputType->viewport(), Qt::LeftButton, {},
+                      QPoint(2, d.lvwOutputType->viewport()->height() - 2));
     d.cmdOK->click();
     openAfterOk = d.isVisible();
     // The user chooses after all.

@@ -67,7 +67,7 @@ class FakeHost : public ServiceWindowHost {
   bool changed = false;
   int finished = 0;
   bool unloading = false;
-  QStringList menus;  // "menu name/default entry" of each pop-up
+  QStringList menus;             // "menu name/default entry" of each pop-up
   std::function<void()> onMenu;  // runs while a pop-up is open (picks a command)
   void popUpMenu(const QString& name, const QString& defaultEntry, const QPoint&) override {
     menus << name + QLatin1Char('/') + defaultEntry;

@@ -231,7 +231,8 @@ QStringList documentedReplies(const QString& asked) {
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QString page = QString::fromUtf8(file.readAll());
   const qsizetype start = page.indexOf(QStringLiteral("```session\n"));
-  const QStringList rows = page.mid(start + 11, page.indexOf(QStringLiteral("```"), start + 11) - start - 11).split(u'\n');
+  const QStringList rows =
+      page.mid(start + 11, page.indexOf(QStringLiteral("```"), start + 11) - start - 11).split(u'\n');
   QStringList replies;
   const qsizetype at = rows.indexOf(QStringLiteral("C: ") + asked);
   for (qsizetype i = at + 1; at >= 0 && i < rows.size() && rows[i].startsWith(QStringLiteral("S: ")); ++i)
@@ -276,12 +277,13 @@ TEST(ControllerProgram, APlayoutSystemDrivesTheRealProgramAndItsOutputs) {
   const QString firstFile = first.root().file(QStringLiteral("nowplaying.txt"));
   ASSERT_TRUE(first.start({1, 2, 3, 4, 5, 6}, [&](int port) {
     seedService(first.root(), QStringLiteral("Radio One"), port, false, [&](cKIVService& s) {
-      s.AddFileFTPOutput(fileOutput(first.root(),
-                                    QStringLiteral("now=<KIV_NOW_ITEMTITLE>|next1=<KIV_NEXT1_ITEMTITLE>|next2=<KIV_NEXT2_"
-                                                   "ITEMTITLE>|next3=<KIV_NEXT3_ITEMTITLE>|presenter=<KIV_SPECIAL_"
-                                                   "PRESENTERFULLNAME>|show=<KIV_SPECIAL_SHOWTITLE>|update=<KIV_"
-                                                   "SPECIAL_LASTUPDATENUMBER>"),
-                                    firstFile));
+      s.AddFileFTPOutput(
+          fileOutput(first.root(),
+                     QStringLiteral("now=<KIV_NOW_ITEMTITLE>|next1=<KIV_NEXT1_ITEMTITLE>|next2=<KIV_NEXT2_"
+                                    "ITEMTITLE>|next3=<KIV_NEXT3_ITEMTITLE>|presenter=<KIV_SPECIAL_"
+                                    "PRESENTERFULLNAME>|show=<KIV_SPECIAL_SHOWTITLE>|update=<KIV_"
+                                    "SPECIAL_LASTUPDATENUMBER>"),
+                     firstFile));
       auto serial = std::make_shared<cIPSerialOutput>();
       serial->SerialMode = 1;
       serial->SerialAddress = device.address();
@@ -330,8 +332,8 @@ TEST(ControllerProgram, APlayoutSystemDrivesTheRealProgramAndItsOutputs) {
     const QStringList documented = documentedReplies(asked);
     ASSERT_EQ(documented.size(), 1) << asked.toStdString();
     controller.send(asked);
-    EXPECT_TRUE(controller.waitFor(QStringLiteral("< ") + documented.first()))
-        << asked.toStdString() << ":\n" << joined(controller.serverLines());
+    EXPECT_TRUE(controller.waitFor(QStringLiteral("< ") + documented.first())) << asked.toStdString() << ":\n"
+                                                                               << joined(controller.serverLines());
   }
 
   // One item: written once it has been quiet for 1.5 s here; at once in the second copy.
@@ -420,8 +422,9 @@ TEST(ControllerProgram, APlayoutSystemDrivesTheRealProgramAndItsOutputs) {
   }
   const QString longList = QStringLiteral("SET LOG CURRENTITEMS,") + longItems.join(QLatin1Char(','));
   controller.send(longList);
-  ASSERT_TRUE(waitUntil([&] { return fileText(firstFile).startsWith("now=Long 1|next1=Long 2|next2=Long 3|next3=Long 4|"); },
-                        20000) == WaitResult::Done)
+  ASSERT_TRUE(
+      waitUntil([&] { return fileText(firstFile).startsWith("now=Long 1|next1=Long 2|next2=Long 3|next3=Long 4|"); },
+                20000) == WaitResult::Done)
       << fileText(firstFile).toStdString();
   ASSERT_TRUE(waitForText(secondFile, "now=Long 1|presenter=Jo \"DJ\" Bloggs")) << fileText(secondFile).toStdString();
   for (ProgramCopy* copy : {&first, &second}) {

@@ -153,7 +153,8 @@ TEST(ControllerTexts, HelpAndStatusAreTheTextsControllersParse) {
       EXPECT_NE(line[29], QLatin1Char(' ')) << "description not at character 30: " << line.toStdString();
     }
   }
-  EXPECT_EQ(controller::statusMessage(QStringLiteral("Radio One")), QStringLiteral("-Service Name       : Radio One\r\n"));
+  EXPECT_EQ(controller::statusMessage(QStringLiteral("Radio One")),
+            QStringLiteral("-Service Name       : Radio One\r\n"));
 }
 
 TEST(ControllerLines, CommandWordAndParameters) {
@@ -184,8 +185,8 @@ TEST(ControllerLines, ItemsListForms) {
   } cases[] = {
       {" LOG CURRENTITEMS,a,b,c", true, 3, false},
       {" LOG currentitems,a", true, 1, false},  // only "LOG" is compared as written
-      {"   LOG CURRENTITEMS", true, 0, false},   // blanks before the word are passed over
-      {" LOG CURRENTITEMS,", true, 1, false},    // one empty item: an empty current item
+      {"   LOG CURRENTITEMS", true, 0, false},  // blanks before the word are passed over
+      {" LOG CURRENTITEMS,", true, 1, false},   // one empty item: an empty current item
       {" log CURRENTITEMS,a", false, 0, false},
       {" Log CURRENTITEMS,a", false, 0, false},
       {" LOG", false, 0, false},
@@ -346,7 +347,8 @@ TEST_F(ControllerProtocol, AnItemsListFillsCurrentAndNextItemsAndEmptiesTheRest)
   expected << QStringLiteral("Erasing unused items") << QStringLiteral("Erasing item number 3");
   const QStringList lines = traces.lines();
   QStringList tail;
-  for (int slot = 3; slot <= 50; ++slot) EXPECT_TRUE(lines.contains(QStringLiteral("Erasing item number %1").arg(slot)));
+  for (int slot = 3; slot <= 50; ++slot)
+    EXPECT_TRUE(lines.contains(QStringLiteral("Erasing item number %1").arg(slot)));
   EXPECT_FALSE(lines.contains(QStringLiteral("Erasing item number 2")));
   qsizetype at = 0;
   for (const QString& want : expected + QStringList{"Unused items erased", "Calling UpdateItemsList",
@@ -375,11 +377,11 @@ TEST_F(ControllerProtocol, ListsThatChangeNothingOrAreNotLists) {
     const char* line;
     int nextItemsLeft;
   } cases[] = {
-      {"SET log CURRENTITEMS,", 2},    // "LOG" in lower case: ignored
-      {"SET LOG ITEMS,", 2},           // not a list of current items
-      {"SET LOG", 2},                  // no list
-      {"SET LOG currentitems", 0},     // no item: the current item stays, the next ones go
-      {"SET LOG CURRENTITEMS", 0},     // the same again: nothing left to change
+      {"SET log CURRENTITEMS,", 2},  // "LOG" in lower case: ignored
+      {"SET LOG ITEMS,", 2},         // not a list of current items
+      {"SET LOG", 2},                // no list
+      {"SET LOG currentitems", 0},   // no item: the current item stays, the next ones go
+      {"SET LOG CURRENTITEMS", 0},   // the same again: nothing left to change
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -583,7 +585,8 @@ TEST_F(ControllerProtocol, AControllerLogsOnOverTcpAndIsAskedForItsInformation) 
   ASSERT_TRUE(waitFor(QStringLiteral("-Version            : ") + ProgramIdentity::current().title + QLatin1Char(' ') +
                       ProgramIdentity::current().versionText()))
       << received.join('\n').toStdString();
-  EXPECT_TRUE(received.contains(QStringLiteral("-   NET_CONTROL_LOGOFF   :   Request to release yourself as Controller ")));
+  EXPECT_TRUE(
+      received.contains(QStringLiteral("-   NET_CONTROL_LOGOFF   :   Request to release yourself as Controller ")));
   // STATUS? and SERVICE_NAME? both name the service.
   EXPECT_EQ(received.count(QStringLiteral("-Service Name       : Radio One")), 2) << received.join('\n').toStdString();
 
@@ -607,7 +610,8 @@ TEST_F(ControllerProtocol, AnItemsListOf51LongItemsOverTcpIsTakenWhole) {
   QStringList items;
   QStringList notes;
   for (int i = 1; i <= 51; ++i) {
-    const QString head = QStringLiteral("AppVer=\"4.0\" Reference=\"L%1\" ItemType=\"7\" ItemTitle=\"Long %1\" Notes=\"").arg(i);
+    const QString head =
+        QStringLiteral("AppVer=\"4.0\" Reference=\"L%1\" ItemType=\"7\" ItemTitle=\"Long %1\" Notes=\"").arg(i);
     QString note;
     while (head.size() + note.size() + 1 < 1400) note += QStringLiteral("Caf\u00e9 notes %1 ").arg(i);
     note.truncate(1400 - head.size() - 1);
@@ -629,7 +633,8 @@ TEST_F(ControllerProtocol, AnItemsListOf51LongItemsOverTcpIsTakenWhole) {
                   },
                   20000) == WaitResult::Done &&
               service().NextItem(50)->itemTitle == QStringLiteral("Long 51"))
-      << "next item 50: " << service().NextItem(50)->itemTitle.toStdString() << ", panel " << panel("netcontrol").toStdString();
+      << "next item 50: " << service().NextItem(50)->itemTitle.toStdString() << ", panel "
+      << panel("netcontrol").toStdString();
   EXPECT_EQ(service().CurrentItem()->itemTitle, QStringLiteral("Long 1"));
   EXPECT_EQ(service().CurrentItem()->notes, notes[0]);
   for (int slot = 1; slot <= 50; ++slot) {

@@ -11,12 +11,12 @@
 namespace kestrune::test {
 
 struct CustomScript {
-  QStringList loadable;            // the names LoadFromIni accepts (their file-name part)
-  QStringList goneWhenAdded;       // names that are listed but no longer load with their presets
-  bool complete = false;           // what AskForVariables answers
+  QStringList loadable;       // the names LoadFromIni accepts (their file-name part)
+  QStringList goneWhenAdded;  // names that are listed but no longer load with their presets
+  bool complete = false;      // what AskForVariables answers
   int baseType = outputtype::HTTP;
-  QString iconFile;                // what IconFilePath gives
-  QStringList loads;               // every name LoadFromIni was given, with ":defaults" when set
+  QString iconFile;   // what IconFilePath gives
+  QStringList loads;  // every name LoadFromIni was given, with ":defaults" when set
 };
 
 class FakeCustomOutput : public ConsoleOutput, public iKIVCustomOutput {

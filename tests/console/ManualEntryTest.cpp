@@ -12,7 +12,6 @@
 #include <QToolButton>
 
 #include "ConsoleTestSupport.h"
-#include "widgets/TopmostWindow.h"
 #include "console/AudioBrowserWindow.h"
 #include "console/ManualEntryModel.h"
 #include "console/ManualPageStrip.h"
@@ -21,6 +20,7 @@
 #include "playout/CartStore.h"
 #include "service/OutputKinds.h"
 #include "service/OutputRoles.h"
+#include "widgets/TopmostWindow.h"
 
 namespace kestrune::test {
 namespace {
@@ -157,9 +157,8 @@ TEST_F(ManualEntry, PresenterAndShowLinesCarryTypedTextAsOneValueEach) {
     model_.presenterReference = model_.presenterFullname = model_.showReference = model_.showTitle =
         QString::fromLatin1(c.typed);
     const QString w = QString::fromLatin1(c.written);
-    EXPECT_EQ(model_.okLines(),
-              (QStringList{QStringLiteral("SET_PRESENTER  Presenter=\"%1\" Fullname=\"%1\"").arg(w),
-                           QStringLiteral("SET_SHOW  Show=\"%1\" Title=\"%1\"").arg(w)}))
+    EXPECT_EQ(model_.okLines(), (QStringList{QStringLiteral("SET_PRESENTER  Presenter=\"%1\" Fullname=\"%1\"").arg(w),
+                                             QStringLiteral("SET_SHOW  Show=\"%1\" Title=\"%1\"").arg(w)}))
         << c.typed;
   }
 }
@@ -199,9 +198,12 @@ TEST_F(ManualEntry, TheCartNumberBringsItsCartsLengthsOnlyWhenItIsANumber) {
     bool cart;
     float lengths;
   } cases[] = {
-      {"0", "", false, 0}, {"abc", "", false, 0}, {"   ", "", false, 0}, {"  123  ", "123", true, 42.5f},
-      {"124", "124", true, 0},  // a negative extro gives 0
-      {"999", "999", false, 0},  // no such cart: the number goes all the same
+      {"0", "", false, 0},
+      {"abc", "", false, 0},
+      {"   ", "", false, 0},
+      {"  123  ", "123", true, 42.5f},
+      {"124", "124", true, 0},         // a negative extro gives 0
+      {"999", "999", false, 0},        // no such cart: the number goes all the same
       {" S100 ", "S100", true, 4.0f},  // letters first: only a cart the store has
       {"S999", "", false, 0},
   };
@@ -236,7 +238,9 @@ TEST_F(ManualEntry, ACartFillsTheItemFieldsAndItsCategoryTheType) {
   const struct {
     qint32 category;
     qint32 type;
-  } categories[] = {{-2, itemtype::kSong}, {0, itemtype::kSong}, {1, itemtype::kSong},
+  } categories[] = {{-2, itemtype::kSong},
+                    {0, itemtype::kSong},
+                    {1, itemtype::kSong},
                     {5, itemtype::kAdvert},  // the library's "Com"
                     {9, itemtype::kJingle}};
   for (const auto& c : categories) EXPECT_EQ(model_.typeForCategory(c.category), c.type) << c.category;
@@ -281,8 +285,8 @@ TEST_F(ManualEntry, TheWindowOpensOnTheCurrentItemWithItsTypes) {
   QStringList types;
   for (int i = 0; i < w->itemTypeList()->count(); ++i)
     types << w->itemTypeList()->itemText(i) + QLatin1Char('=') + w->itemTypeList()->itemData(i).toString();
-  EXPECT_EQ(types, (QStringList{"SONG=7", "JINGLE=3", "ADVERT=4", "CART=2", "VOICE=9", "NEWSAUDIO=42",
-                                "NEWSSTORY=41"}));
+  EXPECT_EQ(types,
+            (QStringList{"SONG=7", "JINGLE=3", "ADVERT=4", "CART=2", "VOICE=9", "NEWSAUDIO=42", "NEWSSTORY=41"}));
   EXPECT_EQ(w->itemTypeList()->currentIndex(), 0);
   EXPECT_EQ(frmManualKIV::load(nullptr), w) << "one window at a time";
 }

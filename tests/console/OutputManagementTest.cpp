@@ -11,7 +11,6 @@
 #include "ConsoleTestSupport.h"
 #include "FakeCustomOutput.h"
 #include "common/DebugLog.h"
-#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "console/frmAddOutputType.h"
 #include "outputs/broadcast/cCustomOutput.h"
@@ -23,6 +22,7 @@
 #include "service/OutputDialogs.h"
 #include "service/ServiceGlobals.h"
 #include "service/ServiceOutputs.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune::test {
 namespace {
@@ -126,8 +126,9 @@ class OutputManagement : public ConsoleTest {
   }
   static QString hive() {
     QFile f(Registry::hivePath(RegRoot::LocalMachine));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                                       : QString();
+    return f.open(QIODevice::ReadOnly)
+               ? QString::fromUtf8(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+               : QString();
   }
   QString debugLog() const {
     QString all;
@@ -147,8 +148,14 @@ TEST_F(OutputManagement, EveryKindKeyAddsStartsAndStoresAnOutputOfItsKind) {
     const char* key;
     int type;
   };
-  const Case cases[] = {{"15", FileFTP}, {"2 SHOUTCAST", Encoder}, {"2 ICECAST2", Encoder}, {"16", Twitter},
-                        {"17", Facebook}, {"1", DAB},             {"14", HTTP},           {"5", Serial},
+  const Case cases[] = {{"15", FileFTP},
+                        {"2 SHOUTCAST", Encoder},
+                        {"2 ICECAST2", Encoder},
+                        {"16", Twitter},
+                        {"17", Facebook},
+                        {"1", DAB},
+                        {"14", HTTP},
+                        {"5", Serial},
                         {"9", KIVRelay}};
   int total = 0;
   for (const Case& c : cases) {
@@ -329,9 +336,10 @@ TEST_F(OutputManagement, ARealDefinitionIsListedAskedForAndAdded) {
   EXPECT_EQ(service().CustomOutput(1)->GetShortTypeDescription(), QStringLiteral("Sign"));
   EXPECT_TRUE(service().CustomOutput(1)->GetInformationString().contains(QStringLiteral("sign.example.com")))
       << service().CustomOutput(1)->GetInformationString().toStdString();
-  EXPECT_EQ(RegistryTools::ReadLong(RegistryTools::HKEY_LOCAL_MACHINE, ServiceRegistryKey(1) + QStringLiteral("\\Custom"),
-                                    QStringLiteral("NumberOutputs"), 0),
-            1);
+  EXPECT_EQ(
+      RegistryTools::ReadLong(RegistryTools::HKEY_LOCAL_MACHINE, ServiceRegistryKey(1) + QStringLiteral("\\Custom"),
+                              QStringLiteral("NumberOutputs"), 0),
+      1);
 }
 
 TEST_F(OutputManagement, DeletingTheFirstOfThreeRenumbersTheOthersInTheRegistry) {
@@ -355,7 +363,8 @@ TEST_F(OutputManagement, DeletingTheFirstOfThreeRenumbersTheOthersInTheRegistry)
   EXPECT_EQ(view_.outputListRefreshes, refreshes + 1);
   const QString stored = hive();
   const QString kind = ServiceRegistryKey(1) + QStringLiteral("\\HTTP\\Output");
-  EXPECT_TRUE(stored.contains(QLatin1Char('[') + QStringLiteral("HKEY_LOCAL_MACHINE\\") + kind + QStringLiteral("1]\n\"Label\"=\"HTTP2\"")))
+  EXPECT_TRUE(stored.contains(QLatin1Char('[') + QStringLiteral("HKEY_LOCAL_MACHINE\\") + kind +
+                              QStringLiteral("1]\n\"Label\"=\"HTTP2\"")))
       << stored.toStdString();
   EXPECT_TRUE(stored.contains(kind + QStringLiteral("2]\n\"Label\"=\"HTTP3\"")));
   EXPECT_FALSE(stored.contains(kind + QStringLiteral("3]")));

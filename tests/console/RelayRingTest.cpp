@@ -53,8 +53,9 @@ class RelayRing : public ConsoleTest {
   }
   // How often a service window started to handle `line`.
   static int handled(const QString& log, int service, const QString& line) {
-    return int(log.count(QStringLiteral("Started MessageFromController (%1) :").arg(service) + line + QLatin1Char('\n')) +
-               log.count(QStringLiteral("Started MessageFromController (%1) :").arg(service) + line + QLatin1Char('\r')));
+    return int(
+        log.count(QStringLiteral("Started MessageFromController (%1) :").arg(service) + line + QLatin1Char('\n')) +
+        log.count(QStringLiteral("Started MessageFromController (%1) :").arg(service) + line + QLatin1Char('\r')));
   }
 
   ServiceConsole* a = nullptr;
@@ -70,7 +71,8 @@ TEST_F(RelayRing, ARingIsFoundAtEachCopyAndAStudioGetsControlAtEitherWithItsLine
   ASSERT_TRUE(waitFor([&] { return toB->HoldsControl(); }));
   auto toA = relay(*b, a->controlServer().boundPort());
   ASSERT_TRUE(waitFor([&] { return a->controlServer().controllerYields() && b->controlServer().controllerYields(); }));
-  ASSERT_TRUE(waitFor([&] { return statusOf(*toB) == QStringLiteral("Relay loop") && statusOf(*toA) == "Relay loop"; }));
+  ASSERT_TRUE(
+      waitFor([&] { return statusOf(*toB) == QStringLiteral("Relay loop") && statusOf(*toA) == "Relay loop"; }));
   qint32 colour = 0;
   statusOf(*toB, &colour);
   EXPECT_EQ(colour, 255);
@@ -81,7 +83,8 @@ TEST_F(RelayRing, ARingIsFoundAtEachCopyAndAStudioGetsControlAtEitherWithItsLine
   uNetControlClient studio;
   studio.Connect(QStringLiteral("127.0.0.1"), a->controlServer().boundPort(), 1, -1, QStringLiteral("Studio A"));
   ASSERT_TRUE(waitFor([&] { return studio.State() == 3; }));
-  const QString items = QStringLiteral("SET LOG CURRENTITEMS,") + item("Night Bus") + QLatin1Char(',') + item("Morning");
+  const QString items =
+      QStringLiteral("SET LOG CURRENTITEMS,") + item("Night Bus") + QLatin1Char(',') + item("Morning");
   const QString presenter = QStringLiteral("SET_PRESENTER PRESENTER=amy FULLNAME=\"Amy\"");
   const QString show = QStringLiteral("SET_SHOW SHOW=late TITLE=\"Late Show\"");
   for (const QString& line : {items, presenter, show}) studio.SendToServer(line);
@@ -113,9 +116,10 @@ TEST_F(RelayRing, ARingIsFoundAtEachCopyAndAStudioGetsControlAtEitherWithItsLine
   EXPECT_EQ(handled(log, 1, next), 1);
   EXPECT_EQ(handled(log, 2, next), 1);
   // Said once per copy and controller: the first ring, and B's relay back at A after the studio.
-  EXPECT_EQ(log.count(QStringLiteral("Relay loop at service 1: what it passes on through relay output 1 comes back from "
-                                     "KIV4.OP1.")),
-            2)
+  EXPECT_EQ(
+      log.count(QStringLiteral("Relay loop at service 1: what it passes on through relay output 1 comes back from "
+                               "KIV4.OP1.")),
+      2)
       << log.toStdString();
   EXPECT_EQ(log.count(QStringLiteral("Relay loop at service 2: ")), 1) << log.toStdString();
 }

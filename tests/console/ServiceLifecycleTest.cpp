@@ -51,9 +51,10 @@ TEST_F(ServiceLifecycle, AServiceWithoutANameShowsTheNoticeAndOpensNothing) {
   seedService(1, QString(), {{QStringLiteral("OlvaneTCPControlPort"), 3}}, {{HTTP, 2}});
   ServiceConsole& c = open(1);
   EXPECT_FALSE(view_.enabled);
-  EXPECT_EQ(view_.disabledNotice,
-            QStringLiteral("This Service has not been enabled\n(To enable it, click the Settings button in the top right "
-                           "corner)"));
+  EXPECT_EQ(
+      view_.disabledNotice,
+      QStringLiteral("This Service has not been enabled\n(To enable it, click the Settings button in the top right "
+                     "corner)"));
   EXPECT_EQ(view_.stationName, QString());
   EXPECT_EQ(view_.panels.value(QStringLiteral("netcontrol")), QStringLiteral("No controller connected"));
   EXPECT_TRUE(classes_.made.empty());
@@ -104,11 +105,8 @@ TEST_F(ServiceLifecycle, TheInformationSourceFollowsTheServiceSetting) {
     bool polls;
   };
   const Case cases[] = {
-      {0, 3, {6903}, false, false},
-      {0, 0, {6901}, false, false},  // a stored 0 is held at port 1
-      {0, 20, {6920}, false, false},
-      {51, 3, {}, true, true},
-      {7, 3, {}, true, false},
+      {0, 3, {6903}, false, false},  {0, 0, {6901}, false, false},  // a stored 0 is held at port 1
+      {0, 20, {6920}, false, false}, {51, 3, {}, true, true},      {7, 3, {}, true, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(QStringLiteral("source %1 port %2").arg(k.source).arg(k.port).toStdString());

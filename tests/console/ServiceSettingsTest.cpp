@@ -23,7 +23,6 @@
 #include "common/DebugLog.h"
 #include "common/FileSystemTools.h"
 #include "common/RegistryTools.h"
-#include "widgets/uListSettings.h"
 #include "console/ServiceSettingsModel.h"
 #include "console/frmServiceSettings.h"
 #include "platform/Paths.h"
@@ -34,6 +33,7 @@
 #include "service/ServiceGlobals.h"
 #include "support/Patience.h"
 #include "templates/GenericItemSource.h"
+#include "widgets/uListSettings.h"
 
 namespace kestrune::test {
 namespace {
@@ -70,9 +70,12 @@ QString quoted(const QString& text) {
   escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
   return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
-QString text(const char* name, const QString& value) { return quoted(QLatin1String(name)) + QLatin1Char('=') + quoted(value); }
+QString text(const char* name, const QString& value) {
+  return quoted(QLatin1String(name)) + QLatin1Char('=') + quoted(value);
+}
 QString dword(const char* name, quint32 value) {
-  return quoted(QLatin1String(name)) + QStringLiteral("=dword:") + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
+  return quoted(QLatin1String(name)) + QStringLiteral("=dword:") +
+         QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
 }
 
 class ServiceSettings : public ConsoleTest {
@@ -220,7 +223,8 @@ TEST_F(ServiceSettings, OkWritesEveryValueInOrderWithItsTypeAndReadsBackAsWritte
 TEST_F(ServiceSettings, AFailedWriteShowsOneMessageWithTheSystemsReasonAndTheDialogStaysOpen) {
   seedService(1, QStringLiteral("Radio One"));
   InstallProblemReporter();  // the program's own: the registry's problems become messages
-  const QString tmp = joinPath({machineRoot(), QStringLiteral("registry"), QStringLiteral("HKEY_LOCAL_MACHINE.reg.tmp")});
+  const QString tmp =
+      joinPath({machineRoot(), QStringLiteral("registry"), QStringLiteral("HKEY_LOCAL_MACHINE.reg.tmp")});
   ASSERT_TRUE(QDir().mkpath(tmp));  // the new hive file cannot be made
   auto d = dialogFor(1);
   d->show();
@@ -230,16 +234,18 @@ TEST_F(ServiceSettings, AFailedWriteShowsOneMessageWithTheSystemsReasonAndTheDia
   setProblemReporter({});
   ASSERT_EQ(ui->messages.size(), 1u);
   const QString shown = ui->messages[0].text;
-  EXPECT_TRUE(shown.startsWith(QStringLiteral("There was a problem storing the settings of Service 1"))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("There was a problem storing the settings of Service 1")))
+      << shown.toStdString();
   EXPECT_TRUE(shown.contains(QString::fromLocal8Bit(std::strerror(EISDIR)))) << shown.toStdString();
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(RegistryTools::ReadString(HKLM, key(1), QStringLiteral("ServiceName")), QStringLiteral("Radio One"));
 }
 
 TEST_F(ServiceSettings, TheUntouchedValuesKeepTheirsAndAnUntickedTravelFlagDeletesItsTwo) {
-  seedService(1, QStringLiteral("Radio One"), {{QStringLiteral("TravelFlagDeactivateTimeout"), 90},
-                                               {QStringLiteral("InstantUpdate"), 1},
-                                               {QStringLiteral("LastUpdateOnServerIndex"), 7}},
+  seedService(1, QStringLiteral("Radio One"),
+              {{QStringLiteral("TravelFlagDeactivateTimeout"), 90},
+               {QStringLiteral("InstantUpdate"), 1},
+               {QStringLiteral("LastUpdateOnServerIndex"), 7}},
               {{outputtype::HTTP, 2}}, {{QStringLiteral("TravelFlagActivateString"), QStringLiteral("TRAVEL")}});
   auto d = dialogFor(1);
   ASSERT_TRUE(d->chkTravelFlagActivate->isChecked());
@@ -265,15 +271,16 @@ TEST_F(ServiceSettings, TheUntouchedValuesKeepTheirsAndAnUntickedTravelFlagDelet
 TEST_F(ServiceSettings, EachCheckRefusesInItsOrderOnItsPage) {
   const QString name = QStringLiteral("You must specify a name for this KIV Service");
   const QString path = QStringLiteral("You must enter a Path to store the Log files in");
-  const QString travelText = QStringLiteral(
-      "To use the Travel Flag feature, you must enter the text to examine the Current Item's Title.");
+  const QString travelText =
+      QStringLiteral("To use the Travel Flag feature, you must enter the text to examine the Current Item's Title.");
   const QString travelTime = QStringLiteral(
       "To use the Travel Flag feature, you must enter the number of seconds to turn off the flag after.");
   const QString updates = QStringLiteral("You can only have up to 999 updates on a server");
   const QString display =
       QStringLiteral("You can only specify an KIV Display Update Interval from 0 to 3600 seconds (1 hour)");
   auto interval = [](const char* kind) {
-    return QStringLiteral("You must specify %1 Update Interval from 0 to 3600 seconds (1 hour)").arg(QLatin1String(kind));
+    return QStringLiteral("You must specify %1 Update Interval from 0 to 3600 seconds (1 hour)")
+        .arg(QLatin1String(kind));
   };
   using Edit = std::function<void(frmServiceSettings&)>;
   auto tick = [](int kind, const char* seconds) {
@@ -392,8 +399,8 @@ TEST_F(ServiceSettings, AMissingLogFolderIsOfferedForCreation) {
     d->show();
     d->cmdOK_Click();
     ASSERT_EQ(ui->messages.size(), 1u) << "no further message";
-    EXPECT_EQ(ui->messages[0].text, QStringLiteral("Would you like the folder '") + c.folder +
-                                        QStringLiteral("' created for you?"));
+    EXPECT_EQ(ui->messages[0].text,
+              QStringLiteral("Would you like the folder '") + c.folder + QStringLiteral("' created for you?"));
     EXPECT_EQ(ui->messages[0].style, mb::YesNo | mb::Question);
     EXPECT_EQ(FileSystemTools::FolderExists(c.folder), c.written);
     EXPECT_EQ(RegistryTools::KeyExists(HKLM, key(1)), c.written);

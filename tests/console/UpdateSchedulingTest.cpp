@@ -117,14 +117,15 @@ TEST_F(UpdateScheduling, NextPreviousAndComingSoonItemsTakeTheirSlots) {
   const Case cases[] = {
       {"next 1", [&](PlayoutItemPtr& i) { return c.SetNextItem(1, i, true); }, [&] { return s.NextItem(1); }, true},
       {"next 50", [&](PlayoutItemPtr& i) { return c.SetNextItem(50, i, false); }, [&] { return s.NextItem(50); }, true},
-      {"next 51", [&](PlayoutItemPtr& i) { return c.SetNextItem(51, i, true); }, [] { return PlayoutItemPtr(); }, false},
-      {"next 0", [&](PlayoutItemPtr& i) { return c.SetNextItem(0, i, true); }, [] { return PlayoutItemPtr(); }, false},
-      {"previous 3", [&](PlayoutItemPtr& i) { return c.SetPreviousItem(3, i, true); }, [&] { return s.PreviousItem(3); },
-       true},
-      {"previous 51", [&](PlayoutItemPtr& i) { return c.SetPreviousItem(51, i, true); }, [] { return PlayoutItemPtr(); },
+      {"next 51", [&](PlayoutItemPtr& i) { return c.SetNextItem(51, i, true); }, [] { return PlayoutItemPtr(); },
        false},
-      {"coming soon", [&](PlayoutItemPtr& i) { return c.SetComingSoonItem(i, true); }, [&] { return s.ComingSoonItem(); },
-       true},
+      {"next 0", [&](PlayoutItemPtr& i) { return c.SetNextItem(0, i, true); }, [] { return PlayoutItemPtr(); }, false},
+      {"previous 3", [&](PlayoutItemPtr& i) { return c.SetPreviousItem(3, i, true); },
+       [&] { return s.PreviousItem(3); }, true},
+      {"previous 51", [&](PlayoutItemPtr& i) { return c.SetPreviousItem(51, i, true); },
+       [] { return PlayoutItemPtr(); }, false},
+      {"coming soon", [&](PlayoutItemPtr& i) { return c.SetComingSoonItem(i, true); },
+       [&] { return s.ComingSoonItem(); }, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

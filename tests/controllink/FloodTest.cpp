@@ -80,8 +80,9 @@ TEST(ControlServerFlood, PeersThatCloseOrResetRightAfterEachBuiltInLeaveTheServe
                    [&] { server.SendToController(QStringLiteral("GET_INFORMATION")); });
   ASSERT_TRUE(server.Listen(0));
   const quint16 port = server.boundPort();
-  const QByteArray builtIns[] = {"HELP", "LIST", "SERVICE_NAME?", "STATUS?", "VERSION?", "NET_CONTROL?",
-                                 "NET_CONTROL_LOGON x", "NET_CONTROL_LOGOFF", "help"};
+  const QByteArray builtIns[] = {"HELP",     "LIST",         "SERVICE_NAME?",       "STATUS?",
+                                 "VERSION?", "NET_CONTROL?", "NET_CONTROL_LOGON x", "NET_CONTROL_LOGOFF",
+                                 "help"};
   const int rounds = floodCycles(40);
   for (int round = 0; round < rounds; ++round) {
     for (const QByteArray& line : builtIns) {
@@ -115,7 +116,9 @@ TEST(ControlServerFlood, IdleConnectionsNeverKeepTheControllerOut) {
       const int batch = std::min(count, 20);
       for (int i = 0; i < batch; ++i) idle.push_back(std::make_unique<RawPeer>(port, false));
       count -= batch;
-      if (!waitFor([&] { return server.connectionCount() + closedByServer() >= int(idle.size()) - int(server.hasController()); }))
+      if (!waitFor([&] {
+            return server.connectionCount() + closedByServer() >= int(idle.size()) - int(server.hasController());
+          }))
         return false;
     }
     return true;

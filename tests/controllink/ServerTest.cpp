@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "LinkPeers.h"
-#include "controllink/ControlWire.h"
 #include "common/DebugLog.h"
+#include "controllink/ControlWire.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
 #include "support/Patience.h"
@@ -97,8 +97,8 @@ TEST_F(ServerFixture, OneControllerAtATimeAndControlIsFreeOnceItsConnectionClose
   auto b = peer();
   EXPECT_EQ(b->ask("net_control_logon Studio B", 1), QStringList{QStringLiteral("NET_CONTROL_REFUSED Studio A")});
   EXPECT_EQ(b->ask("NET_CONTROL?", 1), QStringList{QStringLiteral("-Controller         : Studio A")});
-  EXPECT_EQ(b->ask("STATUS?", 3).mid(1), (QStringList{QStringLiteral("-Controller         : Studio A"),
-                                                      QStringLiteral("-Connections        : 2")}));
+  EXPECT_EQ(b->ask("STATUS?", 3).mid(1),
+            (QStringList{QStringLiteral("-Controller         : Studio A"), QStringLiteral("-Connections        : 2")}));
   b->line("SET_CURRENT_ITEM from B");
 
   // The controller's lines reach the window, built-ins excepted; a second logon is granted again
@@ -108,9 +108,9 @@ TEST_F(ServerFixture, OneControllerAtATimeAndControlIsFreeOnceItsConnectionClose
   EXPECT_EQ(a->ask("NET_CONTROL_LOGON Studio A", 1), QStringList{QStringLiteral("NET_CONTROL_GRANTED")});
   a->line("UPDATE");
   ASSERT_TRUE(events.waitFor(QStringLiteral("Message(UPDATE)")));
-  EXPECT_EQ(events.events, (QStringList{QStringLiteral("LoggedOn(Studio A@127.0.0.1)"),
-                                        QStringLiteral("Message(SET_CURRENT_ITEM from A)"),
-                                        QStringLiteral("Message(UPDATE)")}));
+  EXPECT_EQ(events.events,
+            (QStringList{QStringLiteral("LoggedOn(Studio A@127.0.0.1)"),
+                         QStringLiteral("Message(SET_CURRENT_ITEM from A)"), QStringLiteral("Message(UPDATE)")}));
 
   a->abort();
   ASSERT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
@@ -166,7 +166,9 @@ TEST_F(ServerFixture, LinesAreSplitAtEveryLineEndAndDecodedInTheCodePage) {
       {"Windows-1252", 1252, {"caf\xE9 \x80\r\n"}, {QStringLiteral("café €")}},
       {"UTF-8 cut inside a character", 65001, {"caf\xC3", "\xA9\n"}, {QStringLiteral("café")}},
       // NUL is dropped wherever it stands; every other byte stays as the code page reads it.
-      {"NUL bytes", 1252, {QByteArray("\0SET\0_X \0\x01\x7F\xFF\0\r\n\0\0\r\n", 19)},
+      {"NUL bytes",
+       1252,
+       {QByteArray("\0SET\0_X \0\x01\x7F\xFF\0\r\n\0\0\r\n", 19)},
        {QStringLiteral("SET_X \u0001\u007F\u00FF")}},
   };
   for (const Case& c : cases) {
@@ -189,10 +191,14 @@ TEST_F(ServerFixture, LinesAreSplitAtEveryLineEndAndDecodedInTheCodePage) {
 
 TEST_F(ServerFixture, RepliesAreEncodedInTheCodePage) {
   codepage::setCurrent(1252);
-  auto a = controller("St\xFA" "dio");
+  auto a = controller(
+      "St\xFA"
+      "dio");
   auto b = peer();
   b->ask("NET_CONTROL?", 1);
-  EXPECT_TRUE(b->bytes.endsWith("-Controller         : St\xFA" "dio\r\n"));
+  EXPECT_TRUE(
+      b->bytes.endsWith("-Controller         : St\xFA"
+                        "dio\r\n"));
 }
 
 TEST_F(ServerFixture, ALineOverItsSendersLimitClosesItsConnection) {
@@ -264,7 +270,8 @@ TEST_F(ServerFixture, SendToControllerReachesOnlyTheController) {
 }
 
 TEST_F(ServerFixture, GetInformationSentFromTheLogonHandlerFollowsTheGrant) {
-  QObject::connect(&server, &uNetControlServer::ControllerLoggedOn, [this] { server.SendToController(QStringLiteral("GET_INFORMATION")); });
+  QObject::connect(&server, &uNetControlServer::ControllerLoggedOn,
+                   [this] { server.SendToController(QStringLiteral("GET_INFORMATION")); });
   auto a = peer();
   EXPECT_EQ(a->ask("NET_CONTROL_LOGON Studio A", 2),
             (QStringList{QStringLiteral("NET_CONTROL_GRANTED"), QStringLiteral("GET_INFORMATION")}));
@@ -359,8 +366,9 @@ TEST_F(ServerFixture, AHandlerMayCloseEverything) {
   EXPECT_TRUE(a->waitForClose());
   EXPECT_TRUE(b->waitForClose());
   pumpEvents(50);
-  EXPECT_EQ(events.events, (QStringList{QStringLiteral("LoggedOn(Studio A@127.0.0.1)"), QStringLiteral("Message(FIRST)"),
-                                        QStringLiteral("Message(CLOSE)"), QStringLiteral("LoggedOff")}));
+  EXPECT_EQ(events.events,
+            (QStringList{QStringLiteral("LoggedOn(Studio A@127.0.0.1)"), QStringLiteral("Message(FIRST)"),
+                         QStringLiteral("Message(CLOSE)"), QStringLiteral("LoggedOff")}));
 }
 
 TEST_F(ServerFixture, AClientThatAsksButDoesNotReadIsClosed) {

@@ -16,8 +16,8 @@ QString toolOutput(const QString& tool, QStringList args) {
   QProcess p;
   p.start(tool, args);
   if (!p.waitForFinished(test::kPatienceMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-    ADD_FAILURE() << tool.toStdString() << " " << args.join(QLatin1Char(' ')).toStdString() << " did not run: "
-                  << p.readAllStandardError().toStdString();
+    ADD_FAILURE() << tool.toStdString() << " " << args.join(QLatin1Char(' ')).toStdString()
+                  << " did not run: " << p.readAllStandardError().toStdString();
     return {};
   }
   return QString::fromUtf8(p.readAllStandardOutput());
@@ -42,7 +42,8 @@ TEST(DabLibrary, NeedsQtCoreAndNetworkOnly) {
   const QStringList needed = neededLibraries(QStringLiteral(DAB_LIBRARY));
   ASSERT_FALSE(needed.isEmpty());
   for (const QString& library : needed) EXPECT_TRUE(kAllowedLibrary.match(library).hasMatch()) << library.toStdString();
-  EXPECT_TRUE(needed.contains(QStringLiteral("libQt6Core.so.6")) && needed.contains(QStringLiteral("libQt6Network.so.6")))
+  EXPECT_TRUE(needed.contains(QStringLiteral("libQt6Core.so.6")) &&
+              needed.contains(QStringLiteral("libQt6Network.so.6")))
       << needed.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -52,7 +53,8 @@ TEST(DabLibrary, AProgramLinkingOnlyItSetsATextOnTheRealDisplayServer) {
     EXPECT_FALSE(library.contains(QLatin1String("Gui")) || library.contains(QLatin1String("Widgets")))
         << library.toStdString();
 
-  test::DisplayServerProgram server(QStringLiteral("Kestrune FM"), QStringLiteral("fm-secret"), QStringLiteral("On air"));
+  test::DisplayServerProgram server(QStringLiteral("Kestrune FM"), QStringLiteral("fm-secret"),
+                                    QStringLiteral("On air"));
   ASSERT_TRUE(server.start()) << "the display server program did not come up";
 
   QProcess probe;
@@ -60,14 +62,14 @@ TEST(DabLibrary, AProgramLinkingOnlyItSetsATextOnTheRealDisplayServer) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
   probe.setProcessEnvironment(env);
   probe.start(QStringLiteral(DAB_LINK_PROBE), {QString::number(server.port()), QStringLiteral("Kestrune FM"),
-                                                QStringLiteral("fm-secret"), QStringLiteral("Now playing: The Tune")});
+                                               QStringLiteral("fm-secret"), QStringLiteral("Now playing: The Tune")});
   ASSERT_TRUE(probe.waitForFinished(test::kPatienceMs + 15000)) << "the probe did not end";
   const QString out = QString::fromUtf8(probe.readAllStandardOutput());
   EXPECT_EQ(probe.exitCode(), 0) << out.toStdString() << probe.readAllStandardError().toStdString();
   EXPECT_EQ(out.toStdString(), "version agreed\nconnected\nlogged on\ntext set\n");
-  EXPECT_TRUE(test::eventually("the server to trace the text",
-                               [&] { return server.receivedLines().contains(QStringLiteral("SET_DLS Now playing: The Tune")); }))
-      << server.receivedLines().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(test::eventually("the server to trace the text", [&] {
+    return server.receivedLines().contains(QStringLiteral("SET_DLS Now playing: The Tune"));
+  })) << server.receivedLines().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(server.terminate(), 0);
 }
 

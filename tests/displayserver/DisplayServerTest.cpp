@@ -284,10 +284,9 @@ TEST_F(DisplayServerTest, TheDefaultTextReturnsAfterMsgTimeOut) {
   // Where the default text stands when it comes (the scroll goes on after that).
   int enteredAt = -1;
   QObject receiver;
-  QObject::connect(&display->server(), &Muxgate::ClearDLS, &receiver,
-                   [&](const QString& name, const QString&) {
-                     if (name == QStringLiteral("One")) enteredAt = display->service(1).position;
-                   });
+  QObject::connect(&display->server(), &Muxgate::ClearDLS, &receiver, [&](const QString& name, const QString&) {
+    if (name == QStringLiteral("One")) enteredAt = display->service(1).position;
+  });
   Clock::advance(25);
   EXPECT_TRUE(test::eventually("the default text after the time-out",
                                [&] { return display->service(1).text == QStringLiteral("First default"); }));
@@ -320,7 +319,8 @@ TEST_F(DisplayServerTest, APortThatCannotBeUsedEndsTheStartWithAReport) {
     EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("There was a problem ")))
         << ui->messages[0].text.toStdString();
     // The reason is part of the report.
-    EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("error's description"))) << ui->messages[0].text.toStdString();
+    EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("error's description")))
+        << ui->messages[0].text.toStdString();
     EXPECT_FALSE(display->server().isListening());
   }
 }

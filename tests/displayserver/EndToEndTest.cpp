@@ -49,7 +49,8 @@ class MuxgateProgram : public ::testing::Test {
   // Today's debug log of the program (it runs with /DEBUG=NORMAL).
   QString debugLog() const {
     QString all;
-    for (const QFileInfo& f : QDir(root.filePath(QStringLiteral("DebugFiles"))).entryInfoList({QStringLiteral("*.log")})) {
+    for (const QFileInfo& f :
+         QDir(root.filePath(QStringLiteral("DebugFiles"))).entryInfoList({QStringLiteral("*.log")})) {
       QFile file(f.filePath());
       if (file.open(QIODevice::ReadOnly)) all += QString::fromUtf8(file.readAll());
     }
@@ -164,8 +165,9 @@ TEST_F(MuxgateProgram, ARefusedStartEndsWithOneAlsoWhenSigtermClosesItsReport) {
   program.start(QStringLiteral(MUXGATE_PROGRAM), {});
   ASSERT_TRUE(program.waitForStarted(test::kPatienceMs));
   // The report reaches standard error while its box waits for someone to close it.
-  const QString report = QStringLiteral("There was a problem listening for DAB link clients on TCP port %1 and the "
-                                        "error's description was reported as")
+  const QString report = QStringLiteral(
+                             "There was a problem listening for DAB link clients on TCP port %1 and the "
+                             "error's description was reported as")
                              .arg(taken.serverPort());
   waitUntil([&] { return errors.contains(report) || program.state() == QProcess::NotRunning; }, 15000, nullptr, 50);
   EXPECT_TRUE(errors.contains(report)) << errors.toStdString();

@@ -10,10 +10,10 @@
 #include "displayserver/ReceiverPicture.h"
 #include "displayserver/TextArea.h"
 #include "displayserver/frmServer.h"
-#include "widgets/FramePacer.h"
 #include "platform/Registry.h"
 #include "support/PaintTimes.h"
 #include "support/Patience.h"
+#include "widgets/FramePacer.h"
 
 namespace kestrune::displayserver {
 namespace {

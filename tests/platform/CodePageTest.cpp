@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/ProblemCapture.h"
 #include "TestPrinters.h"
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
+#include "support/ProblemCapture.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -20,10 +20,9 @@ TEST(CodePage, Windows1252HighRangeAndRoundTrip) {
   test::ScopedMachineRoot root;
   EXPECT_EQ(codepage::current(), 1252);  // default without a registry value
   // 0x80..0x9F: the 27 defined characters, and the 5 undefined bytes as the C1 control of the same number.
-  const char16_t expected[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                 0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  const char16_t expected[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
   for (int b = 0x80; b <= 0x9F; ++b) {
     EXPECT_EQ(codepage::charOf(uchar(b)).unicode(), expected[b - 0x80]) << b;
     EXPECT_EQ(codepage::byteOf(QChar(expected[b - 0x80])), b);
@@ -41,7 +40,9 @@ TEST(CodePage, TheRegistrySettingChoosesThePage) {
     QByteArray bytes;
   };
   const Case cases[] = {
-      {65001, QStringLiteral("Grüße €"), QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC")},
+      {65001, QStringLiteral("Grüße €"),
+       QByteArray("Gr\xC3\xBC\xC3\x9F"
+                  "e \xE2\x82\xAC")},
       {1251, QStringLiteral("Жук Ђ €"), QByteArray("\xC6\xF3\xEA \x80 \x88")},
       {1250, QStringLiteral("Łódź"), QByteArray("\xA3\xF3\x64\x9F")},
       {28591, QStringLiteral("café"), QByteArray("caf\xE9")},
@@ -58,7 +59,8 @@ TEST(CodePage, TheRegistrySettingChoosesThePage) {
     EXPECT_EQ(codepage::fromUnicode(c.text), c.bytes);
     EXPECT_EQ(codepage::toUnicode(c.bytes), c.text);
     // A character the page cannot hold becomes "?" (as with Windows), never a control byte.
-    EXPECT_EQ(codepage::fromUnicode(QStringLiteral("\U0001F600")), c.cp == 65001 ? QByteArray("\xF0\x9F\x98\x80") : "?");
+    EXPECT_EQ(codepage::fromUnicode(QStringLiteral("\U0001F600")),
+              c.cp == 65001 ? QByteArray("\xF0\x9F\x98\x80") : "?");
   }
   test::ScopedMachineRoot root;
   codepage::setCurrent(1251);
@@ -80,8 +82,12 @@ TEST(CodePage, TheRegistrySettingChoosesThePage) {
 TEST(CodePage, FileWithAUtf8MarkIsUtf8WhateverThePage) {
   test::ScopedMachineRoot root;
   codepage::setCurrent(1252);
-  EXPECT_EQ(codepage::decodeFile("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e"), QStringLiteral("Grüße"));
-  EXPECT_EQ(codepage::decodeFile("Gr\xFC\xDF" "e"), QStringLiteral("Grüße"));
+  EXPECT_EQ(codepage::decodeFile("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                 "e"),
+            QStringLiteral("Grüße"));
+  EXPECT_EQ(codepage::decodeFile("Gr\xFC\xDF"
+                                 "e"),
+            QStringLiteral("Grüße"));
   codepage::setCurrent(65001);
   EXPECT_EQ(codepage::decodeFile("\xEF\xBB\xBF\xE2\x82\xAC"), QStringLiteral("€"));
   EXPECT_EQ(codepage::decodeFile("\xEF\xBB\xBF"), QString());

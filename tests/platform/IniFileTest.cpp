@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 
-#include "support/ProblemCapture.h"
 #include "TestPrinters.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "support/ProblemCapture.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -81,14 +81,16 @@ TEST_F(IniFileTest, ReadsLikeGetPrivateProfileString) {
     const char* key;
     int def, expected;
   };
-  const IntCase ints[] = {{"Title.Start", -1, 5}, {"Digits", -1, 42},   {"Negative", -1, -17}, {"Words", -1, 0},
-                          {"Empty", 7, 7},        {"Missing", 7, 7},    {"Big", 0, 1},         {"Quoted", 3, 0}};
+  const IntCase ints[] = {{"Title.Start", -1, 5}, {"Digits", -1, 42}, {"Negative", -1, -17}, {"Words", -1, 0},
+                          {"Empty", 7, 7},        {"Missing", 7, 7},  {"Big", 0, 1},         {"Quoted", 3, 0}};
   for (const IntCase& c : ints)
     EXPECT_EQ(ini::getInt(QStringLiteral("KIVSource"), QString::fromUtf8(c.key), c.def, file), c.expected) << c.key;
 
   EXPECT_EQ(ini::sectionNames(file), (QStringList{QStringLiteral("KIVSource"), QStringLiteral("Other")}));
-  EXPECT_EQ(ini::keyNames(QStringLiteral("OTHER"), file), (QStringList{QStringLiteral("Title.Start"), QStringLiteral("Euro")}));
-  EXPECT_EQ(ini::getString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("none"), root.path() + QStringLiteral("/missing.ini")),
+  EXPECT_EQ(ini::keyNames(QStringLiteral("OTHER"), file),
+            (QStringList{QStringLiteral("Title.Start"), QStringLiteral("Euro")}));
+  EXPECT_EQ(ini::getString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("none"),
+                           root.path() + QStringLiteral("/missing.ini")),
             QStringLiteral("none"));
 }
 
@@ -123,7 +125,9 @@ TEST_F(IniFileTest, FindsTheFileWhateverTheCaseAndKeepsAUtf8File) {
   EXPECT_EQ(ini::getString(QStringLiteral("KIVSource"), QStringLiteral("Name"), {}, file), QStringLiteral("Grüße"));
   ASSERT_TRUE(ini::writeString(QStringLiteral("KIVSource"), QStringLiteral("Other"), QStringLiteral("€"), file));
   EXPECT_FALSE(QFile::exists(file));  // the existing file was written, not a second one
-  EXPECT_EQ(readAll(actual), "\xEF\xBB\xBF[KIVSource]\r\nName=Gr\xC3\xBC\xC3\x9F" "e\r\nOther=\xE2\x82\xAC\r\n");
+  EXPECT_EQ(readAll(actual),
+            "\xEF\xBB\xBF[KIVSource]\r\nName=Gr\xC3\xBC\xC3\x9F"
+            "e\r\nOther=\xE2\x82\xAC\r\n");
 }
 
 TEST_F(IniFileTest, WhatTheWindowsFunctionsPassOverIsKeptAndNotDamage) {
@@ -139,8 +143,10 @@ TEST_F(IniFileTest, WhatTheWindowsFunctionsPassOverIsKeptAndNotDamage) {
   writeAll(file, lenient);
   test::ProblemCapture problems;
   EXPECT_EQ(ini::getInt(QStringLiteral("General"), QStringLiteral("ServiceCount"), 0, file), 2);
-  EXPECT_EQ(ini::getString(QStringLiteral("General"), QStringLiteral("Early"), QStringLiteral("d"), file), QStringLiteral("d"));
-  EXPECT_EQ(ini::keyNames(QStringLiteral("General"), file), (QStringList{QStringLiteral("ListenPort"), QStringLiteral("ServiceCount")}));
+  EXPECT_EQ(ini::getString(QStringLiteral("General"), QStringLiteral("Early"), QStringLiteral("d"), file),
+            QStringLiteral("d"));
+  EXPECT_EQ(ini::keyNames(QStringLiteral("General"), file),
+            (QStringList{QStringLiteral("ListenPort"), QStringLiteral("ServiceCount")}));
   ASSERT_TRUE(ini::writeString(QStringLiteral("General"), QStringLiteral("ListenPort"), QStringLiteral("4001"), file));
   EXPECT_TRUE(problems.problems.isEmpty()) << problems.problems.join('\n').toStdString();
   EXPECT_TRUE(QDir(root.path()).entryList({QStringLiteral("Generic.ini.damaged-*")}).isEmpty());
@@ -150,24 +156,25 @@ TEST_F(IniFileTest, WhatTheWindowsFunctionsPassOverIsKeptAndNotDamage) {
 
 TEST_F(IniFileTest, DamagedFileIsReadReportedOnceAndCopiedAsideBeforeARewrite) {
   codepage::setCurrent(65001);  // so that bytes which are not UTF-8 count as damage
-  const QByteArray damaged =
-      QByteArray("stray line before any section\r\n"
-                 "[General]\r\n"
-                 "ListenPort=4000\r\n"
-                 "garbage without equals\r\n"
-                 "bin") +
-      '\0' +
-      "ary=1\r\n"
-      "Bad=\xFF\xFE\r\n"
-      "[Broken\r\n"
-      "ServiceCount=2\r\n"
-      "Cut=trunc";
+  const QByteArray damaged = QByteArray(
+                                 "stray line before any section\r\n"
+                                 "[General]\r\n"
+                                 "ListenPort=4000\r\n"
+                                 "garbage without equals\r\n"
+                                 "bin") +
+                             '\0' +
+                             "ary=1\r\n"
+                             "Bad=\xFF\xFE\r\n"
+                             "[Broken\r\n"
+                             "ServiceCount=2\r\n"
+                             "Cut=trunc";
   writeAll(file, damaged);
   test::ProblemCapture problems;
   EXPECT_EQ(ini::getInt(QStringLiteral("General"), QStringLiteral("ListenPort"), 0, file), 4000);
   EXPECT_EQ(ini::getInt(QStringLiteral("General"), QStringLiteral("ServiceCount"), 0, file), 2);
   EXPECT_EQ(ini::getString(QStringLiteral("General"), QStringLiteral("Cut"), {}, file), QStringLiteral("trunc"));
-  EXPECT_EQ(ini::getString(QStringLiteral("General"), QStringLiteral("Bad"), QStringLiteral("d"), file), QStringLiteral("d"));
+  EXPECT_EQ(ini::getString(QStringLiteral("General"), QStringLiteral("Bad"), QStringLiteral("d"), file),
+            QStringLiteral("d"));
   ASSERT_EQ(problems.problems.size(), 1);  // once, not on every read
   EXPECT_TRUE(problems.problems[0].contains(file));
 

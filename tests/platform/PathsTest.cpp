@@ -36,7 +36,7 @@ TEST(Paths, MachineRootFollowsEnvironmentAndIsPrivate) {
     qunsetenv("KESTRUNE_ROOT");
     qputenv(c.variable, c.value.toUtf8());
     EXPECT_EQ(machineRoot(), c.expected);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(c.expected).constData(), &st), 0) << c.variable;
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0700u) << c.variable;

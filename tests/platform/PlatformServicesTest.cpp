@@ -204,7 +204,7 @@ TEST(ShutdownSignal, TermAndIntBecomeAQtSignalInTheMainThread) {
   EXPECT_TRUE(s.requested());
   EXPECT_EQ(s.signalNumber(), SIGINT);
   ShutdownSignal::uninstall();
-  struct sigaction now{};
+  struct sigaction now {};
   ::sigaction(SIGTERM, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
   pumpEvents(1);
@@ -225,8 +225,8 @@ TEST(HexDigits, BothCasesAndNothingBesideThem) {
   const struct {
     char32_t c;
     int value;
-  } cases[] = {{U'0', 0}, {U'9', 9}, {U'a', 10}, {U'f', 15}, {U'A', 10}, {U'F', 15}, {U'/', -1}, {U':', -1},
-               {U'@', -1}, {U'G', -1}, {U'`', -1}, {U'g', -1}, {U' ', -1}, {0, -1}, {0xFF10, -1}, {0x10041, -1}};
+  } cases[] = {{U'0', 0},  {U'9', 9},  {U'a', 10}, {U'f', 15}, {U'A', 10}, {U'F', 15}, {U'/', -1},   {U':', -1},
+               {U'@', -1}, {U'G', -1}, {U'`', -1}, {U'g', -1}, {U' ', -1}, {0, -1},    {0xFF10, -1}, {0x10041, -1}};
   for (const auto& c : cases) EXPECT_EQ(hexDigitValue(c.c), c.value) << int(c.c);
   // A QChar's code and a char, the byte above 127 included, read the same.
   EXPECT_EQ(hexDigitValue(QChar(u'e').unicode()), 14);

@@ -7,10 +7,10 @@
 
 #include <QFile>
 
-#include "support/ProblemCapture.h"
 #include "TestPrinters.h"
 #include "platform/RegFormat.h"
 #include "platform/Registry.h"
+#include "support/ProblemCapture.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "support/ProblemCapture.h"
 #include "platform/RegFormat.h"
 #include "platform/Registry.h"
+#include "support/ProblemCapture.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -58,7 +58,8 @@ TEST(Registry, AnyTextReadsBackExactlyAfterRestart) {
   for (int i = 0; i < samples.size(); ++i) {
     ASSERT_TRUE(Registry::instance().setString(RegRoot::LocalMachine, kKey, QStringLiteral("v%1").arg(i), samples[i]));
     // The same texts as value names.
-    ASSERT_TRUE(Registry::instance().setDword(RegRoot::CurrentUser, kKey, samples[i] + QStringLiteral("#"), quint32(i)));
+    ASSERT_TRUE(
+        Registry::instance().setDword(RegRoot::CurrentUser, kKey, samples[i] + QStringLiteral("#"), quint32(i)));
   }
   ASSERT_TRUE(Registry::instance().setDword(RegRoot::LocalMachine, kKey, QStringLiteral("max"), 0xFFFFFFFFu));
   Registry::resetInstance();
@@ -86,16 +87,15 @@ TEST(Registry, FileIsTheWindowsExportFormatWithPrivateModes) {
   ASSERT_TRUE(Registry::instance().apply(b));
   const QString path = Registry::hivePath(RegRoot::LocalMachine);
   EXPECT_EQ(path, root.path() + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg"));
-  EXPECT_EQ(QString::fromUtf8(readFile(path)),
-            QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                           "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
-                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Empty]\r\n\r\n"
-                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kestrune]\r\n"
-                           "\"CodePage\"=dword:000004e4\r\n"
-                           "\"DebugPath\"=\"C:\\\\Debug \\\"x\\\"\\n\"\r\n\r\n"
-                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kestrune\\COM Ports]\r\n"
-                           "@=\"d\"\r\n\r\n"));
-  struct stat st{};
+  EXPECT_EQ(QString::fromUtf8(readFile(path)), QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                                              "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+                                                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Empty]\r\n\r\n"
+                                                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kestrune]\r\n"
+                                                              "\"CodePage\"=dword:000004e4\r\n"
+                                                              "\"DebugPath\"=\"C:\\\\Debug \\\"x\\\"\\n\"\r\n\r\n"
+                                                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kestrune\\COM Ports]\r\n"
+                                                              "@=\"d\"\r\n\r\n"));
+  struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(QFile::encodeName(root.path() + QStringLiteral("/registry")).constData(), &st), 0);
@@ -106,18 +106,20 @@ TEST(Registry, FileIsTheWindowsExportFormatWithPrivateModes) {
 TEST(Registry, NamesIgnoreCaseAndKeepTheFirstSpelling) {
   test::ScopedMachineRoot root;
   Registry& r = Registry::instance();
-  ASSERT_TRUE(r.setString(RegRoot::CurrentUser, QStringLiteral("Software\\Kestrune\\Tools"), QStringLiteral("LastProfile"),
-                          QStringLiteral("a")));
-  ASSERT_TRUE(r.setString(RegRoot::CurrentUser, QStringLiteral("SOFTWARE\\kestrune\\TOOLS"), QStringLiteral("lastprofile"),
-                          QStringLiteral("b")));
-  ASSERT_TRUE(r.setDword(RegRoot::CurrentUser, QStringLiteral("software\\KESTRUNE\\tools"), QStringLiteral("Number"), 3));
+  ASSERT_TRUE(r.setString(RegRoot::CurrentUser, QStringLiteral("Software\\Kestrune\\Tools"),
+                          QStringLiteral("LastProfile"), QStringLiteral("a")));
+  ASSERT_TRUE(r.setString(RegRoot::CurrentUser, QStringLiteral("SOFTWARE\\kestrune\\TOOLS"),
+                          QStringLiteral("lastprofile"), QStringLiteral("b")));
+  ASSERT_TRUE(
+      r.setDword(RegRoot::CurrentUser, QStringLiteral("software\\KESTRUNE\\tools"), QStringLiteral("Number"), 3));
   EXPECT_EQ(r.subKeys(RegRoot::CurrentUser, QStringLiteral("SOFTWARE")), QStringList{QStringLiteral("Kestrune")});
   EXPECT_EQ(r.valueNames(RegRoot::CurrentUser, QStringLiteral("Software\\Kestrune\\Tools")),
             (QStringList{QStringLiteral("LastProfile"), QStringLiteral("Number")}));
   EXPECT_EQ(text(RegRoot::CurrentUser, QStringLiteral("software\\kestrune\\tools"), QStringLiteral("LASTPROFILE")),
             QStringLiteral("b"));
   // A value changing type keeps its name.
-  ASSERT_TRUE(r.setDword(RegRoot::CurrentUser, QStringLiteral("Software\\Kestrune\\Tools"), QStringLiteral("LASTprofile"), 7));
+  ASSERT_TRUE(
+      r.setDword(RegRoot::CurrentUser, QStringLiteral("Software\\Kestrune\\Tools"), QStringLiteral("LASTprofile"), 7));
   Registry::resetInstance();
   auto v = Registry::instance().value(RegRoot::CurrentUser, QStringLiteral("Software\\Kestrune\\Tools"),
                                       QStringLiteral("lastProfile"));
@@ -135,7 +137,7 @@ TEST(Registry, DeleteKeyTakesTheSubtreeAndABatchReplacesATreeInOneWrite) {
   ASSERT_TRUE(r.setDword(RegRoot::LocalMachine, svc + QStringLiteral("\\FTP"), QStringLiteral("NumberOutputs"), 2));
   ASSERT_TRUE(r.setDword(RegRoot::LocalMachine, svc + QStringLiteral("\\FTP\\1"), QStringLiteral("Port"), 21));
 
-  struct stat before{};
+  struct stat before {};
   ::stat(QFile::encodeName(Registry::hivePath(RegRoot::LocalMachine)).constData(), &before);
   RegistryBatch b;
   b.deleteKey(RegRoot::LocalMachine, svc);
@@ -228,7 +230,8 @@ TEST(Registry, DamagedHivesKeepWhatCanBeReadAndAreCopiedAsideBeforeRewriting) {
       {"garbage lines", head + "\x01\x02garbage\r\nno quotes=3\r\n\"b\"=\"2\"\r\n\"x\"=hex:01,02\r\n", {"a", "b"}},
       {"not UTF-8", head + "\"b\"=\"caf\xE9\"\r\n", {"a", "b"}},
       {"no header", QByteArray("[HKEY_LOCAL_MACHINE\\K]\r\n\"a\"=\"1\"\r\n\"b\"=\"2\"\r\n"), {"a", "b"}},
-      {"a section of another hive", head + "[HKEY_CURRENT_USER\\K]\r\n\"z\"=\"9\"\r\n[HKEY_LOCAL_MACHINE\\K]\r\n\"b\"=\"2\"\r\n",
+      {"a section of another hive",
+       head + "[HKEY_CURRENT_USER\\K]\r\n\"z\"=\"9\"\r\n[HKEY_LOCAL_MACHINE\\K]\r\n\"b\"=\"2\"\r\n",
        {"a", "b"}},
       {"zero bytes", QByteArray(), {}},
       {"binary", QByteArray("\0\0\xff\xfe\x80garbage\0", 13), {}},
@@ -252,7 +255,7 @@ TEST(Registry, DamagedHivesKeepWhatCanBeReadAndAreCopiedAsideBeforeRewriting) {
     ASSERT_EQ(copies.size(), 1);
     const QString copy = QFileInfo(hive).path() + QLatin1Char('/') + copies[0];
     EXPECT_EQ(readFile(copy), c.content);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(problems.problems.size(), 2);
@@ -294,9 +297,11 @@ TEST(Registry, AReporterThatUsesTheRegistryItselfIsToldOnceAllIsWritten) {
     ++reports;
     // As an error reporter that logs to a settings-driven place would.
     Registry::instance().value(RegRoot::LocalMachine, QStringLiteral("K"), QStringLiteral("a"));
-    Registry::instance().setString(RegRoot::LocalMachine, QStringLiteral("Log"), QStringLiteral("Last%1").arg(reports), text);
+    Registry::instance().setString(RegRoot::LocalMachine, QStringLiteral("Log"), QStringLiteral("Last%1").arg(reports),
+                                   text);
   });
-  ASSERT_TRUE(Registry::instance().setString(RegRoot::LocalMachine, QStringLiteral("K"), QStringLiteral("b"), QStringLiteral("2")));
+  ASSERT_TRUE(Registry::instance().setString(RegRoot::LocalMachine, QStringLiteral("K"), QStringLiteral("b"),
+                                             QStringLiteral("2")));
   setProblemReporter({});
   EXPECT_EQ(reports, 2);  // damaged, copied aside
   Registry::resetInstance();

@@ -26,7 +26,7 @@ QByteArray readAll(const QString& path) {
 }
 
 uid_t ownerOf(const QString& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
 }
 
@@ -61,9 +61,9 @@ struct Guest : ::testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KESTRUNE_ROOT"), root.path());
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
-                                        QStringLiteral("--clear-groups"), QStringLiteral(REGISTRY_HELPER),
-                                        QStringLiteral("guest"), ini});
+    p.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+             QStringLiteral("--clear-groups"), QStringLiteral(REGISTRY_HELPER), QStringLiteral("guest"), ini});
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QStringList out;
@@ -90,8 +90,8 @@ TEST_F(Guest, AnUnreadableHiveOrIniFileIsNeverReplaced) {
 
   QStringList problems;
   const QStringList out = runGuest(&problems);
-  EXPECT_EQ(out, QStringList({"read: <missing>", "write: refused", "read: <missing>", "write: refused", "ini: <missing>",
-                              "ini write: refused", "ini: <missing>", "ini write: refused"}));
+  EXPECT_EQ(out, QStringList({"read: <missing>", "write: refused", "read: <missing>", "write: refused",
+                              "ini: <missing>", "ini write: refused", "ini: <missing>", "ini write: refused"}));
   // The hive: told once that it cannot be read, then at each refused write; every report names it.
   EXPECT_EQ(problems.filter(hive).size(), 3) << problems.join('\n').toStdString();
   EXPECT_EQ(problems.filter("so it is not written").size(), 2);

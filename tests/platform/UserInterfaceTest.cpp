@@ -24,7 +24,8 @@ TEST(UserInterface, WithNothingInstalledABoxIsAWarningAnsweredAsIfClosed) {
   const struct {
     int style;
     int answer;
-  } cases[] = {{mb::OkOnly | mb::Exclamation, mb::Ok}, {mb::YesNoCancel, mb::Cancel}, {mb::YesNo | mb::DefaultButton2, mb::No}};
+  } cases[] = {
+      {mb::OkOnly | mb::Exclamation, mb::Ok}, {mb::YesNoCancel, mb::Cancel}, {mb::YesNo | mb::DefaultButton2, mb::No}};
   for (const auto& c : cases)
     EXPECT_EQ(messageBox(QStringLiteral("The folder could not be made"), c.style, QStringLiteral("Caption")), c.answer)
         << c.style;

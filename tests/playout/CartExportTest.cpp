@@ -60,8 +60,8 @@ TEST(CartExport, ArchiveHoldsAudioPicturesAndDetailsAndNothingElseIsWritten) {
   int status = -1;
   ASSERT_TRUE(store.ExportCart(nullptr, QStringLiteral("123"), archive, &status));
   EXPECT_EQ(status, CartStore::kFound);
-  EXPECT_EQ(test::zipEntries(archive),
-            (QStringList{QStringLiteral("song.mp3"), QStringLiteral("Pictures/cover.jpg"), QStringLiteral("Cart.xml")}));
+  EXPECT_EQ(test::zipEntries(archive), (QStringList{QStringLiteral("song.mp3"), QStringLiteral("Pictures/cover.jpg"),
+                                                    QStringLiteral("Cart.xml")}));
   EXPECT_EQ(test::zipEntry(archive, QStringLiteral("song.mp3")), readAll(audio));
   EXPECT_TRUE(test::zipEntry(archive, QStringLiteral("Cart.xml")).contains("Song"));
   EXPECT_EQ(QDir(audioFolder).entryList(QDir::Files, QDir::Name), before);

@@ -86,7 +86,8 @@ TEST(CartStore, LookUpsFollowTheDatabaseWhileAnotherConnectionWritesAndAfterAReo
   PlayoutCartPtr got = store.lookup(QStringLiteral("S1234"), CartStore::kByCartNumber);
   ASSERT_TRUE(got);
   got->itemTitle = QStringLiteral("Changed by the caller");
-  EXPECT_EQ(store.lookup(QStringLiteral("S1234"), CartStore::kByCartNumber)->itemTitle, QStringLiteral("Night Bus Home"));
+  EXPECT_EQ(store.lookup(QStringLiteral("S1234"), CartStore::kByCartNumber)->itemTitle,
+            QStringLiteral("Night Bus Home"));
   EXPECT_TRUE(store.lookup(QStringLiteral("HD-77"), CartStore::kByLibraryReference));
   EXPECT_FALSE(store.lookup(QStringLiteral("S2"), CartStore::kByCartNumber));
   PlayoutCart second = sampleCart();
@@ -104,7 +105,8 @@ TEST(CartStore, LookUpsFollowTheDatabaseWhileAnotherConnectionWritesAndAfterAReo
   EXPECT_FALSE(store.lookup(QStringLiteral("S2"), CartStore::kByCartNumber, &status));
   EXPECT_EQ(status, CartStore::kNotFound) << "the new database is empty";
   ASSERT_TRUE(store.store(sampleCart()));
-  EXPECT_EQ(store.lookup(QStringLiteral("S1234"), CartStore::kByCartNumber)->itemTitle, QStringLiteral("Night Bus Home"));
+  EXPECT_EQ(store.lookup(QStringLiteral("S1234"), CartStore::kByCartNumber)->itemTitle,
+            QStringLiteral("Night Bus Home"));
 }
 
 TEST(CartStore, ReadsADatabaseSeededWithFewerColumns) {

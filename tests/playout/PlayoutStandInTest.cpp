@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include "common/DateTimeTools.h"
-#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "platform/Paths.h"
 #include "playout/AudioSettingsInterface.h"
@@ -21,6 +20,7 @@
 #include "playout/frmFileLocations.h"
 #include "support/DialogKeyChecks.h"
 #include "support/TestSupport.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune {
 namespace {
@@ -54,8 +54,10 @@ TEST(ProfileLibrary, OffersTheStoredProfilesAndTheSuggestion) {
   const std::vector<Case> cases{
       {{}, QString(), {QStringLiteral("Profile1")}, 0},
       {{}, QStringLiteral("Studio"), {QStringLiteral("Studio")}, 0},
-      {{QStringLiteral("Night"), QStringLiteral("breakfast")}, QStringLiteral("night"),
-       {QStringLiteral("breakfast"), QStringLiteral("Night")}, 1},
+      {{QStringLiteral("Night"), QStringLiteral("breakfast")},
+       QStringLiteral("night"),
+       {QStringLiteral("breakfast"), QStringLiteral("Night")},
+       1},
       {{QStringLiteral("Night")}, QStringLiteral("Studio"), {QStringLiteral("Studio"), QStringLiteral("Night")}, 0},
       {{QStringLiteral("Night")}, QStringLiteral("../x"), {QStringLiteral("Night")}, 0},
       {{QStringLiteral("a..b")}, QString(), {QStringLiteral("Profile1")}, 0},
@@ -187,7 +189,7 @@ TEST(FileLocations, ChangedFoldersAreStoredAndDefaultsDropTheirValue) {
   EXPECT_FALSE(model.apply());
 
   model.setFolder(0, QStringLiteral("  C:\\Playout\\Data\\  "));  // typed the Windows way
-  model.setFolder(3, QString());                                    // back to the default
+  model.setFolder(3, QString());                                  // back to the default
   model.setFolder(4, PlayoutGeneralInterface::defaultFileLocation(12) + QStringLiteral(" "));
   EXPECT_TRUE(model.changed());
   ASSERT_TRUE(model.apply());
@@ -222,7 +224,8 @@ TEST(FileLocations, TheDialogStoresOnOkOnly) {
   EXPECT_EQ(general.FileLocation(12), wanted);
   {
     // OK without a change changes nothing.
-    ScopedModalScript script([](QDialog& d) { QTest::mouseClick(static_cast<frmFileLocations&>(d).cmdOK(), Qt::LeftButton); });
+    ScopedModalScript script(
+        [](QDialog& d) { QTest::mouseClick(static_cast<frmFileLocations&>(d).cmdOK(), Qt::LeftButton); });
     EXPECT_FALSE(general.ShowFileLocations(true, true, false));
   }
 }

@@ -190,7 +190,8 @@ TEST_F(Faults, AListenerThatThrowsStillEndsTheUpdateAndItsIndentation) {
     const char* signal;
     std::function<void(cKIVService&, std::function<void()>)> connect;
   } cases[] = {
-      {"UpdateStarted", [](cKIVService& s, std::function<void()> f) { QObject::connect(&s, &cKIVService::UpdateStarted, &s, f); }},
+      {"UpdateStarted",
+       [](cKIVService& s, std::function<void()> f) { QObject::connect(&s, &cKIVService::UpdateStarted, &s, f); }},
       {"OutputUpdateStarting",
        [](cKIVService& s, std::function<void()> f) {
          QObject::connect(&s, &cKIVService::OutputUpdateStarting, &s, [f](qint32, int) { f(); });
@@ -199,7 +200,8 @@ TEST_F(Faults, AListenerThatThrowsStillEndsTheUpdateAndItsIndentation) {
        [](cKIVService& s, std::function<void()> f) {
          QObject::connect(&s, &cKIVService::OutputUpdateUpdated, &s, [f](qint32, int) { f(); });
        }},
-      {"UpdateFinished", [](cKIVService& s, std::function<void()> f) { QObject::connect(&s, &cKIVService::UpdateFinished, &s, f); }},
+      {"UpdateFinished",
+       [](cKIVService& s, std::function<void()> f) { QObject::connect(&s, &cKIVService::UpdateFinished, &s, f); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal);

@@ -69,9 +69,7 @@ std::shared_ptr<FakeOutput> makeOutput(Journal* journal, qint32 type, const QStr
   return std::make_shared<FakeOutput>(journal, type, label);
 }
 
-int addToService(cKIVService& s, qint32 type, iKIVOutputPtr o) {
-  return addServiceOutput(s, type, std::move(o));
-}
+int addToService(cKIVService& s, qint32 type, iKIVOutputPtr o) { return addServiceOutput(s, type, std::move(o)); }
 
 void recordSignals(cKIVService& s, Journal* j) {
   auto pair = [](const char* name, qint32 t, int n) {

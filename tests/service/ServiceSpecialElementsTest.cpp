@@ -36,7 +36,8 @@ TEST(SpecialElements, HoursFollowTheClock) {
   struct Case {
     int h, m;
     const char *h24, *h12, *next24;
-  } cases[] = {{9, 5, "09", "9", "10"}, {21, 5, "21", "9", "22"}, {0, 30, "00", "12", "01"}, {23, 30, "23", "11", "00"}};
+  } cases[] = {
+      {9, 5, "09", "9", "10"}, {21, 5, "21", "9", "22"}, {0, 30, "00", "12", "01"}, {23, 30, "23", "11", "00"}};
   for (const auto& c : cases) {
     FixedClock clock(local(2012, 3, 5, c.h, c.m));
     EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NOWHOUR")), QString::fromLatin1(c.h24));
@@ -54,9 +55,11 @@ TEST(SpecialElements, PatternsOfTheMoment) {
   const QDateTime utc = Clock::now().toUTC();
   EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("GMT_HH:NN")), utc.toString(QStringLiteral("HH:mm")));
   // An empty pattern gives the general date form.
-  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NOW")), s.GetSpecialElementByName(QStringLiteral("CURRENTDATETIME")));
+  EXPECT_EQ(s.GetSpecialElementByName(QStringLiteral("NOW")),
+            s.GetSpecialElementByName(QStringLiteral("CURRENTDATETIME")));
   EXPECT_FALSE(s.GetSpecialElementByName(QStringLiteral("NOW")).isEmpty());
-  EXPECT_TRUE(s.GetSpecialElementByName(QStringLiteral("CURRENTDATETIMEXML")).startsWith(QStringLiteral("2012-03-05T23:30")));
+  EXPECT_TRUE(
+      s.GetSpecialElementByName(QStringLiteral("CURRENTDATETIMEXML")).startsWith(QStringLiteral("2012-03-05T23:30")));
 }
 
 TEST(SpecialElements, GmtFollowsUtcUnderAnotherTimeZone) {

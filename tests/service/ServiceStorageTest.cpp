@@ -41,7 +41,6 @@ const std::vector<Layout> kLayout = {
     {outputtype::DAB, {"dab 1", "dab 2"}, 20},     {outputtype::Custom, {"custom"}, 0},
     {outputtype::Encoder, {"encoder"}, 10}};
 
-
 void fillService(cKIVService& s, const QString& logs) {
   s.ServiceName = kAwkward;
   s.NoPictureFileName = QStringLiteral("none.png");

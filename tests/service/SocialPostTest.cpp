@@ -189,8 +189,10 @@ TEST_F(Social, MissingPostingProgramIsReportedSilently) {
   }
   // For each program: its own debug line, then the (silent) problem report naming it.
   for (const char* program : {"KestruneChirper", "KestruneBulletin"}) {
-    const qsizetype line = log.indexOf(QStringLiteral("Could not start posting program '%1").arg(joinPath(
-        program == QLatin1String("KestruneChirper") ? chirperFolder : bulletinFolder, QLatin1String(program))));
+    const qsizetype line =
+        log.indexOf(QStringLiteral("Could not start posting program '%1")
+                        .arg(joinPath(program == QLatin1String("KestruneChirper") ? chirperFolder : bulletinFolder,
+                                      QLatin1String(program))));
     EXPECT_GE(line, 0) << program << "\n" << log.toStdString();
     EXPECT_GE(log.indexOf(QStringLiteral("There was a problem starting the posting program '"), line), 0) << program;
   }

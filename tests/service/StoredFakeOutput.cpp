@@ -111,8 +111,6 @@ void registerStoredFakeClasses() {
     outputfactory::registerOutputClass(type, [type] { return std::make_shared<StoredFakeOutput>(type); });
 }
 
-void addOutputOfType(cKIVService& s, int type, iKIVOutputPtr o) {
-  addServiceOutput(s, type, std::move(o));
-}
+void addOutputOfType(cKIVService& s, int type, iKIVOutputPtr o) { addServiceOutput(s, type, std::move(o)); }
 
 }  // namespace kestrune::test

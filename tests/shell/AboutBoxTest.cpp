@@ -82,9 +82,9 @@ TEST_F(AboutBox, ShowsTheProductVersionAndCopyright) {
   id.legalCopyright = QStringLiteral("Copyright (C) 2024 Kestrune");
   ProgramIdentity::set(id);
   frmAbout box;
-  EXPECT_EQ(box.lblVersion->text(),
-            QStringLiteral("Version 4.2.17 (Build Date: ") + DateTimeTools::Format(built, QStringLiteral("General Date")) +
-                QLatin1Char(')'));
+  EXPECT_EQ(box.lblVersion->text(), QStringLiteral("Version 4.2.17 (Build Date: ") +
+                                        DateTimeTools::Format(built, QStringLiteral("General Date")) +
+                                        QLatin1Char(')'));
   EXPECT_EQ(box.lblCopyright->text(), QStringLiteral("Copyright (C) 2024 Kestrune")) << "the word only once";
 }
 
@@ -117,8 +117,8 @@ TEST_F(AboutBox, GetKeyValueReadsTextsAndNumbersAndCreatesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     QString text = QStringLiteral("left over");
-    EXPECT_EQ(AboutBoxModel::GetKeyValue(RegRoot::LocalMachine, QString::fromLatin1(c.key), QString::fromLatin1(c.value),
-                                         text),
+    EXPECT_EQ(AboutBoxModel::GetKeyValue(RegRoot::LocalMachine, QString::fromLatin1(c.key),
+                                         QString::fromLatin1(c.value), text),
               c.read);
     EXPECT_EQ(text, QString::fromLatin1(c.text));
   }

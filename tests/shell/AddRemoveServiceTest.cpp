@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "console/ServiceSettingsModel.h"
 #include "console/frmService.h"
@@ -25,6 +24,7 @@
 #include "shell/frmRemoveService.h"
 #include "support/Patience.h"
 #include "support/TestSupport.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune::test {
 namespace {
@@ -182,8 +182,8 @@ TEST_F(AddRemoveService, AServiceWhoseSettingsAreOpenIsNotRemoved) {
   EXPECT_EQ(messages, QStringList{"The settings of the Service \"Radio Two\" are open. Close its Service Settings "
                                   "window before removing the Service."});
   EXPECT_EQ(RegistryTools::ReadString(HKLM, serviceKey(2), QStringLiteral("ServiceName")), QStringLiteral("Radio Two"));
-  EXPECT_EQ(RegistryTools::ReadLong(HKLM, serviceKey(2) + QStringLiteral("\\HTTP"), QStringLiteral("NumberOutputs"), -1),
-            0)
+  EXPECT_EQ(
+      RegistryTools::ReadLong(HKLM, serviceKey(2) + QStringLiteral("\\HTTP"), QStringLiteral("NumberOutputs"), -1), 0)
       << "the service keeps its outputs";
   EXPECT_FALSE(RegistryTools::KeyExists(HKLM, serviceKey(3)));
   EXPECT_EQ(storedCount(), 2);

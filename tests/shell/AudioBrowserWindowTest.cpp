@@ -15,9 +15,7 @@
 
 #include "HookedOutput.h"
 #include "ShellTestSupport.h"
-#include "widgets/DialogMetrics.h"
 #include "common/RegistryTools.h"
-#include "widgets/TopmostWindow.h"
 #include "console/frmManualKIV.h"
 #include "console/frmService.h"
 #include "platform/EventWait.h"
@@ -28,6 +26,8 @@
 #include "shell/frmAudioBrowser.h"
 #include "shell/frmMain.h"
 #include "support/Patience.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/TopmostWindow.h"
 
 namespace kestrune::test {
 namespace {
@@ -206,7 +206,8 @@ TEST_F(AudioBrowserForm, BrowseTakesTheChosenCartIntoTheManualEntryWindow) {
 // ---- With the main window ----------------------------------------------------------------------
 
 TEST(AudioBrowserMainWindow, StartUpMakesItHiddenTheMenuShowsItAndTheUnloadReleasesIt) {
-  StartupEnvironment env({QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")});
+  StartupEnvironment env(
+      {QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")});
   ScopedShellWindowOpeners openers(audioBrowserOpeners());
   frmMain main;
   ASSERT_TRUE(main.start());
@@ -230,7 +231,8 @@ TEST(AudioBrowserMainWindow, StartUpMakesItHiddenTheMenuShowsItAndTheUnloadRelea
 }
 
 TEST(AudioBrowserMainWindow, BrowseEndsWhenTheProgramClosesMeanwhile) {
-  StartupEnvironment env({QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")});
+  StartupEnvironment env(
+      {QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")});
   ScopedShellWindowOpeners openers(audioBrowserOpeners());
   frmMain main;
   ASSERT_TRUE(main.start());

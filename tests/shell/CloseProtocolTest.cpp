@@ -7,16 +7,15 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMdiArea>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QMdiArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include "HookedOutput.h"
 #include "ShellTestSupport.h"
-#include "widgets/ModalDialog.h"
 #include "console/frmService.h"
 #include "platform/EventWait.h"
 #include "platform/ProgramIdentity.h"
@@ -29,6 +28,7 @@
 #include "shell/frmMain.h"
 #include "shell/frmZipStatus.h"
 #include "support/Patience.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune::test {
 namespace {
@@ -264,7 +264,8 @@ TEST_F(CloseProtocol, AShutdownWhileTheQuestionIsOpenClosesWhateverTheAnswer) {
 // from the last opened to the first, and only then the tray icon, the field definitions and the
 // playout objects.
 TEST(CloseProtocolOrder, TheUnloadClosesTheServiceWindowsFirstAndReleasesTheToolLast) {
-  StartupEnvironment env({QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")});
+  StartupEnvironment env(
+      {QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")});
   HookedOutputClass outputs;
   seedServicesWithOneOutput(2);
   QStringList order;
@@ -272,7 +273,7 @@ TEST(CloseProtocolOrder, TheUnloadClosesTheServiceWindowsFirstAndReleasesTheTool
   ShellWindowOpeners openers;
   openers.releaseCartBrowser = [&] {
     order << (mainWindow && mainWindow->LastSelectedService ? QStringLiteral("audio browser, a service selected")
-                                                             : QStringLiteral("audio browser"));
+                                                            : QStringLiteral("audio browser"));
   };
   ScopedShellWindowOpeners scope(openers);
   frmMain main;

@@ -19,8 +19,9 @@ PrivateBus::PrivateBus() {
               .arg(dir_.filePath(QStringLiteral("bus")))
               .toUtf8());
   f.close();
-  daemon_.start(QStringLiteral("/usr/bin/dbus-daemon"),
-                {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+  daemon_.start(
+      QStringLiteral("/usr/bin/dbus-daemon"),
+      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address")});
   if (!daemon_.waitForStarted(10000)) return;
   while (daemon_.waitForReadyRead(10000)) {
     const QByteArray out = daemon_.readAllStandardOutput();

@@ -53,11 +53,11 @@ TEST_F(InitialiseToolTest, TheChooserOffersTheStoredProfilesWithTheLastOneSelect
   EXPECT_TRUE(ToolProfileFolder().endsWith(QStringLiteral("/Olvane v3/Tools/OlvaneKIV/Profiles/studio a")));
   EXPECT_TRUE(QDir(ToolProfileFolder()).exists());
   QString missing;
-  EXPECT_TRUE(containsInOrder(env.debugLines(),
-                              {QStringLiteral("Creating Profile Library"),
-                               QStringLiteral("Getting Profile Name (Suggesting 'Studio B')"),
-                               QStringLiteral("Profile Chosen: 'studio a'"), QStringLiteral("Finished OK")},
-                              &missing))
+  EXPECT_TRUE(containsInOrder(
+      env.debugLines(),
+      {QStringLiteral("Creating Profile Library"), QStringLiteral("Getting Profile Name (Suggesting 'Studio B')"),
+       QStringLiteral("Profile Chosen: 'studio a'"), QStringLiteral("Finished OK")},
+      &missing))
       << missing.toStdString();
 }
 
@@ -94,7 +94,8 @@ TEST_F(InitialiseToolTest, AForcedProfileNeedsNoChooserAndIsCheckedLikeATypedOne
   TerminateTool();
 
   EXPECT_FALSE(initialise(QStringLiteral("../Studio")));
-  EXPECT_TRUE(env.debugLines().contains(QStringLiteral("Refused the Profile name '../Studio': it cannot name a profile")));
+  EXPECT_TRUE(
+      env.debugLines().contains(QStringLiteral("Refused the Profile name '../Studio': it cannot name a profile")));
   EXPECT_EQ(lastProfile(), QStringLiteral("<none>"));
 
   // Without the profile option the profile is always the first one.
@@ -126,7 +127,8 @@ TEST_F(InitialiseToolTest, ThePlayoutObjectsLiveUntilTerminateTool) {
   EXPECT_EQ(CartStore::current(), nullptr);
   EXPECT_EQ(PlayoutGeneralInterface::current(), nullptr);
   EXPECT_EQ(AudioSettingsInterface::current(), nullptr);
-  EXPECT_EQ(env.debugLines().mid(before), (QStringList{QStringLiteral("Start TerminateTool "), QStringLiteral("Finished OK")}));
+  EXPECT_EQ(env.debugLines().mid(before),
+            (QStringList{QStringLiteral("Start TerminateTool "), QStringLiteral("Finished OK")}));
 
   // Without the playout interfaces there is no general interface and no cart store.
   ASSERT_TRUE(initialise(QStringLiteral("Studio"), false));

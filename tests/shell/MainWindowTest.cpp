@@ -22,7 +22,8 @@ namespace kestrune::test {
 namespace {
 
 QStringList startSwitches(const QStringList& more) {
-  return QStringList{QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")} + more;
+  return QStringList{QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")} +
+         more;
 }
 
 TEST(MainWindow, StartUpPreparesTheWindowAndTheUnloadReleasesEverything) {
@@ -54,7 +55,8 @@ TEST(MainWindow, StartUpPreparesTheWindowAndTheUnloadReleasesEverything) {
   EXPECT_EQ(menuBar, (QStringList{QStringLiteral("&File"), QStringLiteral("&Manual"), QStringLiteral("&Settings"),
                                   QStringLiteral("&Help")}));
   EXPECT_FALSE(window.menus().entry(QStringLiteral("mnuFilePrint"))->isVisible());
-  EXPECT_EQ(window.menus().entry(QStringLiteral("mnuCartBrowser"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+F1")));
+  EXPECT_EQ(window.menus().entry(QStringLiteral("mnuCartBrowser"))->shortcut(),
+            QKeySequence(QStringLiteral("Ctrl+F1")));
   ASSERT_NE(window.menus().menu(QStringLiteral("mPopupSys")), nullptr);
   EXPECT_EQ(window.menus().menu(QStringLiteral("mPopupSys"))->actions().size(), 3);
   EXPECT_NE(AudioSettingsInterface::current(), nullptr);

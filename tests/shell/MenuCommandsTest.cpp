@@ -9,14 +9,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include "HookedOutput.h"
 #include "ShellTestSupport.h"
-#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
-#include "shell/frmPrintPreview.h"
 #include "console/frmService.h"
 #include "outputs/web/frmSocialMediaMessage.h"
 #include "platform/Paths.h"
@@ -28,8 +26,10 @@
 #include "shell/ShellWindows.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
+#include "shell/frmPrintPreview.h"
 #include "templates/FormatCreatorModel.h"
 #include "templates/frmFormatCreator.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune::test {
 namespace {
@@ -116,7 +116,8 @@ TEST_F(MenuCommands, ASocialPostUsesTheStoredDestinationsAndShowsInTheServicesGr
   });
   trigger("mnuSocialMedia");
   EXPECT_TRUE(presetFacebook) << "the destinations of the last post";
-  EXPECT_EQ(RegistryTools::ReadString(RegistryTools::HKEY_CURRENT_USER, ServicesKey(), value), QStringLiteral("TwitFace"));
+  EXPECT_EQ(RegistryTools::ReadString(RegistryTools::HKEY_CURRENT_USER, ServicesKey(), value),
+            QStringLiteral("TwitFace"));
   auto gridHolds = [](QTableWidget* grid, const QString& text) {
     for (int r = 0; r < grid->rowCount(); ++r)
       for (int c = 0; c < grid->columnCount(); ++c)
@@ -162,7 +163,8 @@ TEST_F(MenuCommands, WindowsOfOtherSubsystemsOpenThroughTheirOpeners) {
 }
 
 TEST(MenuCommandsStarted, ChangedFileLocationsOpenTheProfileAgain) {
-  StartupEnvironment env({QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")});
+  StartupEnvironment env(
+      {QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")});
   frmMain main;
   ASSERT_TRUE(main.start());
   ASSERT_NE(CartStore::current(), nullptr);

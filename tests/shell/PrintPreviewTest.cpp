@@ -10,12 +10,12 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include "platform/UserInterface.h"
+#include "shell/frmPrintPreview.h"
 #include "support/DialogKeyChecks.h"
 #include "support/DialogTestSupport.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/RichText.h"
-#include "shell/frmPrintPreview.h"
-#include "platform/UserInterface.h"
 
 using namespace kestrune;
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "widgets/ModalDialog.h"
 #include "shell/frmProfileChooser.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune {
 namespace {
@@ -48,9 +48,8 @@ TEST(ProfileChooser, OkDoubleClickAndCancelAnswer) {
     EXPECT_EQ(frmProfileChooser::choose(offer, nullptr), QStringLiteral("Studio"));
   }
   {
-    ScopedModalScript script([](QDialog& d) {
-      QTest::mouseClick(static_cast<frmProfileChooser&>(d).cmdCancel(), Qt::LeftButton);
-    });
+    ScopedModalScript script(
+        [](QDialog& d) { QTest::mouseClick(static_cast<frmProfileChooser&>(d).cmdCancel(), Qt::LeftButton); });
     EXPECT_EQ(frmProfileChooser::choose(offer, nullptr), QString());
   }
   {

@@ -29,9 +29,9 @@ TEST(Program, StartsWithAProfileInOrderAndClosesOnSigtermReleasingTheLock) {
   program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio 2")});
   ASSERT_TRUE(program.waitForLine(kShown)) << joined(root.debugLines());
   EXPECT_TRUE(QFile::exists(root.lockFile()));
-  for (const char* folder :
-       {"ProgramData/Kestrune/Olvane v3/Profiles/Studio 2", "ProgramData/Kestrune/Olvane v3/Tools/OlvaneKIV/Profiles/Studio 2",
-        "Playout/Data", "Playout/Audio", "Playout/Pictures", "Playout/Logs", "Playout/Templates"}) {
+  for (const char* folder : {"ProgramData/Kestrune/Olvane v3/Profiles/Studio 2",
+                             "ProgramData/Kestrune/Olvane v3/Tools/OlvaneKIV/Profiles/Studio 2", "Playout/Data",
+                             "Playout/Audio", "Playout/Pictures", "Playout/Logs", "Playout/Templates"}) {
     EXPECT_TRUE(QDir(root.file(QString::fromUtf8(folder))).exists()) << folder;
   }
   EXPECT_TRUE(QFile::exists(root.file(QStringLiteral("Playout/Data/Carts.sqlite"))));
@@ -71,7 +71,7 @@ TEST(Program, StartsWithAProfileInOrderAndClosesOnSigtermReleasingTheLock) {
   const QStringList lines = root.debugLines();
   QString missing;
   EXPECT_TRUE(containsInOrder(lines, expected, &missing)) << "missing: " << missing.toStdString() << "\n"
-                                                           << joined(lines);
+                                                          << joined(lines);
   EXPECT_FALSE(lines.contains(QStringLiteral("Overriding NumberPlayers to 4")));
 }
 
@@ -144,9 +144,9 @@ TEST(Program, ASignalWhileAnErrorBoxIsUpDuringStartUpEndsItWithZero) {
       QStringLiteral("There was a problem with the program's settings and the error's description was reported as : ");
   struct Case {
     const char* name;
-    const char* file;   // below the machine root
-    QByteArray bytes;   // the file's content; "<folder>" makes a folder of that name
-    bool afterTool;     // the box comes after InitialiseTool has finished
+    const char* file;  // below the machine root
+    QByteArray bytes;  // the file's content; "<folder>" makes a folder of that name
+    bool afterTool;    // the box comes after InitialiseTool has finished
   };
   static const char nulHive[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kes\0trune]\r\n\"A\"=\"b\0c\"\r\n";
   static const char nulIni[] = "[KIVSource]\r\nFieldName1=Ti\0tle\r\n";
@@ -186,7 +186,8 @@ TEST(Program, ASignalWhileAnErrorBoxIsUpDuringStartUpEndsItWithZero) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     const QStringList lines = root.debugLines();
-    QStringList expected{kProblem, QStringLiteral("frmMain - closing on signal 15"), QStringLiteral("Start TerminateTool ")};
+    QStringList expected{kProblem, QStringLiteral("frmMain - closing on signal 15"),
+                         QStringLiteral("Start TerminateTool ")};
     if (c.afterTool) expected.prepend(QStringLiteral("Command line forcing Profile 'Studio'"));
     QString missing;
     EXPECT_TRUE(containsInOrder(lines, expected, &missing)) << missing.toStdString() << "\n" << joined(lines);
@@ -213,7 +214,8 @@ TEST(Program, ASignalBeforeTheProgramCouldCatchItEndsItWithZero) {
   ASSERT_TRUE(ended) << joined(root.debugLines());
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
-  EXPECT_TRUE(root.debugLines().contains(QStringLiteral("frmMain - closing on signal 15"))) << joined(root.debugLines());
+  EXPECT_TRUE(root.debugLines().contains(QStringLiteral("frmMain - closing on signal 15")))
+      << joined(root.debugLines());
 }
 
 // A lock file that cannot be made (here: no file may grow, as on a full disk) is not another
@@ -224,7 +226,7 @@ TEST(Program, ALockFileThatCannotBeMadeIsToldApartFromAnotherCopy) {
   program.keepErrorOutput();
   program.setChildSetup([] {
     ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG rather than killing
-    const struct rlimit none{0, 0};
+    const struct rlimit none { 0, 0 };
     ::setrlimit(RLIMIT_FSIZE, &none);
   });
   program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
@@ -233,8 +235,7 @@ TEST(Program, ALockFileThatCannotBeMadeIsToldApartFromAnotherCopy) {
   EXPECT_EQ(program.exitCode(), 1);
   const QString errors = program.errorOutput();
   EXPECT_TRUE(errors.contains(QStringLiteral("OlvaneKIV4: start refused: the lock file ") + root.lockFile() +
-                              QStringLiteral(" could not be created: ") +
-                              QString::fromLocal8Bit(std::strerror(EFBIG))))
+                              QStringLiteral(" could not be created: ") + QString::fromLocal8Bit(std::strerror(EFBIG))))
       << errors.toStdString();
   EXPECT_FALSE(errors.contains(QStringLiteral("already running"), Qt::CaseInsensitive));
   EXPECT_FALSE(QFile::exists(root.lockFile()));
@@ -276,12 +277,12 @@ TEST(Program, ProfileSwitchForms) {
     EXPECT_EQ(program.exitCode(), 1);
     const QStringList lines = root.debugLines();
     QString missing;
-    EXPECT_TRUE(containsInOrder(lines,
-                                {forcing,
-                                 QStringLiteral("Refused the Profile name '") + c.shownName +
-                                     QStringLiteral("': it cannot name a profile"),
-                                 kRefusedEnd, QStringLiteral("Start TerminateTool ")},
-                                &missing))
+    EXPECT_TRUE(containsInOrder(
+        lines,
+        {forcing,
+         QStringLiteral("Refused the Profile name '") + c.shownName + QStringLiteral("': it cannot name a profile"),
+         kRefusedEnd, QStringLiteral("Start TerminateTool ")},
+        &missing))
         << missing.toStdString() << "\n"
         << joined(lines);
     EXPECT_FALSE(lines.contains(QStringLiteral("Creating Audio Settings Interface")));
@@ -307,9 +308,10 @@ TEST(Program, PlayersSwitchWritesItsLineOnlyWhenItChangesTheCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument.toStdString());
     ProgramRoot root;
-    root.writeHive(QStringLiteral("HKEY_LOCAL_MACHINE"),
-                   QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\Kestrune\\Olvane v3\\Profiles\\Studio\\AudioSettings]\n"
-                                  "\"NumberPlayers\"=dword:00000006\n\n"));
+    root.writeHive(
+        QStringLiteral("HKEY_LOCAL_MACHINE"),
+        QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\Kestrune\\Olvane v3\\Profiles\\Studio\\AudioSettings]\n"
+                       "\"NumberPlayers\"=dword:00000006\n\n"));
     ProgramRun program(root);
     program.start({QStringLiteral("/DEBUG"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio"), c.argument});
     ASSERT_TRUE(program.waitForLine(kShown)) << joined(root.debugLines());
@@ -320,8 +322,9 @@ TEST(Program, PlayersSwitchWritesItsLineOnlyWhenItChangesTheCount) {
     } else {
       EXPECT_EQ(overriding, QStringList{c.line});
       QString missing;
-      EXPECT_TRUE(containsInOrder(lines, {QStringLiteral("Loading Profile 'Studio' into Audio Settings Interface"), c.line,
-                                          QStringLiteral("Creating Playout Interface (General)")},
+      EXPECT_TRUE(containsInOrder(lines,
+                                  {QStringLiteral("Loading Profile 'Studio' into Audio Settings Interface"), c.line,
+                                   QStringLiteral("Creating Playout Interface (General)")},
                                   &missing))
           << missing.toStdString();
     }
@@ -334,11 +337,13 @@ TEST(Program, PlayersSwitchWritesItsLineOnlyWhenItChangesTheCount) {
 // the program as a normal close, and the last profile stays as it was.
 TEST(Program, AShutdownWhileTheChooserAsksEndsTheProgramAndKeepsTheLastProfile) {
   ProgramRoot root;
-  root.writeHive(QStringLiteral("HKEY_CURRENT_USER"),
-                 QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrune\\Olvane v3\\Tools]\n\"LastProfile\"=\"Studio B\"\n\n"));
+  root.writeHive(
+      QStringLiteral("HKEY_CURRENT_USER"),
+      QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrune\\Olvane v3\\Tools]\n\"LastProfile\"=\"Studio B\"\n\n"));
   ProgramRun program(root);
   program.start({QStringLiteral("/DEBUG")});
-  ASSERT_TRUE(program.waitForLine(QStringLiteral("Getting Profile Name (Suggesting 'Studio B')"))) << joined(root.debugLines());
+  ASSERT_TRUE(program.waitForLine(QStringLiteral("Getting Profile Name (Suggesting 'Studio B')")))
+      << joined(root.debugLines());
   // The chooser is up now (nobody answers it on the offscreen platform).
   program.signal(SIGTERM);
   ASSERT_TRUE(program.waitForExit());
@@ -346,15 +351,15 @@ TEST(Program, AShutdownWhileTheChooserAsksEndsTheProgramAndKeepsTheLastProfile) 
   EXPECT_EQ(program.exitCode(), 0);
   const QStringList lines = root.debugLines();
   QString missing;
-  EXPECT_TRUE(containsInOrder(lines,
-                              {QStringLiteral("Creating Profile Library"),
-                               QStringLiteral("Getting Profile Name (Suggesting 'Studio B')"),
-                               QStringLiteral("frmMain - closing on signal 15"), kRefusedEnd,
-                               QStringLiteral("Start TerminateTool ")},
-                              &missing))
+  EXPECT_TRUE(containsInOrder(
+      lines,
+      {QStringLiteral("Creating Profile Library"), QStringLiteral("Getting Profile Name (Suggesting 'Studio B')"),
+       QStringLiteral("frmMain - closing on signal 15"), kRefusedEnd, QStringLiteral("Start TerminateTool ")},
+      &missing))
       << missing.toStdString() << "\n"
       << joined(lines);
-  EXPECT_TRUE(root.hiveText(QStringLiteral("HKEY_CURRENT_USER")).contains(QStringLiteral("\"LastProfile\"=\"Studio B\"")));
+  EXPECT_TRUE(
+      root.hiveText(QStringLiteral("HKEY_CURRENT_USER")).contains(QStringLiteral("\"LastProfile\"=\"Studio B\"")));
   EXPECT_FALSE(QFile::exists(root.lockFile()));
 }
 

@@ -62,8 +62,8 @@ TEST_F(SleepPreventionTest, NoServiceOrNoBusLeavesADebugLineAndNothingElse) {
   PrivateBus bus;
   ASSERT_TRUE(bus.started());
   QDBusConnection empty = bus.connect(QStringLiteral("empty"));
-  const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                            QStringLiteral("none"));
+  const QDBusConnection none =
+      QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
   ASSERT_FALSE(none.isConnected());
   {
     SleepPrevention prevention;
@@ -74,7 +74,8 @@ TEST_F(SleepPreventionTest, NoServiceOrNoBusLeavesADebugLineAndNothingElse) {
   }
   const QStringList lines = debugLinesBelow(root_.path());
   auto has = [&](const char* start) {
-    return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(QLatin1String(start)); });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const QString& l) { return l.startsWith(QLatin1String(start)); });
   };
   EXPECT_TRUE(has("Sleep prevention: the screen saver could not be inhibited")) << lines.join('\n').toStdString();
   EXPECT_TRUE(has("Sleep prevention: no system bus, the system may sleep"));

@@ -37,14 +37,16 @@ TEST(SplashModel, TheLogoSearchTakesTheFirstFileThatExists) {
       {{QStringLiteral("logo.bmp")}, QStringLiteral("logo.bmp")},
       {{QStringLiteral("tools.bmp"), QStringLiteral("logo.bmp")}, QStringLiteral("tools.bmp")},
       {{QStringLiteral("OlvaneKIV4/logo.bmp"), QStringLiteral("tools.bmp")}, QStringLiteral("OlvaneKIV4/logo.bmp")},
-      {{QStringLiteral("OlvaneKIV4/tools.bmp"), QStringLiteral("OlvaneKIV4/logo.bmp")}, QStringLiteral("OlvaneKIV4/tools.bmp")},
+      {{QStringLiteral("OlvaneKIV4/tools.bmp"), QStringLiteral("OlvaneKIV4/logo.bmp")},
+       QStringLiteral("OlvaneKIV4/tools.bmp")},
       {{QStringLiteral("OlvaneKIV4/OlvaneKIV4.bmp"), QStringLiteral("OlvaneKIV4/tools.bmp")},
        QStringLiteral("OlvaneKIV4/OlvaneKIV4.bmp")},
   };
   for (const Case& c : cases) {
     for (const QString& f : SplashModel::logoCandidates(program, QStringLiteral("OlvaneKIV4"))) QFile::remove(f);
     for (const QString& f : c.present) QFile(joinPath(root.path(), f)).open(QIODevice::WriteOnly);
-    const QString expected = c.chosen == QLatin1String("(stored)") ? QStringLiteral("(stored)") : joinPath(above, c.chosen);
+    const QString expected =
+        c.chosen == QLatin1String("(stored)") ? QStringLiteral("(stored)") : joinPath(above, c.chosen);
     EXPECT_EQ(SplashModel::findLogoFile(program, QStringLiteral("OlvaneKIV4"), QStringLiteral("(stored)")), expected)
         << c.present.join(' ').toStdString();
   }

@@ -7,7 +7,8 @@ namespace kestrune::startupswitches {
 namespace {
 
 TEST(StartupSwitches, SwitchesAreFoundInAnyCaseAnywhereInTheStoredLine) {
-  const QString stored = storedCommandLine(windowsCommandLine({QStringLiteral("/minimised"), QStringLiteral("/Silent")}));
+  const QString stored =
+      storedCommandLine(windowsCommandLine({QStringLiteral("/minimised"), QStringLiteral("/Silent")}));
   EXPECT_EQ(stored, QStringLiteral(" /MINIMISED /SILENT"));
   EXPECT_TRUE(present(stored, QStringLiteral("/MINIMISED")));
   EXPECT_TRUE(present(stored, QStringLiteral("/SILENT")));
@@ -38,9 +39,9 @@ TEST(StartupSwitches, PlayersOutsideTheRangeOfPlayersAreIgnored) {
     int players;
   };
   const std::vector<Case> cases{
-      {"/PLAYERS=7", 7},     {"/players=32767", 32767}, {"/PLAYERS=32768", 0}, {"/PLAYERS=40000", 0},
-      {"/PLAYERS=0", 0},     {"/PLAYERS=-3", 0},        {"/PLAYERS=abc", 0},   {"/PLAYERS=", 0},
-      {"/PLAYERS=2.5", 2},   {"/PLAYERS=3.5", 4},       {"/PLAYERS=5x", 5},    {"/XPLAYERS=5", 0},
+      {"/PLAYERS=7", 7},   {"/players=32767", 32767}, {"/PLAYERS=32768", 0}, {"/PLAYERS=40000", 0},
+      {"/PLAYERS=0", 0},   {"/PLAYERS=-3", 0},        {"/PLAYERS=abc", 0},   {"/PLAYERS=", 0},
+      {"/PLAYERS=2.5", 2}, {"/PLAYERS=3.5", 4},       {"/PLAYERS=5x", 5},    {"/XPLAYERS=5", 0},
   };
   for (const Case& c : cases) {
     const QString stored = storedCommandLine(windowsCommandLine({QString::fromLatin1(c.argument)}));

@@ -21,7 +21,6 @@
 #include <deque>
 
 #include "common/GeneralTools.h"
-#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -41,6 +40,7 @@
 #include "supportfile/SupportFileEvents.h"
 #include "supportfile/SupportSettings.h"
 #include "supportfile/frmContactDetails.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune {
 namespace {
@@ -63,8 +63,8 @@ class KeepingGenerator : public SupportFileGenerator {
  public:
   KeepingGenerator(QString keepAs) : keepAs_(std::move(keepAs)) {}
   int generateCalls = 0;
-  QStringList givenFiles;      // what Generate was given
-  QList<int> folderModes;      // of the folders of the cart archives, while they exist
+  QStringList givenFiles;  // what Generate was given
+  QList<int> folderModes;  // of the folders of the cart archives, while they exist
   std::deque<int> uploadResults;
   int uploadCalls = 0;
   // When set, an upload is this: it gets the events to raise and gives the result.
@@ -160,7 +160,8 @@ class SupportFileWindow : public testing::Test {
     QByteArray noise(3 * 1024 * 1024, '\0');
     QRandomGenerator random(11);
     for (char& b : noise) b = char(random.bounded(256));
-    put(joinPath(general_.FileLocation(PlayoutGeneralInterface::kMessageLogFolder), QStringLiteral("PlayLog-20260314.log")),
+    put(joinPath(general_.FileLocation(PlayoutGeneralInterface::kMessageLogFolder),
+                 QStringLiteral("PlayLog-20260314.log")),
         noise);
   }
   QString kept() const { return joinPath(root_.path(), QStringLiteral("kept.zip")); }
@@ -263,8 +264,9 @@ TEST_F(SupportFileWindow, ChecksComeInOrderAndLeaveTheWindowAsItWas) {
   };
   const std::vector<Case> cases{
       {"placeholder", SupportFileModel::reasonPlaceholder(), true, reasonMessage, mb::Exclamation, window_->txtReason},
-      {"placeholder inside, other case", QStringLiteral("See <enter the REASON you are sending this file to kestrune>!"),
-       true, reasonMessage, mb::Exclamation, window_->txtReason},
+      {"placeholder inside, other case",
+       QStringLiteral("See <enter the REASON you are sending this file to kestrune>!"), true, reasonMessage,
+       mb::Exclamation, window_->txtReason},
       {"blank reason", QStringLiteral("  \n "), true, reasonMessage, mb::Exclamation, window_->txtReason},
       {"no carts", QStringLiteral("Audio drops"), true, cartMessage, mb::Exclamation, window_->cmdAddCart},
       {"no support ID", QStringLiteral("Audio drops"), false, idQuestion, mb::YesNo | mb::Question | mb::DefaultButton2,
@@ -355,8 +357,9 @@ TEST_F(SupportFileWindow, MakeFileSavesTheRedactedSettingsLogsPlayoutFilesAndCar
   ui->fileAnswers = {saved};
   QTest::mouseClick(window_->cmdMakeFile, Qt::LeftButton);
 
-  EXPECT_EQ(messageTexts(*ui),
-            (QStringList{kUploadQuestion, QStringLiteral("Your Support File has been successfully saved to ") + saved}));
+  EXPECT_EQ(
+      messageTexts(*ui),
+      (QStringList{kUploadQuestion, QStringLiteral("Your Support File has been successfully saved to ") + saved}));
   EXPECT_EQ(ui->messages[0].style, mb::YesNo | mb::Question);
   EXPECT_EQ(ui->messages[1].style, mb::Information);
   ASSERT_EQ(ui->files.size(), 1u);
@@ -364,13 +367,14 @@ TEST_F(SupportFileWindow, MakeFileSavesTheRedactedSettingsLogsPlayoutFilesAndCar
   EXPECT_EQ(readFile(saved), readFile(kept()));
 
   const QStringList entries = test::zipEntries(saved);
-  for (const char* entry : {"Registry/HKEY_LOCAL_MACHINE-SOFTWARE-Kestrune.reg", "Files/PlayLog-20260313.log",
-                            "Files/PlayLog-20260314.log", "Files/OLVANE.INI", "Files/Settings.dat", "Files/Carts.sqlite",
-                            "Files/song.zip", "Reason.txt", "Support.ini"})
+  for (const char* entry :
+       {"Registry/HKEY_LOCAL_MACHINE-SOFTWARE-Kestrune.reg", "Files/PlayLog-20260313.log", "Files/PlayLog-20260314.log",
+        "Files/OLVANE.INI", "Files/Settings.dat", "Files/Carts.sqlite", "Files/song.zip", "Reason.txt", "Support.ini"})
     EXPECT_TRUE(entries.contains(QLatin1String(entry))) << entry << " in " << entries.join(' ').toStdString();
   EXPECT_FALSE(entries.contains(QStringLiteral("Files/PlayLog-20260312.log")));
 
-  const QByteArray exported = test::zipEntry(saved, QStringLiteral("Registry/HKEY_LOCAL_MACHINE-SOFTWARE-Kestrune.reg"));
+  const QByteArray exported =
+      test::zipEntry(saved, QStringLiteral("Registry/HKEY_LOCAL_MACHINE-SOFTWARE-Kestrune.reg"));
   EXPECT_TRUE(exported.contains("\"FTPPassiveMode1\"=dword:00000001"));
   EXPECT_TRUE(exported.contains("\"CastServerPassword1\"=\"(removed)\""));
   EXPECT_TRUE(exported.contains("\"OutputTwitterAppAuthRef\"=\"(removed)\""));
@@ -452,21 +456,37 @@ TEST_F(SupportFileWindow, EachUploadResultLeadsToItsMessageAndLocalSave) {
     QStringList messages;             // after the upload question
     bool saved;
   };
-  const QString invalidEmail = QStringLiteral("You must enter a valid email address to send the support file to Kestrune");
+  const QString invalidEmail =
+      QStringLiteral("You must enter a valid email address to send the support file to Kestrune");
   const std::vector<Case> cases{
       {"sent", {0}, {}, {}, false},
-      {"no connection", {1}, {}, {QStringLiteral("You can not upload a support file because a connection to the "
-                                                 "Internet could not be found.") + kTail}, true},
+      {"no connection",
+       {1},
+       {},
+       {QStringLiteral("You can not upload a support file because a connection to the "
+                       "Internet could not be found.") +
+        kTail},
+       true},
       {"cancelled", {5}, {}, {}, false},
-      {"no destination", {6}, {}, {QStringLiteral("You can not upload a support file because the information could not "
-                                                  "be read to determine where to upload the Support File to.") + kTail},
+      {"no destination",
+       {6},
+       {},
+       {QStringLiteral("You can not upload a support file because the information could not "
+                       "be read to determine where to upload the Support File to.") +
+        kTail},
        true},
       {"invalid e-mail, dialog cancelled", {9}, {false}, {invalidEmail}, true},
       {"invalid e-mail, then sent", {9, 0}, {true}, {invalidEmail}, false},
-      {"e-mail blocked", {13}, {false},
-       {QStringLiteral("You can not upload a support file because your email address has been blocked.") + kTail}, true},
-      {"customer blocked", {14}, {},
-       {QStringLiteral("You can not upload a support file because your KZNUID has been blocked.") + kTail}, true},
+      {"e-mail blocked",
+       {13},
+       {false},
+       {QStringLiteral("You can not upload a support file because your email address has been blocked.") + kTail},
+       true},
+      {"customer blocked",
+       {14},
+       {},
+       {QStringLiteral("You can not upload a support file because your KZNUID has been blocked.") + kTail},
+       true},
       {"unknown result", {42}, {}, {}, true},
   };
   for (const Case& c : cases) {
@@ -539,8 +559,9 @@ TEST_F(SupportFileWindow, StopDuringCreationAndNoCloseWhileBusy) {
   user.stop();
   ASSERT_TRUE(acted);
   EXPECT_TRUE(visibleAfterClose);
-  EXPECT_EQ(messageTexts(*ui),
-            QStringList{QStringLiteral("You cannot close this window while a support file is being generated/uploaded")});
+  EXPECT_EQ(
+      messageTexts(*ui),
+      QStringList{QStringLiteral("You cannot close this window while a support file is being generated/uploaded")});
   EXPECT_EQ(ui->messages[0].style, mb::Exclamation);
   EXPECT_TRUE(model().stopRequested());
   EXPECT_TRUE(ui->files.empty());

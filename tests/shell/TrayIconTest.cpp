@@ -7,9 +7,9 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include "ShellTestSupport.h"
 #include "shell/MainMenus.h"
 #include "shell/frmMain.h"
-#include "ShellTestSupport.h"
 
 namespace kestrune::test {
 namespace {
@@ -28,7 +28,8 @@ class TrayIcon : public ::testing::Test {
     main_.setWindowState(Qt::WindowMinimized);
     main_.hide();
   }
-  StartupEnvironment env_{{QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")}};
+  StartupEnvironment env_{
+      {QStringLiteral("/NOPREVCHECK"), QStringLiteral("/SILENT"), QStringLiteral("/Profile=Studio")}};
   frmMain main_;
   QMenu* sysTray_ = nullptr;
 };

@@ -202,8 +202,8 @@ bool FtpTestServer::startVsftpd(const FtpServerOptions& options) {
     text += "secure_chroot_dir=" + empty.toUtf8() + "\nftp_username=ftp\nconnect_from_port_20=NO\n";
     text += "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nsyslog_enable=NO\n";
     // Every command to a log of its own, so that a test sees what the client really sent.
-    text += "xferlog_enable=YES\nxferlog_std_format=NO\nlog_ftp_protocol=YES\nvsftpd_log_file=" +
-            protocolLog.toUtf8() + "\n";
+    text += "xferlog_enable=YES\nxferlog_std_format=NO\nlog_ftp_protocol=YES\nvsftpd_log_file=" + protocolLog.toUtf8() +
+            "\n";
     text += "ftpd_banner=" + banner + "\n";
     text += "pasv_enable=YES\nport_enable=YES\nmax_per_ip=0\nmax_clients=0\n";
     writeFile(conf, text);

@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "widgets/DialogKeys.h"
 #include "support/TestSupport.h"
 #include "support/TestWatchdog.h"
+#include "widgets/DialogKeys.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

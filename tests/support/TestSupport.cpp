@@ -29,8 +29,8 @@ class UnexpectedDialogFailure : public ScriptedUserInterface {
     return ScriptedUserInterface::messageBox(text, style, caption, owner);
   }
   InputAnswer input(const InputRequest& request) override {
-    ADD_FAILURE() << "unexpected input box: \"" << request.prompt.toStdString() << "\" ("
-                  << request.title.toStdString() << ")";
+    ADD_FAILURE() << "unexpected input box: \"" << request.prompt.toStdString() << "\" (" << request.title.toStdString()
+                  << ")";
     return ScriptedUserInterface::input(request);
   }
   QString chooseFile(const FileRequest& request) override {

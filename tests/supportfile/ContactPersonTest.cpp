@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "widgets/ModalDialog.h"
 #include "support/TestSupport.h"
 #include "supportfile/ContactPerson.h"
 #include "supportfile/frmContactDetails.h"
+#include "widgets/ModalDialog.h"
 
 namespace kestrune {
 namespace {

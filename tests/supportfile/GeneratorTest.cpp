@@ -65,9 +65,9 @@ TEST_F(Generator, ArchiveHoldsDescriptionReasonRegistryAndFiles) {
   EXPECT_EQ(QFileInfo(archive).fileName(), QStringLiteral("OlvaneKIV Support File [KZN42] 2026-03-14 09-26-53.zip"));
   EXPECT_EQ(test::fileMode(QFileInfo(archive).absolutePath()), 0700);
   EXPECT_TRUE(test::zipIntact(archive));
-  EXPECT_EQ(test::zipEntries(archive),
-            (QStringList{QStringLiteral("Registry/HKEY_LOCAL_MACHINE-SOFTWARE-Kestrune.reg"), QStringLiteral("Files/a.log"),
-                         QStringLiteral("Files/a (2).log"), QStringLiteral("Reason.txt"), QStringLiteral("Support.ini")}));
+  EXPECT_EQ(test::zipEntries(archive), (QStringList{QStringLiteral("Registry/HKEY_LOCAL_MACHINE-SOFTWARE-Kestrune.reg"),
+                                                    QStringLiteral("Files/a.log"), QStringLiteral("Files/a (2).log"),
+                                                    QStringLiteral("Reason.txt"), QStringLiteral("Support.ini")}));
   EXPECT_EQ(test::zipEntry(archive, QStringLiteral("Files/a (2).log")), QByteArray("second"));
   EXPECT_EQ(test::zipEntry(archive, QStringLiteral("Reason.txt")), QByteArray("Line one\r\nline two\r\nline three"));
   EXPECT_TRUE(test::zipEntry(archive, QStringLiteral("Registry/HKEY_LOCAL_MACHINE-SOFTWARE-Kestrune.reg"))
@@ -76,8 +76,9 @@ TEST_F(Generator, ArchiveHoldsDescriptionReasonRegistryAndFiles) {
   for (const QString& line :
        {QStringLiteral("[Olvanev4]\r\n"), QStringLiteral("Title=OlvaneKIV v4.0.0 Support File for Radio Test\r\n"),
         QStringLiteral("SupportReference=[KZN42]\r\n"), QStringLiteral("ContactEmail=sam@example.org\r\n"),
-        QStringLiteral("Registry1=HKEY_LOCAL_MACHINE\\SOFTWARE\\Kestrune\r\n"), QStringLiteral("File2=Files/a (2).log\r\n"),
-        QStringLiteral("Source2=") + second + QStringLiteral("\r\n"), QStringLiteral("Missing1=") + missing + QStringLiteral("\r\n"),
+        QStringLiteral("Registry1=HKEY_LOCAL_MACHINE\\SOFTWARE\\Kestrune\r\n"),
+        QStringLiteral("File2=Files/a (2).log\r\n"), QStringLiteral("Source2=") + second + QStringLiteral("\r\n"),
+        QStringLiteral("Missing1=") + missing + QStringLiteral("\r\n"),
         QStringLiteral("Created=2026-03-14 09:26:53\r\n")})
     EXPECT_TRUE(ini.contains(line)) << line.toStdString();
 

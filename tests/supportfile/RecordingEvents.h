@@ -23,20 +23,26 @@ struct RecordingEvents : SupportFileEvents {
     cancel = cancelCreateAt;
   }
   void CreateFinished(const QString&) override { lines << QStringLiteral("CreateFinished"); }
-  void CreateFailed(qint32, const QString& description) override { lines << QStringLiteral("CreateFailed ") + description; }
+  void CreateFailed(qint32, const QString& description) override {
+    lines << QStringLiteral("CreateFailed ") + description;
+  }
   void UploadStarted() override { lines << QStringLiteral("UploadStarted"); }
   void UploadProgress(float, bool& cancel) override {
     ++uploadProgressCount;
     cancel = cancelUpload();
   }
   void UploadFinished() override { lines << QStringLiteral("UploadFinished"); }
-  void UploadFailed(qint32, const QString& description) override { lines << QStringLiteral("UploadFailed ") + description; }
+  void UploadFailed(qint32, const QString& description) override {
+    lines << QStringLiteral("UploadFailed ") + description;
+  }
   void Warning(qint32 code, bool& cancel) override {
     lines << QStringLiteral("Warning %1").arg(quint32(code), 8, 16, QLatin1Char('0'));
     cancel = cancelWarning;
   }
   void Saved(const QString& fileName) override { lines << QStringLiteral("Saved ") + fileName; }
-  void SaveFailed(const QString& fileName, const QString&) override { lines << QStringLiteral("SaveFailed ") + fileName; }
+  void SaveFailed(const QString& fileName, const QString&) override {
+    lines << QStringLiteral("SaveFailed ") + fileName;
+  }
 };
 
 }  // namespace kestrune::test

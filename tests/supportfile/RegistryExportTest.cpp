@@ -3,8 +3,8 @@
 
 #include "platform/RegFormat.h"
 #include "platform/Registry.h"
-#include "supportfile/RegistryExport.h"
 #include "support/TestSupport.h"
+#include "supportfile/RegistryExport.h"
 
 namespace kestrune {
 namespace {
@@ -43,7 +43,8 @@ TEST(RegistryExport, WholeSubtreeReadsBackWithSecretsReplaced) {
 
   const regformat::ParseResult parsed = regformat::parse(text, QStringLiteral("HKEY_LOCAL_MACHINE"));
   ASSERT_FALSE(parsed.damaged());
-  regformat::Key* kestrune = parsed.root->child(QStringLiteral("SOFTWARE"), false)->child(QStringLiteral("Kestrune"), false);
+  regformat::Key* kestrune =
+      parsed.root->child(QStringLiteral("SOFTWARE"), false)->child(QStringLiteral("Kestrune"), false);
   ASSERT_TRUE(kestrune);
   EXPECT_EQ(kestrune->value(QStringLiteral("CodePage"))->dword, 1252u);
   EXPECT_EQ(kestrune->value(QStringLiteral("ServiceTwitterAppAuthRef"))->text, supportfile::redactedMarker());

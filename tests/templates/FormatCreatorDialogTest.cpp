@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <ostream>
 
-#include "widgets/ModalDialog.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 #include "playout/PlayoutItem.h"
@@ -20,6 +19,7 @@
 #include "support/DialogKeyChecks.h"
 #include "support/TestSupport.h"
 #include "templates/frmFormatCreator.h"
+#include "widgets/ModalDialog.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

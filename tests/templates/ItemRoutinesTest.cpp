@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "playout/CartStore.h"
-#include "support/TestSupport.h"
 #include "service/cKIVService.h"
+#include "support/TestSupport.h"
 #include "templates/ItemRoutines.h"
 #include "templates/TemplateRenderer.h"
 

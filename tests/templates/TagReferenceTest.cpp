@@ -25,8 +25,8 @@ TEST(TagReference, PageIsWhatTheGeneratorWrites) {
   qsizetype line = 0;
   while (line < onDisk.size() && line < made.size() && onDisk[line] == made[line]) ++line;
   EXPECT_TRUE(line == onDisk.size() && line == made.size())
-      << "docs/template-tags.md differs from the field catalogue's reference at line " << line + 1 << ":\n  file: "
-      << onDisk.value(line).toStdString() << "\n  made: " << made.value(line).toStdString()
+      << "docs/template-tags.md differs from the field catalogue's reference at line " << line + 1
+      << ":\n  file: " << onDisk.value(line).toStdString() << "\n  made: " << made.value(line).toStdString()
       << "\nWrite it again with: " KESTRUNE_BINARY_DIR "/tools/tagreference/template_tag_reference " KESTRUNE_SOURCE_DIR
          "/docs/template-tags.md";
 }
@@ -49,8 +49,7 @@ TEST(TagReference, EveryCatalogueWordIsDescribedAndReadsAValue) {
     }
   }
   for (const QString& word : special)
-    EXPECT_FALSE(service.GetSpecialElementByName(word).startsWith(QLatin1String("Unknown tag")))
-        << word.toStdString();
+    EXPECT_FALSE(service.GetSpecialElementByName(word).startsWith(QLatin1String("Unknown tag"))) << word.toStdString();
 }
 
 TEST(TagReference, ExamplesGiveWhatThePageSays) {

@@ -111,7 +111,8 @@ TEST_F(Renderer, OptionalSections) {
 }
 
 TEST_F(Renderer, ModesEncodeValuesNotTheTemplate) {
-  EXPECT_EQ(render(QStringLiteral("a b=<KIV_NOW_ARTISTNAME_1>"), rendermode::Url), QStringLiteral("a b=A+%26+B+%3CBand%3E"));
+  EXPECT_EQ(render(QStringLiteral("a b=<KIV_NOW_ARTISTNAME_1>"), rendermode::Url),
+            QStringLiteral("a b=A+%26+B+%3CBand%3E"));
   // In URL mode the file-name words go as they are...
   EXPECT_EQ(render(QStringLiteral("<KIV_NOW_PICTUREFILENAME>"), rendermode::Url), QStringLiteral("Bus & Home.jpg"));
   // ...but XML mode escapes every value, so the document stays well formed.
@@ -145,7 +146,8 @@ TEST_F(Renderer, SimpleTextAndSpecialValuesAreEncodedOnceInEachMode) {
 
 TEST_F(Renderer, ValuesAreNotRenderedAgain) {
   service.CurrentItem()->itemTitle = QStringLiteral("[(<KIV_NOW_ITEMTYPE>=7)x]<KIV_NOW_CARTNUMBER>");
-  EXPECT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE>")), QStringLiteral("[(<KIV_NOW_ITEMTYPE>=7)x]<KIV_NOW_CARTNUMBER>"));
+  EXPECT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE>")),
+            QStringLiteral("[(<KIV_NOW_ITEMTYPE>=7)x]<KIV_NOW_CARTNUMBER>"));
 }
 
 TEST_F(Renderer, SimpleTextIsRenderedOneLevelDeep) {
@@ -176,7 +178,7 @@ TEST_F(Renderer, WideDurations) {
       {2.5f, "2"},
       {-0.4f, "0"},
       {9223372036854775808.0f, "9223372036854775808"},  // 2^63: one past the 64-bit range
-      {1e20f, "100000002004087734272"},                   // the float nearest 1e20, all its digits
+      {1e20f, "100000002004087734272"},                 // the float nearest 1e20, all its digits
       {-1e20f, "-100000002004087734272"},
       {std::numeric_limits<float>::max(), "340282346638528859811704183484516925440"},
       {std::numeric_limits<float>::infinity(), "0"},
@@ -217,8 +219,9 @@ TEST(TemplateFiles, ExpandedFromTheTemplateFolderOnly) {
   EXPECT_EQ(ExpandTemplateFiles(QStringLiteral("a < b"), service), QStringLiteral("a < b"));
   EXPECT_EQ(ExpandTemplateFiles(QStringLiteral("x<>y"), service), QStringLiteral("x<>y"));
   EXPECT_EQ(ExpandTemplateFiles(QStringLiteral("a <Missing> b"), service), QStringLiteral("a  b"));
-  EXPECT_EQ(ExpandTemplateFiles(QStringLiteral("[<../../secret>][<") + root.path() + QStringLiteral("/secret>]"), service),
-            QStringLiteral("[][]"));
+  EXPECT_EQ(
+      ExpandTemplateFiles(QStringLiteral("[<../../secret>][<") + root.path() + QStringLiteral("/secret>]"), service),
+      QStringLiteral("[][]"));
   PlayoutGeneralInterface::setCurrent(nullptr);
 }
 

@@ -8,12 +8,12 @@
 #include <functional>
 #include <memory>
 
+#include "support/DialogKeyChecks.h"
 #include "support/DialogTestSupport.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/frmEditText.h"
 #include "widgets/frmGoodInputBox.h"
 #include "widgets/frmListStrings.h"
-#include "support/DialogKeyChecks.h"
 
 using namespace kestrune;
 

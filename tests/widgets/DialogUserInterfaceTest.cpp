@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "platform/ProgramIdentity.h"
 #include "support/DialogTestSupport.h"
 #include "widgets/DialogUserInterface.h"
 #include "widgets/ModalDialog.h"
-#include "platform/ProgramIdentity.h"
 
 using namespace kestrune;
 
@@ -61,8 +61,9 @@ TEST(DialogUserInterface, AProblemBoxShowsTheNormalPointer) {
     during = QApplication::overrideCursor()->shape();
     static_cast<QMessageBox&>(d).button(QMessageBox::Ok)->click();
   });
-  EXPECT_EQ(ui.problemMessageBox(QStringLiteral("There was a problem"), mb::OkOnly | mb::Exclamation, QString(), nullptr),
-            mb::Ok);
+  EXPECT_EQ(
+      ui.problemMessageBox(QStringLiteral("There was a problem"), mb::OkOnly | mb::Exclamation, QString(), nullptr),
+      mb::Ok);
   EXPECT_EQ(during, Qt::ArrowCursor);
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);

@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <memory>
 
+#include "platform/ProgramIdentity.h"
 #include "support/DialogTestSupport.h"
+#include "support/Patience.h"
 #include "widgets/DialogUserInterface.h"
 #include "widgets/GoodInputBox.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/frmGoodInputBox.h"
-#include "platform/ProgramIdentity.h"
-#include "support/Patience.h"
 
 using namespace kestrune;
 
@@ -395,11 +395,10 @@ TEST(frmGoodInputBox, ModelessBoxWhoseOwnerIsDestroyedReturnsCancelled) {
   QString result = QStringLiteral("x");
   {
     test::StepWhenReady closeOwner(
-        "the box out with its owner",
-        [&] { return (seen = boxOut()) && seen->parentWidget() == owner; },
+        "the box out with its owner", [&] { return (seen = boxOut()) && seen->parentWidget() == owner; },
         [&] { owner->deleteLater(); });  // the program closes the owner while the box waits
-    EXPECT_TRUE(GoodInputBox(QStringLiteral("Question"), QString(), QStringLiteral("ask"), 0, result, owner, QString(),
-                             false));
+    EXPECT_TRUE(
+        GoodInputBox(QStringLiteral("Question"), QString(), QStringLiteral("ask"), 0, result, owner, QString(), false));
     EXPECT_TRUE(closeOwner.stepped());
   }
   EXPECT_EQ(result, QString());
@@ -407,9 +406,7 @@ TEST(frmGoodInputBox, ModelessBoxWhoseOwnerIsDestroyedReturnsCancelled) {
 
   // Without an owner, the program closing its windows also ends the wait as cancelled.
   test::StepWhenReady closeAll(
-      "the box out without an owner",
-      [] { return boxOut() != nullptr; },
-      [] { QApplication::closeAllWindows(); });
+      "the box out without an owner", [] { return boxOut() != nullptr; }, [] { QApplication::closeAllWindows(); });
   EXPECT_TRUE(GoodInputBox(QStringLiteral("Question"), QString(), QString(), 0, result, nullptr, QString(), false));
   EXPECT_TRUE(closeAll.stepped());
   EXPECT_TRUE(qApp->findChildren<frmGoodInputBox*>().isEmpty());

@@ -13,14 +13,14 @@ TEST(ListSettings, SectionsItemsAndTicks) {
   uListSettings list;
   QTreeWidgetItem* section = list.AddSection(QStringLiteral("UPDATE"), QStringLiteral("Update Options:"));
   list.AddCheckItem(section, QStringLiteral("SendEmptyStrings"), QStringLiteral("Send strings even when empty"), true);
-  list.AddCheckItem(section, QStringLiteral("OnlySendNewStrings"), QStringLiteral("Only send strings when they have changed"),
-                    false);
+  list.AddCheckItem(section, QStringLiteral("OnlySendNewStrings"),
+                    QStringLiteral("Only send strings when they have changed"), false);
   ASSERT_EQ(list.topLevelItemCount(), 1);
   EXPECT_EQ(section->childCount(), 2);
   EXPECT_EQ(section->text(0), QStringLiteral("Update Options:"));
   EXPECT_TRUE(list.ItemValue(QStringLiteral("sendemptystrings")));
   EXPECT_FALSE(list.ItemValue(QStringLiteral("OnlySendNewStrings")));
-  EXPECT_FALSE(list.ItemValue(QStringLiteral("UPDATE")));   // a section has no tick
+  EXPECT_FALSE(list.ItemValue(QStringLiteral("UPDATE")));  // a section has no tick
   EXPECT_FALSE(list.ItemValue(QStringLiteral("Missing")));
 
   list.resize(400, 200);

@@ -8,11 +8,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "widgets/Localisation.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramIdentity.h"
 #include "support/ProblemCapture.h"
 #include "support/TestSupport.h"
+#include "widgets/Localisation.h"
 
 using namespace kestrune;
 namespace L = kestrune::LocalisationFN;
@@ -37,8 +37,8 @@ TEST_F(LocalisationTest, CodePageToCharsetTable) {
   const struct {
     const char* page;
     int charset;
-  } cases[] = {{"932", 128}, {"936", 134}, {"949", 129}, {"950", 136}, {"1250", 238}, {"1251", 204}, {"1252", 0},
-               {"1253", 161}, {"1254", 162}, {"1255", 177}, {"1256", 178}, {"1257", 186}, {"874", 0}, {"65001", 0}};
+  } cases[] = {{"932", 128},  {"936", 134},  {"949", 129},  {"950", 136},  {"1250", 238}, {"1251", 204}, {"1252", 0},
+               {"1253", 161}, {"1254", 162}, {"1255", 177}, {"1256", 178}, {"1257", 186}, {"874", 0},    {"65001", 0}};
   for (const auto& c : cases) EXPECT_EQ(L::CodePageToCharset(QString::fromLatin1(c.page)), c.charset) << c.page;
   EXPECT_EQ(L::TrimAtNull(QStringLiteral("abc") + QChar(0) + QStringLiteral("def")), QStringLiteral("abc"));
   EXPECT_EQ(L::TrimAtNull(QStringLiteral("abc")), QStringLiteral("abc"));
@@ -48,7 +48,7 @@ TEST_F(LocalisationTest, LanguagesFolderFilesWithTheirIds) {
   write(QStringLiteral("Languages/lang-44-English.txt"), "#\tEnglish\r\n1\tHello\r\n3\tBye\r\n0\tskipped\r\n");
   write(QStringLiteral("Languages/lang-1-American.txt"), "#\tAmerican\n2\tHowdy\n");
   write(QStringLiteral("Languages/lang-7-Empty.txt"), "\r\n1\tx\r\n");  // empty header: no language
-  write(QStringLiteral("lang-9-Ignored.txt"), "#\tIgnored\n");           // the folder wins
+  write(QStringLiteral("lang-9-Ignored.txt"), "#\tIgnored\n");          // the folder wins
   L::InitialiseLocalisation(true);
   ASSERT_EQ(L::Languages.size(), 2u);
   // Directory order: lang-1 before lang-44.

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "widgets/Monitors.h"
@@ -63,7 +63,8 @@ TEST(Monitors, CenterFormOnTheWorkArea) {
 // Run in a child process whose offscreen platform has three screens: a primary one, one to its
 // left (negative x) and a 320 x 240 one to its right, smaller than one 640 x 480 probing cell.
 TEST(MonitorsChild, ThreeScreensIncludingATinyOne) {
-  if (qEnvironmentVariableIsEmpty("KESTRUNE_MONITOR_CHILD")) GTEST_SKIP() << "runs inside SmallAndLeftMonitorsAreListed";
+  if (qEnvironmentVariableIsEmpty("KESTRUNE_MONITOR_CHILD"))
+    GTEST_SKIP() << "runs inside SmallAndLeftMonitorsAreListed";
   clsMonitors monitors;
   ASSERT_EQ(monitors.Count(), 3);
   EXPECT_EQ(monitors.Monitor(1)->Left(), -1280);  // the row is read from the desktop's left edge

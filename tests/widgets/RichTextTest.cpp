@@ -4,9 +4,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "platform/CodePage.h"
 #include "support/DialogTestSupport.h"
 #include "widgets/RichText.h"
-#include "platform/CodePage.h"
 
 using namespace kestrune;
 

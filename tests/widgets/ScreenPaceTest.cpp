@@ -9,10 +9,10 @@
 #include <QWidget>
 #include <vector>
 
-#include "widgets/FramePacer.h"
-#include "widgets/PaintPacer.h"
 #include "support/PaintTimes.h"
 #include "support/Patience.h"
+#include "widgets/FramePacer.h"
+#include "widgets/PaintPacer.h"
 
 using namespace kestrune;
 

@@ -22,8 +22,9 @@ struct FieldText {
 constexpr FieldText kFieldTexts[] = {
     // General
     {"ItemTitle", "the item's title"},
-    {"ArtistNames", "the item's artists that are not empty, joined by \" & \"; another separator follows as an "
-                    "argument (`ARTISTNAMES_, ` joins them by a comma and a blank)"},
+    {"ArtistNames",
+     "the item's artists that are not empty, joined by \" & \"; another separator follows as an "
+     "argument (`ARTISTNAMES_, ` joins them by a comma and a blank)"},
     {"ArtistName_1", "the first artist"},
     {"ArtistName_2", "the second artist"},
     {"ArtistName_3", "the third artist"},
@@ -33,39 +34,47 @@ constexpr FieldText kFieldTexts[] = {
     {"ScheduledGender", "the scheduler's gender number"},
     {"ScheduledEra", "the scheduler's era number"},
     {"ScheduledYear", "the year the scheduler gave the item"},
-    {"ScheduledCharacteristic_1", "the scheduler's characteristic 1 at the start of the item (`_2` to `_8` for "
-                                  "the others)"},
+    {"ScheduledCharacteristic_1",
+     "the scheduler's characteristic 1 at the start of the item (`_2` to `_8` for "
+     "the others)"},
     {"ScheduledCharacteristicEnd_1", "the same characteristic at the end of the item"},
     // Extended Information (items)
-    {"ReferenceDateTime", "the date and time the playout system's reference belongs to, "
-                          "`yyyy-mm-dd hh:mm:ss` in local time"},
-    {"PictureFilename", "the file name (without its folder) of the cart's first picture, or the service's "
-                        "no-picture file name when the cart has none; a File/FTP output can copy the picture "
-                        "beside its page"},
+    {"ReferenceDateTime",
+     "the date and time the playout system's reference belongs to, "
+     "`yyyy-mm-dd hh:mm:ss` in local time"},
+    {"PictureFilename",
+     "the file name (without its folder) of the cart's first picture, or the service's "
+     "no-picture file name when the cart has none; a File/FTP output can copy the picture "
+     "beside its page"},
     {"ItemNumber", "the item's position in the playout log"},
     {"ItemTitleNumber", "the number of the title in the playout system's library"},
     {"ArtistNumber_1", "the number of the first artist"},
     {"ArtistNumber_2", "the number of the second artist"},
     {"ArtistNumber_3", "the number of the third artist"},
-    {"ItemType", "the item type as a number: 0 empty, 2 cart, 3 jingle or link, 4 advert, 7 song, 9 voice link, "
-                 "41 news story, 42 news audio"},
-    {"ItemTypeDescription_1", "the item type's name (\"Song\"); `_2` gives the code word (\"SONG\"), `_3` the "
-                              "number"},
+    {"ItemType",
+     "the item type as a number: 0 empty, 2 cart, 3 jingle or link, 4 advert, 7 song, 9 voice link, "
+     "41 news story, 42 news audio"},
+    {"ItemTypeDescription_1",
+     "the item type's name (\"Song\"); `_2` gives the code word (\"SONG\"), `_3` the "
+     "number"},
     {"ActualEndType", "how the item ended as a number: 0 stop, 1 segue, 2 fade, 3 cold, 4 continue"},
     {"ActualEndTypeDescription_1", "that end type's name (\"Segue\"; `_2` the code word, `_3` the number)"},
     {"ScheduledEndType", "how the item was scheduled to end, as a number like ActualEndType"},
     {"ScheduledEndTypeDescription_1", "that end type's name"},
     {"ItemDate", "the date of the log the item belongs to, `yyyy-mm-dd`"},
-    {"EstimatedStartDateTimeXML", "the estimated start as an XML element `<EstimatedStartDateTime>` in local "
-                                  "time with its offset from UTC"},
+    {"EstimatedStartDateTimeXML",
+     "the estimated start as an XML element `<EstimatedStartDateTime>` in local "
+     "time with its offset from UTC"},
     {"EstimatedEndDateTimeXML", "the estimated end as an XML element `<EstimatedEndDateTime>`, likewise"},
     {"EstimatedStartDateTimeGMTXML", "the estimated start as an XML element `<EstimatedStartDateTimeGMT>` in UTC"},
     {"EstimatedEndDateTimeGMTXML", "the estimated end as an XML element `<EstimatedEndDateTimeGMT>` in UTC"},
-    {"EstimatedStartDateTimeUTC", "the estimated start in UTC, `yyyy-mm-ddThh:mm:ss` (no case suffix, never "
-                                  "URL-encoded)"},
+    {"EstimatedStartDateTimeUTC",
+     "the estimated start in UTC, `yyyy-mm-ddThh:mm:ss` (no case suffix, never "
+     "URL-encoded)"},
     {"EstimatedEndDateTimeUTC", "the estimated end in UTC, likewise"},
-    {"DurationSecs", "the scheduled length in whole seconds, halves rounded to the even neighbour (no case "
-                     "suffix, never encoded)"},
+    {"DurationSecs",
+     "the scheduled length in whole seconds, halves rounded to the even neighbour (no case "
+     "suffix, never encoded)"},
     {"EstimatedLength", "the estimated length in seconds"},
     {"EstimatedLengthString", "the estimated length as `m:ss.t` (`h:mm:ss.t` from an hour on)"},
     {"EstimatedLengthMS", "the estimated length in milliseconds"},
@@ -133,8 +142,9 @@ constexpr FieldText kFieldTexts[] = {
     {"Cart_LastModifiedTime", "the time of day it was last changed, `hh:mm:ss`"},
     {"Cart_OnlineStoreReference", "the cart's reference in an online store"},
     {"Cart_KillDate", "the date after which the cart is no longer to be played, `yyyy-mm-dd`"},
-    {"Cart_PictureFileName", "the full path of the cart's first picture (`_2` the second, and so on); not sent "
-                             "along, unlike PICTUREFILENAME"},
+    {"Cart_PictureFileName",
+     "the full path of the cart's first picture (`_2` the second, and so on); not sent "
+     "along, unlike PICTUREFILENAME"},
     {"Cart_NumberPictures", "how many pictures the cart has"},
     {"Cart_AudioFileExists", "\"True\" when the cart's audio file is there, else \"False\""},
     {"Cart_AudioFileName", "the cart's audio file"},
@@ -162,8 +172,9 @@ constexpr FieldText kFieldTexts[] = {
     {"CurrentDateTimeXML", "the date and time now in the ISO 8601 form"},
     {"NowHour24", "the hour now on the 24-hour clock, `00` to `23`"},
     {"NowHour12", "the hour now on the 12-hour clock, `1` to `12`"},
-    {"Now_DDDD,DD MMM YYYY HH:NN", "the local date and time now in the pattern after `NOW_` (see Date and time "
-                                   "patterns below); write any pattern there"},
+    {"Now_DDDD,DD MMM YYYY HH:NN",
+     "the local date and time now in the pattern after `NOW_` (see Date and time "
+     "patterns below); write any pattern there"},
     {"NextHour24", "the hour one hour from now, `00` to `23`"},
     {"NextHour12", "the hour one hour from now, `1` to `12`"},
     {"Next_DDDD,DD MMM YYYY HH:NN", "the local date and time one hour from now in the pattern after `NEXT_`"},
@@ -171,8 +182,9 @@ constexpr FieldText kFieldTexts[] = {
     {"GMTHour24", "the UTC hour now, `00` to `23`"},
     {"GMTHour12", "the UTC hour now, `1` to `12`"},
     {"LastUpdateNumber", "the number of the service's last update of its outputs"},
-    {"PresenterLoginName", "the presenter's login name, as the playout system (or the main window's presenter "
-                           "command) set it"},
+    {"PresenterLoginName",
+     "the presenter's login name, as the playout system (or the main window's presenter "
+     "command) set it"},
     {"PresenterFullName", "the presenter's full name"},
     {"ShowReference", "the show's reference"},
     {"ShowTitle", "the show's title"},
@@ -206,7 +218,8 @@ struct ExampleTable {
 const QDateTime kSampleMoment(QDate(2012, 3, 5), QTime(14, 7, 30));
 
 // The sample the examples read, as the page describes it.
-constexpr const char* kSampleText = R"(The examples on this page are rendered by the program's tests against this sample service
+constexpr const char* kSampleText =
+    R"(The examples on this page are rendered by the program's tests against this sample service
 "Kestrune FM", at 14:07:30 on Monday 5 March 2012 (local time):
 
 - on air (NOW): the song "the night bus home" by "A & B" and "Cleo", cart S1234, scheduled for
@@ -254,7 +267,9 @@ selector says whose value it is:
   not begin a tag is passed over, so a tag written directly after a `<` (`<<KIV_NOW_ITEMTITLE>`)
   stays as it is. A tag without its `>` takes the rest of the text.
 - Values put in place of tags are never read again as tags.)",
-       {{"", Plain, "",
+       {{"",
+         Plain,
+         "",
          {{"<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAME_1>", "the night bus home by A & B"},
           {"Next: <KIV_NEXT_ITEMTITLE>, then <KIV_NEXT2_ITEMTITLE>", "Next: Spring Sale, then Station Ident"},
           {"<KIV_PREV_ITEMTITLE> / <KIV_PREV2_ITEMTITLE> / <KIV_PREVIOUS2_ITEMTITLE>",
@@ -276,7 +291,9 @@ selector says whose value it is:
 
 The suffix does not apply to CARTNUMBER, PICTUREFILENAME, DURATIONSECS, the two ESTIMATED...UTC
 words and `<KIV_SIMPLETEXT>`.)",
-       {{"", Plain, "",
+       {{"",
+         Plain,
+         "",
          {{"<KIV_NOW_ITEMTITLE/>", "THE NIGHT BUS HOME"},
           {"<KIV_NOW_ITEMTITLE^>", "The Night Bus Home"},
           {"<KIV_SPECIAL_SHOWTITLE\\>", "late drive"},
@@ -294,11 +311,15 @@ text is never changed:
 CARTNUMBER, PICTUREFILENAME and the two ESTIMATED...UTC words are never URL-encoded but are
 escaped in an XML page; DURATIONSECS is a plain number in every mode. `<KIV_SIMPLETEXT>` gives
 its text with its own tags escaped in the same mode.)",
-       {{"In an HTTP request (URL mode):", Url, "",
+       {{"In an HTTP request (URL mode):",
+         Url,
+         "",
          {{"title=<KIV_NOW_ITEMTITLE>&artist=<KIV_NOW_ARTISTNAMES>",
            "title=the+night+bus+home&artist=A+%26+B+%26+Cleo"},
           {"picture=<KIV_NOW_PICTUREFILENAME>", "picture=Bus & Home.jpg"}}},
-        {"In an XML page (XML mode):", Xml, "",
+        {"In an XML page (XML mode):",
+         Xml,
+         "",
          {{"<artist><KIV_NOW_ARTISTNAMES></artist>", "<artist>A &amp; B &amp; Cleo</artist>"},
           {"<picture><KIV_NOW_PICTUREFILENAME></picture>", "<picture>Bus &amp; Home.jpg</picture>"}}}}},
       {"Optional sections",
@@ -318,7 +339,9 @@ its text with its own tags escaped in the same mode.)",
 - An ITEMTYPE condition compares the item type, by number or by one of the words below (in any
   case); any other word stands for the empty item (type 0). With a case suffix on its tag
   (`<KIV_NOW_ITEMTYPE/>`) the type number is compared as plain text instead.)",
-       {{"", Plain, "",
+       {{"",
+         Plain,
+         "",
          {{"[(<KIV_NOW_ITEMTYPE>=Song)<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES>][(<KIV_NOW_ITEMTYPE>!=Song)"
            "<KIV_NOW_ITEMTITLE>]",
            "the night bus home by A & B & Cleo"},
@@ -339,7 +362,8 @@ std::vector<Section> closingSections() {
 (one level deep: in that template it gives nothing). In a File/FTP output's page it is the file's
 simple text; in a DAB or IP/serial output's alternate strings it is the output's own template.
 Elsewhere it gives nothing.)",
-       {{"With the simple text `<KIV_NOW_ITEMTITLE> - <KIV_NOW_ARTISTNAMES>`:", Plain,
+       {{"With the simple text `<KIV_NOW_ITEMTITLE> - <KIV_NOW_ARTISTNAMES>`:",
+         Plain,
          "<KIV_NOW_ITEMTITLE> - <KIV_NOW_ARTISTNAMES>",
          {{"Now: <KIV_SIMPLETEXT>", "Now: the night bus home - A & B & Cleo"}}}}},
       {"Template files in social texts",
@@ -370,7 +394,9 @@ hour from now and the UTC time now in a pattern of your own. Letters count in ei
 A pattern may also be one of the names "General Date", "Long Date", "Medium Date", "Short Date",
 "Long Time", "Medium Time" and "Short Time". Day and month names are in the system's language.
 A pattern cannot end in `/`, `\` or `^` (the case suffixes).)",
-       {{"", Plain, "",
+       {{"",
+         Plain,
+         "",
          {{"<KIV_SPECIAL_NOW_DDDD,DD MMM YYYY HH:NN>", "Monday,05 Mar 2012 14:07"},
           {"<KIV_SPECIAL_NOW_d mmmm yyyy>", "5 March 2012"},
           {"<KIV_SPECIAL_NEXT_hh:nn>", "15:07"},
@@ -380,7 +406,9 @@ A pattern cannot end in `/`, `\` or `^` (the case suffixes).)",
 
 // Examples of field words beside the field tables.
 ExampleTable fieldExamples() {
-  return {"", rendermode::Plain, "",
+  return {"",
+          rendermode::Plain,
+          "",
           {{"<KIV_NOW_ITEMTYPEDESCRIPTION_1> (<KIV_NOW_ITEMTYPEDESCRIPTION_2>, <KIV_NOW_ITEMTYPE>)", "Song (SONG, 7)"},
            {"<KIV_NOW_DURATIONSECS> s, <KIV_NOW_SCHEDULEDLENGTHSTRING>", "200 s, 3:20.5"},
            {"<KIV_NOW_ESTIMATEDSTARTDATETIMEUTC>", "2012-03-05T14:05:00"},
@@ -430,8 +458,8 @@ void appendItemTypeWords(QString& out) {
     if (g.alsoType != g.type) type += QStringLiteral(" or ") + QString::number(g.alsoType);
     QStringList words;
     for (const QString& w : g.words) words << code(w);
-    out += QStringLiteral("| ") + type + QStringLiteral(" | ") + words.join(QStringLiteral(", ")) +
-           QStringLiteral(" |\n");
+    out +=
+        QStringLiteral("| ") + type + QStringLiteral(" | ") + words.join(QStringLiteral(", ")) + QStringLiteral(" |\n");
   }
   out += QLatin1Char('\n');
 }
@@ -501,7 +529,8 @@ QString markdown() {
 std::vector<Example> examples() {
   std::vector<Example> all;
   for (const ExampleTable& t : allExampleTables())
-    for (const ExampleRow& r : t.rows) all.push_back({text(r.templateText), text(r.result), t.mode, text(t.ownTemplate)});
+    for (const ExampleRow& r : t.rows)
+      all.push_back({text(r.templateText), text(r.result), t.mode, text(t.ownTemplate)});
   return all;
 }
 

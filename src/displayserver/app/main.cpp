@@ -3,12 +3,12 @@
 #include <QApplication>
 
 #include "common/DebugLog.h"
-#include "widgets/DialogUserInterface.h"
 #include "dablink/HostSettings.h"
 #include "displayserver/frmServer.h"
 #include "platform/CommandLine.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/ShutdownSignal.h"
+#include "widgets/DialogUserInterface.h"
 
 int main(int argc, char** argv) {
   using namespace kestrune;
@@ -29,11 +29,10 @@ int main(int argc, char** argv) {
   displayserver::frmServer window;
   ShutdownSignal& shutdownSignal = ShutdownSignal::instance();
   // A shutdown of the system closes the window without asking, as its own close box would.
-  QObject::connect(&shutdownSignal, &ShutdownSignal::shutdownRequested, &window,
-                   [&window](int number) {
-                     WriteDebugLine(QStringLiteral("frmServer - closing on signal %1").arg(number), 5);
-                     window.close();
-                   });
+  QObject::connect(&shutdownSignal, &ShutdownSignal::shutdownRequested, &window, [&window](int number) {
+    WriteDebugLine(QStringLiteral("frmServer - closing on signal %1").arg(number), 5);
+    window.close();
+  });
   QObject::connect(
       &window, &displayserver::frmServer::windowClosed, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 

@@ -6,8 +6,8 @@
 
 #include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
-#include "platform/CodePage.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
 #include "templates/TemplateRenderer.h"

@@ -25,14 +25,17 @@ QString ProperCaseName(const QString& name) {
   QString out = name.toLower();
   bool wordStart = true;
   for (QChar& c : out) {
-    const bool separator = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    const bool separator =
+        c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
     if (wordStart && !separator) c = c.toUpper();
     wordStart = separator;
   }
   return out;
 }
 
-QString NamedQuestion(const QString& name) { return QStringLiteral("What is the ") + ProperCaseName(name) + QLatin1Char('?'); }
+QString NamedQuestion(const QString& name) {
+  return QStringLiteral("What is the ") + ProperCaseName(name) + QLatin1Char('?');
+}
 
 bool FillNamed(QString& text, const Ask& ask, bool& answered) {
   qsizetype from = 0;

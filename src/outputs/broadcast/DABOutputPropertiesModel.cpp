@@ -5,8 +5,8 @@
 
 namespace kestrune::dabdialog {
 
-const QString kCarriageReturnMessage = QStringLiteral(
-    "The Eureka 147 DAB protocol that KIV uses does not allow Carriage Returns inside DLS messages");
+const QString kCarriageReturnMessage =
+    QStringLiteral("The Eureka 147 DAB protocol that KIV uses does not allow Carriage Returns inside DLS messages");
 
 namespace {
 qint32 numberIn(const QString& text, qint32 minimum, qint32 maximum) {

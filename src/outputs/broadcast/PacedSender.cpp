@@ -5,7 +5,10 @@
 namespace kestrune {
 
 PacedSender::PacedSender(int pieceLength, int gapMs, SendPiece send, std::function<void()> idle)
-    : pieceLength_(std::max(1, pieceLength)), gapMs_(std::max(0, gapMs)), send_(std::move(send)), idle_(std::move(idle)) {
+    : pieceLength_(std::max(1, pieceLength)),
+      gapMs_(std::max(0, gapMs)),
+      send_(std::move(send)),
+      idle_(std::move(idle)) {
   timer_.setSingleShot(true);
   QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { sendNext(); });
 }

@@ -51,11 +51,11 @@ QString definitionFile(const QString& folder, const QString& name) {
 // folder below it. A name that is absolute, or that climbs out with "..", names nothing.
 QString namedFile(const QString& folder, const QString& name, const char* key, const QString& definition) {
   static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-  const bool absolute = name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
-                        drive.match(name).hasMatch();
+  const bool absolute =
+      name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) || drive.match(name).hasMatch();
   if (absolute || splitPath(name).contains(QStringLiteral(".."))) {
-    traceRefusal(QStringLiteral("Custom output definition ") + definition + QStringLiteral(": ") +
-                 QLatin1String(key) + QStringLiteral("=") + name +
+    traceRefusal(QStringLiteral("Custom output definition ") + definition + QStringLiteral(": ") + QLatin1String(key) +
+                 QStringLiteral("=") + name +
                  QStringLiteral(" is not used, the file must lie inside the Outputs folder"));
     return {};
   }
@@ -189,7 +189,9 @@ void cCustomOutput::loadSerialPresets(const ini::Snapshot& definition) {
 
 void cCustomOutput::loadHttpPresets(const ini::Snapshot& definition) {
   cHTTPOutput& h = *http_;
-  auto text = [&](const char* key, const QString& fallback = {}) { return iniText(definition, "HTTPOutput", key, fallback); };
+  auto text = [&](const char* key, const QString& fallback = {}) {
+    return iniText(definition, "HTTPOutput", key, fallback);
+  };
   auto number = [&](const char* key, int fallback) { return iniNumber(definition, "HTTPOutput", key, fallback); };
   h.setSimpleTextFormat(defaultSimpleText_);
   h.AppendCharsFormat = text("AppendCharsFormat");
@@ -206,8 +208,9 @@ void cCustomOutput::loadHttpPresets(const ini::Snapshot& definition) {
   h.UserName = text("Username");
   // Written in its stored form, unless it is a question for the user.
   const QString password = text("Password");
-  h.Password = password.contains(QStringLiteral("<ASK"), Qt::CaseInsensitive) ? password
-                                                                               : GeneralTools::ScrambleText(password, true);
+  h.Password = password.contains(QStringLiteral("<ASK"), Qt::CaseInsensitive)
+                   ? password
+                   : GeneralTools::ScrambleText(password, true);
   h.OnlySendNewStrings = number("OnlySendNewStrings", 0) != 0;
   h.SendEmptyStrings = number("SendEmptyStrings", 0) != 0;
   h.SendDataAsURLForPost = number("SendDataAsURLForPost", 0) != 0;
@@ -271,7 +274,8 @@ bool cCustomOutput::ReadSettings(int ServiceNumber, int OutputNumber) {
   keptValues_.clear();
   const QString key = RegistryKey(ServiceNumber, OutputNumber);
   const QString stored = RegistryTools::ReadString(HKEY_LOCAL_MACHINE, key, kShortName);
-  if (LoadFromIni(stored + QStringLiteral(".ini"), false) && base_) return base_->ReadSettings(ServiceNumber, OutputNumber);
+  if (LoadFromIni(stored + QStringLiteral(".ini"), false) && base_)
+    return base_->ReadSettings(ServiceNumber, OutputNumber);
   Registry& registry = Registry::instance();
   for (const QString& name : registry.valueNames(HKEY_LOCAL_MACHINE, key))
     if (const std::optional<RegValue> value = registry.value(HKEY_LOCAL_MACHINE, key, name))

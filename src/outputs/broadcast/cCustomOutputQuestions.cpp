@@ -1,6 +1,5 @@
 // The questions a custom output asks when it is added: the values its definition leaves open.
 #include "common/GeneralTools.h"
-#include "widgets/GoodInputBox.h"
 #include "common/TextTools.h"
 #include "outputs/broadcast/CustomPlaceholders.h"
 #include "outputs/broadcast/cCustomOutput.h"
@@ -8,6 +7,7 @@
 #include "outputs/web/cHTTPOutput.h"
 #include "platform/UserInterface.h"
 #include "service/OutputKinds.h"
+#include "widgets/GoodInputBox.h"
 
 namespace kestrune {
 
@@ -21,8 +21,8 @@ const QString kBare = QStringLiteral("<ASK>");
 ph::Ask asker(const QString& title, bool masked = false) {
   return [title, masked](const QString& prompt, const QString& suggested) -> std::optional<QString> {
     QString answer;
-    const bool cancelled = GoodInputBox(prompt, title, suggested, 0, answer, nullptr,
-                                        masked ? QStringLiteral("*") : QString(), false);
+    const bool cancelled =
+        GoodInputBox(prompt, title, suggested, 0, answer, nullptr, masked ? QStringLiteral("*") : QString(), false);
     if (cancelled || answer.isEmpty()) return std::nullopt;
     return answer;
   };

@@ -88,7 +88,8 @@ void cDABOutput::loginFailed() {
   // A logon still waiting was not answered in time (or the link ended first); any other failure
   // is the server's refusal, which stays on show until a logon succeeds.
   if (Client()->State() == DABLoggingOn) {
-    trace(QStringLiteral("DAB server ") + where + QStringLiteral(" did not answer the logon of service ") + ServiceName);
+    trace(QStringLiteral("DAB server ") + where + QStringLiteral(" did not answer the logon of service ") +
+          ServiceName);
     return;
   }
   logonRefused_ = true;
@@ -286,9 +287,9 @@ void cDABOutput::SendDLSText(cKIVService* ParentService, const QString& Text) {
     const QString printable = GeneralTools::MakePrintable(text);
     // No log without a log folder: an empty one would put the logs below the filesystem root.
     const QString loggingPath = ParentService ? ParentService->LoggingPath : QString();
-    const QString folder = dailylog::LogFolder(
-        loggingPath, QStringLiteral("DAB-") + ServerName + QLatin1Char('_') + QString::number(ServerPort) +
-                         QLatin1Char('_') + ServiceName);
+    const QString folder =
+        dailylog::LogFolder(loggingPath, QStringLiteral("DAB-") + ServerName + QLatin1Char('_') +
+                                             QString::number(ServerPort) + QLatin1Char('_') + ServiceName);
     if (!folder.isEmpty()) {
       trace(QStringLiteral("Checking Log File Path ") + folder);
       dailylog::AppendToToday(folder, printable);

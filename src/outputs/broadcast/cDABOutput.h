@@ -42,18 +42,18 @@ class cDABOutput : public iKIVOutput {
   cDABOutput& operator=(const cDABOutput&) = delete;
 
   // ---- Settings (named like the registry values that store them) ----
-  QString ServerName;            // host name or address of the DAB text server
-  quint16 ServerPort = 4000;     // its TCP port
-  QString ServiceName;           // the service the output logs on to
-  QString ServicePassword;       // and its password
-  quint16 ListenServerPort = 4000;  // the port of the output's own listening service
-  QString ListenServiceName;        // its one service; empty: no listening service
-  QString ListenServicePassword;    // the password a client gives to log on to it
-  qint16 PollSeconds = 20;          // shown and kept; the link's own timing does not depend on it
-  QString AppendCharsFormat;        // appended to every text, "{hh}" escapes ("{0D}{0A}" is CR LF)
-  QString AlternateStrings;         // "|"-separated alternates and "FILE:" schedule files
+  QString ServerName;                     // host name or address of the DAB text server
+  quint16 ServerPort = 4000;              // its TCP port
+  QString ServiceName;                    // the service the output logs on to
+  QString ServicePassword;                // and its password
+  quint16 ListenServerPort = 4000;        // the port of the output's own listening service
+  QString ListenServiceName;              // its one service; empty: no listening service
+  QString ListenServicePassword;          // the password a client gives to log on to it
+  qint16 PollSeconds = 20;                // shown and kept; the link's own timing does not depend on it
+  QString AppendCharsFormat;              // appended to every text, "{hh}" escapes ("{0D}{0A}" is CR LF)
+  QString AlternateStrings;               // "|"-separated alternates and "FILE:" schedule files
   bool AlternateStringsWhenEmpty = true;  // alternates only when the main text is empty
-  qint16 MaxNumberChars = 128;      // the longest text sent, appended characters included; <= 0 no limit
+  qint16 MaxNumberChars = 128;            // the longest text sent, appended characters included; <= 0 no limit
 
   // ---- iKIVOutput ----
   QString SimpleTextFormat() const override { return simpleTextFormat_; }

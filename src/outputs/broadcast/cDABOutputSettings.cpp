@@ -81,7 +81,8 @@ bool cDABOutput::ReadSettings(int ServiceNumber, int OutputNumber) {
   setSimpleTextFormat(text("SimpleTextFormat", SimpleTextFormat()));
   AppendCharsFormat = text("AppendCharsFormat");
   AlternateStrings = text("AlternateStrings");
-  AlternateStringsWhenEmpty = RegistryTools::ReadLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlternateStringsWhenEmpty"), 1) != 0;
+  AlternateStringsWhenEmpty =
+      RegistryTools::ReadLong(HKEY_LOCAL_MACHINE, key, QStringLiteral("AlternateStringsWhenEmpty"), 1) != 0;
   MaxNumberChars = int16("MaxNumberChars", 128);
   return true;
 }
@@ -94,7 +95,9 @@ bool cDABOutput::ReadLegacySettings(int ServiceNumber, int OutputNumber) {
     return RegistryTools::ReadString(HKEY_LOCAL_MACHINE, key,
                                      PreviousOutputValueName(QString::fromLatin1(name), OutputNumber), fallback);
   };
-  auto number = [&](const char* name, const char* fallback) { return GeneralTools::Val(text(name, QString::fromLatin1(fallback))); };
+  auto number = [&](const char* name, const char* fallback) {
+    return GeneralTools::Val(text(name, QString::fromLatin1(fallback)));
+  };
   ServerName = text("ServerName");
   ServerPort = portInRange(number("ServerPort", "4000"));
   ServiceName = text("ServiceName");

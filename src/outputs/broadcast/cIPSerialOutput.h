@@ -12,8 +12,8 @@
 //
 // With UseSlowSend a text goes in pieces of 8 characters at least 0.51 s apart, the first at once
 // and the others from a timer (PacedSender), so nothing waits for them: a newer text replaces what
-// is left of the older one (the same text again lets it go on), a stop drops it, and with CloseAfterSend the link closes after the
-// last piece. A text longer than 32767 characters is cut to that length.
+// is left of the older one (the same text again lets it go on), a stop drops it, and with CloseAfterSend the link
+// closes after the last piece. A text longer than 32767 characters is cut to that length.
 //
 // The daily send log lies below the service's LoggingPath, in "Serial-" + the address ("Serial-03"
 // for COM3, "Serial-10.0.0.5_23" for 10.0.0.5:23), one file per day named "yyyy-mm-dd.log"; none

@@ -14,16 +14,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "outputs/broadcast/BroadcastPictures.h"
+#include "outputs/broadcast/cDABOutput.h"
+#include "platform/UserInterface.h"
+#include "templates/frmFormatCreator.h"
 #include "widgets/ControlTools.h"
 #include "widgets/HeadingBand.h"
 #include "widgets/Localisation.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/OkCancelButtons.h"
 #include "widgets/frmListStrings.h"
-#include "outputs/broadcast/BroadcastPictures.h"
-#include "outputs/broadcast/cDABOutput.h"
-#include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
 
 namespace kestrune {
 

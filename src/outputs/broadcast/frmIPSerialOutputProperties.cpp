@@ -14,19 +14,19 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "widgets/ControlTools.h"
-#include "widgets/DialogMetrics.h"
 #include "common/GeneralProcedures.h"
-#include "widgets/HeadingBand.h"
-#include "widgets/Localisation.h"
-#include "widgets/ModalDialog.h"
-#include "widgets/OkCancelButtons.h"
-#include "widgets/frmListStrings.h"
 #include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/broadcast/cIPSerialOutput.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 #include "templates/frmFormatCreator.h"
+#include "widgets/ControlTools.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/HeadingBand.h"
+#include "widgets/Localisation.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/OkCancelButtons.h"
+#include "widgets/frmListStrings.h"
 
 static void initIPSerialResources() { Q_INIT_RESOURCE(IPSerialOutput); }
 

@@ -10,15 +10,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "outputs/broadcast/BroadcastPictures.h"
+#include "outputs/broadcast/RelayOutputPropertiesModel.h"
+#include "outputs/broadcast/cKIVRelayOutput.h"
+#include "platform/UserInterface.h"
 #include "widgets/ControlTools.h"
 #include "widgets/HeadingBand.h"
 #include "widgets/Localisation.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/OkCancelButtons.h"
-#include "outputs/broadcast/BroadcastPictures.h"
-#include "outputs/broadcast/RelayOutputPropertiesModel.h"
-#include "outputs/broadcast/cKIVRelayOutput.h"
-#include "platform/UserInterface.h"
 
 namespace kestrune {
 

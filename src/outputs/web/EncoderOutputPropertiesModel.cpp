@@ -21,9 +21,12 @@ EncoderOutputPropertiesModel EncoderOutputPropertiesModel::fromOutput(const cEnc
 
 std::optional<EncoderOutputPropertiesModel::Look> EncoderOutputPropertiesModel::lookOf(int encoderType) {
   switch (encoderType) {
-    case encodertype::SHOUTcast: return Look{QStringLiteral("Update SHOUTcast Server"), QStringLiteral("shoutcast"), false};
-    case encodertype::Icecast2: return Look{QStringLiteral("Update Icecast2 Server"), QStringLiteral("icecast2"), true};
-    default: return std::nullopt;
+    case encodertype::SHOUTcast:
+      return Look{QStringLiteral("Update SHOUTcast Server"), QStringLiteral("shoutcast"), false};
+    case encodertype::Icecast2:
+      return Look{QStringLiteral("Update Icecast2 Server"), QStringLiteral("icecast2"), true};
+    default:
+      return std::nullopt;
   }
 }
 

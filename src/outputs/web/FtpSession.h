@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/EventWait.h"
@@ -109,15 +109,15 @@ class CurlTransfer {
 
   WaitWaker waker_;  // also the parent of the notifiers and timers below
   std::map<curl_socket_t, std::unique_ptr<Watch>> watches_;
-  QTimer* timer_ = nullptr;      // curl's own timer
-  QTimer* holdLimit_ = nullptr;  // how long a held end waits for the server's reply
-  std::vector<curl_socket_t> opened_;                // the sockets curl opened, oldest first
-  curl_socket_t accepted_ = CURL_SOCKET_BAD;         // an active-mode data connection
+  QTimer* timer_ = nullptr;                   // curl's own timer
+  QTimer* holdLimit_ = nullptr;               // how long a held end waits for the server's reply
+  std::vector<curl_socket_t> opened_;         // the sockets curl opened, oldest first
+  curl_socket_t accepted_ = CURL_SOCKET_BAD;  // an active-mode data connection
   std::function<void()> resumeHeld_;
   bool timerDue_ = false;  // curl's timer ran out while an upload's end was held
   bool inAction_ = false;
-  int dispatching_ = 0;                 // notifier handlers running
-  std::set<curl_socket_t> changed_;     // sockets whose notifiers are to be brought up to date
+  int dispatching_ = 0;              // notifier handlers running
+  std::set<curl_socket_t> changed_;  // sockets whose notifiers are to be brought up to date
 };
 
 // One reply of the server, with the command it answers (empty for the greeting).

@@ -60,8 +60,8 @@ bool HTTPOutputPropertiesModel::check(QWidget* owner) const {
   if (serverType == kNone) return warn(QStringLiteral("You musy choose a Server Type"));
   const int number = portNumber();
   if (serverType == 0 && number == 443 &&
-      !confirm(QStringLiteral(
-          "Port 443 is usually only used for HTTPS connections - are you sure you want to continue?")))
+      !confirm(
+          QStringLiteral("Port 443 is usually only used for HTTPS connections - are you sure you want to continue?")))
     return false;
   if (serverType == 1 && number != 443 &&
       !confirm(QStringLiteral(
@@ -70,8 +70,9 @@ bool HTTPOutputPropertiesModel::check(QWidget* owner) const {
   if (requestType == kNone) return warn(QStringLiteral("You musy choose a Request Type"));
   if (serverName.contains(QLatin1Char('/')) || serverName.contains(QLatin1Char('\\')) ||
       serverName.contains(QLatin1Char(':')))
-    return warn(QStringLiteral("You must only enter the name of the server to send the HTTP request to, you don't "
-                               "need to add http:// or any / or \\"));
+    return warn(
+        QStringLiteral("You must only enter the name of the server to send the HTTP request to, you don't "
+                       "need to add http:// or any / or \\"));
   // A TCP port has 16 bits; a bigger number would name another port than the one typed.
   if (number > 65535) return warn(QStringLiteral("The port must be a number from 0 to 65535"));
   return true;

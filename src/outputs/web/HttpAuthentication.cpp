@@ -16,7 +16,7 @@ QString MakeBasicAuthValue(const QString& userName, const QString& password) {
 namespace {
 
 struct Challenge {
-  QByteArray scheme;               // lower case
+  QByteArray scheme;                    // lower case
   QMap<QByteArray, QByteArray> params;  // names in lower case
 };
 

@@ -5,31 +5,50 @@ namespace kestrune {
 QString httpErrorDescription(qint32 number) {
   using namespace httperror;
   switch (number) {
-    case Timeout: return QStringLiteral("The operation timed out");
-    case InternalError: return QStringLiteral("An internal error occurred");
-    case InvalidUrl: return QStringLiteral("The URL is invalid");
-    case UnrecognizedScheme: return QStringLiteral("The URL does not use a recognized protocol");
-    case NameNotResolved: return QStringLiteral("The server name or address could not be resolved");
+    case Timeout:
+      return QStringLiteral("The operation timed out");
+    case InternalError:
+      return QStringLiteral("An internal error occurred");
+    case InvalidUrl:
+      return QStringLiteral("The URL is invalid");
+    case UnrecognizedScheme:
+      return QStringLiteral("The URL does not use a recognized protocol");
+    case NameNotResolved:
+      return QStringLiteral("The server name or address could not be resolved");
     case IncorrectHandleState:
       return QStringLiteral(
           "The requested operation cannot be carried out because the handle supplied is not in the correct state");
-    case CannotConnect: return QStringLiteral("A connection with the server could not be established");
-    case ConnectionError: return QStringLiteral("The connection with the server was terminated abnormally");
-    case CertificateDateInvalid: return QStringLiteral("The date in the certificate is invalid or has expired");
-    case CertificateNameInvalid: return QStringLiteral("The host name in the certificate is invalid or does not match");
-    case CertificateAuthorityInvalid: return QStringLiteral("The certificate authority is invalid or incorrect");
-    case InvalidServerResponse: return QStringLiteral("The server returned an invalid or unrecognized response");
+    case CannotConnect:
+      return QStringLiteral("A connection with the server could not be established");
+    case ConnectionError:
+      return QStringLiteral("The connection with the server was terminated abnormally");
+    case CertificateDateInvalid:
+      return QStringLiteral("The date in the certificate is invalid or has expired");
+    case CertificateNameInvalid:
+      return QStringLiteral("The host name in the certificate is invalid or does not match");
+    case CertificateAuthorityInvalid:
+      return QStringLiteral("The certificate authority is invalid or incorrect");
+    case InvalidServerResponse:
+      return QStringLiteral("The server returned an invalid or unrecognized response");
     case RedirectFailed:
       return QStringLiteral(
           "The redirection failed because either the scheme changed or all attempts made to redirect failed");
-    case SecureChannelError: return QStringLiteral("An error occurred in the secure channel support");
-    case CertificateInvalid: return QStringLiteral("The certificate is invalid");
-    case CertificateRevoked: return QStringLiteral("The certificate has been revoked");
-    case SecurityFailure: return QStringLiteral("A security error occurred");
-    case CertificateWrongUsage: return QStringLiteral("The certificate is not valid for the requested usage");
-    case InvalidHeader: return QStringLiteral("The supplied HTTP header is invalid");
-    case ResponseTooLarge: return QStringLiteral("The server's answer was too large and was given up");
-    default: return {};
+    case SecureChannelError:
+      return QStringLiteral("An error occurred in the secure channel support");
+    case CertificateInvalid:
+      return QStringLiteral("The certificate is invalid");
+    case CertificateRevoked:
+      return QStringLiteral("The certificate has been revoked");
+    case SecurityFailure:
+      return QStringLiteral("A security error occurred");
+    case CertificateWrongUsage:
+      return QStringLiteral("The certificate is not valid for the requested usage");
+    case InvalidHeader:
+      return QStringLiteral("The supplied HTTP header is invalid");
+    case ResponseTooLarge:
+      return QStringLiteral("The server's answer was too large and was given up");
+    default:
+      return {};
   }
 }
 

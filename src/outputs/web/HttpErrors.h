@@ -4,8 +4,8 @@
 // connection) with their descriptions, so that the texts users and support staff know keep
 // their meaning. Qt's own error texts are never shown: they may quote the URL, and a streaming
 // server's URL holds its password.
-#include <QList>
 #include <QAbstractSocket>
+#include <QList>
 #include <QSslError>
 #include <QString>
 

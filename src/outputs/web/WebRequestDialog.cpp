@@ -9,9 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "templates/frmFormatCreator.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/OkCancelButtons.h"
-#include "templates/frmFormatCreator.h"
 
 static void initWebRequestIcons() { Q_INIT_RESOURCE(WebRequestIcons); }
 

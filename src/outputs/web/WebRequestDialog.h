@@ -7,8 +7,8 @@
 #include <QIcon>
 #include <memory>
 
-#include "widgets/ModalDialog.h"
 #include "service/iKIVOutput.h"
+#include "widgets/ModalDialog.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -56,17 +56,19 @@ bool WebRequestOutput::send(const Request& r) {
   WriteDebugLine(QStringLiteral("Opening ") + trace(r.shownUrl), 10);
   if (const auto failure = request_->Open(r.method, r.url)) {
     status = outputstatus::Error;
-    statusText = QStringLiteral("Error opening URL '") + r.shownUrl + QStringLiteral("', error: ") + failure->description;
-    WriteDebugLine(QStringLiteral("Exit ") + routine + QStringLiteral(" - Failed to open request URL ") + trace(statusText),
-                   10, indent::Out);
+    statusText =
+        QStringLiteral("Error opening URL '") + r.shownUrl + QStringLiteral("', error: ") + failure->description;
+    WriteDebugLine(
+        QStringLiteral("Exit ") + routine + QStringLiteral(" - Failed to open request URL ") + trace(statusText), 10,
+        indent::Out);
     return false;
   }
   std::optional<HttpError> failure;
   if (r.authenticate) {
     WriteDebugLine(QStringLiteral("Setting Credentials username=") + r.userName, 10);
     request_->SetCredentials(r.userName, r.password);
-    failure = request_->SetRequestHeader("Authorization",
-                                         "Basic " + MakeBasicAuthValue(r.userName, r.password).toLatin1());
+    failure =
+        request_->SetRequestHeader("Authorization", "Basic " + MakeBasicAuthValue(r.userName, r.password).toLatin1());
   }
   for (const auto& [name, value] : r.headers)
     if (!failure) failure = request_->SetRequestHeader(name, value);
@@ -76,10 +78,11 @@ bool WebRequestOutput::send(const Request& r) {
   }
   if (failure) {
     status = outputstatus::Error;
-    statusText =
-        QStringLiteral("Error sending URL request '") + r.shownUrl + QStringLiteral("', error: ") + failure->description;
-    WriteDebugLine(QStringLiteral("Exit ") + routine + QStringLiteral(" - Failed to Send URL request ") + trace(statusText),
-                   10, indent::Out);
+    statusText = QStringLiteral("Error sending URL request '") + r.shownUrl + QStringLiteral("', error: ") +
+                 failure->description;
+    WriteDebugLine(
+        QStringLiteral("Exit ") + routine + QStringLiteral(" - Failed to Send URL request ") + trace(statusText), 10,
+        indent::Out);
     return false;
   }
   WriteDebugLine(QStringLiteral("Finish ") + routine, 10, indent::Out);

@@ -46,9 +46,9 @@ class WebRequestOutput {
 
   struct Request {
     QString method = QStringLiteral("GET");
-    QString url;        // as it is sent
-    QString shownUrl;   // as traces and status texts quote it (a password in it masked)
-    QString text;       // the text the request carries, for the last-sent bookkeeping
+    QString url;       // as it is sent
+    QString shownUrl;  // as traces and status texts quote it (a password in it masked)
+    QString text;      // the text the request carries, for the last-sent bookkeeping
     bool authenticate = false;
     QString userName, password;
     QList<QPair<QByteArray, QByteArray>> headers;

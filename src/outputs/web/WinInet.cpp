@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <cmath>
 
-#include "outputs/web/FtpSession.h"
 #include "common/GeneralProcedures.h"
 #include "common/GeneralTools.h"
 #include "common/Ping.h"
 #include "common/UrlCoding.h"
+#include "outputs/web/FtpSession.h"
 #include "platform/ProgramIdentity.h"
 
 namespace kestrune {

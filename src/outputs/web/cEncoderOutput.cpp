@@ -17,7 +17,8 @@ constexpr RegRoot HKLM = RegistryTools::HKEY_LOCAL_MACHINE;
 
 QString cEncoderOutput::DefaultSimpleTextFormat() {
   return QStringLiteral(
-      "[(<KIV_NOW_ITEMTYPE>=Song)<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES>][(<KIV_NOW_ITEMTYPE>!=Song)<KIV_NOW_ITEMTITLE>]");
+      "[(<KIV_NOW_ITEMTYPE>=Song)<KIV_NOW_ITEMTITLE> by "
+      "<KIV_NOW_ARTISTNAMES>][(<KIV_NOW_ITEMTYPE>!=Song)<KIV_NOW_ITEMTITLE>]");
 }
 
 cEncoderOutput::cEncoderOutput()
@@ -103,9 +104,12 @@ qint32 cEncoderOutput::Status() const {
 
 QString cEncoderOutput::GetShortTypeDescription() const {
   switch (EncoderType) {
-    case encodertype::SHOUTcast: return QStringLiteral("SHOUTcast");
-    case encodertype::Icecast2: return QStringLiteral("Icecast2");
-    default: return QStringLiteral("Encoder");
+    case encodertype::SHOUTcast:
+      return QStringLiteral("SHOUTcast");
+    case encodertype::Icecast2:
+      return QStringLiteral("Icecast2");
+    default:
+      return QStringLiteral("Encoder");
   }
 }
 
@@ -118,9 +122,12 @@ QString cEncoderOutput::GetInformationString() const {
   if (CastServerName.trimmed().isEmpty()) return {};
   const QString address = CastServerName + QLatin1Char(':') + QString::number(CastServerPort);
   switch (EncoderType) {
-    case encodertype::SHOUTcast: return QLatin1Char('(') + address + QLatin1Char(')');
-    case encodertype::Icecast2: return QLatin1Char('(') + address + CastMountPoint + QLatin1Char(')');
-    default: return {};
+    case encodertype::SHOUTcast:
+      return QLatin1Char('(') + address + QLatin1Char(')');
+    case encodertype::Icecast2:
+      return QLatin1Char('(') + address + CastMountPoint + QLatin1Char(')');
+    default:
+      return {};
   }
 }
 
@@ -145,15 +152,16 @@ bool cEncoderOutput::ReadSettings(int ServiceNumber, int OutputNumber) {
   SendEmptyStrings = ReadBoolean(HKLM, key, QStringLiteral("SendEmptyStrings"), true);
   OnlySendNewStrings = ReadBoolean(HKLM, key, QStringLiteral("OnlySendNewStrings"), true);
   // An older layout named three of the values after SHOUTcast; they are only read.
-  CastServerName = ReadString(HKLM, key, QStringLiteral("CastServerName"),
-                              ReadString(HKLM, key, QStringLiteral("SHOUTCastServerName"), QStringLiteral("127.0.0.1")));
+  CastServerName =
+      ReadString(HKLM, key, QStringLiteral("CastServerName"),
+                 ReadString(HKLM, key, QStringLiteral("SHOUTCastServerName"), QStringLiteral("127.0.0.1")));
   CastMountPoint = ReadString(HKLM, key, QStringLiteral("CastMountPoint"), QStringLiteral("/mystream"));
   CastServerPort = ReadLong(HKLM, key, QStringLiteral("CastServerPort"),
                             ReadLong(HKLM, key, QStringLiteral("SHOUTCastServerPort"), 8000));
-  CastServerPassword = GeneralTools::ScrambleText(
-      ReadString(HKLM, key, QStringLiteral("CastServerPassword"),
-                 ReadString(HKLM, key, QStringLiteral("SHOUTCastServerPassword"))),
-      true);
+  CastServerPassword =
+      GeneralTools::ScrambleText(ReadString(HKLM, key, QStringLiteral("CastServerPassword"),
+                                            ReadString(HKLM, key, QStringLiteral("SHOUTCastServerPassword"))),
+                                 true);
   return false;
 }
 

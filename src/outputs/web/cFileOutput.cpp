@@ -10,11 +10,11 @@
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
 #include "common/HtmlHeader.h"
+#include "common/ProgramSwitches.h"
 #include "common/TextTools.h"
 #include "platform/Paths.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputKinds.h"
-#include "common/ProgramSwitches.h"
 #include "service/cKIVService.h"
 #include "templates/TemplateRenderer.h"
 

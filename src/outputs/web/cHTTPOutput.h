@@ -24,21 +24,21 @@ class cHTTPOutput : public iKIVOutput {
   static QString DefaultSimpleTextFormat();
 
   // ---- Settings -------------------------------------------------------------------------------
-  QString CaptionOverride;                    // a custom output's display name (the dialog's caption)
-  QIcon IconOverride;                         // a custom output's icon (the dialog's picture)
-  QString RegBaseType = QStringLiteral("HTTP");  // kind word of the registry key ("Custom" for a custom output)
+  QString CaptionOverride;                           // a custom output's display name (the dialog's caption)
+  QIcon IconOverride;                                // a custom output's icon (the dialog's picture)
+  QString RegBaseType = QStringLiteral("HTTP");      // kind word of the registry key ("Custom" for a custom output)
   QString ServerName = QStringLiteral("127.0.0.1");  // host name or address only
-  int ServerPort = 80;                        // 0 to 65535
-  qint32 ServerType = 0;                      // 0 HTTP, 1 HTTPS
-  qint32 HTTPRequestType = 0;                 // 0 GET, 1 POST  (stored as "RequestType")
+  int ServerPort = 80;                               // 0 to 65535
+  qint32 ServerType = 0;                             // 0 HTTP, 1 HTTPS
+  qint32 HTTPRequestType = 0;                        // 0 GET, 1 POST  (stored as "RequestType")
   bool UseAuthentication = false;
-  QString UserName;                           // stored as "HTTPUsername"
-  QString Password;                           // stored scrambled as "HTTPPassword"
+  QString UserName;  // stored as "HTTPUsername"
+  QString Password;  // stored scrambled as "HTTPPassword"
   bool SendEmptyStrings = false;
   bool OnlySendNewStrings = false;
-  bool SendDataAsURLForPost = false;          // a POST carries the text on the URL, not in the body
-  QString URL = QStringLiteral("/");          // the request path
-  QString AppendCharsFormat;                  // appended to the rendered text, "{hh}" escapes decoded
+  bool SendDataAsURLForPost = false;  // a POST carries the text on the URL, not in the body
+  QString URL = QStringLiteral("/");  // the request path
+  QString AppendCharsFormat;          // appended to the rendered text, "{hh}" escapes decoded
 
   // ---- iKIVOutput -----------------------------------------------------------------------------
   QString SimpleTextFormat() const override { return simpleTextFormat_; }

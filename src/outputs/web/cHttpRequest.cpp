@@ -153,7 +153,8 @@ std::optional<HttpError> cHttpRequest::Send(const std::optional<QByteArray>& bod
   redirects_ = 0;
   // Connected from the event loop, like every later step, so that no event is raised from here.
   QMetaObject::invokeMethod(
-      this, [this, id] {
+      this,
+      [this, id] {
         if (active_ && id == requestId_) connectHop();
       },
       Qt::QueuedConnection);
@@ -364,7 +365,8 @@ void cHttpRequest::followRedirect() {
   }
   // As browsers do: a POST moved by 301 or 302, and anything seen other by 303, is fetched with
   // GET; 307 and 308 repeat the request as it was.
-  if ((head.status == 303 && hopMethod_ != "HEAD") || ((head.status == 301 || head.status == 302) && hopMethod_ == "POST")) {
+  if ((head.status == 303 && hopMethod_ != "HEAD") ||
+      ((head.status == 301 || head.status == 302) && hopMethod_ == "POST")) {
     hopMethod_ = "GET";
     hopBody_.reset();
   }
@@ -415,9 +417,9 @@ void cHttpRequest::responseComplete() {
 void cHttpRequest::fail(const HttpError& error) {
   closeConnection();
   active_ = false;
-  WriteDebugLine(QStringLiteral("HTTP request ended: ") + httpErrorNumberText(error.number) + QLatin1Char(':') +
-                     error.description,
-                 10);
+  WriteDebugLine(
+      QStringLiteral("HTTP request ended: ") + httpErrorNumberText(error.number) + QLatin1Char(':') + error.description,
+      10);
   emit OnError(error.number, error.description);
 }
 

@@ -9,12 +9,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "outputs/web/cEncoderOutput.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/LengthLimitValidator.h"
 #include "widgets/Localisation.h"
 #include "widgets/uListSettings.h"
-#include "outputs/web/cEncoderOutput.h"
 
 namespace kestrune {
 
@@ -24,7 +24,8 @@ const QString kOnlyNew = QStringLiteral("OnlySendNewStrings");
 }  // namespace
 
 frmEncoderOutputProperties::frmEncoderOutputProperties(std::shared_ptr<cEncoderOutput> output, QWidget* owner)
-    : WebRequestDialog(owner, QStringLiteral("frmEncoderOutputProperties"), QStringLiteral("Encoder Output Properties")),
+    : WebRequestDialog(owner, QStringLiteral("frmEncoderOutputProperties"),
+                       QStringLiteral("Encoder Output Properties")),
       clsOutput(std::move(output)) {
   buildControls();
   Form_Load();

@@ -14,13 +14,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "outputs/web/frmGetFileParameters.h"
+#include "platform/UserInterface.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/Localisation.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/OkCancelButtons.h"
-#include "outputs/web/frmGetFileParameters.h"
-#include "platform/UserInterface.h"
 
 static void initFileOutputDialogResources() { Q_INIT_RESOURCE(FileOutputIcons); }
 

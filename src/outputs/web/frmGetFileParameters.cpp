@@ -17,13 +17,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/UserInterface.h"
+#include "templates/frmFormatCreator.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/Localisation.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/OkCancelButtons.h"
-#include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
 
 static void initFileOutputResources() { Q_INIT_RESOURCE(FileOutputIcons); }
 

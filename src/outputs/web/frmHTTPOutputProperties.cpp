@@ -10,12 +10,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "outputs/web/cHTTPOutput.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/LengthLimitValidator.h"
 #include "widgets/Localisation.h"
 #include "widgets/uListSettings.h"
-#include "outputs/web/cHTTPOutput.h"
 
 namespace kestrune {
 

@@ -12,16 +12,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "outputs/web/SocialIcons.h"
+#include "platform/ProgramIdentity.h"
+#include "platform/UserInterface.h"
+#include "playout/PlayoutGeneralInterface.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/GoodInputBox.h"
 #include "widgets/Localisation.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/OkCancelButtons.h"
-#include "outputs/web/SocialIcons.h"
-#include "platform/ProgramIdentity.h"
-#include "platform/UserInterface.h"
-#include "playout/PlayoutGeneralInterface.h"
 
 namespace kestrune {
 

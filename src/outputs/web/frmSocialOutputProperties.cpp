@@ -12,6 +12,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "outputs/web/SocialIcons.h"
+#include "outputs/web/cSocialOutput.h"
+#include "platform/ProgramIdentity.h"
+#include "platform/UserInterface.h"
+#include "templates/frmFormatCreator.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/HeadingBand.h"
@@ -19,11 +24,6 @@
 #include "widgets/Localisation.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/OkCancelButtons.h"
-#include "outputs/web/SocialIcons.h"
-#include "outputs/web/cSocialOutput.h"
-#include "platform/ProgramIdentity.h"
-#include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
 
 namespace kestrune {
 

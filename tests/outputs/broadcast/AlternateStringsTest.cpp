@@ -114,9 +114,9 @@ TEST_F(AlternateStrings, ScheduleDaysAndHours) {
     int day;  // 1 Monday .. 7 Sunday
     bool applies;
   } days[] = {
-      {"MoTuWeThFr", 1, true}, {"MoTuWeThFr", 6, false}, {"mo", 1, true},     {"Weekend", 3, true},
-      {"Weekend", 6, false},   {"Weekend", 7, false},    {"Mo-Fr", 1, true},  {"Mo-Fr", 5, true},
-      {"Mo-Fr", 3, false},     {"SaSu", 7, true},        {"", 1, false},      {"Every day", 4, false},
+      {"MoTuWeThFr", 1, true}, {"MoTuWeThFr", 6, false}, {"mo", 1, true},    {"Weekend", 3, true},
+      {"Weekend", 6, false},   {"Weekend", 7, false},    {"Mo-Fr", 1, true}, {"Mo-Fr", 5, true},
+      {"Mo-Fr", 3, false},     {"SaSu", 7, true},        {"", 1, false},     {"Every day", 4, false},
   };
   for (const auto& c : days)
     EXPECT_EQ(alternatestrings::DayApplies(QString::fromUtf8(c.field), c.day), c.applies) << c.field << " " << c.day;
@@ -126,13 +126,12 @@ TEST_F(AlternateStrings, ScheduleDaysAndHours) {
     int hour;
     bool applies;
   } hours[] = {
-      {"9-17", 9, true},  {"9-17", 17, true},  {"9-17", 8, false}, {"9-17", 18, false}, {"17-9", 20, false},
-      {"17-9", 3, false}, {"12", 12, true},    {"12", 13, false},  {"", 0, true},       {"", 1, false},
-      {" 7 - 9 ", 8, true}, {"x-3", 0, true},  {"22-", 23, false}, {"6-7-8", 7, true},
+      {"9-17", 9, true},    {"9-17", 17, true}, {"9-17", 8, false}, {"9-17", 18, false}, {"17-9", 20, false},
+      {"17-9", 3, false},   {"12", 12, true},   {"12", 13, false},  {"", 0, true},       {"", 1, false},
+      {" 7 - 9 ", 8, true}, {"x-3", 0, true},   {"22-", 23, false}, {"6-7-8", 7, true},
   };
   for (const auto& c : hours)
-    EXPECT_EQ(alternatestrings::HourApplies(QString::fromUtf8(c.field), c.hour), c.applies)
-        << c.field << " " << c.hour;
+    EXPECT_EQ(alternatestrings::HourApplies(QString::fromUtf8(c.field), c.hour), c.applies) << c.field << " " << c.hour;
 }
 
 TEST_F(AlternateStrings, ScheduleFileOverTheWeek) {
@@ -196,9 +195,9 @@ namespace {
 
 // Each row: code page, unit, limit, appended characters, text, result.
 TEST(LengthLimit, CountsCharactersOrCodePageBytesAndCutsOnlyBetweenWholeCharacters) {
-  const QString cyrillic = QStringLiteral("Привет мир");        // 10 characters, 19 bytes in UTF-8
-  const QString japanese = QStringLiteral("夜のバス");           // 4 characters, 12 bytes in UTF-8
-  const QString emoji = QStringLiteral("ab\U0001F3B5cd");      // a surrogate pair: 4 bytes in UTF-8
+  const QString cyrillic = QStringLiteral("Привет мир");   // 10 characters, 19 bytes in UTF-8
+  const QString japanese = QStringLiteral("夜のバス");     // 4 characters, 12 bytes in UTF-8
+  const QString emoji = QStringLiteral("ab\U0001F3B5cd");  // a surrogate pair: 4 bytes in UTF-8
   const struct {
     int codePage;
     LengthUnit unit;
@@ -207,7 +206,8 @@ TEST(LengthLimit, CountsCharactersOrCodePageBytesAndCutsOnlyBetweenWholeCharacte
     QString text;
     QString expected;
   } rows[] = {
-      {65001, LengthUnit::CodePageBytes, 128, "", cyrillic.repeated(20), cyrillic.repeated(6) + QStringLiteral("Привет ")},
+      {65001, LengthUnit::CodePageBytes, 128, "", cyrillic.repeated(20),
+       cyrillic.repeated(6) + QStringLiteral("Привет ")},
       {65001, LengthUnit::CodePageBytes, 10, "", japanese, QStringLiteral("夜のバ")},  // 9 bytes: no room for a part
       {65001, LengthUnit::CodePageBytes, 11, "{0D}{0A}", japanese, QStringLiteral("夜のバ\r\n")},
       {65001, LengthUnit::CodePageBytes, 5, "", emoji, QStringLiteral("ab")},  // the pair does not fit whole
@@ -215,7 +215,7 @@ TEST(LengthLimit, CountsCharactersOrCodePageBytesAndCutsOnlyBetweenWholeCharacte
       {65001, LengthUnit::CodePageBytes, 3, "-----", japanese, QStringLiteral("-----")},  // appended text alone
       {65001, LengthUnit::CodePageBytes, 0, "!", japanese, japanese + QLatin1Char('!')},
       {1252, LengthUnit::CodePageBytes, 10, "{0D}{0A}", QStringLiteral("Café au lait"), QStringLiteral("Café au \r\n")},
-      {1252, LengthUnit::CodePageBytes, 3, "", japanese, QStringLiteral("夜のバ")},  // "?" each: one byte
+      {1252, LengthUnit::CodePageBytes, 3, "", japanese, QStringLiteral("夜のバ")},   // "?" each: one byte
       {65001, LengthUnit::Characters, 3, "", emoji, QStringLiteral("ab\U0001F3B5")},  // a pair is one character
       {65001, LengthUnit::Characters, 10, "{0D}{0A}", QStringLiteral("abcdefghijkl"), QStringLiteral("abcdefgh\r\n")},
   };

@@ -48,9 +48,9 @@ TEST_F(CustomOutputDocument, ExampleDefinitionsLoadAndAskAsDescribed) {
   EXPECT_EQ(cloud.OutputName(), QStringLiteral("NowPlaying Cloud"));
   answer({"https://np.example.com/", "KFM1", "KFM1", "kfm", "pw"});
   EXPECT_TRUE(cloud.AskForVariables());
-  EXPECT_EQ(prompts(), (QStringList{"What is the address for the Website?\n\ne.g. www.example.com",
-                                    "What is the Station Id?", "What is the Station Id?", "What is the Account Name?",
-                                    "What is the Account Password?"}));
+  EXPECT_EQ(prompts(),
+            (QStringList{"What is the address for the Website?\n\ne.g. www.example.com", "What is the Station Id?",
+                         "What is the Station Id?", "What is the Account Name?", "What is the Account Password?"}));
   const cHTTPOutput& h = *cloud.HTTPBase();
   EXPECT_EQ(h.ServerName, QStringLiteral("np.example.com"));
   EXPECT_EQ(h.ServerType, 1);
@@ -87,7 +87,8 @@ TEST(CustomOutputDocumentPassword, TheScriptGivesTheStoredForm) {
   EXPECT_EQ(GeneralTools::ScrambleText(example.captured(1)), example.captured(2));
   EXPECT_TRUE(text.contains(QStringLiteral("Password=\"") + example.captured(2) + QLatin1Char('"')));
 
-  for (const QString& password : {example.captured(1), QStringLiteral(" ~quote\" end "), QStringLiteral("caf\u00e9 5")}) {
+  for (const QString& password :
+       {example.captured(1), QStringLiteral(" ~quote\" end "), QStringLiteral("caf\u00e9 5")}) {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {script.fileName(), password});
     ASSERT_TRUE(python.waitForFinished(10000));

@@ -42,7 +42,9 @@ struct Peer {
     });
   }
   quint16 port() const { return server.serverPort(); }
-  bool waitForData(const QByteArray& part) { return waitFor([&] { return received.contains(part); }); }
+  bool waitForData(const QByteArray& part) {
+    return waitFor([&] { return received.contains(part); });
+  }
   QTcpServer server;
   QByteArray received;
 };
@@ -67,7 +69,8 @@ TEST_F(CustomLink, AnsweredHttpDefinitionSendsToTheAnsweredServer) {
   custom.UpdateOutput(&service, updatemode::Forced);
   custom.FinishOutput(&service, updatemode::Forced);
   ASSERT_TRUE(web.waitForData("\r\n\r\n")) << web.received.constData();
-  EXPECT_TRUE(web.received.startsWith("GET /np/KFM2?station=KFM1&title=Night+Bus HTTP/1.1\r\n")) << web.received.constData();
+  EXPECT_TRUE(web.received.startsWith("GET /np/KFM2?station=KFM1&title=Night+Bus HTTP/1.1\r\n"))
+      << web.received.constData();
   EXPECT_TRUE(web.received.contains("Host: 127.0.0.1:" + QByteArray::number(web.port()))) << web.received.constData();
   custom.StopOutput();
 }
@@ -102,8 +105,10 @@ QStringList sectionLines(const QString& key) {
   QStringList section;
   bool in = false;
   for (const QString& line : lines) {
-    if (line.startsWith(QLatin1Char('['))) in = line.compare(QStringLiteral("[HKEY_LOCAL_MACHINE\\") + key + "]", Qt::CaseInsensitive) == 0;
-    else if (in && !line.isEmpty()) section << line;
+    if (line.startsWith(QLatin1Char('[')))
+      in = line.compare(QStringLiteral("[HKEY_LOCAL_MACHINE\\") + key + "]", Qt::CaseInsensitive) == 0;
+    else if (in && !line.isEmpty())
+      section << line;
   }
   section.sort();
   return section;
@@ -136,7 +141,8 @@ TEST_F(CustomStorage, TheBaseOutputsValuesLieInTheCustomKey) {
   storeOne();
   EXPECT_EQ(key(), QStringLiteral("Software\\Kestrune\\Olvane KIV v4\\Profiles\\Profile1\\Service1\\Custom\\Output1"));
   EXPECT_EQ(Registry::instance().value(RegRoot::LocalMachine, key(), "ShortName")->text, QStringLiteral("Web"));
-  EXPECT_EQ(Registry::instance().value(RegRoot::LocalMachine, key(), "ServerName")->text, QStringLiteral("np.example.com"));
+  EXPECT_EQ(Registry::instance().value(RegRoot::LocalMachine, key(), "ServerName")->text,
+            QStringLiteral("np.example.com"));
 
   cKIVService loaded;
   ASSERT_TRUE(loaded.LoadService(1));

@@ -33,9 +33,9 @@ TEST_F(CustomDefinition, OnlyType5And14Load) {
     bool loads;
     qint32 type;
   } cases[] = {
-      {"Serial.ini", true, 5}, {"Web.ini", true, 14},   {"Seven.ini", false, 7},   {"Zero.ini", false, 0},
-      {"NoType.ini", false, 0}, {"Empty.ini", false, 0}, {"Missing.ini", false, 0}, {"Words.ini", false, 0},
-      {"SERIAL.INI", true, 5},  // found whatever its case
+      {"Serial.ini", true, 5},   {"Web.ini", true, 14},    {"Seven.ini", false, 7},
+      {"Zero.ini", false, 0},    {"NoType.ini", false, 0}, {"Empty.ini", false, 0},
+      {"Missing.ini", false, 0}, {"Words.ini", false, 0},  {"SERIAL.INI", true, 5},  // found whatever its case
   };
   for (const auto& c : cases) {
     cCustomOutput custom;
@@ -50,8 +50,8 @@ TEST_F(CustomDefinition, OnlyType5And14Load) {
   // The add-output dialog tries every definition file.
   QStringList files = cCustomOutput::DefinitionFiles();
   files.sort();
-  EXPECT_EQ(files, (QStringList{"Empty.ini", "NoType.ini", "Serial.ini", "Seven.ini", "Web.ini", "Words.ini",
-                                "Zero.ini"}));
+  EXPECT_EQ(files,
+            (QStringList{"Empty.ini", "NoType.ini", "Serial.ini", "Seven.ini", "Web.ini", "Words.ini", "Zero.ini"}));
   EXPECT_EQ(cCustomOutput::EntryKey(QStringLiteral("Sign.ini")), QStringLiteral("cSign.ini"));
 }
 
@@ -178,11 +178,11 @@ TEST_F(CustomDefinition, OversizedFilesAreRefusedAndADefinitionIsReadOnce) {
 }
 
 TEST_F(CustomDefinition, HttpPresetsFillAllTwelveSettings) {
-  write("Full.ini", {"[General]", "Type=14", "[HTTPOutput]", "AppendCharsFormat={0D}{0A}", "RequestType=post",
-                     "ServerType=https", "ServerName=np.example.com", "ServerPort=8443", "URL=/np?x=",
-                     "UseAuthentication=1", "Username=kfm",
-                     QByteArray("Password=\"" + GeneralTools::ScrambleText("on air").toLatin1() + "\"").constData(),
-                     "OnlySendNewStrings=1", "SendEmptyStrings=2", "SendDataAsURLForPost=1"});
+  write("Full.ini",
+        {"[General]", "Type=14", "[HTTPOutput]", "AppendCharsFormat={0D}{0A}", "RequestType=post", "ServerType=https",
+         "ServerName=np.example.com", "ServerPort=8443", "URL=/np?x=", "UseAuthentication=1", "Username=kfm",
+         QByteArray("Password=\"" + GeneralTools::ScrambleText("on air").toLatin1() + "\"").constData(),
+         "OnlySendNewStrings=1", "SendEmptyStrings=2", "SendDataAsURLForPost=1"});
   write("Bare.ini", {"[General]", "Type=14", "[HTTPOutput]", "RequestType=PUT"});
   cCustomOutput full;
   ASSERT_TRUE(full.LoadFromIni(QStringLiteral("Full.ini"), true));
@@ -297,14 +297,16 @@ TEST_F(CustomQuestions, SerialAddressAnswersDecideTheLink) {
     EXPECT_EQ(custom.SerialBase()->SerialAddress, QString::fromUtf8(c.address)) << c.answer;
     EXPECT_EQ(custom.SerialBase()->SerialMode, c.mode) << c.answer;
     ASSERT_EQ(ui->inputs.size(), 1u);
-    EXPECT_EQ(ui->inputs[0].prompt, QStringLiteral("What is the address and Port to connect to?\n\ne.g. 12.34.56.78:8000"));
+    EXPECT_EQ(ui->inputs[0].prompt,
+              QStringLiteral("What is the address and Port to connect to?\n\ne.g. 12.34.56.78:8000"));
     EXPECT_EQ(ui->inputs[0].title, QStringLiteral("Add Sign Output"));
     EXPECT_FALSE(ui->inputs[0].modal);
     EXPECT_EQ(ui->inputs[0].suggested, QString::fromUtf8(c.file) == QStringLiteral("Com.ini") ? "7" : "");
     ASSERT_EQ(ui->messages.size(), c.portMessage ? 1u : 0u) << c.answer;
     if (c.portMessage) {
-      EXPECT_EQ(ui->messages[0].text, QStringLiteral("You must add a 'Port' to the end of your Address - for example '") +
-                                          QString::fromUtf8(c.answer) + QStringLiteral(":8000'"));
+      EXPECT_EQ(ui->messages[0].text,
+                QStringLiteral("You must add a 'Port' to the end of your Address - for example '") +
+                    QString::fromUtf8(c.answer) + QStringLiteral(":8000'"));
       EXPECT_EQ(ui->messages[0].style, mb::OkOnly | mb::Exclamation);
     }
   }
@@ -358,8 +360,8 @@ TEST_F(CustomQuestions, HttpServerAndNamedPlaceholdersInOrder) {
 
 TEST_F(CustomQuestions, HttpCancelKeepsWhatWasFilledBefore) {
   write("np.txt", {"<ASK_A>-<ASK_B>"});
-  write("Web.ini", {"[General]", "Type=14", "SimpleTextFile=np.txt", "[HTTPOutput]", "ServerName=<ASK>",
-                    "URL=/<ASK_C>"});
+  write("Web.ini",
+        {"[General]", "Type=14", "SimpleTextFile=np.txt", "[HTTPOutput]", "ServerName=<ASK>", "URL=/<ASK_C>"});
   const struct {
     std::initializer_list<const char*> answers;
     bool result;

@@ -13,8 +13,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "widgets/ModalDialog.h"
-#include "widgets/frmListStrings.h"
 #include "outputs/broadcast/BroadcastOutputs.h"
 #include "outputs/broadcast/cDABOutput.h"
 #include "outputs/broadcast/frmDABOutputProperties.h"
@@ -23,6 +21,8 @@
 #include "service/OutputKinds.h"
 #include "support/TestSupport.h"
 #include "templates/frmFormatCreator.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/frmListStrings.h"
 
 using namespace kestrune;
 
@@ -117,16 +117,15 @@ TEST_F(DABOutputDialog, TemplateOverTwoLinesIsRefusedWithTheMessage) {
 TEST_F(DABOutputDialog, LengthLimitBoxAndField) {
   struct Case {
     qint16 stored;
-    bool ticked;         // shown
-    const char* shown;   // in txtMaxLength
-    bool tickOnOk;       // what the user leaves
-    const char* typed;   // into txtMaxLength (nullptr: left as shown)
+    bool ticked;        // shown
+    const char* shown;  // in txtMaxLength
+    bool tickOnOk;      // what the user leaves
+    const char* typed;  // into txtMaxLength (nullptr: left as shown)
     qint16 result;
   } cases[] = {
-      {64, true, "64", false, nullptr, 0},   // box cleared: no limit
-      {0, false, "128", false, nullptr, 0},  // no limit shows the clear box with 128
-      {-3, false, "128", true, nullptr, 128},
-      {64, true, "64", true, "", 0},  // ticked and empty: 0, no limit
+      {64, true, "64", false, nullptr, 0},                                    // box cleared: no limit
+      {0, false, "128", false, nullptr, 0},                                   // no limit shows the clear box with 128
+      {-3, false, "128", true, nullptr, 128}, {64, true, "64", true, "", 0},  // ticked and empty: 0, no limit
       {64, true, "64", true, "99999", 32767},
   };
   for (const auto& c : cases) {
@@ -195,7 +194,8 @@ TEST_F(DABOutputDialog, AlternateStringsThroughTheListEditor) {
     });
     dialog.cmdEditAlternateStrings->click();
     EXPECT_EQ(loaded, "First|FILE:sched.txt|");
-    EXPECT_EQ(dialog.fields().AlternateStrings.join('|'), cancel ? "First|FILE:sched.txt|" : "First|FILE:sched.txt||Added");
+    EXPECT_EQ(dialog.fields().AlternateStrings.join('|'),
+              cancel ? "First|FILE:sched.txt|" : "First|FILE:sched.txt||Added");
   }
 }
 
@@ -256,12 +256,21 @@ TEST_F(DABOutputDialog, EveryControlOnItsPage) {
   dialog.DisplayOutput(configured());
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  const QList<QWidget*> controls = {dialog.imgOutputType,  dialog.lblOutputType,        dialog.txtSimpleText,
-                                    dialog.cmdUseFormatCreator, dialog.listAlternateStrings,
-                                    dialog.cmdEditAlternateStrings, dialog.chkAltStringsWhenNoScriptCommand,
-                                    dialog.txtServerName, dialog.txtServerPort, dialog.txtServiceName,
-                                    dialog.txtServicePassword, dialog.chkMaxLength, dialog.txtMaxLength,
-                                    dialog.cmdOK, dialog.cmdCancel};
+  const QList<QWidget*> controls = {dialog.imgOutputType,
+                                    dialog.lblOutputType,
+                                    dialog.txtSimpleText,
+                                    dialog.cmdUseFormatCreator,
+                                    dialog.listAlternateStrings,
+                                    dialog.cmdEditAlternateStrings,
+                                    dialog.chkAltStringsWhenNoScriptCommand,
+                                    dialog.txtServerName,
+                                    dialog.txtServerPort,
+                                    dialog.txtServiceName,
+                                    dialog.txtServicePassword,
+                                    dialog.chkMaxLength,
+                                    dialog.txtMaxLength,
+                                    dialog.cmdOK,
+                                    dialog.cmdCancel};
   for (QWidget* w : controls)
     EXPECT_TRUE(w->isVisible() && w->width() > 8 && w->height() > 8) << w->metaObject()->className();
   EXPECT_EQ(dialog.tbsText->tabText(0), "DAB Text:");

@@ -54,9 +54,9 @@ TEST(DABOutputDisplayServer, ItemsReachTheDisplayServerAndNoTextBecomesACommand)
   EXPECT_EQ(output->Status(), 4);
   if (!shots.isEmpty()) {
     pumpEvents(1500);  // let it scroll a little
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-display"), qEnvironmentVariable("DISPLAY"),
-                                                 QStringLiteral("-window"), QStringLiteral("root"),
-                                                 QDir(shots).filePath(QStringLiteral("muxgate-dab-output.png"))});
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-display"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-window"),
+                       QStringLiteral("root"), QDir(shots).filePath(QStringLiteral("muxgate-dab-output.png"))});
   }
 
   // A second item replaces the first; a title holding a CR goes out up to the CR only.
@@ -74,8 +74,8 @@ TEST(DABOutputDisplayServer, ItemsReachTheDisplayServerAndNoTextBecomesACommand)
 
   QStringList received = muxgate.receivedLines();
   received.removeAll(QStringLiteral("RS_DLS_CLIENT"));
-  EXPECT_EQ(received, QStringList({"RS_DLS_VERSION 1", "SERVICE Kestrune FM", "PASSWORD ********",
-                                   "SET_DLS " + first, "SET_DLS " + second, "SET_DLS Title"}));
+  EXPECT_EQ(received, QStringList({"RS_DLS_VERSION 1", "SERVICE Kestrune FM", "PASSWORD ********", "SET_DLS " + first,
+                                   "SET_DLS " + second, "SET_DLS Title"}));
   const QString log = joinPath(service.LoggingPath, QStringLiteral("DAB-127.0.0.1_%1_Kestrune FM").arg(muxgate.port()));
   EXPECT_EQ(QDir(log).entryList(QDir::Files).size(), 1);
 

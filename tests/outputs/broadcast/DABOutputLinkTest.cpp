@@ -4,17 +4,17 @@
 #include <QDir>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "DabOutputTestSupport.h"
 #include "common/DebugLog.h"
 #include "dablink/DABClient.h"
 #include "dablink/HostSettings.h"
-#include "platform/CodePage.h"
 #include "outputs/broadcast/frmControlHolder.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/EventWait.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
@@ -42,9 +42,7 @@ class DABOutputLink : public ::testing::Test {
     output->FinishOutput(&service, updatemode::NewInformation);
   }
   QString logFolder(const QString& name) const { return joinPath(service.LoggingPath, name); }
-  QString ownLogFolder() const {
-    return logFolder(QStringLiteral("DAB-127.0.0.1_%1_Kestrune FM").arg(server.port()));
-  }
+  QString ownLogFolder() const { return logFolder(QStringLiteral("DAB-127.0.0.1_%1_Kestrune FM").arg(server.port())); }
   // The debug log of a fixed day, written from startDebugLog() until debugLogLines().
   void startDebugLog() {
     setDebugMode(-1);
@@ -64,9 +62,8 @@ class DABOutputLink : public ::testing::Test {
   bool prepareLingersAfter(cDABOutput& o, Signal failure) {
     bool preparing = true, lingered = false;
     QObject context;
-    QObject::connect(o.Client(), failure, &context, [&] {
-      QTimer::singleShot(200, &context, [&] { lingered = lingered || preparing; });
-    });
+    QObject::connect(o.Client(), failure, &context,
+                     [&] { QTimer::singleShot(200, &context, [&] { lingered = lingered || preparing; }); });
     o.PrepareOutput(&service, updatemode::NewInformation);
     preparing = false;
     pumpEvents(250);
@@ -515,8 +512,8 @@ TEST_F(DABOutputLink, InformationString) {
     const char* server;
     const char* service;
     const char* expected;
-  } cases[] = {{"dab.example", "Kestrune FM", "Kestrune FM (dab.example)"}, {"", "Kestrune FM", "Kestrune FM"},
-               {"", "", ""}};
+  } cases[] = {
+      {"dab.example", "Kestrune FM", "Kestrune FM (dab.example)"}, {"", "Kestrune FM", "Kestrune FM"}, {"", "", ""}};
   for (const auto& c : cases) {
     cDABOutput o;
     o.ServerName = c.server;

@@ -17,9 +17,7 @@
 #include <ostream>
 
 #include "common/GeneralProcedures.h"
-#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
-#include "widgets/frmListStrings.h"
 #include "outputs/broadcast/BroadcastOutputs.h"
 #include "outputs/broadcast/cIPSerialOutput.h"
 #include "outputs/broadcast/frmIPSerialOutputProperties.h"
@@ -29,6 +27,8 @@
 #include "service/OutputKinds.h"
 #include "support/TestSupport.h"
 #include "templates/frmFormatCreator.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/frmListStrings.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "widgets/ModalDialog.h"
 #include "outputs/broadcast/RelayOutputPropertiesModel.h"
 #include "outputs/broadcast/cKIVRelayOutput.h"
 #include "outputs/broadcast/frmKIVRelayOutputProperties.h"
 #include "platform/UserInterface.h"
+#include "widgets/ModalDialog.h"
 
 using namespace kestrune;
 

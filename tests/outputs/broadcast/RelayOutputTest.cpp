@@ -77,8 +77,8 @@ TEST(RelayOutputLines, EachKindKeepsOnlyItsLatestLine) {
   EXPECT_EQ(relay.LastItemsMessage(), QStringLiteral("SET LOG CURRENTITEMS,second"));
   EXPECT_EQ(relay.LastPresenterMessage(), QStringLiteral("SET_LOGIN bob"));
   EXPECT_EQ(relay.LastShowMessage(), QStringLiteral("SET_SHOW Drive"));
-  EXPECT_EQ(relay.CatchUpLines(), QStringList({"SET LOG CURRENTITEMS,second", "SET_CURRENT_ITEM x", "SET_LOGIN bob",
-                                               "SET_SHOW Drive"}));
+  EXPECT_EQ(relay.CatchUpLines(),
+            QStringList({"SET LOG CURRENTITEMS,second", "SET_CURRENT_ITEM x", "SET_LOGIN bob", "SET_SHOW Drive"}));
 }
 
 // Each row: the lines passed on, then the lines a copy that grants control gets, which leave it
@@ -202,7 +202,9 @@ class RelayLink : public ::testing::Test {
     r->overrideTcpPort(port);
     return r;
   }
-  bool waitForLines(int count) { return waitFor([&] { return lines.size() >= count; }); }
+  bool waitForLines(int count) {
+    return waitFor([&] { return lines.size() >= count; });
+  }
   // Takes the port away and gives it back, as a copy of the program that restarts.
   void restartServer() {
     server.StopListening();
@@ -280,7 +282,7 @@ TEST_F(RelayLink, RefusedWhileAnotherControlsThenGrantedWhenItLeaves) {
   auto r = relay();
   r->StartOutput(nullptr);
   ASSERT_TRUE(waitFor([&] { return r->Status() == 5; }));
-  EXPECT_EQ(r->NetControlClient()->State(), 2);  // connected, not the controller
+  EXPECT_EQ(r->NetControlClient()->State(), 2);                    // connected, not the controller
   r->SendMessageToNetwork(QStringLiteral("SET_CURRENT_ITEM A9"));  // ignored by the server
   r->SendMessageToNetwork(QStringLiteral("UPDATE"));
   r->SendMessageToNetwork(QStringLiteral("SET_PRESENTER amy"));

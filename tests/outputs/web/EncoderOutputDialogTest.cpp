@@ -14,7 +14,6 @@
 
 #include "DialogSteps.h"
 #include "WebOutputTestSupport.h"
-#include "widgets/uListSettings.h"
 #include "outputs/web/EncoderOutputPropertiesModel.h"
 #include "outputs/web/WebOutputs.h"
 #include "outputs/web/cEncoderOutput.h"
@@ -23,6 +22,7 @@
 #include "service/OutputDialogs.h"
 #include "service/OutputKinds.h"
 #include "templates/frmFormatCreator.h"
+#include "widgets/uListSettings.h"
 
 using namespace kestrune;
 using namespace kestrune::test;

@@ -40,9 +40,11 @@ TEST_F(EncoderOutputPeer, ShoutcastV1ReplyWithoutHttpCountsAsOK) {
   ASSERT_TRUE(shoutcast.start(options)) << shoutcast.whyNot().toStdString();
   DebugCapture log;
   // Driven by the service, as the service window drives it.
-  std::shared_ptr<cEncoderOutput> out = makeOutput(encodertype::SHOUTcast, shoutcast.port(), QStringLiteral("hush&hush"));
+  std::shared_ptr<cEncoderOutput> out =
+      makeOutput(encodertype::SHOUTcast, shoutcast.port(), QStringLiteral("hush&hush"));
   service->AddEncoderOutput(out);
-  const QString update = QStringLiteral("/admin.cgi?pass=hush%26hush&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B");
+  const QString update =
+      QStringLiteral("/admin.cgi?pass=hush%26hush&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B");
   service->UpdateOutputs(updatemode::NewInformation);
   ASSERT_TRUE(shoutcast.waitForTarget(update));
   const RecordedRequest r = shoutcast.requests().value(0);
@@ -64,7 +66,8 @@ TEST_F(EncoderOutputPeer, ShoutcastV1ReplyWithoutHttpCountsAsOK) {
   EXPECT_FALSE(out->UpdateOutput(service.get(), updatemode::Periodic));
 
   const QString trace = log.text();
-  EXPECT_TRUE(trace.contains(QStringLiteral("Opening http://127.0.0.1:%1/admin.cgi?pass=********&mode=updinfo").arg(shoutcast.port())));
+  EXPECT_TRUE(trace.contains(
+      QStringLiteral("Opening http://127.0.0.1:%1/admin.cgi?pass=********&mode=updinfo").arg(shoutcast.port())));
   EXPECT_FALSE(trace.contains(QStringLiteral("hush")));
 }
 
@@ -98,7 +101,8 @@ TEST_F(EncoderOutputPeer, RefusedUpdateIsOneRequestAndNoOK) {
   auto out = makeOutput(encodertype::SHOUTcast, shoutcast.port(), QStringLiteral("wrong"));
   EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
   ASSERT_TRUE(callback.waitForReports(1));
-  EXPECT_EQ(callback.reports[0].text, QStringLiteral("80072EFE:The connection with the server was terminated abnormally"));
+  EXPECT_EQ(callback.reports[0].text,
+            QStringLiteral("80072EFE:The connection with the server was terminated abnormally"));
   EXPECT_EQ(callback.reports[0].colour, statuscolour::Red);
   EXPECT_EQ(shoutcast.requests().size(), 1);
   EXPECT_EQ(out->LastSentText(), QString());
@@ -156,12 +160,14 @@ TEST_F(EncoderOutputPeer, TheSameReplyIsAnErrorForIcecast) {
   ASSERT_TRUE(notHttp.start(options)) << notHttp.whyNot().toStdString();
   auto out = makeOutput(encodertype::Icecast2, notHttp.port(), QStringLiteral("src"));
   EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
-  ASSERT_TRUE(notHttp.waitForTarget(
-      QStringLiteral("/admin/metadata?mount=/mystream&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B&charset=windows-1252")));
+  ASSERT_TRUE(notHttp.waitForTarget(QStringLiteral(
+      "/admin/metadata?mount=/mystream&mode=updinfo&song=Caf%E9%20Song%20by%20A%20%26%20B&charset=windows-1252")));
   const RecordedRequest r = notHttp.requests().value(0);
-  EXPECT_EQ(r.header(QStringLiteral("Authorization")), QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("source:src").toBase64()));
+  EXPECT_EQ(r.header(QStringLiteral("Authorization")),
+            QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("source:src").toBase64()));
   ASSERT_TRUE(callback.waitForReports(1));
-  EXPECT_EQ(callback.reports[0].text, QStringLiteral("80072F78:The server returned an invalid or unrecognized response"));
+  EXPECT_EQ(callback.reports[0].text,
+            QStringLiteral("80072F78:The server returned an invalid or unrecognized response"));
   EXPECT_EQ(callback.reports[0].colour, statuscolour::Red);
   // Not taken by the server: the next update sends it again.
   EXPECT_EQ(out->LastSentText(), QString());

@@ -322,9 +322,9 @@ TEST_F(LocalFileOutput, FailedPublishKeepsThePicturesOfThePageOnShow) {
   writeFile(pics + QStringLiteral("/a.jpg"), "picture a");
   writeFile(pics + QStringLiteral("/b.jpg"), "picture b");
   // Only a song makes a page; any other item renders it empty, which is never published.
-  output.AddUpdateFile(entry(source(QStringLiteral("now.html"),
-                                    "[(<KIV_NOW_ITEMTYPE>=Song)<img src=\"<KIV_NOW_PICTUREFILENAME>\">]"),
-                             web + QStringLiteral("/now.html")));
+  output.AddUpdateFile(
+      entry(source(QStringLiteral("now.html"), "[(<KIV_NOW_ITEMTYPE>=Song)<img src=\"<KIV_NOW_PICTUREFILENAME>\">]"),
+            web + QStringLiteral("/now.html")));
   play(itemtype::kSong, QStringLiteral("with a"), pics + QStringLiteral("/a.jpg"));
   ASSERT_TRUE(update(output));
   ASSERT_EQ(readFile(web + QStringLiteral("/now.html")), "<img src=\"a.jpg\">");

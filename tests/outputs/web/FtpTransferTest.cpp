@@ -7,11 +7,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "support/FtpTestServers.h"
 #include "common/DebugLog.h"
 #include "outputs/web/WinInet.h"
 #include "outputs/web/WinInetApi.h"
 #include "platform/EventWait.h"
+#include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;

@@ -6,9 +6,9 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
-#include "support/FtpTestServers.h"
 #include "outputs/web/WinInet.h"
 #include "outputs/web/WinInetApi.h"
+#include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;

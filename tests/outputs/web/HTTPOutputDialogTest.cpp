@@ -16,7 +16,6 @@
 
 #include "DialogSteps.h"
 #include "WebOutputTestSupport.h"
-#include "widgets/uListSettings.h"
 #include "outputs/web/HTTPOutputPropertiesModel.h"
 #include "outputs/web/WebOutputs.h"
 #include "outputs/web/cHTTPOutput.h"
@@ -25,6 +24,7 @@
 #include "service/OutputDialogs.h"
 #include "service/OutputKinds.h"
 #include "templates/frmFormatCreator.h"
+#include "widgets/uListSettings.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -46,10 +46,8 @@ TEST(HTTPOutputPropertiesModelTest, ServerNameKeepsOnlyTheName) {
     const char* typed;
     const char* kept;
   } cases[] = {
-      {"www.example.org", "www.example.org"},
-      {"http://www.example.org/now/playing.php", "www.example.org"},
-      {"HTTP://Example.org", "Example.org"},
-      {"example.org/http://x", "example.org"},
+      {"www.example.org", "www.example.org"},   {"http://www.example.org/now/playing.php", "www.example.org"},
+      {"HTTP://Example.org", "Example.org"},    {"example.org/http://x", "example.org"},
       {"https://secure.example.org", "https:"},
   };
   for (const auto& c : cases)
@@ -74,11 +72,23 @@ TEST(HTTPOutputPropertiesModelTest, OkChecksInTheirOrder) {
       {"http on 443, no", 0, "443", 0, "example.org", {mb::No}, {kHttpOn443}, false},
       {"http on 443, yes", 0, "443abc", 0, "example.org", {mb::Yes}, {kHttpOn443}, true},
       {"https elsewhere, no", 1, "8443", 0, "example.org", {mb::No}, {kHttpsOffPort}, false},
-      {"https elsewhere, yes, no request type", 1, "8443", -1, "example.org", {mb::Yes},
-       {kHttpsOffPort, kRequestTypeMissing}, false},
+      {"https elsewhere, yes, no request type",
+       1,
+       "8443",
+       -1,
+       "example.org",
+       {mb::Yes},
+       {kHttpsOffPort, kRequestTypeMissing},
+       false},
       {"scheme left in the name", 0, "80", 0, "https:", {}, {kNameOnly}, false},
       {"backslash in the name", 0, "80", 0, "host\\x", {}, {kNameOnly}, false},
-      {"port beyond 16 bits", 0, "70000", 0, "example.org", {}, {QStringLiteral("The port must be a number from 0 to 65535")},
+      {"port beyond 16 bits",
+       0,
+       "70000",
+       0,
+       "example.org",
+       {},
+       {QStringLiteral("The port must be a number from 0 to 65535")},
        false},
   };
   for (const auto& c : cases) {

@@ -113,8 +113,9 @@ TEST_F(HTTPOutputPeer, LongCredentialsGoOnOneHeaderLineAndStayOutOfTheLog) {
   updateAndWait(*out, 1);
   const RecordedRequest r = server.requests().value(0);
   EXPECT_EQ(r.headerCount(QStringLiteral("Authorization")), 1);
-  EXPECT_EQ(r.header(QStringLiteral("Authorization")),
-            QStringLiteral("Basic ") + QString::fromLatin1((out->UserName + ":" + out->Password).toLatin1().toBase64()));
+  EXPECT_EQ(
+      r.header(QStringLiteral("Authorization")),
+      QStringLiteral("Basic ") + QString::fromLatin1((out->UserName + ":" + out->Password).toLatin1().toBase64()));
   ASSERT_TRUE(callback.waitForReports(1));
   const QString trace = log.text();
   EXPECT_TRUE(trace.contains(QStringLiteral("Setting Credentials username=studio-two-engineering-account")));
@@ -317,7 +318,7 @@ TEST_F(HTTPOutputPeer, RedirectsEndInTheFinalAnswer) {
     bool keepsBody;
   } cases[] = {
       {301, 0, "GET", false}, {302, 0, "GET", false}, {307, 0, "GET", false}, {308, 0, "GET", false},
-      {303, 1, "GET", false}, {302, 1, "GET", false}, {307, 1, "POST", true},  {308, 1, "POST", true},
+      {303, 1, "GET", false}, {302, 1, "GET", false}, {307, 1, "POST", true}, {308, 1, "POST", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.redirect) + (c.requestType ? " POST" : " GET"));
@@ -363,7 +364,8 @@ TEST_F(HTTPOutputPeer, CredentialsDoNotFollowARedirectToAnotherServer) {
     SCOPED_TRACE(sameServer ? "same server" : "another port");
     RecordingServer first;
     PeerOptions options;
-    options.location = sameServer ? QStringLiteral("/final") : QStringLiteral("http://127.0.0.1:%1/final").arg(other.port());
+    options.location =
+        sameServer ? QStringLiteral("/final") : QStringLiteral("http://127.0.0.1:%1/final").arg(other.port());
     ASSERT_TRUE(first.start(options)) << first.whyNot().toStdString();
     RecordingCallback reports;
     cHTTPOutput out;

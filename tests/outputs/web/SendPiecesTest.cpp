@@ -40,8 +40,14 @@ TEST(HttpErrors, NumbersAsStatusTextsWriteThem) {
       {QAbstractSocket::NetworkError, true, {}, httperror::ConnectionError},
       {QAbstractSocket::HostNotFoundError, false, {}, httperror::NameNotResolved},
       {QAbstractSocket::SocketTimeoutError, true, {}, httperror::Timeout},
-      {QAbstractSocket::SslHandshakeFailedError, true, {QSslError(QSslError::CertificateExpired)}, httperror::CertificateDateInvalid},
-      {QAbstractSocket::SslHandshakeFailedError, true, {QSslError(QSslError::HostNameMismatch)}, httperror::CertificateNameInvalid},
+      {QAbstractSocket::SslHandshakeFailedError,
+       true,
+       {QSslError(QSslError::CertificateExpired)},
+       httperror::CertificateDateInvalid},
+      {QAbstractSocket::SslHandshakeFailedError,
+       true,
+       {QSslError(QSslError::HostNameMismatch)},
+       httperror::CertificateNameInvalid},
       {QAbstractSocket::SslHandshakeFailedError, true, {}, httperror::SecureChannelError},
   };
   for (const auto& c : cases) {

@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include "PostingStub.h"
-#include "widgets/ModalDialog.h"
 #include "common/RegistryTools.h"
 #include "outputs/web/SocialPostCommand.h"
 #include "outputs/web/frmSocialMediaMessage.h"
@@ -19,6 +18,7 @@
 #include "service/ServiceGlobals.h"
 #include "service/cKIVService.h"
 #include "support/TestSupport.h"
+#include "widgets/ModalDialog.h"
 
 using namespace kestrune;
 using namespace kestrune::test;

@@ -12,7 +12,6 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "widgets/ModalDialog.h"
 #include "outputs/web/WebOutputs.h"
 #include "outputs/web/cFacebookOutput.h"
 #include "outputs/web/cTwitterOutput.h"
@@ -23,6 +22,7 @@
 #include "service/OutputKinds.h"
 #include "support/TestSupport.h"
 #include "templates/frmFormatCreator.h"
+#include "widgets/ModalDialog.h"
 
 using namespace kestrune;
 

@@ -127,7 +127,8 @@ TEST_F(WebOutputSettings, MissingValuesTakeTheirDefaultsAndOlderNames) {
 
   text(key("Encoder", 1), QStringLiteral("SHOUTCastServerName"), QStringLiteral("old-name"));
   dword(key("Encoder", 1), QStringLiteral("SHOUTCastServerPort"), 8010);
-  text(key("Encoder", 1), QStringLiteral("SHOUTCastServerPassword"), GeneralTools::ScrambleText(QStringLiteral("old-pw")));
+  text(key("Encoder", 1), QStringLiteral("SHOUTCastServerPassword"),
+       GeneralTools::ScrambleText(QStringLiteral("old-pw")));
   cEncoderOutput encoder;
   EXPECT_FALSE(encoder.ReadSettings(1, 1));
   EXPECT_EQ(encoder.CastServerName, QStringLiteral("old-name"));
@@ -166,7 +167,8 @@ TEST_F(WebOutputSettings, PreviousVersionImportedAndStoredAtOnce) {
   EXPECT_EQ(h.UserName, QStringLiteral("old-user"));
   EXPECT_EQ(h.Password, QStringLiteral("old-pass"));
   EXPECT_FALSE(h.OnlySendNewStrings);
-  EXPECT_EQ(RegistryTools::ReadString(HKLM, key("HTTP", 2), QStringLiteral("ServerName")), QStringLiteral("old.example.org"));
+  EXPECT_EQ(RegistryTools::ReadString(HKLM, key("HTTP", 2), QStringLiteral("ServerName")),
+            QStringLiteral("old.example.org"));
   EXPECT_EQ(RegistryTools::ReadLong(HKLM, key("HTTP", 2), QStringLiteral("OnlySendNewStrings"), -1), 0);
 
   const QString enc = oldKey("Encoder");

@@ -86,12 +86,13 @@ bool RecordingServer::start(const PeerOptions& options) {
   }
   if (options.https) {
     QProcess openssl;
-    openssl.start(QStringLiteral("/usr/bin/openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir_.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), dir_.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    openssl.start(
+        QStringLiteral("/usr/bin/openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+         QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir_.filePath(QStringLiteral("key.pem")),
+         QStringLiteral("-out"), dir_.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
+         QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+         QStringLiteral("subjectAltName=IP:127.0.0.1")});
     if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
       why_ = QStringLiteral("openssl could not make a certificate");
       return false;
@@ -106,18 +107,28 @@ bool RecordingServer::restart() {
 }
 
 bool RecordingServer::launch(int port) {
-  QStringList args{script("web_test_server.py"), QStringLiteral("--mode"), options_.mode, QStringLiteral("--port"),
-                   QString::number(port), QStringLiteral("--log"), dir_.filePath(QStringLiteral("requests.log")),
-                   QStringLiteral("--status"), QString::number(options_.status), QStringLiteral("--content-type"),
-                   options_.contentType, QStringLiteral("--body"), options_.body, QStringLiteral("--delay"),
+  QStringList args{script("web_test_server.py"),
+                   QStringLiteral("--mode"),
+                   options_.mode,
+                   QStringLiteral("--port"),
+                   QString::number(port),
+                   QStringLiteral("--log"),
+                   dir_.filePath(QStringLiteral("requests.log")),
+                   QStringLiteral("--status"),
+                   QString::number(options_.status),
+                   QStringLiteral("--content-type"),
+                   options_.contentType,
+                   QStringLiteral("--body"),
+                   options_.body,
+                   QStringLiteral("--delay"),
                    QString::number(options_.delay)};
   if (options_.echo) args << QStringLiteral("--echo");
   if (options_.bodySize > 0) args << QStringLiteral("--body-size") << QString::number(options_.bodySize);
   if (options_.endless) args << QStringLiteral("--endless");
   if (options_.chunked) args << QStringLiteral("--chunked");
   if (!options_.location.isEmpty())
-    args << QStringLiteral("--redirect-status") << QString::number(options_.redirectStatus) << QStringLiteral("--location")
-         << options_.location;
+    args << QStringLiteral("--redirect-status") << QString::number(options_.redirectStatus)
+         << QStringLiteral("--location") << options_.location;
   if (!options_.digest.isEmpty())
     args << QStringLiteral("--digest") << options_.digest << QStringLiteral("--digest-algorithm")
          << options_.digestAlgorithm;
@@ -214,8 +225,8 @@ bool IcecastServer::launch(int port, const QString& password) {
       "<icecast><location>test</location><admin>test@localhost</admin>"
       "<limits><clients>20</clients><sources>2</sources><source-timeout>10</source-timeout></limits>"
       "<authentication><source-password>" +
-      password.toHtmlEscaped().toUtf8() +
-      "</source-password><admin-user>admin</admin-user><admin-password>admin-" + QByteArray::number(port) +
+      password.toHtmlEscaped().toUtf8() + "</source-password><admin-user>admin</admin-user><admin-password>admin-" +
+      QByteArray::number(port) +
       "</admin-password></authentication><hostname>127.0.0.1</hostname>"
       "<listen-socket><port>" +
       QByteArray::number(port) +
@@ -236,8 +247,8 @@ bool IcecastServer::launch(int port, const QString& password) {
   }
   f.write(conf);
   f.close();
-  QFile::setPermissions(confPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                      QFileDevice::ReadOther);
+  QFile::setPermissions(
+      confPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
   server_ = std::make_unique<QProcess>();
   server_->setProcessChannelMode(QProcess::MergedChannels);
@@ -262,8 +273,7 @@ bool IcecastServer::launch(int port, const QString& password) {
   if (waitUntil([&] { return server_->state() != QProcess::Running || !statusJson().isEmpty(); }, kPatienceMs) !=
           WaitResult::Done ||
       server_->state() != QProcess::Running) {
-    why_ = QStringLiteral("icecast2 did not come up on port %1: ").arg(port) +
-           QString::fromUtf8(server_->readAll());
+    why_ = QStringLiteral("icecast2 did not come up on port %1: ").arg(port) + QString::fromUtf8(server_->readAll());
     stopProcess(server_);
     return false;
   }
@@ -288,17 +298,22 @@ QByteArray IcecastServer::statusJson() const {
   QNetworkReply* reply =
       manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/status-json.xsl").arg(port_))));
   waitUntil([&] { return reply->isFinished(); }, kPatienceMs);
-  const QByteArray body = reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+  const QByteArray body =
+      reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
   delete reply;
   return body;
 }
 
 QString IcecastServer::title() const {
-  const QJsonValue source = QJsonDocument::fromJson(statusJson()).object().value(QStringLiteral("icestats")).toObject().value(
-      QStringLiteral("source"));
+  const QJsonValue source = QJsonDocument::fromJson(statusJson())
+                                .object()
+                                .value(QStringLiteral("icestats"))
+                                .toObject()
+                                .value(QStringLiteral("source"));
   auto titleOf = [&](const QJsonObject& s) {
-    return s.value(QStringLiteral("listenurl")).toString().endsWith(mount_) ? s.value(QStringLiteral("title")).toString()
-                                                                           : QString();
+    return s.value(QStringLiteral("listenurl")).toString().endsWith(mount_)
+               ? s.value(QStringLiteral("title")).toString()
+               : QString();
   };
   if (source.isArray()) {
     for (const QJsonValue& s : source.toArray())

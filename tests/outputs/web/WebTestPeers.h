@@ -31,9 +31,9 @@ struct PeerOptions {
   int status = 200;
   QString contentType = QStringLiteral("text/plain");
   QString body;
-  double delay = 0;    // seconds before the answer
-  bool https = false;  // with a self-signed certificate for 127.0.0.1
-  bool echo = false;   // the body goes on with the request target, as sent and decoded
+  double delay = 0;      // seconds before the answer
+  bool https = false;    // with a self-signed certificate for 127.0.0.1
+  bool echo = false;     // the body goes on with the request target, as sent and decoded
   qint64 bodySize = 0;   // a body of this many bytes in place of `body`
   bool endless = false;  // a body without end
   bool chunked = false;  // the body in chunks

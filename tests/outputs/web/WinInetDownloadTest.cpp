@@ -12,10 +12,10 @@
 #include <functional>
 #include <memory>
 
-#include "support/FtpTestServers.h"
 #include "common/DebugLog.h"
 #include "outputs/web/WinInet.h"
 #include "outputs/web/WinInetApi.h"
+#include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
