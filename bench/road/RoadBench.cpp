@@ -120,8 +120,9 @@ void seed(const QString& root, int controlPort, quint16 dabPort, int files) {
   const QString tpl = root + QStringLiteral("/pages/page.tpl");
   QFile page(tpl);
   page.open(QIODevice::WriteOnly);
-  page.write("<HTML><BODY>\r\n<P>Now: <KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES></P>\r\n"
-             "<P>Next: <KIV_NEXT1_ITEMTITLE></P>\r\n<P>Before: <KIV_PREVIOUS1_ITEMTITLE></P>\r\n</BODY></HTML>\r\n");
+  page.write(
+      "<HTML><BODY>\r\n<P>Now: <KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES></P>\r\n"
+      "<P>Next: <KIV_NEXT1_ITEMTITLE></P>\r\n<P>Before: <KIV_PREVIOUS1_ITEMTITLE></P>\r\n</BODY></HTML>\r\n");
   page.close();
   for (int n = 1; n <= files; ++n) {
     auto output = std::make_shared<cFileOutput>();

@@ -70,7 +70,9 @@ bool CreateFolder(const QString& path, int, bool privateMode) {
   const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   QString current = absolute ? QStringLiteral("/") : QString();
   for (const QString& part : parts) {
-    current = current.isEmpty() ? part : (current.endsWith(QLatin1Char('/')) ? current + part : current + QLatin1Char('/') + part);
+    current = current.isEmpty()
+                  ? part
+                  : (current.endsWith(QLatin1Char('/')) ? current + part : current + QLatin1Char('/') + part);
     if (QFileInfo(current).isDir()) continue;
     const QByteArray native = QFile::encodeName(current);
     if (::mkdir(native.constData(), privateMode ? 0700 : 0777) != 0 && !QFileInfo(current).isDir()) return false;

@@ -11,9 +11,9 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
-#include "widgets/DialogMetrics.h"
 #include "common/GeneralTools.h"
 #include "console/OutputsGridContent.h"
+#include "widgets/DialogMetrics.h"
 #include "widgets/FramePacer.h"
 
 namespace kestrune {
@@ -28,7 +28,8 @@ namespace {
 // so that the status colours stay readable, and marks the row with a frame in the highlight colour.
 class GridCellDelegate : public QStyledItemDelegate {
  public:
-  GridCellDelegate(QObject* parent, bool keepCellColours) : QStyledItemDelegate(parent), keepColours_(keepCellColours) {}
+  GridCellDelegate(QObject* parent, bool keepCellColours)
+      : QStyledItemDelegate(parent), keepColours_(keepCellColours) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool selected = option.state & QStyle::State_Selected;
@@ -38,7 +39,8 @@ class GridCellDelegate : public QStyledItemDelegate {
     const QVariant background = index.data(Qt::BackgroundRole);
     const QVariant foreground = index.data(Qt::ForegroundRole);
     QBrush back = background.isValid() ? background.value<QBrush>() : option.palette.brush(group, QPalette::Base);
-    QColor fore = foreground.isValid() ? foreground.value<QBrush>().color() : option.palette.color(group, QPalette::Text);
+    QColor fore =
+        foreground.isValid() ? foreground.value<QBrush>().color() : option.palette.color(group, QPalette::Text);
     if (selected && !keepColours_) {
       back = option.palette.brush(group, QPalette::Highlight);
       fore = option.palette.color(group, QPalette::HighlightedText);

@@ -79,7 +79,7 @@ class ServiceGrid : public QTableWidget {
   // width of each text in the grid's font is kept (a title shows on many lines in turn).
   int textWidth(const QString& text) const;
   mutable QHash<QString, int> textWidths_;
-  mutable QHash<QString, int> cellWidths_;                    // a cell with that text, as the style measures it
+  mutable QHash<QString, int> cellWidths_;                     // a cell with that text, as the style measures it
   mutable QHash<int, std::pair<QString, int>> headingWidths_;  // by column: the heading and its width
   // The first row of each pair of key values (columns 0 and 1), made again after a key cell or the
   // number of rows changed: progress events look an output's row up four times per update.

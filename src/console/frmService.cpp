@@ -1,15 +1,15 @@
 #include "console/frmService.h"
 
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "widgets/DialogMetrics.h"
 #include "console/ServiceWindowHost.h"
+#include "widgets/DialogMetrics.h"
 
 namespace kestrune {
 

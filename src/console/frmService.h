@@ -126,11 +126,11 @@ class frmService : public QMdiSubWindow, public iServiceView {
   QStatusBar* StatusBar1_ = nullptr;
   QHash<QString, QLabel*> panels_;
   bool busyPointer_ = false;
-  int currentItemRow_ = 0;  // the items grid's "Current" row (a grid row; 0 before the first fill)
-  bool itemsStale_ = false;  // the service's items changed since the items grid was last filled
+  int currentItemRow_ = 0;     // the items grid's "Current" row (a grid row; 0 before the first fill)
+  bool itemsStale_ = false;    // the service's items changed since the items grid was last filled
   bool outputsStale_ = false;  // an output's progress or status came while the window was unseen
   std::vector<std::array<QString, itemsgrid::kColumns>> shownItems_;  // the items grid's texts, row by row
-  QHash<QString, QString> panelTexts_;  // panel texts set since the last frame, by key
+  QHash<QString, QString> panelTexts_;                                // panel texts set since the last frame, by key
   FramePacer* changesPacer_ = nullptr;
 };
 

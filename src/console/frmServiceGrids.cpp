@@ -140,7 +140,8 @@ void frmService::UpdateItemsList() {
     grdItemInfo_->setGridRows(rows + 1);
     shownItems_.assign(content.rows.size(), {});
     for (int r = 1; r <= rows; ++r)
-      for (int c = 0; c < itemsgrid::kColumns; ++c) shownItems_[size_t(r - 1)][size_t(c)] = grdItemInfo_->cellText(r, c);
+      for (int c = 0; c < itemsgrid::kColumns; ++c)
+        shownItems_[size_t(r - 1)][size_t(c)] = grdItemInfo_->cellText(r, c);
   }
   std::array<bool, itemsgrid::kColumns> columnChanged{};
   for (int r = 1; r <= rows; ++r) {

@@ -22,7 +22,7 @@ class uNetControlClientPrivate {
   QString address, clientName;
   quint16 port = 0;
   bool requestControl = false;
-  bool loggedOff = false;  // the client sent NET_CONTROL_LOGOFF itself
+  bool loggedOff = false;                                      // the client sent NET_CONTROL_LOGOFF itself
   int retrySeconds = uNetControlClient::kDefaultRetrySeconds;  // negative: never
   int unitMs = 1000;
   QTimer retryTimer, logonTimer, connectTimer;
@@ -113,7 +113,8 @@ void uNetControlClientPrivate::handleLine(const QString& line) {
     emit q->ControlGranted();
   } else if (word == QLatin1String(controllink::kRefused)) {
     const QString holder = controllink::commandArgument(line);
-    controllink::trace(QStringLiteral("Control client %1: control refused by %2, %3 has control").arg(clientName, where(), holder), 5);
+    controllink::trace(
+        QStringLiteral("Control client %1: control refused by %2, %3 has control").arg(clientName, where(), holder), 5);
     if (state == LinkState::Controller) state = LinkState::Connected;
     if (requestControl && retrySeconds >= 0) logonTimer.start(intervalMs(retrySeconds));
     emit q->ControlRefused(holder);
@@ -145,8 +146,8 @@ void uNetControlClientPrivate::linkEnded(QTcpSocket* from, const QString& why) {
 }
 
 void uNetControlClientPrivate::scheduleLinkEnded(QTcpSocket* from, const QString& why) {
-  QMetaObject::invokeMethod(q, [this, from = QPointer<QTcpSocket>(from), why] { linkEnded(from, why); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      q, [this, from = QPointer<QTcpSocket>(from), why] { linkEnded(from, why); }, Qt::QueuedConnection);
 }
 
 void uNetControlClientPrivate::closeSocket() {
@@ -159,7 +160,8 @@ void uNetControlClientPrivate::closeSocket() {
   controllink::closeQuietly(s);
 }
 
-uNetControlClient::uNetControlClient(QObject* parent) : QObject(parent), d(std::make_unique<uNetControlClientPrivate>(this)) {}
+uNetControlClient::uNetControlClient(QObject* parent)
+    : QObject(parent), d(std::make_unique<uNetControlClientPrivate>(this)) {}
 
 uNetControlClient::~uNetControlClient() {
   d->retryTimer.stop();

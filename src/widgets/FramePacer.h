@@ -36,7 +36,7 @@ class FramePacer : public QObject {
   std::function<void()> work_;
   QTimer timer_;
   QElapsedTimer lastRun_;
-  qint64 frame_ = 0;  // frameMs of the window, taken at the first request after a run
+  qint64 frame_ = 0;     // frameMs of the window, taken at the first request after a run
   bool posted_ = false;  // a run on the event loop's next pass is on its way
 };
 

@@ -83,9 +83,9 @@ TEST(TextTools, ReplaceAndRemoveDelimited) {
             QStringLiteral("Bob and Bob"));
   EXPECT_EQ(TextTools::ReplaceText(QStringLiteral("aA"), QStringLiteral("a"), QStringLiteral("x"), false),
             QStringLiteral("xA"));
-  EXPECT_EQ(TextTools::RemoveDelimitedText(QStringLiteral("Song <live> title<x>"), QStringLiteral("<"),
-                                           QStringLiteral(">")),
-            QStringLiteral("Song  title"));
+  EXPECT_EQ(
+      TextTools::RemoveDelimitedText(QStringLiteral("Song <live> title<x>"), QStringLiteral("<"), QStringLiteral(">")),
+      QStringLiteral("Song  title"));
   EXPECT_EQ(TextTools::RemoveDelimitedText(QStringLiteral("a <b> c <d"), QStringLiteral("<"), QStringLiteral(">")),
             QStringLiteral("a  c <d"));
 }

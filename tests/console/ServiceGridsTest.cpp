@@ -14,18 +14,18 @@
 
 #include "ConsoleTestSupport.h"
 #include "common/DebugLog.h"
-#include "widgets/DialogMetrics.h"
 #include "common/RegistryTools.h"
 #include "console/ItemsGridContent.h"
 #include "console/OutputsGridContent.h"
 #include "console/frmService.h"
-#include "widgets/FramePacer.h"
 #include "platform/UserInterface.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
 #include "service/ServiceOutputs.h"
+#include "widgets/DialogMetrics.h"
+#include "widgets/FramePacer.h"
 
 namespace kestrune::test {
 namespace {
@@ -109,7 +109,14 @@ class ServiceGrids : public ConsoleTest {
 
 TEST_F(ServiceGrids, RowsGoKindByKindWithTheirKeysInHiddenColumns) {
   // Seeded in another order than the grid's.
-  window({{FileFTP, 1}, {Custom, 1}, {HTTP, 2}, {Serial, 1}, {DAB, 2}, {Facebook, 1}, {Twitter, 1}, {KIVRelay, 1},
+  window({{FileFTP, 1},
+          {Custom, 1},
+          {HTTP, 2},
+          {Serial, 1},
+          {DAB, 2},
+          {Facebook, 1},
+          {Twitter, 1},
+          {KIVRelay, 1},
           {Encoder, 1}});
   EXPECT_EQ(keys(), (QStringList{"1/1", "1/2", "2/1", "9/1", "16/1", "17/1", "14/1", "14/2", "5/1", "15/1", "3/1"}));
   EXPECT_EQ(outputs()->cellText(8, kOutputColumn), QStringLiteral("HTTP2"));
@@ -169,7 +176,9 @@ TEST_F(ServiceGrids, OutputCellsGoYellowGreenWhiteThroughAnUpdate) {
   QStringList seen;  // the Output cells of the HTTP rows at each call
   auto look = [&](const QString& who) {
     return [&, who](const QString& call) {
-      auto colour = [&](int n) { return QString::number(outputs()->cellBackColour(outputs()->findRow(HTTP, n), kOutputColumn)); };
+      auto colour = [&](int n) {
+        return QString::number(outputs()->cellBackColour(outputs()->findRow(HTTP, n), kOutputColumn));
+      };
       seen << who + '.' + call + ' ' + colour(1) + ',' + colour(2);
     };
   };
@@ -177,12 +186,10 @@ TEST_F(ServiceGrids, OutputCellsGoYellowGreenWhiteThroughAnUpdate) {
   classes_.find(QStringLiteral("HTTP2"))->onCall = look(QStringLiteral("HTTP2"));
   const QString y = QString::number(kYellow), g = QString::number(kGreen), none = QStringLiteral("-1");
   window_->forceUpdateButton()->click();
-  EXPECT_EQ(seen, (QStringList{"HTTP1.Prepare(2) " + y + ',' + none,
-                               "HTTP2.Prepare(2) " + y + ',' + y,
-                               "HTTP1.Update(2) " + y + ',' + y,
-                               "HTTP2.Update(2) " + g + ',' + y,
-                               "HTTP1.Finish(2) " + g + ',' + g,
-                               "HTTP2.Finish(2) " + QString::number(kWhite) + ',' + g}));
+  EXPECT_EQ(seen,
+            (QStringList{"HTTP1.Prepare(2) " + y + ',' + none, "HTTP2.Prepare(2) " + y + ',' + y,
+                         "HTTP1.Update(2) " + y + ',' + y, "HTTP2.Update(2) " + g + ',' + y,
+                         "HTTP1.Finish(2) " + g + ',' + g, "HTTP2.Finish(2) " + QString::number(kWhite) + ',' + g}));
   for (int r = 1; r <= 3; ++r) {
     EXPECT_EQ(outputs()->cellBackColour(r, kOutputColumn), kWhite) << r;
     EXPECT_EQ(outputs()->cellForeColour(r, kOutputColumn), 0) << r;
@@ -377,7 +384,8 @@ class WindowPaints : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_)
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_)
       ++count;
     return false;
   }

@@ -48,11 +48,13 @@ TEST_F(ClientFixture, LogsOnAndItsLinesReachTheWindow) {
   EXPECT_EQ(relay->State(), 3);
   EXPECT_EQ(events.events, QStringList{QStringLiteral("LoggedOn(KIV4.OP1.studio@127.0.0.1)")});
 
-  const QString item = QStringLiteral("SET LOG CURRENTITEMS,AppVer=\"4.0\" Reference=\"A17\" ItemType=\"7\" ItemTitle=\"Song\"");
+  const QString item =
+      QStringLiteral("SET LOG CURRENTITEMS,AppVer=\"4.0\" Reference=\"A17\" ItemType=\"7\" ItemTitle=\"Song\"");
   EXPECT_TRUE(relay->SendToServer(item));
   EXPECT_TRUE(relay->SendToServer(QStringLiteral("SET_PRESENTER PRESENTER=\"amy\" FULLNAME=\"Amy R{22}\"")));
   ASSERT_TRUE(events.waitForCount(3));
-  EXPECT_EQ(events.messages(), (QStringList{item, QStringLiteral("SET_PRESENTER PRESENTER=\"amy\" FULLNAME=\"Amy R{22}\"")}));
+  EXPECT_EQ(events.messages(),
+            (QStringList{item, QStringLiteral("SET_PRESENTER PRESENTER=\"amy\" FULLNAME=\"Amy R{22}\"")}));
 }
 
 TEST_F(ClientFixture, RefusedWithTheHoldersNameUntilControlIsFree) {
@@ -70,8 +72,9 @@ TEST_F(ClientFixture, RefusedWithTheHoldersNameUntilControlIsFree) {
   EXPECT_EQ(first->State(), 0);
   EXPECT_EQ(firstSeen.events.last(), QStringLiteral("Disconnected"));
   ASSERT_TRUE(secondSeen.waitFor(QStringLiteral("ControlGranted")));
-  EXPECT_EQ(events.events, (QStringList{QStringLiteral("LoggedOn(KIV4.OP1.studio@127.0.0.1)"), QStringLiteral("LoggedOff"),
-                                        QStringLiteral("LoggedOn(KIV4.OP2.backup@127.0.0.1)")}));
+  EXPECT_EQ(events.events,
+            (QStringList{QStringLiteral("LoggedOn(KIV4.OP1.studio@127.0.0.1)"), QStringLiteral("LoggedOff"),
+                         QStringLiteral("LoggedOn(KIV4.OP2.backup@127.0.0.1)")}));
   pumpEvents(5 * kUnitMs);
   EXPECT_EQ(firstSeen.count(QStringLiteral("Connecting")), 0);  // stays down after Disconnect
 }

@@ -35,11 +35,17 @@ TEST(FileWriting, ReplaceFilePutsTheNewFileInThePlaceOfTheOld) {
   };
   const Case cases[] = {
       {"nothing", [](const QString&, const QString&) {}, 0, {"now.html", "other.html"}},
-      {"an old page", [](const QString&, const QString& page) { put(page, "old page, longer than the new one"); }, 0,
+      {"an old page",
+       [](const QString&, const QString& page) { put(page, "old page, longer than the new one"); },
+       0,
        {"now.html", "other.html"}},
-      {"a link", [](const QString& dir, const QString& page) { QFile::link(dir + "/other.html", page); }, 0,
+      {"a link",
+       [](const QString& dir, const QString& page) { QFile::link(dir + "/other.html", page); },
+       0,
        {"now.html", "other.html"}},
-      {"a folder", [](const QString&, const QString& page) { QDir().mkdir(page); }, EISDIR,
+      {"a folder",
+       [](const QString&, const QString& page) { QDir().mkdir(page); },
+       EISDIR,
        {"now.html", "now.html.tmp", "other.html"}},
   };
   for (const Case& c : cases) {

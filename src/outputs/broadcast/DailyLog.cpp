@@ -10,8 +10,7 @@ namespace kestrune::dailylog {
 QString SafeFolderName(const QString& name) {
   QString safe = name;
   for (QChar& c : safe) {
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127)
-      c = QLatin1Char('_');
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char('_');
   }
   while (safe.contains(QStringLiteral(".."))) safe.replace(QStringLiteral(".."), QStringLiteral("_"));
   return safe;
