@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything, checks that each header compiles on its own, and runs every test (headless);
+# Checks the layout of every C++ file, builds everything, checks that each header compiles on its
+# own, and runs every test (headless);
 # where clang is installed, also builds the fuzz targets and runs each for a few seconds
 # (scripts/fuzz.sh runs them for longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/format-check.sh
 bash scripts/build.sh
 BUILD_DIR=${KESTRUNE_BUILD_DIR:-build}
 # Every header of src/ compiles on its own (the layers are checked when CMake configures).
