@@ -7,6 +7,7 @@
 
 #include "controllink/ControlWire.h"
 #include "platform/CodePage.h"
+#include "platform/SocketSend.h"
 
 namespace kestrune {
 
@@ -84,8 +85,7 @@ void uNetControlClientPrivate::sendLogon() {
   if (!socket || state != uNetControlClient::LinkState::Connected) return;
   QString line = QLatin1String(controllink::kLogon);
   if (!clientName.isEmpty()) line += QLatin1Char(' ') + clientName;
-  socket->write(controllink::encodeLine(line));
-  socket->flush();
+  sendNow(socket, controllink::encodeLine(line));
 }
 
 void uNetControlClientPrivate::onReadyRead(QTcpSocket* from) {
@@ -204,9 +204,8 @@ bool uNetControlClient::SendToServer(const QString& text) {
   if (!d->socket || d->state < LinkState::Connected || d->socket->state() != QAbstractSocket::ConnectedState)
     return false;
   if (controllink::commandWord(text) == QLatin1String(controllink::kLogoff)) d->loggedOff = true;
-  d->socket->write(controllink::encodeLine(text));
-  d->socket->flush();  // out now rather than on the next pass of the event loop
-  // The flush may have found the link gone; its end is handled later.
+  sendNow(d->socket, controllink::encodeLine(text));  // out now rather than on the next pass of the event loop
+  // The send may have found the link gone; its end is handled later.
   return true;
 }
 

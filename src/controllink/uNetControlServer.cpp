@@ -11,6 +11,7 @@
 
 #include "controllink/ControlWire.h"
 #include "platform/CodePage.h"
+#include "platform/SocketSend.h"
 
 namespace kestrune {
 
@@ -243,9 +244,8 @@ void uNetControlServerPrivate::logoff(ControlConnection* c) {
 void uNetControlServerPrivate::send(ControlConnection* c, const QByteArray& bytes) {
   if (c->closed || !c->socket || c->socket->state() != QAbstractSocket::ConnectedState) return;
   QTcpSocket* socket = c->socket;
-  socket->write(bytes);
-  socket->flush();  // out now rather than on the next pass of the event loop
-  // The write or the flush may have found the connection gone; its end is handled later.
+  sendNow(socket, bytes);  // out now rather than on the next pass of the event loop
+  // The send may have found the connection gone; its end is handled later.
   if (c->closed || c->socket != socket || socket->state() != QAbstractSocket::ConnectedState) return;
   if (socket->bytesToWrite() > uNetControlServer::kMaxUnsentBytes) {
     // What is queued would never be read: no graceful close.

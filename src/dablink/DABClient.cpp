@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "dablink/DabWire.h"
+#include "platform/SocketSend.h"
 
 namespace kestrune {
 
@@ -72,10 +73,9 @@ DABClientPrivate::DABClientPrivate(DABClient* owner) : q(owner) {
 void DABClientPrivate::send(const QString& text) {
   if (!socketConnected()) return;  // a failed send is ignored: the request stays pending
   dab::wire::trace(QStringLiteral("DABClient: sent "), text);
-  socket->write(dab::wire::encodeLine(text));
   // On the wire now, not on the event loop's next pass: whatever the host does after this call
   // (the service's next outputs, the window) does not hold up the text.
-  socket->flush();
+  sendNow(socket, dab::wire::encodeLine(text));
 }
 
 void DABClientPrivate::dropSocket() {

@@ -15,6 +15,7 @@
 #include "dablink/DabWire.h"
 #include "dablink/MuxgateInternal.h"
 #include "platform/Clock.h"
+#include "platform/SocketSend.h"
 
 namespace kestrune {
 
@@ -183,10 +184,9 @@ void MuxgatePrivate::releaseQuietly(int n) {
 void MuxgatePrivate::answer(int n, const char* reply) {
   QTcpSocket* socket = conn(n).socket;
   if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
-  socket->write(dab::wire::encodeLine(QLatin1String(reply)));
   // On the wire now, not when the event loop next runs: the host's handlers of the line (a
   // display that paints its new text) must not hold the client's answer back.
-  socket->flush();
+  sendNow(socket, dab::wire::encodeLine(QLatin1String(reply)));
 }
 
 void MuxgatePrivate::onData(int n, QTcpSocket* from) {
