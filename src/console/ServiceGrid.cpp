@@ -155,8 +155,7 @@ int ServiceGrid::widthForTexts(int column) const {
   // The text the font makes widest, then the delegate's own measure of its cell.
   int widestRow = -1, widest = 0;
   for (int row = 0; row < rowCount(); ++row) {
-    const QTableWidgetItem* cell = item(row, column);
-    const int width = cell ? textWidth(cell->text()) : 0;
+    const int width = item(row, column) ? textWidth(cellText(row + 1, column)) : 0;
     if (width > widest) {
       widest = width;
       widestRow = row;
@@ -170,7 +169,7 @@ int ServiceGrid::widthForTexts(int column) const {
   if (heading == headingWidths_.constEnd() || heading->first != headingText)
     heading = headingWidths_.insert(column, {headingText, horizontalHeader()->sectionSizeHint(column)});
   if (widestRow < 0) return heading->second;
-  const QString widestText = item(widestRow, column)->text();
+  const QString widestText = cellText(widestRow + 1, column);
   auto cell = cellWidths_.constFind(widestText);
   if (cell == cellWidths_.constEnd()) {
     if (cellWidths_.size() >= 4096) cellWidths_.clear();
@@ -197,12 +196,40 @@ void ServiceGrid::recreateRows(int rows) {
 }
 
 namespace {
-QTableWidgetItem* newCell(const QString& text = QString()) {
-  auto* cell = new QTableWidgetItem(text);
-  cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  return cell;
+// A cell that keeps its text itself. The grid writes and reads its cells' texts hundreds of times
+// for every line (the items grid's rows all move): through the item's list of values and a variant
+// each time, with a change notice that nobody hears (the grid repaints what changed itself, and
+// only its own view listens to its model). Writes from anywhere else go the usual way.
+class GridCell : public QTableWidgetItem {
+ public:
+  static constexpr int kType = QTableWidgetItem::UserType + 1;
+  explicit GridCell(const QString& text) : QTableWidgetItem(kType), text_(text) {
+    setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  QTableWidgetItem* clone() const override { return new GridCell(*this); }
+  QVariant data(int role) const override {
+    return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(text_) : QTableWidgetItem::data(role);
+  }
+  void setData(int role, const QVariant& value) override {
+    if (role == Qt::DisplayRole || role == Qt::EditRole) text_ = value.toString();
+    QTableWidgetItem::setData(role, value);
+  }
+  const QString& shownText() const { return text_; }
+  void setShownText(const QString& text) { text_ = text; }
+
+ private:
+  QString text_;
+};
+
+GridCell* asGridCell(QTableWidgetItem* cell) {
+  return cell && cell->type() == GridCell::kType ? static_cast<GridCell*>(cell) : nullptr;
 }
+const GridCell* asGridCell(const QTableWidgetItem* cell) {
+  return cell && cell->type() == GridCell::kType ? static_cast<const GridCell*>(cell) : nullptr;
+}
+
+QTableWidgetItem* newCell(const QString& text = QString()) { return new GridCell(text); }
 }  // namespace
 
 QTableWidgetItem* ServiceGrid::cellAt(int gridRow, int column) {
@@ -217,7 +244,7 @@ QTableWidgetItem* ServiceGrid::cellAt(int gridRow, int column) {
 
 void ServiceGrid::setCellText(int gridRow, int column, const QString& text) {
   if (gridRow < 1 || gridRow > rowCount() || column < 0 || column >= columnCount()) return;
-  if (const QTableWidgetItem* cell = item(gridRow - 1, column); cell && cell->text() == text) return;
+  if (cellText(gridRow, column) == text && item(gridRow - 1, column)) return;
   replaceCellText(gridRow, column, text);
 }
 
@@ -227,7 +254,10 @@ void ServiceGrid::replaceCellText(int gridRow, int column, const QString& text) 
   // grid decides at the next frame (only its own view listens to its model).
   const QSignalBlocker quiet(model());
   if (QTableWidgetItem* cell = item(gridRow - 1, column)) {
-    cell->setText(text);
+    if (GridCell* own = asGridCell(cell))
+      own->setShownText(text);  // repainted at the next frame, as every write is
+    else
+      cell->setText(text);
   } else {
     setItem(gridRow - 1, column, newCell(text));  // made with its text: one change, not two
   }
@@ -237,6 +267,7 @@ void ServiceGrid::replaceCellText(int gridRow, int column, const QString& text) 
 
 QString ServiceGrid::cellText(int gridRow, int column) const {
   const QTableWidgetItem* cell = gridRow >= 1 ? item(gridRow - 1, column) : nullptr;
+  if (const GridCell* own = asGridCell(cell)) return own->shownText();
   return cell ? cell->text() : QString();
 }
 
