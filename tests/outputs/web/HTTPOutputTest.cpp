@@ -438,6 +438,11 @@ TEST_F(HTTPOutputPeer, HugeAndEndlessAnswersAreGivenUp) {
 
 // A hundred huge and endless answers in a row leave the program's memory where it was.
 TEST_F(HTTPOutputPeer, ManyHugeAnswersLeaveMemoryWhereItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer holds freed memory back in its quarantine, so the resident size says nothing
+  // of what the program keeps.
+  GTEST_SKIP() << "resident size under AddressSanitizer";
+#endif
   PeerOptions huge;
   huge.bodySize = 300LL * 1024 * 1024;
   PeerOptions endless;
