@@ -10,7 +10,8 @@
 //
 // Counters: median_us and p99_us of the program, floor_median_us and floor_p99_us of the relay,
 // their ratios, and cpu_us_per_line: the program's CPU time over the timed lines, per line.
-// ROAD_SAMPLES names a file that receives every sample, the program's and the relay's, in order.
+// ROAD_SAMPLES names a file that receives every sample, the program's and the relay's, in order;
+// ROAD_PROGRAM another build of the program to measure (an older one, for a before and after).
 //
 //   build/bench/road/road_bench        (ROAD_LINES sets the number of lines, default 2000)
 // Aim: median within 5x and p99 within 10x of the relay; under 1 ms of CPU per line with the
@@ -206,7 +207,7 @@ void BM_ControllerLineToSetDls(benchmark::State& state) {
   program.setProcessEnvironment(env);
   program.setStandardOutputFile(QProcess::nullDevice());
   program.setStandardErrorFile(qEnvironmentVariable("ROAD_PROGRAM_STDERR", QProcess::nullDevice()));
-  program.start(QStringLiteral(OLVANEKIV4_PROGRAM),
+  program.start(qEnvironmentVariable("ROAD_PROGRAM", QStringLiteral(OLVANEKIV4_PROGRAM)),
                 {QStringLiteral("/Profile=") + kProfile, QStringLiteral("/NOPREVCHECK")});
   QProcess relay;
   relay.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--relay"), QString::number(floorPort)});
