@@ -350,31 +350,6 @@ TEST_F(ServiceGrids, ALineReachesTheOutputsBeforeTheItemsGridIsFilledOnce) {
   http->onCall = nullptr;
 }
 
-TEST_F(ServiceGrids, AMinimisedOrHiddenWindowFillsItsItemsGridOnlyWhenShownAgain) {
-  window({});
-  ServiceGrid* items = window_->itemsGrid();
-  // Two frames' worth of event loop: long enough for a refill that was going to run.
-  auto letFramesPass = [] { QTest::qWait(4 * FramePacer::frameMs(nullptr)); };
-  struct Case {
-    const char* title;
-    std::function<void()> hide, show;
-  };
-  const Case cases[] = {
-      {"Night Bus", [&] { window_->showMinimized(); }, [&] { window_->showNormal(); }},
-      {"Harbour Lights", [&] { area_.hide(); }, [&] { area_.show(); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.title);
-    c.hide();
-    window_->console().MessageFromController(songLine(QString::fromLatin1(c.title)));
-    letFramesPass();
-    EXPECT_NE(items->cellText(51, 5), QString::fromLatin1(c.title));
-    c.show();
-    EXPECT_TRUE(eventually("the items grid to show the title once shown again",
-                           [&] { return items->cellText(51, 5) == QString::fromLatin1(c.title); }));
-  }
-}
-
 // Paint events of every widget of one top-level window while the object lives.
 class WindowPaints : public QObject {
  public:
@@ -394,10 +369,13 @@ class WindowPaints : public QObject {
   QWidget* window_;
 };
 
-// Nobody sees a minimised or hidden window: lines, updates and their progress paint nothing of it
-// (nor of the program's window around it) until it is shown again.
-TEST_F(ServiceGrids, AMinimisedOrHiddenWindowPaintsNothing) {
+// Nobody sees a minimised or hidden window, inside the program's window or with it: lines, updates
+// and their progress paint nothing of it (nor of the window around it), and its items grid is
+// filled when it is shown again.
+TEST_F(ServiceGrids, AMinimisedOrHiddenWindowFillsItsItemsGridOnlyWhenShownAgain) {
   window({{HTTP, 1}});
+  ServiceGrid* items = window_->itemsGrid();
+  // Two frames' worth of event loop: long enough for a refill that was going to run.
   auto letFramesPass = [] { QTest::qWait(4 * FramePacer::frameMs(nullptr)); };
   struct Case {
     const char* title;
@@ -405,8 +383,8 @@ TEST_F(ServiceGrids, AMinimisedOrHiddenWindowPaintsNothing) {
   };
   const Case cases[] = {
       {"Night Bus", [&] { window_->showMinimized(); }, [&] { window_->showNormal(); }},
-      {"Harbour Lights", [&] { area_.showMinimized(); }, [&] { area_.showNormal(); }},
-      {"Last Tram", [&] { area_.hide(); }, [&] { area_.show(); }},
+      {"Harbour Lights", [&] { area_.hide(); }, [&] { area_.show(); }},
+      {"Last Tram", [&] { area_.showMinimized(); }, [&] { area_.showNormal(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -416,10 +394,11 @@ TEST_F(ServiceGrids, AMinimisedOrHiddenWindowPaintsNothing) {
     window_->console().MessageFromController(songLine(QString::fromLatin1(c.title)));
     window_->forceUpdateButton()->click();
     letFramesPass();
+    EXPECT_NE(items->cellText(51, 5), QString::fromLatin1(c.title));
     EXPECT_EQ(paints.count, 0);
     c.show();
     EXPECT_TRUE(eventually("the items grid to show the title once shown again",
-                           [&] { return window_->itemsGrid()->cellText(51, 5) == QString::fromLatin1(c.title); }));
+                           [&] { return items->cellText(51, 5) == QString::fromLatin1(c.title); }));
   }
 }
 
