@@ -25,6 +25,24 @@ qint64 smallestGap(const std::vector<qint64>& times) {
   return gap;
 }
 
+// The times of the window's repaint requests that the pacer let through: installed before the
+// pacer, so that it sees a request after the pacer did. Paints are timed where the pacer decides,
+// since on a busy machine the paint itself may come a little later one time than the next.
+class PassedRequests : public QObject {
+ public:
+  PassedRequests(QWidget* window, const QElapsedTimer& clock) : clock_(clock) { window->installEventFilter(this); }
+  std::vector<qint64> at;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest) at.push_back(clock_.elapsed());
+    return false;
+  }
+
+ private:
+  const QElapsedTimer& clock_;
+};
+
 }  // namespace
 
 TEST(ScreenPace, RequestsWithinAFrameRunOnceAndRunsKeepAFrameApart) {
@@ -57,9 +75,10 @@ TEST(ScreenPace, AWindowChangedOnEveryPassIsPaintedOncePerFrame) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QApplication::processEvents();
-  auto* pacer = new PaintPacer(&window);
   QElapsedTimer clock;
   clock.start();
+  PassedRequests passed(&window, clock);
+  auto* pacer = new PaintPacer(&window);
   test::PaintTimes painted(child, clock);
   const int frame = FramePacer::frameMs(&window);
 
@@ -73,6 +92,7 @@ TEST(ScreenPace, AWindowChangedOnEveryPassIsPaintedOncePerFrame) {
   }
   EXPECT_TRUE(test::eventually("a paint after the last change",
                                [&] { return !painted.at.empty() && painted.at.back() >= lastChange; }));
-  EXPECT_GE(painted.smallestGap(), frame - 1);
+  EXPECT_GE(smallestGap(passed.at), frame - 1);
+  EXPECT_EQ(pacer->painted(), int(passed.at.size())) << "every request let through is one paint";
   EXPECT_GT(pacer->held(), 0);
 }
