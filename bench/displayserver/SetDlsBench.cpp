@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "../LoopbackSockets.h"
 #include "dablink/Muxgate.h"
 #include "displayserver/ServicesIni.h"
 #include "displayserver/frmServer.h"
@@ -43,18 +44,11 @@ quint16 gEchoPort = 0, gDisplayPort = 0;
 // A blocking client of one TCP port on 127.0.0.1.
 class Client {
  public:
-  explicit Client(quint16 port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  explicit Client(quint16 port) : fd_(kestrune::bench::connectLoopback(port)) {}
+  ~Client() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ~Client() { ::close(fd_); }
-  bool ok() const { return ok_; }
+  bool ok() const { return fd_ >= 0; }
   // Sends the line with its CR and returns the reply up to its CR.
   std::string ask(const std::string& line) {
     const std::string out = line + '\r';
@@ -70,7 +64,6 @@ class Client {
 
  private:
   int fd_ = -1;
-  bool ok_ = false;
 };
 
 // The round trips of `lines` (one each), paced, timed one by one; the median goes to a counter.

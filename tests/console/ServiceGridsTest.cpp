@@ -314,9 +314,10 @@ TEST_F(ServiceGrids, AnItemsRefillTouchesOnlyTheCellsThatChanged) {
   }
   EXPECT_EQ(changed, (QStringList{"54/3", "54/5"}));
   EXPECT_EQ(items->cellText(54, 5), QStringLiteral("Later"));
-  ASSERT_TRUE(eventually("a repaint of the changed cells", [&] { return !paints.region.isEmpty(); }));
-  QTest::qWait(4 * FramePacer::frameMs(nullptr));
-  EXPECT_TRUE(paints.region.contains(cellRect(54, 5)) && paints.region.contains(cellRect(54, 3)));
+  EXPECT_TRUE(eventually("a repaint of the changed cells", [&] {
+    return paints.region.contains(cellRect(54, 5)) && paints.region.contains(cellRect(54, 3));
+  }));
+  QTest::qWait(4 * FramePacer::frameMs(nullptr));  // time for a stray repaint to show below
   for (const auto& [row, column] : {std::pair{52, 5}, std::pair{54, 4}, std::pair{55, 5}})
     EXPECT_FALSE(paints.region.intersects(cellRect(row, column))) << row << "/" << column;
 }

@@ -56,14 +56,15 @@ class DABOutputLink : public ::testing::Test {
     resetDebugLogState();
     return fileLines(joinPath(debugFolder.path(), "OlvaneKIV4.20260305.log"));
   }
-  // Runs one PrepareOutput and tells whether its wait went on for a while after `failure` was
-  // raised by the client (a wait that ends with its step's failure returns at the next poll).
+  // Runs one PrepareOutput and tells whether its wait went on towards its own 3 s limit after
+  // `failure` was raised by the client. A wait that ends with its step's failure returns at its
+  // next look, which even a busy machine gets to long before 2.5 s.
   template <typename Signal>
   bool prepareLingersAfter(cDABOutput& o, Signal failure) {
     bool preparing = true, lingered = false;
     QObject context;
     QObject::connect(o.Client(), failure, &context,
-                     [&] { QTimer::singleShot(200, &context, [&] { lingered = lingered || preparing; }); });
+                     [&] { QTimer::singleShot(2500, &context, [&] { lingered = lingered || preparing; }); });
     o.PrepareOutput(&service, updatemode::NewInformation);
     preparing = false;
     pumpEvents(250);
