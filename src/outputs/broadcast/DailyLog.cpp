@@ -1,5 +1,7 @@
 #include "outputs/broadcast/DailyLog.h"
 
+#include <QDateTime>
+
 #include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
 #include "platform/Clock.h"
@@ -21,16 +23,24 @@ QString LogFolder(const QString& loggingPath, const QString& folderName) {
   return joinPath(loggingPath, SafeFolderName(folderName));
 }
 
-QString LogFileOfToday(const QString& folder) {
-  return joinPath(folder, Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log"));
+namespace {
+QString logFileOf(const QString& folder, const QDate& day) {
+  return joinPath(folder, day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log"));
 }
+}  // namespace
+
+QString LogFileOfToday(const QString& folder) { return logFileOf(folder, Clock::now().date()); }
 
 bool AppendToToday(const QString& folder, const QString& text) {
+  // One reading of the clock names the file and stamps the entry, so an entry sent at midnight
+  // never carries the next day's time in the day before's file.
+  const QDateTime now = Clock::now();
+  const QString file = logFileOf(folder, now.date());
+  const QString entry = now.toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + text;
   // The folder is made when a text finds it missing, rather than looked for before every text.
-  const QString file = LogFileOfToday(folder);
-  if (GeneralTools::AppendToFile(file, true, text)) return true;
+  if (GeneralTools::AppendToFile(file, false, entry)) return true;
   if (FileSystemTools::FolderExists(folder) || !FileSystemTools::CreateFolder(folder, 0)) return false;
-  return GeneralTools::AppendToFile(file, true, text);
+  return GeneralTools::AppendToFile(file, false, entry);
 }
 
 }  // namespace kestrune::dailylog
