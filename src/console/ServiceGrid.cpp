@@ -133,7 +133,8 @@ ServiceGrid::ServiceGrid(QWidget* parent, bool keepCellColoursWhenSelected) : QT
   unshaped.setStyleStrategy(QFont::PreferNoShaping);
   setFont(unshaped);
   setItemDelegate(new GridCellDelegate(this, keepCellColoursWhenSelected));
-  repaint_ = new FramePacer(this, [this] { repaintChanged(); });
+  repaint_ = new FramePacer(
+      this, [this] { repaintChanged(); }, kServiceWindowPaceMs);
 }
 
 int ServiceGrid::textWidth(const QString& text) const {
@@ -251,11 +252,11 @@ void ServiceGrid::setCellText(int gridRow, int column, const QString& text) {
 void ServiceGrid::replaceCellText(int gridRow, int column, const QString& text) {
   if (gridRow < 1 || gridRow > rowCount() || column < 0 || column >= columnCount()) return;
   // The model's change notice would have the view repaint the cell now, whatever it showed: the
-  // grid decides at the next frame (only its own view listens to its model).
+  // grid decides at the next step (only its own view listens to its model).
   const QSignalBlocker quiet(model());
   if (QTableWidgetItem* cell = item(gridRow - 1, column)) {
     if (GridCell* own = asGridCell(cell))
-      own->setShownText(text);  // repainted at the next frame, as every write is
+      own->setShownText(text);  // repainted at the next step, as every write is
     else
       cell->setText(text);
   } else {

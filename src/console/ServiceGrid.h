@@ -4,10 +4,10 @@
 // Cells are created on first write; colours are set per cell as colour numbers. The outputs grid
 // keeps its cells' own colours visible on the selected row and marks the row with a frame.
 // Nothing here paints by itself. A cell's text and colours are written at once, but it is
-// repainted only at the screen's pace: once per frame the cells written since the last frame are
-// compared with what they showed then, and only those that look different are repainted. An
-// output's cell that goes yellow, green and white within one frame, or a refill that writes what
-// a cell already shows, costs no painting at all.
+// repainted only at the window's pace (kServiceWindowPaceMs): at each step the cells written since
+// the last one are compared with what they showed then, and only those that look different are
+// repainted. An output's cell that goes yellow, green and white within one step, or a refill that
+// writes what a cell already shows, costs no painting at all.
 #include <QHash>
 #include <QSet>
 #include <QTableWidget>
@@ -16,6 +16,13 @@
 namespace kestrune {
 
 class FramePacer;
+
+// A service window shows what changed at most ten times a second (and never more often than its
+// screen draws): its texts are read, not watched move, and a playout system's burst of lines then
+// costs a few repaints a second instead of one for every line. A change after a quiet spell is
+// shown at once, and one within a burst follows the first line a step later, or two steps after
+// the last showing at most.
+constexpr int kServiceWindowPaceMs = 100;
 
 class ServiceGrid : public QTableWidget {
   Q_OBJECT
@@ -62,7 +69,7 @@ class ServiceGrid : public QTableWidget {
 
  private:
   QTableWidgetItem* cellAt(int gridRow, int column);
-  // A cell was written: it is looked at again at the next frame.
+  // A cell was written: it is looked at again at the next step of the window's pace.
   void written(int row, int column);
   void repaintChanged();
   void forgetLooks();
@@ -86,7 +93,7 @@ class ServiceGrid : public QTableWidget {
   mutable QHash<std::pair<double, double>, int> keyRows_;  // as Val reads them
   mutable bool keyRowsKnown_ = false;
 
-  QSet<qint64> written_;       // cells (row << 16 | column) written since the last frame
+  QSet<qint64> written_;       // cells (row << 16 | column) written since the last step
   QHash<qint64, Look> looks_;  // how those cells looked when they were last looked at
   FramePacer* repaint_ = nullptr;
 };

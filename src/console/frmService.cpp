@@ -34,7 +34,8 @@ frmService::frmService(QWidget* parent, const ConsoleOptions& options) : QMdiSub
   setObjectName(QStringLiteral("frmService"));
   buildControls();
   console_ = std::make_unique<ServiceConsole>(this, options);
-  changesPacer_ = new FramePacer(this, [this] { showChanges(); });
+  changesPacer_ = new FramePacer(
+      this, [this] { showChanges(); }, kServiceWindowPaceMs);
   connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     if ((now & Qt::WindowActive) && !(before & Qt::WindowActive)) console_->Form_Activate();
     if ((before & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)) showChangesWhenSeen();
@@ -112,7 +113,7 @@ void frmService::Form_Load() {
 
 void frmService::setPanelText(const QString& key, const QString& text) {
   // An update for an item sets the information panel two or three times and often back to what
-  // it showed: the panel shows the last text at the next frame, and is redrawn only if it changed.
+  // it showed: the panel shows the last text at the window's next step, and is redrawn only if it changed.
   if (!panels_.contains(key)) return;
   panelTexts_.insert(key, text);
   changesPacer_->request();

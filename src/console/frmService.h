@@ -93,7 +93,7 @@ class frmService : public QMdiSubWindow, public iServiceView {
   void setUpGrids();
   void Form_Resize();
   void stretchLastColumn(ServiceGrid* grid);
-  // Shows what changed since the last frame: the panels' texts, and the refill that
+  // Shows what changed since the last step of the window's pace: the panels' texts, and the refill that
   // itemsListChanged asked for once the window can be seen.
   void showChanges();
   void showChangesWhenSeen();  // the window may have become visible: shows what waited for it
@@ -130,7 +130,7 @@ class frmService : public QMdiSubWindow, public iServiceView {
   bool itemsStale_ = false;    // the service's items changed since the items grid was last filled
   bool outputsStale_ = false;  // an output's progress or status came while the window was unseen
   std::vector<std::array<QString, itemsgrid::kColumns>> shownItems_;  // the items grid's texts, row by row
-  QHash<QString, QString> panelTexts_;                                // panel texts set since the last frame, by key
+  QHash<QString, QString> panelTexts_;                                // panel texts set since the last step, by key
   FramePacer* changesPacer_ = nullptr;
 };
 

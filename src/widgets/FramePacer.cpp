@@ -7,8 +7,8 @@
 
 namespace kestrune {
 
-FramePacer::FramePacer(QWidget* window, std::function<void()> work)
-    : QObject(window), window_(window), work_(std::move(work)) {
+FramePacer::FramePacer(QWidget* window, std::function<void()> work, int leastMs)
+    : QObject(window), window_(window), work_(std::move(work)), leastMs_(leastMs) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &FramePacer::run);
@@ -21,16 +21,23 @@ int FramePacer::frameMs(const QWidget* window) {
 }
 
 void FramePacer::request() {
-  if (pending()) return;
+  if (posted_) return;
   // The frame is looked up once per run, not for every request: finding a widget's screen is
   // not free, and requests come for every cell written.
   if (frame_ <= 0) frame_ = frameMs(window_);
-  const qint64 frame = frame_;
-  const qint64 since = lastRun_.isValid() ? lastRun_.elapsed() : frame;
-  if (since < frame) {
-    timer_.start(int(frame - since));
+  const qint64 step = std::max<qint64>(leastMs_, frame_);
+  const qint64 since = lastRun_.isValid() ? lastRun_.elapsed() : step;
+  if (since < step) {
+    if (timer_.isActive()) return;
+    // Held to the screen, the run comes at the next frame. Held to a longer interval, it waits
+    // for a request that comes a whole step after the last run and follows it at once, and comes
+    // two steps after the last run when none does. In a steady stream of changes (a playout
+    // system's lines) the runs then follow the work that asked for them, and never fall in the
+    // middle of the next piece of work.
+    timer_.start(int((step > frame_ ? 2 * step : step) - since));
     return;
   }
+  timer_.stop();
   posted_ = true;
   QMetaObject::invokeMethod(
       this,

@@ -3,6 +3,7 @@
 // kept over a refill; the items grid's rows; the grids' mouse, keys and pop-up menus; the layout.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QPaintEvent>
@@ -25,7 +26,6 @@
 #include "service/ServiceGlobals.h"
 #include "service/ServiceOutputs.h"
 #include "widgets/DialogMetrics.h"
-#include "widgets/FramePacer.h"
 
 namespace kestrune::test {
 namespace {
@@ -292,7 +292,7 @@ TEST_F(ServiceGrids, AnItemsRefillTouchesOnlyTheCellsThatChanged) {
 
   PaintedRegion unchangedPaints(items->viewport());
   window_->UpdateItemsList();
-  QTest::qWait(4 * FramePacer::frameMs(nullptr));
+  QTest::qWait(2 * kServiceWindowPaceMs);
   EXPECT_TRUE(unchangedPaints.region.isEmpty()) << "nothing changed, nothing repainted";
   EXPECT_EQ(cells(), before) << "the same cell objects with the same texts";
 
@@ -317,7 +317,7 @@ TEST_F(ServiceGrids, AnItemsRefillTouchesOnlyTheCellsThatChanged) {
   EXPECT_TRUE(eventually("a repaint of the changed cells", [&] {
     return paints.region.contains(cellRect(54, 5)) && paints.region.contains(cellRect(54, 3));
   }));
-  QTest::qWait(4 * FramePacer::frameMs(nullptr));  // time for a stray repaint to show below
+  QTest::qWait(2 * kServiceWindowPaceMs);  // time for a stray repaint to show below
   for (const auto& [row, column] : {std::pair{52, 5}, std::pair{54, 4}, std::pair{55, 5}})
     EXPECT_FALSE(paints.region.intersects(cellRect(row, column))) << row << "/" << column;
 }
@@ -336,7 +336,7 @@ TEST_F(ServiceGrids, ALineReachesTheOutputsBeforeTheItemsGridIsFilledOnce) {
   EXPECT_TRUE(eventually("the items grid to show Night Bus",
                          [&] { return items->cellText(51, 5) == QStringLiteral("Night Bus"); }));
   EXPECT_TRUE(eventually("one fill", [&] { return fills.count() == 1; })) << fills.count();
-  QTest::qWait(4 * FramePacer::frameMs(nullptr));
+  QTest::qWait(2 * kServiceWindowPaceMs);
   EXPECT_EQ(fills.count(), 1) << "and no second one";
 
   // Two lines handled in one go: the grid is filled once, with the later item.
@@ -345,10 +345,32 @@ TEST_F(ServiceGrids, ALineReachesTheOutputsBeforeTheItemsGridIsFilledOnce) {
   EXPECT_EQ(shownAtUpdate.size(), 3);
   EXPECT_TRUE(eventually("the items grid to show Morning Tide",
                          [&] { return items->cellText(51, 5) == QStringLiteral("Morning Tide"); }));
-  QTest::qWait(4 * FramePacer::frameMs(nullptr));
+  QTest::qWait(2 * kServiceWindowPaceMs);
   EXPECT_EQ(items->cellText(50, 5), QStringLiteral("Harbour Lights"));
   EXPECT_EQ(fills.count(), 2);
   http->onCall = nullptr;
+}
+
+// A playout system's burst of lines: a line on every pass of the event loop for five steps of the
+// window's pace fills the items grid about once a step, not once a line, and shows the last line.
+TEST_F(ServiceGrids, ABurstOfLinesFillsTheItemsGridAtTheWindowsPace) {
+  window({{HTTP, 1}}, {{QStringLiteral("InstantUpdate"), 1}});
+  ServiceGrid* items = window_->itemsGrid();
+  window_->console().MessageFromController(songLine(QStringLiteral("Opening")));
+  ASSERT_TRUE(eventually("the first line shown", [&] { return items->cellText(51, 5) == QStringLiteral("Opening"); }));
+  ItemsFills fills;
+  QElapsedTimer clock;
+  clock.start();
+  int lines = 0;
+  QString last;
+  while (clock.elapsed() < 5 * kServiceWindowPaceMs || lines < 20) {
+    last = QStringLiteral("Burst %1").arg(++lines);
+    window_->console().MessageFromController(songLine(last));
+    QApplication::processEvents();
+  }
+  const qint64 steps = clock.elapsed() / kServiceWindowPaceMs + 1;
+  EXPECT_TRUE(eventually("the last line shown", [&] { return items->cellText(51, 5) == last; }));
+  EXPECT_LE(fills.count(), steps + 1) << lines << " lines in " << clock.elapsed() << " ms";
 }
 
 // Paint events of every widget of one top-level window while the object lives.
@@ -376,8 +398,8 @@ class WindowPaints : public QObject {
 TEST_F(ServiceGrids, AMinimisedOrHiddenWindowFillsItsItemsGridOnlyWhenShownAgain) {
   window({{HTTP, 1}});
   ServiceGrid* items = window_->itemsGrid();
-  // Two frames' worth of event loop: long enough for a refill that was going to run.
-  auto letFramesPass = [] { QTest::qWait(4 * FramePacer::frameMs(nullptr)); };
+  // Two steps of the window's pace: long enough for a refill that was going to run.
+  auto letStepsPass = [] { QTest::qWait(2 * kServiceWindowPaceMs); };
   struct Case {
     const char* title;
     std::function<void()> hide, show;
@@ -390,11 +412,11 @@ TEST_F(ServiceGrids, AMinimisedOrHiddenWindowFillsItsItemsGridOnlyWhenShownAgain
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     c.hide();
-    letFramesPass();
+    letStepsPass();
     WindowPaints paints(&area_);
     window_->console().MessageFromController(songLine(QString::fromLatin1(c.title)));
     window_->forceUpdateButton()->click();
-    letFramesPass();
+    letStepsPass();
     EXPECT_NE(items->cellText(51, 5), QString::fromLatin1(c.title));
     EXPECT_EQ(paints.count, 0);
     c.show();

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "support/PaintTimes.h"
@@ -45,26 +46,63 @@ class PassedRequests : public QObject {
 
 }  // namespace
 
+// Also for a pacer given a least interval longer than the frame: its runs keep that far apart.
 TEST(ScreenPace, RequestsWithinAFrameRunOnceAndRunsKeepAFrameApart) {
-  QElapsedTimer clock;
-  clock.start();
-  std::vector<qint64> runs;
-  FramePacer pacer(nullptr, [&] { runs.push_back(clock.elapsed()); });
   const int frame = FramePacer::frameMs(nullptr);
-  for (int i = 0; i < 5; ++i) pacer.request();
-  EXPECT_TRUE(runs.empty()) << "the work runs from the event loop, not inside the request";
-  ASSERT_TRUE(test::eventually("the first run", [&] { return runs.size() == 1; })) << runs.size();
+  for (const int least : {0, 3 * frame}) {
+    SCOPED_TRACE(least);
+    const int step = std::max(frame, least);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> runs;
+    FramePacer pacer(
+        nullptr, [&] { runs.push_back(clock.elapsed()); }, least);
+    for (int i = 0; i < 5; ++i) pacer.request();
+    EXPECT_TRUE(runs.empty()) << "the work runs from the event loop, not inside the request";
+    ASSERT_TRUE(test::eventually("the first run", [&] { return runs.size() == 1; })) << runs.size();
 
-  // A request on every pass of the event loop for ten frames.
-  qint64 lastRequest = 0;
-  while (clock.elapsed() < runs.front() + 10 * frame) {
-    pacer.request();
-    lastRequest = clock.elapsed();
-    QCoreApplication::processEvents();
+    // A request on every pass of the event loop for ten steps.
+    qint64 lastRequest = 0;
+    while (clock.elapsed() < runs.front() + 10 * step) {
+      pacer.request();
+      lastRequest = clock.elapsed();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(test::eventually("no run pending", [&] { return !pacer.pending(); }));
+    EXPECT_GE(smallestGap(runs), step - 1);
+    EXPECT_GE(runs.back(), lastRequest) << "the last request ran";
   }
-  EXPECT_TRUE(test::eventually("no run pending", [&] { return !pacer.pending(); }));
-  EXPECT_GE(smallestGap(runs), frame - 1);
-  EXPECT_GE(runs.back(), lastRequest) << "the last request ran";
+}
+
+// A pacer held to a longer interval than the frame runs right after a request that comes a whole
+// interval after its last run, not at a time of its own that may fall in the middle of other
+// work; with no such request it runs two intervals after the last run.
+TEST(ScreenPace, ALongerIntervalRunsFollowTheRequestsThatComeAStepLater) {
+  const int least = 5 * FramePacer::frameMs(nullptr);
+  QElapsedTimer clock;
+  std::vector<qint64> runs;  // after the first run
+  FramePacer pacer(
+      nullptr, [&] { runs.push_back(clock.isValid() ? clock.elapsed() : -1); }, least);
+  pacer.request();
+  ASSERT_TRUE(test::eventually("the first run", [&] { return runs.size() == 1; }));
+  clock.start();
+  pacer.request();  // too soon: it waits
+  while (runs.size() == 1 && clock.elapsed() < least + least / 2) QCoreApplication::processEvents();
+  if (runs.size() == 1) {
+    const qint64 asked = clock.elapsed();
+    pacer.request();  // a step later: runs on the next pass
+    QCoreApplication::processEvents();
+    ASSERT_EQ(runs.size(), 2u) << "ran on the pass after the request";
+    EXPECT_GE(runs.back(), asked);
+  } else {
+    // A machine too busy to look before the wait ran out: it is the one two steps after.
+    EXPECT_GE(runs.back(), 2 * least - 1);
+  }
+
+  clock.restart();
+  pacer.request();
+  ASSERT_TRUE(test::eventually("the run that no later request asked for", [&] { return runs.size() == 3; }));
+  EXPECT_GE(runs.back(), 2 * least - 1);
 }
 
 TEST(ScreenPace, AWindowChangedOnEveryPassIsPaintedOncePerFrame) {
