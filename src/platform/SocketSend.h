@@ -5,9 +5,17 @@
 // queued in the socket already, the bytes are sent straight to its descriptor; what the system
 // does not take (a full send buffer, a failure, a socket without a descriptor) goes through the
 // socket's own write and flush, which queue it and report a failure as before.
+//
+// A peer on this machine (a display server, a relay, a controller beside the program) is often
+// woken on the processor that sent to it, and waits there until the sender's turn ends: behind
+// the rest of an update, several milliseconds with many outputs. After a line to such a peer the
+// processor is given up once, so the peer reads it now; with nobody waiting for the processor
+// that costs one system call.
+#include <sched.h>
 #include <sys/socket.h>
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <cerrno>
 
 namespace kestrune {
@@ -23,7 +31,10 @@ void sendNow(Socket* socket, const QByteArray& bytes) {
     } while (n < 0 && errno == EINTR);
     if (n > 0) sent = n;
   }
-  if (sent == bytes.size()) return;
+  if (sent == bytes.size()) {
+    if (socket->peerAddress().isLoopback()) sched_yield();
+    return;
+  }
   socket->write(bytes.constData() + sent, bytes.size() - sent);
   socket->flush();
 }
