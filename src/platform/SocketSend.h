@@ -15,11 +15,11 @@
 #include <sys/socket.h>
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <cerrno>
 
 namespace kestrune {
 
+// `Socket` is a QAbstractSocket (its peerAddress() a QHostAddress, from the socket's own header).
 template <class Socket>
 void sendNow(Socket* socket, const QByteArray& bytes) {
   qsizetype sent = 0;
