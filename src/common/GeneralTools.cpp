@@ -159,11 +159,18 @@ QString ScrambleText(const QString& text, bool) {
   return out;
 }
 
+namespace {
+bool appendEntry(const QString& path, const QString& entry) {
+  return appendToFile(nativePath(path), codepage::fromUnicode(entry + QStringLiteral("\r\n")));
+}
+}  // namespace
+
 bool AppendToFile(const QString& path, bool timeStamped, const QString& text) {
-  QString entry = text;
-  if (timeStamped) entry = Clock::now().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + entry;
-  entry += QStringLiteral("\r\n");
-  return appendToFile(nativePath(path), codepage::fromUnicode(entry));
+  return timeStamped ? AppendToFile(path, Clock::now(), text) : appendEntry(path, text);
+}
+
+bool AppendToFile(const QString& path, const QDateTime& stampedAt, const QString& text) {
+  return appendEntry(path, stampedAt.toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + text);
 }
 
 int FilterKeyAscii(int keyAscii, int mode) {

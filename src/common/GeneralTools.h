@@ -4,6 +4,8 @@
 // It lives for the whole run; its state starts empty (debug mode 0, no debug folder).
 #include <QString>
 
+class QDateTime;
+
 class QCoreApplication;
 
 namespace kestrune::GeneralTools {
@@ -75,6 +77,8 @@ QString ScrambleText(const QString& text, bool symmetric = true);
 // by CR LF. With `timeStamped` the entry is "hh:nn:ss" + one blank + the text (the file names of
 // the daily logs already carry the date). Returns false when the file could not be written.
 bool AppendToFile(const QString& path, bool timeStamped, const QString& text);
+// The same, time-stamped with `stampedAt` (for a caller that has read the clock already).
+bool AppendToFile(const QString& path, const QDateTime& stampedAt, const QString& text);
 
 // ---- Keys -----------------------------------------------------------------------------------
 // Filters a typed key (its character code): returns the code to keep, or 0 to drop it.

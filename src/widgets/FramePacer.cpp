@@ -26,6 +26,8 @@ void FramePacer::request() {
   // not free, and requests come for every cell written.
   if (frame_ <= 0) frame_ = frameMs(window_);
   const qint64 step = std::max<qint64>(leastMs_, frame_);
+  // Held to the screen, a waiting run comes at the next frame whatever is asked meanwhile.
+  if (timer_.isActive() && step == frame_) return;
   const qint64 since = lastRun_.isValid() ? lastRun_.elapsed() : step;
   if (since < step) {
     if (timer_.isActive()) return;

@@ -36,11 +36,10 @@ bool AppendToToday(const QString& folder, const QString& text) {
   // never carries the next day's time in the day before's file.
   const QDateTime now = Clock::now();
   const QString file = logFileOf(folder, now.date());
-  const QString entry = now.toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + text;
   // The folder is made when a text finds it missing, rather than looked for before every text.
-  if (GeneralTools::AppendToFile(file, false, entry)) return true;
+  if (GeneralTools::AppendToFile(file, now, text)) return true;
   if (FileSystemTools::FolderExists(folder) || !FileSystemTools::CreateFolder(folder, 0)) return false;
-  return GeneralTools::AppendToFile(file, false, entry);
+  return GeneralTools::AppendToFile(file, now, text);
 }
 
 }  // namespace kestrune::dailylog
