@@ -10,6 +10,9 @@ PacedSender::PacedSender(int pieceLength, int gapMs, SendPiece send, std::functi
       send_(std::move(send)),
       idle_(std::move(idle)) {
   timer_.setSingleShot(true);
+  // A coarse timer may fire a few milliseconds early; a device that needs its pause between
+  // pieces must never get the next one sooner.
+  timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { sendNext(); });
 }
 
