@@ -26,9 +26,9 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.txt"
 libdir=$(dirname "$(find "$prefix" -name libdab.so.1 | head -1)")
 for file in bin/olvanekiv4 bin/muxgate include/kestrune/dablink/DABClient.h include/kestrune/dablink/Muxgate.h \
   include/kestrune/dablink/DabTypes.h include/kestrune/dablink/DabExport.h \
-  share/applications/com.kestrune.OlvaneKIV4.desktop share/applications/com.kestrune.Muxgate.desktop \
-  share/icons/hicolor/scalable/apps/com.kestrune.OlvaneKIV4.svg share/icons/hicolor/scalable/apps/com.kestrune.Muxgate.svg \
-  share/metainfo/com.kestrune.OlvaneKIV4.metainfo.xml share/metainfo/com.kestrune.Muxgate.metainfo.xml \
+  share/applications/com.kestrune.olvanekiv4.desktop share/applications/com.kestrune.muxgate.desktop \
+  share/icons/hicolor/scalable/apps/com.kestrune.olvanekiv4.svg share/icons/hicolor/scalable/apps/com.kestrune.muxgate.svg \
+  share/metainfo/com.kestrune.olvanekiv4.metainfo.xml share/metainfo/com.kestrune.muxgate.metainfo.xml \
   share/olvanekiv4/autostart/olvanekiv4.desktop lib/systemd/user/olvanekiv4.service \
   share/man/man1/olvanekiv4.1.gz share/man/man1/muxgate.1.gz \
   share/doc/olvanekiv4/README.md share/doc/olvanekiv4/main-program.md share/doc/olvanekiv4/copyright \

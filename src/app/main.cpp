@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
   identity.legalCopyright = QStringLiteral(OLVANEKIV4_COPYRIGHT);
   ProgramIdentity::set(identity);
   QApplication::setApplicationName(identity.exeName);
+  // The installed desktop entry: Wayland desktops find the icon and the name through it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrune.olvanekiv4"));
   QApplication::setApplicationVersion(identity.versionText());
   QApplication::setOrganizationName(identity.companyName);
   setProgramCommandLine(windowsCommandLine(argc, argv));

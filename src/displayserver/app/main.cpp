@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
   identity.productName = QStringLiteral("Muxgate");
   ProgramIdentity::set(identity);
   QApplication::setApplicationName(identity.exeName);
+  // The installed desktop entry: Wayland desktops find the icon and the name through it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrune.muxgate"));
   setProgramCommandLine(windowsCommandLine(argc, argv));
   InitialiseDebugMode();
   installDialogUserInterface();
