@@ -64,15 +64,23 @@ for p in "${missing[@]}"; do
   for s in "${SERVICE_PACKAGES[@]}"; do [ "$p" = "$s" ] && services+=("$s"); done
 done
 policy=/usr/sbin/policy-rc.d
+saved_policy=$policy.kestrune-saved
 placed_policy=""
-if [ ${#services[@]} -gt 0 ] && [ ! -e "$policy" ]; then
-  # invoke-rc.d asks this file whether a package may start its service: 101 means "no".
+if [ ${#services[@]} -gt 0 ]; then
+  # invoke-rc.d asks this file whether a package may start its service: 101 means "no". One the
+  # machine has already is set aside for the install and put back afterwards.
+  if [ -e "$policy" ]; then $SUDO mv "$policy" "$saved_policy"; fi
   printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
   $SUDO chmod 755 "$policy"
   placed_policy=1
 fi
-remove_policy() { if [ -n "$placed_policy" ]; then $SUDO rm -f "$policy"; fi; }
-trap remove_policy EXIT
+restore_policy() {
+  if [ -n "$placed_policy" ]; then
+    $SUDO rm -f "$policy"
+    if [ -e "$saved_policy" ]; then $SUDO mv "$saved_policy" "$policy"; fi
+  fi
+}
+trap restore_policy EXIT
 
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
