@@ -2,7 +2,9 @@
 # Checks the layout of every C++ file, builds everything, checks that each header compiles on its
 # own, and runs every test (headless);
 # where clang is installed, also builds the fuzz targets and runs each for a few seconds
-# (scripts/fuzz.sh runs them for longer).
+# (scripts/fuzz.sh runs them for longer); then installs into a temporary prefix and checks the
+# installed programs and library (scripts/install-check.sh). Installs all three package lists
+# of scripts/setup.sh (run, build, test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,3 +20,5 @@ if command -v clang++ >/dev/null; then
 else
   echo "test: no clang++, the fuzz targets are not built"
 fi
+# The install rules, checked from a temporary prefix (scripts/install-check.sh).
+bash scripts/install-check.sh "$BUILD_DIR"

@@ -2,7 +2,9 @@
 // start-up was refused.
 #include <QApplication>
 
+#include "ProgramHelp.h"
 #include "platform/CommandLine.h"
+#include "platform/InfoSwitches.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/ShutdownSignal.h"
 #include "shell/MainProgram.h"
@@ -12,6 +14,9 @@
 
 int main(int argc, char** argv) {
   using namespace kestrune;
+  // --help and --version answer at once, before anything could open a window.
+  if (const std::optional<int> answered = answerInfoSwitches(argc, argv, "olvanekiv4", KESTRUNE_VERSION, kHelpText))
+    return *answered;
   // First of all: a SIGTERM or SIGINT from here on is a normal close (exit 0), however early.
   ShutdownSignal::catchSignals();
   QApplication app(argc, argv);
@@ -27,6 +32,8 @@ int main(int argc, char** argv) {
   identity.legalCopyright = QStringLiteral(OLVANEKIV4_COPYRIGHT);
   ProgramIdentity::set(identity);
   QApplication::setApplicationName(identity.exeName);
+  // The installed desktop entry: Wayland desktops find the icon and the name through it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrune.olvanekiv4"));
   QApplication::setApplicationVersion(identity.versionText());
   QApplication::setOrganizationName(identity.companyName);
   setProgramCommandLine(windowsCommandLine(argc, argv));

@@ -517,7 +517,11 @@ QString markdown() {
       "IP/serial devices, social posts) makes it from a *template*: the text you write in the output's\n"
       "properties, by hand or with the Format Creator, which inserts the tags listed below. A template\n"
       "is any text; only tags (`<KIV_...>`) and optional sections (`[(...)...]`) are special, and\n"
-      "everything else is sent as written.\n\n");
+      "everything else is sent as written.\n\n"
+      "To start from a whole template, [docs/examples](examples/README.md) holds one per common output,\n"
+      "both rendered by the tests against the sample below: `now-playing.xhtml`, a local now-playing\n"
+      "page for the File output, and `dab-label.txt`, a DAB label for the DAB output (installed in\n"
+      "`/usr/share/doc/olvanekiv4/examples/`).\n\n");
   out += text(kSampleText) + QLatin1Char('\n');
   for (const Section& s : introSections()) appendSection(out, s);
   appendFields(out);

@@ -2,16 +2,22 @@
 // on a picture of a DAB receiver. Exit code 0 after a normal close, 1 when the start was refused.
 #include <QApplication>
 
+#include "ProgramHelp.h"
+
 #include "common/DebugLog.h"
 #include "dablink/HostSettings.h"
 #include "displayserver/frmServer.h"
 #include "platform/CommandLine.h"
+#include "platform/InfoSwitches.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/ShutdownSignal.h"
 #include "widgets/DialogUserInterface.h"
 
 int main(int argc, char** argv) {
   using namespace kestrune;
+  // --help and --version answer at once, before anything could open a window.
+  if (const std::optional<int> answered = answerInfoSwitches(argc, argv, "muxgate", KESTRUNE_VERSION, kHelpText))
+    return *answered;
   QApplication app(argc, argv);
   ProgramIdentity identity;
   identity.exeName = QStringLiteral("Muxgate");
@@ -19,6 +25,8 @@ int main(int argc, char** argv) {
   identity.productName = QStringLiteral("Muxgate");
   ProgramIdentity::set(identity);
   QApplication::setApplicationName(identity.exeName);
+  // The installed desktop entry: Wayland desktops find the icon and the name through it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrune.muxgate"));
   setProgramCommandLine(windowsCommandLine(argc, argv));
   InitialiseDebugMode();
   installDialogUserInterface();

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Checks the install rules from outside, as a station or an outside host meets them:
+#  1. `cmake --install` puts the programs, the DAB link library (SONAME link, headers, pkg-config
+#     file, CMake package), desktop entries, icons, AppStream metadata, autostart entry, user
+#     unit, man pages and documents below a temporary prefix; the entries, metadata, unit and man
+#     pages pass their checkers where those are installed (scripts/setup.sh test);
+#  2. the installed olvanekiv4 answers --version, and started offscreen on a fresh machine root
+#     (one service, in a private network namespace) answers VERSION? on its control port and
+#     writes its page from the installed example template;
+#  3. a small C++ program builds against the installed library through pkg-config, and another
+#     through its CMake package, and both run.
+# Usage: scripts/install-check.sh [build folder] [control port number, 1 to 20]
+# KEEP=1 keeps the work folder (prefix, machine root, debug log) for a look afterwards.
+set -euo pipefail
+build=${1:-build}
+number=${2:-17}
+cd "$(dirname "$0")/.."
+work=$(mktemp -d)
+cleanup() { if [ -n "${KEEP:-}" ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi; }
+trap cleanup EXIT
+source scripts/check-helpers.sh
+prefix=$work/prefix
+
+# ---- 1: the files ----
+cmake --install "$build" --prefix "$prefix" >"$work/install.txt"
+libdir=$(dirname "$(find "$prefix" -name libdab.so.1 | head -1)")
+for file in bin/olvanekiv4 bin/muxgate include/kestrune/dablink/DABClient.h include/kestrune/dablink/Muxgate.h \
+  include/kestrune/dablink/DabTypes.h include/kestrune/dablink/DabExport.h \
+  share/applications/com.kestrune.olvanekiv4.desktop share/applications/com.kestrune.muxgate.desktop \
+  share/icons/hicolor/scalable/apps/com.kestrune.olvanekiv4.svg share/icons/hicolor/scalable/apps/com.kestrune.muxgate.svg \
+  share/metainfo/com.kestrune.olvanekiv4.metainfo.xml share/metainfo/com.kestrune.muxgate.metainfo.xml \
+  share/olvanekiv4/autostart/olvanekiv4.desktop lib/systemd/user/olvanekiv4.service \
+  share/man/man1/olvanekiv4.1.gz share/man/man1/muxgate.1.gz \
+  share/doc/olvanekiv4/README.md share/doc/olvanekiv4/main-program.md share/doc/olvanekiv4/copyright \
+  share/doc/olvanekiv4/examples/now-playing.xhtml share/doc/olvanekiv4/examples/dab-label.txt; do
+  check "installs $file" "[ -s '$prefix/$file' ]"
+done
+for file in libdab.so libdab.so.1 pkgconfig/dab.pc cmake/dab/dabConfig.cmake cmake/dab/dabTargets.cmake; do
+  check "installs <libdir>/$file" "[ -e '$libdir/$file' ]"
+done
+check "libdab.so.1 is the library's SONAME" \
+  "readelf -d '$libdir/libdab.so.1' | grep -q 'Library soname: \[libdab.so.1\]'"
+check "the unit starts the installed program" \
+  "grep -qx 'ExecStart=$prefix/bin/olvanekiv4 /MINIMIZED /SILENT' '$prefix/lib/systemd/user/olvanekiv4.service'"
+if command -v desktop-file-validate >/dev/null; then
+  for entry in "$prefix"/share/applications/*.desktop "$prefix"/share/olvanekiv4/autostart/olvanekiv4.desktop; do
+    check "desktop-file-validate $(basename "$entry")" "[ -z \"\$(desktop-file-validate '$entry' 2>&1)\" ]"
+  done
+fi
+if command -v appstreamcli >/dev/null; then
+  for data in "$prefix"/share/metainfo/*.xml; do
+    check "appstreamcli validate $(basename "$data")" "appstreamcli validate --no-net '$data' >'$work/appstream.txt' 2>&1"
+  done
+fi
+if command -v systemd-analyze >/dev/null; then
+  check "systemd-analyze verify olvanekiv4.service" \
+    "[ -z \"\$(systemd-analyze verify --man=no '$prefix/lib/systemd/user/olvanekiv4.service' 2>&1)\" ]"
+fi
+if command -v man >/dev/null; then
+  for page in "$prefix"/share/man/man1/*.1.gz; do
+    check "man shows $(basename "$page") without warnings" \
+      "[ -z \"\$(MANWIDTH=80 man --warnings -E UTF-8 -l '$page' 2>&1 >/dev/null)\" ]"
+  done
+fi
+
+# ---- 2: the installed program ----
+check "the installed olvanekiv4 --version prints its version and exits 0" \
+  "[ \"\$(env -u DISPLAY -u QT_QPA_PLATFORM '$prefix/bin/olvanekiv4' --version)\" = 'olvanekiv4 $(sed -n 's/^project(Kestrune.*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)' ]"
+root=$work/root
+current='HKEY_LOCAL_MACHINE\Software\Kestrune\Olvane KIV v4\Profiles\Studio'
+hive "$root" "[$current]
+\"NumberServices\"=dword:00000001
+
+[$current\\Service1]
+\"ServiceName\"=\"Radio One\"
+\"InstantUpdate\"=dword:00000001
+\"OlvaneTCPControlPort\"=dword:$(printf %08x "$number")
+
+[$current\\Service1\\FileFTP]
+\"NumberOutputs\"=dword:00000001
+\"UpdateInterval\"=dword:00000000
+
+[$current\\Service1\\FileFTP\\Output1]
+\"UseFTPServer\"=dword:00000000
+\"NumberFiles\"=dword:00000001
+
+[$current\\Service1\\FileFTP\\Output1\\File1]
+\"SourceFileName\"=\"$prefix/share/doc/olvanekiv4/examples/now-playing.xhtml\"
+\"DestinationFileName\"=\"$root/now-playing.xhtml\"
+\"AddNoCache\"=dword:00000000
+"
+# The controller's side: VERSION?, then an item with characters a page must escape.
+cat >"$work/session.py" <<'PY'
+import socket, sys, time
+port = int(sys.argv[1])
+deadline = time.time() + 30
+while True:
+    try:
+        s = socket.create_connection(("127.0.0.1", port), timeout=10)
+        break
+    except OSError:
+        if time.time() > deadline:
+            sys.exit("nothing listens on %d" % port)
+        time.sleep(0.1)
+received = b""
+def ask(line, want):
+    global received
+    s.sendall(line + b"\r\n")
+    end = time.time() + 10
+    while want not in received and time.time() < end:
+        data = s.recv(65536)
+        if not data:
+            break
+        received += data
+ask(b"VERSION?", b"-Version")
+ask(b"NET_CONTROL_LOGON Check", b"GET_INFORMATION")
+s.sendall(b'SET_CURRENT_ITEM AppVer="4.0" ItemType="7" ItemTitle="Salt & Pepper" ArtistName_1="Tom\'s Band"\r\n')
+print(received.decode("latin-1"))
+PY
+# In a namespace of its own: the control ports are fixed and other copies may be running.
+unshare --net bash -c '
+  ip link set lo up
+  KESTRUNE_ROOT="$1" QT_QPA_PLATFORM=offscreen "$2/bin/olvanekiv4" /DEBUG /Profile=Studio >"$1/out.txt" 2>&1 &
+  pid=$!
+  /usr/bin/python3 "$4" "$3" >"$1/answers.txt" 2>&1
+  for _ in $(seq 100); do grep -qs "Salt &amp; Pepper" "$1/now-playing.xhtml" && break; sleep 0.1; done
+  kill $pid; wait $pid
+  echo "exit $?" >"$1/exit.txt"
+' check "$root" "$prefix" "$((6900 + number))" "$work/session.py" || true
+check "the installed olvanekiv4 answers VERSION? on its control port" \
+  "grep -q '^-Version *: Kestrune Olvane KIV v4' '$root/answers.txt'"
+check "it writes its page from the installed example, the item's values escaped" \
+  "grep -q '<p class=\"now\">Salt &amp; Pepper</p>' '$root/now-playing.xhtml' && grep -q 'Tom&apos;s Band' '$root/now-playing.xhtml'"
+check "SIGTERM closes it with exit status 0" "grep -qx 'exit 0' '$root/exit.txt'"
+[ "$failures" -eq 0 ] || { echo "--- answers"; cat "$root/answers.txt"; echo "--- output"; cat "$root/out.txt"; }
+
+# ---- 3: a host program against the installed library ----
+mkdir -p "$work/host"
+cat >"$work/host/host.cpp" <<'CPP'
+// A host of the DAB link library: a client and a server control, as an outside program makes them.
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "dablink/DABClient.h"
+#include "dablink/Muxgate.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  kestrune::DABClient client;
+  kestrune::Muxgate server;
+  std::printf("DAB client time-out %d s\n", client.TimeOut());
+  return client.TimeOut() == 10 ? 0 : 1;
+}
+CPP
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+check "a host program builds against the library found through pkg-config" \
+  "g++ -std=c++20 -fPIC '$work/host/host.cpp' -o '$work/host/host' \$(pkg-config --cflags --libs dab) -Wl,-rpath,\$(pkg-config --variable=libdir dab) 2>'$work/host/errors.txt'"
+check "and runs" "'$work/host/host' >/dev/null"
+cat >"$work/host/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(DabHost LANGUAGES CXX)
+find_package(dab 4 REQUIRED)
+add_executable(host host.cpp)
+target_link_libraries(host PRIVATE Kestrune::dab)
+set_target_properties(host PROPERTIES CXX_STANDARD 20)
+CMAKE
+check "a host program builds against the library's CMake package" \
+  "cmake -S '$work/host' -B '$work/host/build' -G Ninja -DCMAKE_PREFIX_PATH='$prefix' >'$work/host/cmake.txt' 2>&1 && cmake --build '$work/host/build' >>'$work/host/cmake.txt' 2>&1"
+check "and runs" "'$work/host/build/host' >/dev/null"
+[ -s "$work/host/errors.txt" ] && cat "$work/host/errors.txt"
+
+echo "install check: $failures failure(s)"
+[ "$failures" -eq 0 ]
