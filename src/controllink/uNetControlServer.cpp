@@ -33,6 +33,15 @@ class ControlConnection : public QObject {
   QString where() const { return address + QLatin1Char(':') + QString::number(port); }
 };
 
+// Lines of one connection handled in one pass of the event loop; the rest wait for the next pass,
+// so a connection that asks as fast as it can delays the controller and the other services by
+// no more than this many answers.
+constexpr int kLinesPerPass = 16;
+// Bytes taken from a connection's socket at a time, and what its socket holds unread at most:
+// beyond it the system's buffer fills and TCP holds the sender back.
+constexpr qint64 kReadChunkBytes = 64 * 1024;
+constexpr qint64 kSocketReadBufferBytes = 256 * 1024;
+
 QString plainAddress(const QHostAddress& address) {
   bool isV4 = false;
   const quint32 v4 = address.toIPv4Address(&isV4);
@@ -62,7 +71,8 @@ class uNetControlServerPrivate {
   void accept();
   void attach(QTcpSocket* socket);
   void scheduleDrain(ControlConnection* c);
-  void drain(ControlConnection* c);
+  // Handles up to kLinesPerPass lines; true when more may wait (a later pass is queued for them).
+  bool drain(ControlConnection* c);
   void schedulePeerEnded(ControlConnection* c);
   void peerEnded(ControlConnection* c);
   void handleLine(ControlConnection* c, const QString& line);
@@ -98,6 +108,7 @@ void uNetControlServerPrivate::attach(QTcpSocket* socket) {
   c->address = plainAddress(socket->peerAddress());
   c->port = socket->peerPort();
   controllink::prepareLinkSocket(socket);
+  socket->setReadBufferSize(kSocketReadBufferBytes);
   connections.push_back(c);
   QObject::connect(socket, &QIODevice::readyRead, c, [this, c] { scheduleDrain(c); });
   // A socket reports its end from inside a write or flush as well (the peer reset the connection
@@ -125,21 +136,31 @@ void uNetControlServerPrivate::scheduleDrain(ControlConnection* c) {
       Qt::QueuedConnection);
 }
 
-void uNetControlServerPrivate::drain(ControlConnection* c) {
+bool uNetControlServerPrivate::drain(ControlConnection* c) {
   QPointer<ControlConnection> alive(c);
-  for (;;) {
-    if (!alive || c->closed) return;
-    if (c->socket->bytesAvailable() > 0) c->reader.append(c->socket->readAll());
+  for (int handled = 0;;) {
+    if (!alive || c->closed) return false;
+    if (handled == kLinesPerPass) {
+      scheduleDrain(c);
+      return true;
+    }
     QByteArray bytes;
     // Taken anew for every line: a logon just handled lets the next line be an items list.
     const qsizetype limit = c == controller ? controllink::kMaxControllerLineBytes : controllink::kMaxLineBytes;
     const auto result = c->reader.next(bytes, limit);
-    if (result == controllink::LineReader::Result::NeedMore) return;
+    if (result == controllink::LineReader::Result::NeedMore) {
+      // More is read only once the lines already read are handled: what waits unread stays in
+      // the socket, within its bound.
+      if (c->socket->bytesAvailable() <= 0) return false;
+      c->reader.append(c->socket->read(kReadChunkBytes));
+      continue;
+    }
     if (result == controllink::LineReader::Result::TooLong) {
       drop(c, QStringLiteral("sent a line longer than %1 bytes").arg(limit));
-      return;
+      return false;
     }
     handleLine(c, codepage::toUnicode(bytes));
+    ++handled;
   }
 }
 
@@ -152,10 +173,15 @@ void uNetControlServerPrivate::schedulePeerEnded(ControlConnection* c) {
 
 void uNetControlServerPrivate::peerEnded(ControlConnection* c) {
   if (c->closed) return;
-  // The lines that came before the close are still handled; a last line without its end is not
-  // (it may have been cut off).
+  // The lines that came before the close are still handled, a pass at a time like any others; a
+  // last line without its end is not (it may have been cut off).
   QPointer<ControlConnection> alive(c);
-  drain(c);
+  if (drain(c)) {
+    if (alive && !c->closed)
+      QMetaObject::invokeMethod(
+          c, [this, c] { peerEnded(c); }, Qt::QueuedConnection);
+    return;
+  }
   if (alive) drop(c, QStringLiteral("closed by the peer"));
 }
 
@@ -244,7 +270,9 @@ void uNetControlServerPrivate::logoff(ControlConnection* c) {
 void uNetControlServerPrivate::send(ControlConnection* c, const QByteArray& bytes) {
   if (c->closed || !c->socket || c->socket->state() != QAbstractSocket::ConnectedState) return;
   QTcpSocket* socket = c->socket;
-  sendNow(socket, bytes);  // out now rather than on the next pass of the event loop
+  // Out now rather than on the next pass of the event loop; the processor is given up for the
+  // controller only, never for a client that merely asks.
+  sendNow(socket, bytes, c == controller);
   // The send may have found the connection gone; its end is handled later.
   if (c->closed || c->socket != socket || socket->state() != QAbstractSocket::ConnectedState) return;
   if (socket->bytesToWrite() > uNetControlServer::kMaxUnsentBytes) {

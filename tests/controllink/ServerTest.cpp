@@ -248,13 +248,21 @@ TEST_F(ServerFixture, ALineOverItsSendersLimitClosesItsConnection) {
   }
 }
 
+// Far more lines than the server handles in one pass, then the close: every whole line still
+// reaches the window before the logoff, in order.
 TEST_F(ServerFixture, LinesSentJustBeforeACloseAreHandledFirst) {
   auto a = controller("Studio A");
-  a->send("L1\r\nL2\nhalf a line");
+  QByteArray burst;
+  QStringList expected{QStringLiteral("LoggedOn(Studio A@127.0.0.1)")};
+  for (int i = 0; i < 500; ++i) {
+    burst += "L" + QByteArray::number(i) + (i % 2 ? "\r\n" : "\n");
+    expected << QStringLiteral("Message(L%1)").arg(i);
+  }
+  expected << QStringLiteral("LoggedOff");
+  a->send(burst + "half a line");
   a->close();
   ASSERT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
-  EXPECT_EQ(events.events, (QStringList{QStringLiteral("LoggedOn(Studio A@127.0.0.1)"), QStringLiteral("Message(L1)"),
-                                        QStringLiteral("Message(L2)"), QStringLiteral("LoggedOff")}));
+  EXPECT_EQ(events.events, expected);
 }
 
 TEST_F(ServerFixture, SendToControllerReachesOnlyTheController) {
