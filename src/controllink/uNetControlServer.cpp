@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/DebugLog.h"
 #include "controllink/ControlWire.h"
 #include "platform/CodePage.h"
 #include "platform/SocketSend.h"
@@ -116,7 +117,7 @@ void uNetControlServerPrivate::attach(QTcpSocket* socket) {
   // reply ever finds its connection gone half-way.
   QObject::connect(socket, &QAbstractSocket::disconnected, c, [this, c] { schedulePeerEnded(c); });
   QObject::connect(socket, &QAbstractSocket::errorOccurred, c, [this, c] { schedulePeerEnded(c); });
-  controllink::trace(
+  controllink::traceStranger(
       QStringLiteral("Control server: connection from %1 (%2 open)").arg(c->where()).arg(connections.size()), 10);
   if (socket->bytesAvailable() > 0) scheduleDrain(c);
 }
@@ -239,16 +240,17 @@ void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) 
     if (c->closed || controller) return;
   }
   if (controller) {
-    controllink::trace(QStringLiteral("Control server: logon of %1 from %2 refused, %3 has control")
-                           .arg(name, c->where(), controllerInfo.Name),
-                       5);
+    controllink::traceStranger(QStringLiteral("Control server: logon of %1 from %2 refused, %3 has control")
+                                   .arg(debugPeerText(name), c->where(), debugPeerText(controllerInfo.Name)),
+                               5);
     send(c, controllink::encodeLine(QLatin1String(controllink::kRefused) + QLatin1Char(' ') + controllerInfo.Name));
     return;
   }
   controller = c;
   controllerYields = false;
   controllerInfo = ControllerClient{name.isEmpty() ? c->address : name, c->address, c->port};
-  controllink::trace(QStringLiteral("Control server: %1 has control, from %2").arg(controllerInfo.Name, c->where()), 5);
+  controllink::trace(
+      QStringLiteral("Control server: %1 has control, from %2").arg(debugPeerText(controllerInfo.Name), c->where()), 5);
   send(c, controllink::encodeLine(QLatin1String(controllink::kGranted)));
   if (c->closed || c != controller) return;
   const ControllerClient client = controllerInfo;
@@ -293,8 +295,11 @@ void uNetControlServerPrivate::drop(ControlConnection* c, const QString& why, bo
     controllerYields = false;
     controllerInfo = {};
   }
-  controllink::trace(QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why),
-                     wasController ? 5 : 10);
+  const QString ended = QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why);
+  if (wasController)
+    controllink::trace(ended, 5);
+  else
+    controllink::traceStranger(ended, 10);
   controllink::closeQuietly(c->socket);
   c->socket = nullptr;
   c->reader.clear();

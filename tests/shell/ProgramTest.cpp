@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "ProgramRun.h"
+#include "platform/EventWait.h"
 
 namespace kestrune::test {
 namespace {
@@ -177,7 +178,15 @@ TEST(Program, ASignalWhileAnErrorBoxIsUpDuringStartUpEndsItWithZero) {
     }
     ProgramRun program(root);
     program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
-    ASSERT_TRUE(program.waitForLine(kProblem)) << joined(root.debugLines());
+    // The problem's entry is one line: its description follows on it.
+    auto problemFirst = [&] {
+      QStringList lines = root.debugLines();
+      for (QString& l : lines)
+        if (l.startsWith(kProblem)) l = kProblem;
+      return lines;
+    };
+    waitUntil([&] { return problemFirst().contains(kProblem) || !program.running(); }, 30000, nullptr, 50);
+    ASSERT_TRUE(problemFirst().contains(kProblem)) << joined(root.debugLines());
     program.signal(SIGTERM);
     // A box that waited for a person would keep the program up until a second signal.
     const bool ended = program.waitForExit(15000);
@@ -185,7 +194,7 @@ TEST(Program, ASignalWhileAnErrorBoxIsUpDuringStartUpEndsItWithZero) {
     ASSERT_TRUE(ended) << "still up after one SIGTERM\n" << joined(root.debugLines());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    const QStringList lines = root.debugLines();
+    const QStringList lines = problemFirst();
     QStringList expected{kProblem, QStringLiteral("frmMain - closing on signal 15"),
                          QStringLiteral("Start TerminateTool ")};
     if (c.afterTool) expected.prepend(QStringLiteral("Command line forcing Profile 'Studio'"));
