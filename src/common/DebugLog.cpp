@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
@@ -25,6 +27,8 @@ namespace {
 int g_depth = 0;
 bool g_registryPathRead = false;
 bool g_folderMessageShown = false;
+bool g_folderNoticeHeld = false;
+QString g_heldFolderNotice;  // the notice met while held
 
 // The strangers' lines of the interval in progress.
 struct StrangerBudget {
@@ -118,6 +122,8 @@ void resetDebugLogState() {
   g_depth = 0;
   g_registryPathRead = false;
   g_folderMessageShown = false;
+  g_folderNoticeHeld = false;
+  g_heldFolderNotice.clear();
   g_strangers = {};
 }
 
@@ -178,8 +184,12 @@ void WriteDebugLine(const QString& message, int level, int indentAction) {
     // Shown once per run: a folder that cannot be made would otherwise raise a box per line.
     if (!g_folderMessageShown) {
       g_folderMessageShown = true;
-      messageBox(QStringLiteral("The Debug Files folder could not be created in '") + folder + QStringLiteral("'!"),
-                 mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
+      const QString notice =
+          QStringLiteral("The Debug Files folder could not be created in '") + folder + QStringLiteral("'!");
+      if (g_folderNoticeHeld)
+        g_heldFolderNotice = notice;
+      else
+        messageBox(notice, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
     }
     return;
   }
@@ -226,6 +236,20 @@ void WriteStrangerDebugLine(const QString& message, int level) {
                        .arg(kStrangerDebugLinesPerInterval)
                        .arg(kStrangerDebugIntervalMs / 1000),
                    5);
+}
+
+void holdDebugFolderNotice() { g_folderNoticeHeld = true; }
+
+void releaseDebugFolderNotice(bool startRefused) {
+  g_folderNoticeHeld = false;
+  const QString notice = std::exchange(g_heldFolderNotice, QString());
+  if (notice.isEmpty()) return;
+  if (startRefused) {
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(ProgramIdentity::current().exeName), qUtf8Printable(notice));
+    std::fflush(stderr);
+    return;
+  }
+  messageBox(notice, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
 }
 
 void InstallProblemReporter() {

@@ -51,6 +51,13 @@ QString debugEntryText(const QString& message);
 constexpr int kMaxDebugPeerTextChars = 200;
 QString debugPeerText(const QString& text);
 
+// While start-up decides whether the program may run at all, the notice that the debug folder
+// cannot be made is held instead of shown, so that a refused start ends at once rather than wait
+// on a box. Releasing it shows the notice held meanwhile, or, when the start was refused, writes it
+// to stderr beside the reason of the refusal.
+void holdDebugFolderNotice();
+void releaseDebugFolderNotice(bool startRefused);
+
 // Sets the debug mode, unless it is already other than 0: "/DEBUG" on the program's command line
 // ("=MAX" 10, "=NORMAL" or "=MEDIUM" 5, "=NONE" or "=OFF" 0, anything else or no value 10),
 // else the DWORD "DebugMode" under HKEY_LOCAL_MACHINE "SOFTWARE\Kestrune" (default 0).
@@ -89,7 +96,7 @@ QString debugPath();
 void setDebugPath(const QString& path);
 
 // Tests: forget the indentation depth, the registry look-up of "DebugPath", the folder message
-// and the strangers' budget.
+// (shown or held) and the strangers' budget.
 void resetDebugLogState();
 
 }  // namespace kestrune

@@ -194,6 +194,26 @@ TEST_F(DebugLogTest, FolderThatCannotBeMadeWarnsOncePerRun) {
   EXPECT_EQ(lines(logFile(defaultFolder())), QStringList{QStringLiteral("14:07:09.46 found")});
 }
 
+// While start-up decides whether the program may run, the folder notice waits: a refused start
+// shows no box, a start that goes on shows the notice once released.
+TEST_F(DebugLogTest, TheFolderNoticeIsHeldUntilTheStartIsDecided) {
+  QFile blocker(root.path() + QStringLiteral("/file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  setDebugPath(root.path() + QStringLiteral("/file/logs/"));
+  setDebugMode(5);
+  for (bool refused : {true, false}) {
+    resetDebugLogState();
+    holdDebugFolderNotice();
+    WriteDebugLine(QStringLiteral("Started InitialiseTool"), 5);
+    EXPECT_TRUE(ui->messages.empty()) << "a box before the start was decided";
+    releaseDebugFolderNotice(refused);
+    EXPECT_EQ(ui->messages.size(), refused ? 0u : 1u) << refused;
+  }
+  WriteDebugLine(QStringLiteral("later"), 5);
+  EXPECT_EQ(ui->messages.size(), 1u) << "the notice came twice";
+}
+
 // Whatever a message holds, an entry is one line: a peer's answer with line breaks cannot write
 // lines that look like the program's own, and a huge one is cut with a note.
 TEST_F(DebugLogTest, AnEntryIsOneLineWithControlCharactersEscapedAndCutWhenHuge) {
