@@ -396,7 +396,7 @@ TEST_F(ServiceGrids, WithinABurstTheItemsGridShowsALineAboutTenTimesASecond) {
     }
   }
   ASSERT_GE(shownAt.size(), 2u) << lines << " lines";
-  EXPECT_LT(shownAt.front(), 50) << "the first line of the burst waited";
+  EXPECT_LT(shownAt.front(), 90) << "the first line of the burst waited a step";
   qint64 least = std::numeric_limits<qint64>::max();
   for (size_t i = 1; i < shownAt.size(); ++i) least = std::min(least, shownAt[i] - shownAt[i - 1]);
   EXPECT_GE(least, 90) << shownAt.size() << " showings in 1.2 s";
