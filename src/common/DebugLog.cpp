@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
@@ -25,6 +27,23 @@ namespace {
 int g_depth = 0;
 bool g_registryPathRead = false;
 bool g_folderMessageShown = false;
+bool g_folderNoticeHeld = false;
+QString g_heldFolderNotice;  // the notice met while held
+
+// The strangers' lines of the interval in progress.
+struct StrangerBudget {
+  qint64 intervalStart = -1;
+  int written = 0;
+  int heldBack = 0;
+};
+StrangerBudget g_strangers;
+
+bool levelWritten(int level) {
+  const int mode = GeneralTools::DebugMode();
+  if (mode == 0) return false;
+  if (mode == -1) return true;
+  return (level == -1 ? 5 : level) <= mode;
+}
 
 const QString kKestruneKey = QStringLiteral("SOFTWARE\\Kestrune");
 
@@ -103,6 +122,48 @@ void resetDebugLogState() {
   g_depth = 0;
   g_registryPathRead = false;
   g_folderMessageShown = false;
+  g_folderNoticeHeld = false;
+  g_heldFolderNotice.clear();
+  g_strangers = {};
+}
+
+namespace {
+qsizetype keptChars(const QString& text, qsizetype limit) {
+  qsizetype kept = std::min<qsizetype>(text.size(), limit);
+  if (kept < text.size() && kept > 0 && text.at(kept - 1).isHighSurrogate()) --kept;  // no half character
+  return kept;
+}
+QString cutNote(qsizetype more) { return QStringLiteral(" [cut, %1 more characters]").arg(more); }
+}  // namespace
+
+QString debugPeerText(const QString& text) {
+  const qsizetype kept = keptChars(text, kMaxDebugPeerTextChars);
+  return kept == text.size() ? text : text.left(kept) + cutNote(text.size() - kept);
+}
+
+QString debugEntryText(const QString& message) {
+  const qsizetype kept = keptChars(message, kMaxDebugMessageChars);
+  QString text;
+  text.reserve(kept + 40);
+  for (qsizetype i = 0; i < kept; ++i) {
+    const QChar c = message.at(i);
+    const char16_t u = c.unicode();
+    if (u == u'\r') {
+      text += QLatin1String("\\r");
+    } else if (u == u'\n') {
+      text += QLatin1String("\\n");
+    } else if (u == u'\t') {
+      text += QLatin1String("\\t");
+    } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
+      text += QLatin1String("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    } else if (u == 0x2028 || u == 0x2029) {
+      text += QStringLiteral("\\u%1").arg(int(u), 4, 16);
+    } else {
+      text += c;
+    }
+  }
+  if (kept < message.size()) text += cutNote(message.size() - kept);
+  return text;
 }
 
 void GetProcessMemoryUsage(quint32& workingSetBytes, quint32& pageFileBytes) {
@@ -113,12 +174,8 @@ void GetProcessMemoryUsage(quint32& workingSetBytes, quint32& pageFileBytes) {
 }
 
 void WriteDebugLine(const QString& message, int level, int indentAction) {
+  if (!levelWritten(level)) return;
   const int mode = GeneralTools::DebugMode();
-  if (mode == 0) return;
-  if (mode != -1) {
-    if (level == -1) level = 5;
-    if (level > mode) return;
-  }
   if (indentAction == indent::Out) g_depth = std::max(0, g_depth - 1);
   if (indentAction == indent::Reset) g_depth = 0;
 
@@ -127,8 +184,12 @@ void WriteDebugLine(const QString& message, int level, int indentAction) {
     // Shown once per run: a folder that cannot be made would otherwise raise a box per line.
     if (!g_folderMessageShown) {
       g_folderMessageShown = true;
-      messageBox(QStringLiteral("The Debug Files folder could not be created in '") + folder + QStringLiteral("'!"),
-                 mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
+      const QString notice =
+          QStringLiteral("The Debug Files folder could not be created in '") + folder + QStringLiteral("'!");
+      if (g_folderNoticeHeld)
+        g_heldFolderNotice = notice;
+      else
+        messageBox(notice, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
     }
     return;
   }
@@ -146,10 +207,49 @@ void WriteDebugLine(const QString& message, int level, int indentAction) {
     line += QLatin1Char(' ') + GeneralTools::PadLeft(QString::number(workingSet), 10) + QLatin1Char(' ') +
             GeneralTools::PadLeft(QString::number(pageFile), 10);
   }
-  line += QString(g_depth * 4, QLatin1Char(' ')) + QLatin1Char(' ') + message + QStringLiteral("\r\n");
+  line += QString(g_depth * 4, QLatin1Char(' ')) + QLatin1Char(' ') + debugEntryText(message) + QStringLiteral("\r\n");
   appendToFile(file, codepage::fromUnicode(line));
 
   if (indentAction == indent::In) ++g_depth;
+}
+
+void WriteStrangerDebugLine(const QString& message, int level) {
+  // A line the mode drops uses nothing of the budget.
+  if (!levelWritten(level)) return;
+  const qint64 now = Clock::monotonicMs();
+  StrangerBudget& b = g_strangers;
+  if (b.intervalStart < 0 || now - b.intervalStart >= kStrangerDebugIntervalMs) {
+    if (b.heldBack > 0)
+      WriteDebugLine(
+          QStringLiteral("%1 debug lines about connections other than the controller's were held back").arg(b.heldBack),
+          5);
+    b = StrangerBudget{now, 0, 0};
+  }
+  if (b.written < kStrangerDebugLinesPerInterval) {
+    ++b.written;
+    WriteDebugLine(message, level);
+    return;
+  }
+  if (b.heldBack++ == 0)
+    WriteDebugLine(QStringLiteral("More than %1 debug lines about connections other than the controller's in %2 "
+                                  "seconds: further ones are held back")
+                       .arg(kStrangerDebugLinesPerInterval)
+                       .arg(kStrangerDebugIntervalMs / 1000),
+                   5);
+}
+
+void holdDebugFolderNotice() { g_folderNoticeHeld = true; }
+
+void releaseDebugFolderNotice(bool startRefused) {
+  g_folderNoticeHeld = false;
+  const QString notice = std::exchange(g_heldFolderNotice, QString());
+  if (notice.isEmpty()) return;
+  if (startRefused) {
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(ProgramIdentity::current().exeName), qUtf8Printable(notice));
+    std::fflush(stderr);
+    return;
+  }
+  messageBox(notice, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
 }
 
 void InstallProblemReporter() {

@@ -11,6 +11,9 @@
 // A line: "hh:nn:ss" + ".cc" (hundredths), then in mode 10 or more the working-set and the
 // private (page-file) bytes of the process, each right-aligned in 10 characters after a blank,
 // then 4 blanks per indent step, one blank and the message, ended by CR LF (code page bytes).
+// An entry is always one line: the message's control characters are written as escapes (\r, \n,
+// \t, else \xNN), so a peer's answer with line breaks can never pass for lines of the program's
+// own, and a message over kMaxDebugMessageChars is cut there (much of it comes from peers).
 #include <QString>
 #include <functional>
 
@@ -21,11 +24,39 @@ namespace indent {
 constexpr int None = 0, In = 1, Out = 2, Reset = 3;
 }
 
+constexpr int kMaxDebugMessageChars = 2000;
+// Lines that a connection anyone may open can cause (WriteStrangerDebugLine): at most this many
+// per interval, however many such connections there are.
+constexpr int kStrangerDebugLinesPerInterval = 50;
+constexpr qint64 kStrangerDebugIntervalMs = 10000;
+
 // Appends one line to today's log file when the debug mode lets the level through.
 // Indent action 1 indents the following lines one step, 2 outdents one step before this line
 // (never below 0), 3 resets the depth to 0 before this line; a line that the mode drops changes
 // no indentation.
 void WriteDebugLine(const QString& message, int level = 5, int indentAction = indent::None);
+
+// A line about a connection that anyone on the network may open and that the program did not
+// choose (a client that is not the controller): written as WriteDebugLine does, but no more than
+// kStrangerDebugLinesPerInterval of them per kStrangerDebugIntervalMs, so a stranger cannot fill
+// the disk through the log. The first line held back in an interval says so once; the first one
+// let through afterwards says how many were held back.
+void WriteStrangerDebugLine(const QString& message, int level = 5);
+
+// The message as a debug entry writes it: control characters escaped, cut after
+// kMaxDebugMessageChars characters with a note of how many more there were.
+QString debugEntryText(const QString& message);
+// What a peer supplied, for the middle of a debug line: cut after kMaxDebugPeerTextChars
+// characters with a note of how many more there were, so the program's own words after it stay.
+constexpr int kMaxDebugPeerTextChars = 200;
+QString debugPeerText(const QString& text);
+
+// While start-up decides whether the program may run at all, the notice that the debug folder
+// cannot be made is held instead of shown, so that a refused start ends at once rather than wait
+// on a box. Releasing it shows the notice held meanwhile, or, when the start was refused, writes it
+// to stderr beside the reason of the refusal.
+void holdDebugFolderNotice();
+void releaseDebugFolderNotice(bool startRefused);
 
 // Sets the debug mode, unless it is already other than 0: "/DEBUG" on the program's command line
 // ("=MAX" 10, "=NORMAL" or "=MEDIUM" 5, "=NONE" or "=OFF" 0, anything else or no value 10),
@@ -64,7 +95,8 @@ void setDebugMode(int mode);
 QString debugPath();
 void setDebugPath(const QString& path);
 
-// Tests: forget the indentation depth, the registry look-up of "DebugPath" and the folder message.
+// Tests: forget the indentation depth, the registry look-up of "DebugPath", the folder message
+// (shown or held) and the strangers' budget.
 void resetDebugLogState();
 
 }  // namespace kestrune

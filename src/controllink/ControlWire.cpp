@@ -118,4 +118,6 @@ void closeQuietly(QTcpSocket* socket) {
 
 void trace(const QString& message, int level) { WriteDebugLine(message, level, indent::None); }
 
+void traceStranger(const QString& message, int level) { WriteStrangerDebugLine(message, level); }
+
 }  // namespace kestrune::controllink

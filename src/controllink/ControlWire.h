@@ -65,5 +65,8 @@ void closeQuietly(QTcpSocket* socket);
 // Trace lines of the link: level 5 for what an operator needs (logons, refusals, failures), 10
 // for each connection coming and going.
 void trace(const QString& message, int level);
+// A trace line about a connection that is not the controller's: anyone may open one, so these
+// lines share the debug log's bounded budget for strangers.
+void traceStranger(const QString& message, int level);
 
 }  // namespace kestrune::controllink

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/DebugLog.h"
 #include "controllink/ControlWire.h"
 #include "platform/CodePage.h"
 #include "platform/SocketSend.h"
@@ -32,6 +33,15 @@ class ControlConnection : public QObject {
 
   QString where() const { return address + QLatin1Char(':') + QString::number(port); }
 };
+
+// Lines of one connection handled in one pass of the event loop; the rest wait for the next pass,
+// so a connection that asks as fast as it can delays the controller and the other services by
+// no more than this many answers.
+constexpr int kLinesPerPass = 16;
+// Bytes taken from a connection's socket at a time, and what its socket holds unread at most:
+// beyond it the system's buffer fills and TCP holds the sender back.
+constexpr qint64 kReadChunkBytes = 64 * 1024;
+constexpr qint64 kSocketReadBufferBytes = 256 * 1024;
 
 QString plainAddress(const QHostAddress& address) {
   bool isV4 = false;
@@ -62,7 +72,8 @@ class uNetControlServerPrivate {
   void accept();
   void attach(QTcpSocket* socket);
   void scheduleDrain(ControlConnection* c);
-  void drain(ControlConnection* c);
+  // Handles up to kLinesPerPass lines; true when more may wait (a later pass is queued for them).
+  bool drain(ControlConnection* c);
   void schedulePeerEnded(ControlConnection* c);
   void peerEnded(ControlConnection* c);
   void handleLine(ControlConnection* c, const QString& line);
@@ -98,6 +109,7 @@ void uNetControlServerPrivate::attach(QTcpSocket* socket) {
   c->address = plainAddress(socket->peerAddress());
   c->port = socket->peerPort();
   controllink::prepareLinkSocket(socket);
+  socket->setReadBufferSize(kSocketReadBufferBytes);
   connections.push_back(c);
   QObject::connect(socket, &QIODevice::readyRead, c, [this, c] { scheduleDrain(c); });
   // A socket reports its end from inside a write or flush as well (the peer reset the connection
@@ -105,7 +117,7 @@ void uNetControlServerPrivate::attach(QTcpSocket* socket) {
   // reply ever finds its connection gone half-way.
   QObject::connect(socket, &QAbstractSocket::disconnected, c, [this, c] { schedulePeerEnded(c); });
   QObject::connect(socket, &QAbstractSocket::errorOccurred, c, [this, c] { schedulePeerEnded(c); });
-  controllink::trace(
+  controllink::traceStranger(
       QStringLiteral("Control server: connection from %1 (%2 open)").arg(c->where()).arg(connections.size()), 10);
   if (socket->bytesAvailable() > 0) scheduleDrain(c);
 }
@@ -125,21 +137,31 @@ void uNetControlServerPrivate::scheduleDrain(ControlConnection* c) {
       Qt::QueuedConnection);
 }
 
-void uNetControlServerPrivate::drain(ControlConnection* c) {
+bool uNetControlServerPrivate::drain(ControlConnection* c) {
   QPointer<ControlConnection> alive(c);
-  for (;;) {
-    if (!alive || c->closed) return;
-    if (c->socket->bytesAvailable() > 0) c->reader.append(c->socket->readAll());
+  for (int handled = 0;;) {
+    if (!alive || c->closed) return false;
+    if (handled == kLinesPerPass) {
+      scheduleDrain(c);
+      return true;
+    }
     QByteArray bytes;
     // Taken anew for every line: a logon just handled lets the next line be an items list.
     const qsizetype limit = c == controller ? controllink::kMaxControllerLineBytes : controllink::kMaxLineBytes;
     const auto result = c->reader.next(bytes, limit);
-    if (result == controllink::LineReader::Result::NeedMore) return;
+    if (result == controllink::LineReader::Result::NeedMore) {
+      // More is read only once the lines already read are handled: what waits unread stays in
+      // the socket, within its bound.
+      if (c->socket->bytesAvailable() <= 0) return false;
+      c->reader.append(c->socket->read(kReadChunkBytes));
+      continue;
+    }
     if (result == controllink::LineReader::Result::TooLong) {
       drop(c, QStringLiteral("sent a line longer than %1 bytes").arg(limit));
-      return;
+      return false;
     }
     handleLine(c, codepage::toUnicode(bytes));
+    ++handled;
   }
 }
 
@@ -152,10 +174,15 @@ void uNetControlServerPrivate::schedulePeerEnded(ControlConnection* c) {
 
 void uNetControlServerPrivate::peerEnded(ControlConnection* c) {
   if (c->closed) return;
-  // The lines that came before the close are still handled; a last line without its end is not
-  // (it may have been cut off).
+  // The lines that came before the close are still handled, a pass at a time like any others; a
+  // last line without its end is not (it may have been cut off).
   QPointer<ControlConnection> alive(c);
-  drain(c);
+  if (drain(c)) {
+    if (alive && !c->closed)
+      QMetaObject::invokeMethod(
+          c, [this, c] { peerEnded(c); }, Qt::QueuedConnection);
+    return;
+  }
   if (alive) drop(c, QStringLiteral("closed by the peer"));
 }
 
@@ -213,16 +240,17 @@ void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) 
     if (c->closed || controller) return;
   }
   if (controller) {
-    controllink::trace(QStringLiteral("Control server: logon of %1 from %2 refused, %3 has control")
-                           .arg(name, c->where(), controllerInfo.Name),
-                       5);
+    controllink::traceStranger(QStringLiteral("Control server: logon of %1 from %2 refused, %3 has control")
+                                   .arg(debugPeerText(name), c->where(), debugPeerText(controllerInfo.Name)),
+                               5);
     send(c, controllink::encodeLine(QLatin1String(controllink::kRefused) + QLatin1Char(' ') + controllerInfo.Name));
     return;
   }
   controller = c;
   controllerYields = false;
   controllerInfo = ControllerClient{name.isEmpty() ? c->address : name, c->address, c->port};
-  controllink::trace(QStringLiteral("Control server: %1 has control, from %2").arg(controllerInfo.Name, c->where()), 5);
+  controllink::trace(
+      QStringLiteral("Control server: %1 has control, from %2").arg(debugPeerText(controllerInfo.Name), c->where()), 5);
   send(c, controllink::encodeLine(QLatin1String(controllink::kGranted)));
   if (c->closed || c != controller) return;
   const ControllerClient client = controllerInfo;
@@ -244,7 +272,9 @@ void uNetControlServerPrivate::logoff(ControlConnection* c) {
 void uNetControlServerPrivate::send(ControlConnection* c, const QByteArray& bytes) {
   if (c->closed || !c->socket || c->socket->state() != QAbstractSocket::ConnectedState) return;
   QTcpSocket* socket = c->socket;
-  sendNow(socket, bytes);  // out now rather than on the next pass of the event loop
+  // Out now rather than on the next pass of the event loop; the processor is given up for the
+  // controller only, never for a client that merely asks.
+  sendNow(socket, bytes, c == controller);
   // The send may have found the connection gone; its end is handled later.
   if (c->closed || c->socket != socket || socket->state() != QAbstractSocket::ConnectedState) return;
   if (socket->bytesToWrite() > uNetControlServer::kMaxUnsentBytes) {
@@ -265,8 +295,11 @@ void uNetControlServerPrivate::drop(ControlConnection* c, const QString& why, bo
     controllerYields = false;
     controllerInfo = {};
   }
-  controllink::trace(QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why),
-                     wasController ? 5 : 10);
+  const QString ended = QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why);
+  if (wasController)
+    controllink::trace(ended, 5);
+  else
+    controllink::traceStranger(ended, 10);
   controllink::closeQuietly(c->socket);
   c->socket = nullptr;
   c->reader.clear();

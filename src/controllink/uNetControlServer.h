@@ -8,6 +8,9 @@
 // controller is raised as MessageFromController; other lines from other clients are ignored.
 // The wire form and the replies are described in docs/controller-link.md.
 //
+// Connections are served in turn: a few lines of each per pass of the event loop, so one that
+// asks as fast as it can never holds up the controller, the other services or the program.
+//
 // Signals are raised synchronously on the thread that owns the server. A handler may call the
 // server again (send, close the connections, even run a nested event loop, during which further
 // lines are handled at once and in order) but must not delete it (use deleteLater).

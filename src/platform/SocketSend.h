@@ -10,7 +10,9 @@
 // woken on the processor that sent to it, and waits there until the sender's turn ends: behind
 // the rest of an update, several milliseconds with many outputs. After a line to such a peer the
 // processor is given up once, so the peer reads it now; with nobody waiting for the processor
-// that costs one system call.
+// that costs one system call. Only for a peer the program serves on purpose (`yieldToPeer`): a
+// stranger that asks as fast as it can would otherwise get the processor given up for it on
+// every answer.
 #include <sched.h>
 #include <sys/socket.h>
 
@@ -21,7 +23,7 @@ namespace kestrune {
 
 // `Socket` is a QAbstractSocket (its peerAddress() a QHostAddress, from the socket's own header).
 template <class Socket>
-void sendNow(Socket* socket, const QByteArray& bytes) {
+void sendNow(Socket* socket, const QByteArray& bytes, bool yieldToPeer = true) {
   qsizetype sent = 0;
   const auto descriptor = socket->socketDescriptor();
   if (descriptor >= 0 && socket->bytesToWrite() == 0 && socket->isOpen()) {
@@ -32,7 +34,7 @@ void sendNow(Socket* socket, const QByteArray& bytes) {
     if (n > 0) sent = n;
   }
   if (sent == bytes.size()) {
-    if (socket->peerAddress().isLoopback()) sched_yield();
+    if (yieldToPeer && socket->peerAddress().isLoopback()) sched_yield();
     return;
   }
   socket->write(bytes.constData() + sent, bytes.size() - sent);

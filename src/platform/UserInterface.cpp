@@ -52,8 +52,11 @@ int unansweredAnswer(int style) {
     case mb::YesNoCancel:
     case mb::RetryCancel:
       return mb::Cancel;
-    case mb::AbortRetryIgnore:
     case mb::YesNo:
+      // A question nobody answered starts nothing, whatever its default: every Yes of the
+      // program's questions begins work (an upload, a folder, a wait), which a close must not.
+      return mb::No;
+    case mb::AbortRetryIgnore:
       return buttonAnswer(style, defaultButtonIndex(style));
     default:
       return mb::Ok;

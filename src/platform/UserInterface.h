@@ -93,7 +93,8 @@ class UserInterface {
 };
 
 // The answer of a message box that was closed without a click (by the program, or never shown
-// because nobody answers): its Cancel where it has one (Ok for a lone Ok), else its default button.
+// because nobody answers): its Cancel where it has one (Ok for a lone Ok), No for a Yes/No
+// question whatever its default (an unanswered question starts no work), else its default button.
 int unansweredAnswer(int style);
 
 // Convenience: the current interface's message box.

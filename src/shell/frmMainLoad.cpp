@@ -34,6 +34,9 @@ bool frmMain::MDIForm_Load() {
   using namespace startupswitches;
   loading_ = true;
 
+  // A start that is refused ends at once with its reason: no notice about the debug folder (a
+  // read-only machine root) waits on a box before it.
+  holdDebugFolderNotice();
   // 1-2. The debug mode and the switches the window reads itself.
   InitialiseDebugMode();
   const QString stored = storedCommandLine(programCommandLine());
@@ -45,6 +48,7 @@ bool frmMain::MDIForm_Load() {
   bool usePlayoutInterfaces = true;
   const bool mayRun = InitialiseTool(QStringLiteral("OlvaneKIV"), tooloptions::ChooseProfile, true, forcedProfile,
                                      usePlayoutInterfaces);
+  releaseDebugFolderNotice(!mayRun || shutdownRequested_);
   if (!mayRun || shutdownRequested_) {
     // A refused start ends with 1; a close asked for by the system meanwhile is a normal close.
     exitCode_ = shutdownRequested_ ? 0 : 1;

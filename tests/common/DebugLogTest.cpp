@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -191,6 +192,88 @@ TEST_F(DebugLogTest, FolderThatCannotBeMadeWarnsOncePerRun) {
   setDebugPath({});
   WriteDebugLine(QStringLiteral("found"), 5, indent::None);
   EXPECT_EQ(lines(logFile(defaultFolder())), QStringList{QStringLiteral("14:07:09.46 found")});
+}
+
+// While start-up decides whether the program may run, the folder notice waits: a refused start
+// shows no box, a start that goes on shows the notice once released.
+TEST_F(DebugLogTest, TheFolderNoticeIsHeldUntilTheStartIsDecided) {
+  QFile blocker(root.path() + QStringLiteral("/file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  setDebugPath(root.path() + QStringLiteral("/file/logs/"));
+  setDebugMode(5);
+  for (bool refused : {true, false}) {
+    resetDebugLogState();
+    holdDebugFolderNotice();
+    WriteDebugLine(QStringLiteral("Started InitialiseTool"), 5);
+    EXPECT_TRUE(ui->messages.empty()) << "a box before the start was decided";
+    releaseDebugFolderNotice(refused);
+    EXPECT_EQ(ui->messages.size(), refused ? 0u : 1u) << refused;
+  }
+  WriteDebugLine(QStringLiteral("later"), 5);
+  EXPECT_EQ(ui->messages.size(), 1u) << "the notice came twice";
+}
+
+// Whatever a message holds, an entry is one line: a peer's answer with line breaks cannot write
+// lines that look like the program's own, and a huge one is cut with a note.
+TEST_F(DebugLogTest, AnEntryIsOneLineWithControlCharactersEscapedAndCutWhenHuge) {
+  setDebugMode(5);
+  struct Case {
+    QString message, written;
+  };
+  const Case cases[] = {
+      {QStringLiteral("226 Done\r\n14:07:09.46 Program started"),
+       QStringLiteral("226 Done\\r\\n14:07:09.46 Program started")},
+      {QStringLiteral("a\nb\rc\td"), QStringLiteral("a\\nb\\rc\\td")},
+      {QStringLiteral("nul") + QChar(0) + QString::fromUtf16(u" bel\u0007 esc\u001b del\u007f c1\u0085 ls\u2028."),
+       QStringLiteral("nul\\x00 bel\\x07 esc\\x1B del\\x7F c1\\x85 ls\\u2028.")},
+      {QString::fromUtf16(u"Caf\u00e9, path C:\\Logs"), QString::fromUtf16(u"Caf\u00e9, path C:\\Logs")},
+  };
+  for (const Case& c : cases) WriteDebugLine(c.message, 5);
+  const QString huge = QString(70000, u'n');
+  WriteDebugLine(huge, 5);
+  QFile f(logFile(defaultFolder()));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> raw = f.readAll().split('\n');
+  ASSERT_EQ(raw.size(), std::size(cases) + 2) << "an entry spans several lines";  // the last is empty
+  const QStringList l = lines(logFile(defaultFolder()));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(l[qsizetype(i)], QStringLiteral("14:07:09.46 ") + cases[i].written) << i;
+  EXPECT_EQ(l.last(), QStringLiteral("14:07:09.46 ") + QString(kMaxDebugMessageChars, u'n') +
+                          QStringLiteral(" [cut, %1 more characters]").arg(70000 - kMaxDebugMessageChars));
+  EXPECT_EQ(debugPeerText(QStringLiteral("Studio A")), QStringLiteral("Studio A"));
+  EXPECT_EQ(debugPeerText(huge), QString(kMaxDebugPeerTextChars, u'n') +
+                                     QStringLiteral(" [cut, %1 more characters]").arg(70000 - kMaxDebugPeerTextChars));
+}
+
+// Lines that strangers cause are bounded per interval, all of them together; the hold is said
+// once, counted when it ends, and the program's own lines go on meanwhile.
+TEST_F(DebugLogTest, StrangersLinesAreBoundedPerIntervalAndTheHoldIsSaidOnce) {
+  setDebugMode(5);
+  const QString name(64 * 1024, u'x');
+  for (int i = 0; i < 10; ++i) WriteStrangerDebugLine(QStringLiteral("dropped by the mode"), 10);
+  for (int i = 0; i < 200; ++i) {
+    WriteStrangerDebugLine(QStringLiteral("logon of %1 refused (%2)").arg(name).arg(i), 5);
+    if (i == 150) WriteDebugLine(QStringLiteral("own line"), 5);
+  }
+  QStringList l = lines(logFile(defaultFolder()));
+  ASSERT_EQ(l.size(), kStrangerDebugLinesPerInterval + 2);
+  EXPECT_TRUE(l[0].endsWith(QStringLiteral("more characters]"))) << "the name was not cut";
+  EXPECT_EQ(l[kStrangerDebugLinesPerInterval],
+            QStringLiteral("14:07:09.46 More than %1 debug lines about connections other than the controller's in "
+                           "10 seconds: further ones are held back")
+                .arg(kStrangerDebugLinesPerInterval));
+  EXPECT_EQ(l.last(), QStringLiteral("14:07:09.46 own line"));
+  EXPECT_LT(QFileInfo(logFile(defaultFolder())).size(), 120 * 1024);
+
+  Clock::advance(kStrangerDebugIntervalMs);
+  WriteStrangerDebugLine(QStringLiteral("next interval"), 5);
+  l = lines(logFile(defaultFolder()));
+  ASSERT_EQ(l.size(), kStrangerDebugLinesPerInterval + 4);
+  EXPECT_EQ(l[l.size() - 2], QStringLiteral("14:07:19.46 %1 debug lines about connections other than the "
+                                            "controller's were held back")
+                                 .arg(200 - kStrangerDebugLinesPerInterval));
+  EXPECT_EQ(l.last(), QStringLiteral("14:07:19.46 next interval"));
 }
 
 TEST_F(DebugLogTest, InitialiseDebugModeFromCommandLine) {

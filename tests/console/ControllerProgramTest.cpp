@@ -17,6 +17,7 @@
 
 #include "DisplayServerProgram.h"
 #include "ProgramRun.h"
+#include "common/DebugLog.h"
 #include "common/RegistryTools.h"
 #include "console/ControllerCommands.h"
 #include "outputs/broadcast/cDABOutput.h"
@@ -105,7 +106,8 @@ QString fileText(const QString& path) {
 
 // The lines of the debug log from the one that starts handling `line` to the end of its handling.
 QStringList handlingOf(const QStringList& log, const QString& line) {
-  const qsizetype start = log.indexOf(QStringLiteral("Started MessageFromController (1) :") + line);
+  // The entry as the log writes it (a long line is cut there).
+  const qsizetype start = log.indexOf(debugEntryText(QStringLiteral("Started MessageFromController (1) :") + line));
   if (start < 0) return {};
   const qsizetype end = log.indexOf(QStringLiteral("Finished MessageFromController"), start);
   return log.mid(start, end < 0 ? -1 : end - start + 1);

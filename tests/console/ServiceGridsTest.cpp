@@ -373,6 +373,37 @@ TEST_F(ServiceGrids, ABurstOfLinesFillsTheItemsGridAtTheWindowsPace) {
   EXPECT_LE(fills.count(), steps + 1) << lines << " lines in " << clock.elapsed() << " ms";
 }
 
+// The pace itself, timed from outside: within a burst the items grid takes up a new line about
+// ten times a second, never sooner than a step (100 ms) after the last showing and, on a machine
+// that is not starved, no later than two.
+TEST_F(ServiceGrids, WithinABurstTheItemsGridShowsALineAboutTenTimesASecond) {
+  window({{HTTP, 1}}, {{QStringLiteral("InstantUpdate"), 1}});
+  ServiceGrid* items = window_->itemsGrid();
+  window_->console().MessageFromController(songLine(QStringLiteral("Opening")));
+  ASSERT_TRUE(eventually("the first line shown", [&] { return items->cellText(51, 5) == QStringLiteral("Opening"); }));
+  QTest::qWait(300);  // a quiet spell: the burst's first line is shown at once
+  QElapsedTimer clock;
+  clock.start();
+  QString shown = items->cellText(51, 5);
+  std::vector<qint64> shownAt;
+  int lines = 0;
+  while (clock.elapsed() < 1200) {
+    window_->console().MessageFromController(songLine(QStringLiteral("Burst %1").arg(++lines)));
+    QApplication::processEvents();
+    if (items->cellText(51, 5) != shown) {
+      shown = items->cellText(51, 5);
+      shownAt.push_back(clock.elapsed());
+    }
+  }
+  ASSERT_GE(shownAt.size(), 2u) << lines << " lines";
+  EXPECT_LT(shownAt.front(), 90) << "the first line of the burst waited a step";
+  qint64 least = std::numeric_limits<qint64>::max();
+  for (size_t i = 1; i < shownAt.size(); ++i) least = std::min(least, shownAt[i] - shownAt[i - 1]);
+  EXPECT_GE(least, 90) << shownAt.size() << " showings in 1.2 s";
+  // Two steps at most between showings make six in 1.2 s; four leave room for a loaded machine.
+  EXPECT_GE(shownAt.size(), 4u) << "showings at " << shownAt.back() << " ms last";
+}
+
 // Paint events of every widget of one top-level window while the object lives.
 class WindowPaints : public QObject {
  public:

@@ -100,6 +100,46 @@ TEST(ControlServerFlood, PeersThatCloseOrResetRightAfterEachBuiltInLeaveTheServe
   EXPECT_EQ(last.ask("NET_CONTROL_LOGON Studio A", 2), QStringList({"NET_CONTROL_GRANTED", "GET_INFORMATION"}));
 }
 
+// A client that asks without pause is served in turn with the others: the controller's line and
+// another service's question, sent once the server is busy with its burst, are handled long
+// before the burst is through, and the burst is still answered whole and in order.
+TEST(ControlServerFlood, AClientThatAsksWithoutPauseHoldsUpNeitherTheControllerNorAnotherService) {
+  uNetControlServer service, otherService;
+  ServerEvents events(service), otherEvents(otherService);
+  ASSERT_TRUE(service.Listen(0));
+  ASSERT_TRUE(otherService.Listen(0));
+  RawPeer controller(service.boundPort());
+  ASSERT_EQ(controller.ask("NET_CONTROL_LOGON Studio A", 1), QStringList{QStringLiteral("NET_CONTROL_GRANTED")});
+  RawPeer asker(otherService.boundPort());
+  RawPeer stranger(service.boundPort());
+  ASSERT_TRUE(asker.connected() && stranger.connected());
+
+  constexpr int kBurst = 3000;
+  int answered = 0, answeredAtControllerLine = -1, answeredAtOtherService = -1;
+  QObject::connect(&service, &uNetControlServer::HelpRequested, [&](QString& text) {
+    text = QStringLiteral("-help %1\r\n").arg(answered++);
+    if (answered == 1) {  // the server is busy with the burst now
+      controller.line("SET_CURRENT_ITEM Title=now");
+      asker.line("SERVICE_NAME?");
+    }
+  });
+  events.onMessage = [&](const QString&) { answeredAtControllerLine = answered; };
+  QObject::connect(&otherService, &uNetControlServer::ServiceNameRequested,
+                   [&](QString&) { answeredAtOtherService = answered; });
+  QByteArray burst;
+  for (int i = 0; i < kBurst; ++i) burst += "HELP\r\n";
+  stranger.send(burst);
+
+  ASSERT_TRUE(stranger.waitForLines(kBurst, 20000)) << stranger.lines.size();
+  ASSERT_TRUE(asker.waitForLines(1));
+  EXPECT_EQ(asker.lines, QStringList{QStringLiteral("-Service Name       : Radio One")});
+  ASSERT_GE(answeredAtControllerLine, 1);
+  ASSERT_GE(answeredAtOtherService, 1);
+  EXPECT_LT(answeredAtControllerLine, kBurst / 10) << "the controller's line waited behind the burst";
+  EXPECT_LT(answeredAtOtherService, kBurst / 10) << "the other service waited behind the burst";
+  for (int i = 0; i < kBurst; ++i) ASSERT_EQ(stranger.lines[i], QStringLiteral("-help %1").arg(i));
+}
+
 TEST(ControlServerFlood, IdleConnectionsNeverKeepTheControllerOut) {
   uNetControlServer server;
   ASSERT_TRUE(server.Listen(0));

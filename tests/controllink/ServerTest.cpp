@@ -153,6 +153,39 @@ TEST_F(ServerFixture, LogonWithoutANameUsesThePeerAddressAndIsLogged) {
       << log.toStdString();
 }
 
+// Strangers asking for control while it is held, with names as long as a line may be: the log
+// names each in part, keeps the rest of the line, and stops at the strangers' bound.
+TEST_F(ServerFixture, RefusedLogonsWriteABoundedLog) {
+  QTemporaryDir logs;
+  resetDebugLogState();
+  setDebugPath(logs.path());
+  setDebugMode(5);
+  auto a = controller("Studio A");
+  const QByteArray name(controllink::kMaxLineBytes - 100, 'n');
+  constexpr int kTries = 200;
+  QByteArray burst;
+  for (int i = 0; i < kTries; ++i) burst += "NET_CONTROL_LOGON " + name + "\r\n";
+  RawPeer stranger(port);
+  stranger.send(burst);
+  EXPECT_TRUE(stranger.waitForLines(kTries, 20000)) << stranger.lines.size();
+  setDebugMode(0);
+  setDebugPath({});
+  QString log;
+  qint64 bytes = 0;
+  for (const QString& file : QDir(logs.path()).entryList(QDir::Files)) {
+    QFile f(logs.path() + u'/' + file);
+    if (f.open(QIODevice::ReadOnly)) log += QString::fromLatin1(f.readAll());
+    bytes += f.size();
+  }
+  resetDebugLogState();
+  const QStringList refused = log.split(QStringLiteral("\r\n")).filter(QStringLiteral("refused, Studio A has control"));
+  EXPECT_EQ(refused.size(), kStrangerDebugLinesPerInterval);
+  ASSERT_FALSE(refused.isEmpty());
+  EXPECT_TRUE(refused[0].contains(QStringLiteral(" more characters] from 127.0.0.1:"))) << refused[0].toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("further ones are held back")), 1);
+  EXPECT_LT(bytes, 64 * 1024);
+}
+
 TEST_F(ServerFixture, LinesAreSplitAtEveryLineEndAndDecodedInTheCodePage) {
   struct Case {
     const char* name;
@@ -248,13 +281,21 @@ TEST_F(ServerFixture, ALineOverItsSendersLimitClosesItsConnection) {
   }
 }
 
+// Far more lines than the server handles in one pass, then the close: every whole line still
+// reaches the window before the logoff, in order.
 TEST_F(ServerFixture, LinesSentJustBeforeACloseAreHandledFirst) {
   auto a = controller("Studio A");
-  a->send("L1\r\nL2\nhalf a line");
+  QByteArray burst;
+  QStringList expected{QStringLiteral("LoggedOn(Studio A@127.0.0.1)")};
+  for (int i = 0; i < 500; ++i) {
+    burst += "L" + QByteArray::number(i) + (i % 2 ? "\r\n" : "\n");
+    expected << QStringLiteral("Message(L%1)").arg(i);
+  }
+  expected << QStringLiteral("LoggedOff");
+  a->send(burst + "half a line");
   a->close();
   ASSERT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
-  EXPECT_EQ(events.events, (QStringList{QStringLiteral("LoggedOn(Studio A@127.0.0.1)"), QStringLiteral("Message(L1)"),
-                                        QStringLiteral("Message(L2)"), QStringLiteral("LoggedOff")}));
+  EXPECT_EQ(events.events, expected);
 }
 
 TEST_F(ServerFixture, SendToControllerReachesOnlyTheController) {

@@ -14,6 +14,7 @@
 #include "playout/CartStore.h"
 #include "shell/MainMenus.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellWindows.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
 #include "templates/GenericItemSource.h"
@@ -114,6 +115,31 @@ TEST(MainWindow, AShutdownClosesTheRunningWindowWithoutAsking) {
   EXPECT_TRUE(window.isUnloaded());
   EXPECT_EQ(window.exitCode(), 0);
   EXPECT_TRUE(env.debugLines().contains(QStringLiteral("frmMain - closing on signal 15")));
+}
+
+// A signal while the load is under way (here while the audio browser is made, late in the load):
+// start-up ends as a normal close before the tray icon and the services, so no service opens
+// its control port or its outputs only to be closed again.
+TEST(MainWindow, AShutdownDuringTheLoadEndsStartUpBeforeTheTrayAndTheServices) {
+  StartupEnvironment env(startSwitches({}));
+  frmMain window;
+  ShellWindowOpeners& openers = shellWindowOpeners();
+  const std::function<void()> create = openers.createCartBrowser;
+  openers.createCartBrowser = [&] {
+    if (create) create();
+    window.closeForShutdown(15);
+  };
+  const bool started = window.start();
+  openers.createCartBrowser = create;
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(window.isUnloaded());
+  EXPECT_EQ(window.exitCode(), 0);
+  EXPECT_EQ(window.trayIcon(), nullptr);
+  const QStringList lines = env.debugLines();
+  EXPECT_TRUE(lines.contains(QStringLiteral("frmMain - closing on signal 15")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("Displayed OK")));
+  EXPECT_FALSE(lines.contains(QStringLiteral("Loaded Services OK"))) << "the services were loaded after the signal";
+  EXPECT_TRUE(lines.contains(QStringLiteral("Start TerminateTool ")));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The real program: started offscreen with a private machine root, watched through its debug log,
 // ended by signals.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstring>
 
 #include "ProgramRun.h"
+#include "platform/EventWait.h"
 
 namespace kestrune::test {
 namespace {
@@ -177,7 +180,15 @@ TEST(Program, ASignalWhileAnErrorBoxIsUpDuringStartUpEndsItWithZero) {
     }
     ProgramRun program(root);
     program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
-    ASSERT_TRUE(program.waitForLine(kProblem)) << joined(root.debugLines());
+    // The problem's entry is one line: its description follows on it.
+    auto problemFirst = [&] {
+      QStringList lines = root.debugLines();
+      for (QString& l : lines)
+        if (l.startsWith(kProblem)) l = kProblem;
+      return lines;
+    };
+    waitUntil([&] { return problemFirst().contains(kProblem) || !program.running(); }, 30000, nullptr, 50);
+    ASSERT_TRUE(problemFirst().contains(kProblem)) << joined(root.debugLines());
     program.signal(SIGTERM);
     // A box that waited for a person would keep the program up until a second signal.
     const bool ended = program.waitForExit(15000);
@@ -185,7 +196,7 @@ TEST(Program, ASignalWhileAnErrorBoxIsUpDuringStartUpEndsItWithZero) {
     ASSERT_TRUE(ended) << "still up after one SIGTERM\n" << joined(root.debugLines());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    const QStringList lines = root.debugLines();
+    const QStringList lines = problemFirst();
     QStringList expected{kProblem, QStringLiteral("frmMain - closing on signal 15"),
                          QStringLiteral("Start TerminateTool ")};
     if (c.afterTool) expected.prepend(QStringLiteral("Command line forcing Profile 'Studio'"));
@@ -239,6 +250,42 @@ TEST(Program, ALockFileThatCannotBeMadeIsToldApartFromAnotherCopy) {
       << errors.toStdString();
   EXPECT_FALSE(errors.contains(QStringLiteral("already running"), Qt::CaseInsensitive));
   EXPECT_FALSE(QFile::exists(root.lockFile()));
+}
+
+// A machine root that cannot be written (mounted read-only), with the debug log asked for: the
+// start is refused at once, its reason on stderr, and no box about the debug folder waits for a
+// person first (nobody answers boxes on the offscreen platform).
+TEST(Program, AReadOnlyMachineRootRefusesTheStartAtOnceWithItsReason) {
+  ProgramRoot root;
+  ProgramRun program(root);
+  program.keepErrorOutput();
+  const QByteArray path = QFile::encodeName(root.path());
+  const bool privileged = ::geteuid() == 0;
+  if (privileged) {
+    // The root, read-only in the program's own mount namespace (root ignores file modes).
+    program.setChildSetup([path] {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        ::_exit(77);
+    });
+  } else {
+    ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
+  }
+  program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
+  const bool ended = program.waitForExit(15000);
+  if (!privileged) QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_TRUE(ended) << "the refused start waits for a person";
+  if (privileged && program.exitCode() == 77) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
+  const QString errors = program.errorOutput();
+  EXPECT_TRUE(errors.contains(QStringLiteral("OlvaneKIV4: start refused: the lock file ") + root.lockFile() +
+                              QStringLiteral(" could not be created: ")))
+      << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("OlvaneKIV4: The Debug Files folder could not be created in '")))
+      << errors.toStdString();
+  EXPECT_TRUE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // "/Profile=" takes the value up to the next blank, or between double quotes; a name that could

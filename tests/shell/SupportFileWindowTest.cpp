@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -40,6 +41,7 @@
 #include "supportfile/SupportFileEvents.h"
 #include "supportfile/SupportSettings.h"
 #include "supportfile/frmContactDetails.h"
+#include "widgets/DialogUserInterface.h"
 #include "widgets/ModalDialog.h"
 
 namespace kestrune {
@@ -623,6 +625,29 @@ TEST_F(SupportFileWindow, AShutdownDuringARunStopsItAndTheProgramUnloadsOnlyAfte
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, 5000)) << "the window stayed open";
     EXPECT_TRUE(QTest::qWaitFor([&] { return main->isUnloaded(); }, 5000)) << "the program did not unload";
   }
+}
+
+// The system closes the program while the upload question is up, in the real box: nobody
+// answered it, so it is a No. Nothing is uploaded, and nothing more waits for a person.
+TEST_F(SupportFileWindow, ASystemCloseAnswersTheUploadQuestionNo) {
+  auto main = std::make_unique<frmMain>();
+  main->show();
+  std::unique_ptr<UserInterface> previous = UserInterface::install(std::make_unique<DialogUserInterface>());
+  QStringList shown;
+  {
+    ScopedModalScript script([&](QDialog& d) {
+      auto* box = qobject_cast<QMessageBox*>(&d);
+      shown << (box ? box->text() : d.windowTitle());
+      if (box && box->text() == kUploadQuestion) main->closeForShutdown(15);
+    });
+    fillIn(QStringLiteral("42"));
+    QTest::mouseClick(window_->cmdMakeFile, Qt::LeftButton);
+  }
+  UserInterface::install(std::move(previous));
+  EXPECT_EQ(shown, QStringList{kUploadQuestion});
+  EXPECT_EQ(generator_->uploadCalls, 0) << "the close started an upload";
+  expectIdle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main->isUnloaded(); }, 5000)) << "the program did not unload";
 }
 
 // A Stop belongs to its own run: the next Make File goes to the end.

@@ -17,6 +17,7 @@
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
 #include "support/DialogKeyChecks.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 #include "templates/frmFormatCreator.h"
 #include "widgets/ModalDialog.h"
@@ -372,6 +373,43 @@ TEST_F(FormatCreator, OkAcceptsPairedTextAndHidesTheDialog) {
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->FormatText(), QString::fromUtf8(text));
   }
+}
+
+// The format box outlives the dialog's own part: QWidget's destructor takes the focus from it
+// (and it still sees keys and clicks until it goes). Its handlers reach into the dialog, so no
+// handler of the box may run once the dialog is being destroyed. Each is wrapped here to tell.
+TEST_F(FormatCreator, NoHandlerOfTheFormatBoxRunsWhileTheDialogIsDestroyed) {
+  FormatStringBox* box = dialog->txtFormatString;
+  box->setFocus();
+  ASSERT_TRUE(test::eventually("the format box has the focus", [&] { return box->hasFocus(); }));
+  QStringList ranDuringDestruction;
+  bool destroying = false;
+  auto note = [&](const char* name) {
+    if (destroying) ranDuringDestruction << QString::fromLatin1(name);
+  };
+  auto wrapKey = [&](std::function<void(QKeyEvent*)>& handler, const char* name) {
+    handler = [&note, name, inner = handler](QKeyEvent* e) {
+      note(name);
+      if (inner) inner(e);
+    };
+  };
+  auto wrap = [&](std::function<void()>& handler, const char* name) {
+    handler = [&note, name, inner = handler] {
+      note(name);
+      if (inner) inner();
+    };
+  };
+  wrapKey(box->keyPressed, "keyPressed");
+  wrapKey(box->keyReleased, "keyReleased");
+  wrap(box->clicked, "clicked");
+  wrap(box->focusGained, "focusGained");
+  wrap(box->focusLost, "focusLost");
+  // Still working while the dialog lives.
+  QTest::keyClick(box, Qt::Key_A);
+  EXPECT_EQ(boxText(), QStringLiteral("a"));
+  destroying = true;
+  dialog.reset();
+  EXPECT_EQ(ranDuringDestruction, QStringList()) << "a handler ran on a dialog being destroyed";
 }
 
 TEST(FormatCreatorOpener, CancelEscapeAndTheCloseBoxHandBackTheTextAsWritten) {

@@ -98,9 +98,9 @@ TEST(DialogUserInterface, ChooseFileGivesThePathOrNothing) {
 
 // A box nobody answers: closed by the program (a close of the program cancels the open boxes), or
 // never shown once nobody is there to answer (the system closes the program). Both answer Cancel
-// where the box has one, else its default button: a question whose default is No is not taken
-// for a Yes.
-TEST(DialogUserInterface, ABoxNobodyAnswersGivesCancelElseItsDefaultButton) {
+// where the box has one, No to a Yes/No question whatever its default (an unanswered question
+// starts no work), else the default button.
+TEST(DialogUserInterface, ABoxNobodyAnswersGivesCancelOrNoElseItsDefaultButton) {
   struct Case {
     int style;
     int answer;
@@ -110,7 +110,7 @@ TEST(DialogUserInterface, ABoxNobodyAnswersGivesCancelElseItsDefaultButton) {
       {mb::OkCancel, mb::Cancel},
       {mb::YesNoCancel | mb::Question, mb::Cancel},
       {mb::RetryCancel, mb::Cancel},
-      {mb::YesNo | mb::Question, mb::Yes},
+      {mb::YesNo | mb::Question, mb::No},
       {mb::YesNo | mb::Question | mb::DefaultButton2, mb::No},
       {mb::AbortRetryIgnore | mb::DefaultButton3, mb::Ignore},
   };
