@@ -430,6 +430,33 @@ TEST_F(SerialOutput, UnreachableTcpPeerReadsConnectingAndItsUpdateIsDropped) {
   EXPECT_FALSE(waited);
 }
 
+// A sign power-cycled mid-song: the next item's bytes meet a device that no longer knows the
+// connection and answers with a reset. Once the link is back, what is on air goes out again.
+TEST_F(SerialOutput, ATcpDeviceThatRestartedGetsTheTextOnAirOnceTheLinkIsBack) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  const int interval = uComm3::reconnectIntervalMs();
+  uComm3::setReconnectIntervalMs(100);
+  struct Restore {
+    int ms;
+    ~Restore() { uComm3::setReconnectIntervalMs(ms); }
+  } restore{interval};
+  out->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
+  out->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+  addTcp(peer);
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().front().data == "NOW:Night Bus\r\n"; }));
+
+  ASSERT_TRUE(peer.forgetNewest());
+  service.SetCurrentItem(song(QStringLiteral("Morning"), QStringLiteral("The Larks")));
+  service.UpdateOutputs(updatemode::NewInformation);  // goes into the old connection, and is lost
+  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() == 2 && !peer.connections()[1].data.isEmpty(); }))
+      << peer.connections().size();
+  EXPECT_EQ(peer.connections()[1].data, QByteArray("NOW:Morning\r\n"));
+  EXPECT_EQ(peer.connections().front().data, QByteArray("NOW:Night Bus\r\n"));
+  EXPECT_EQ(statusText(), QStringLiteral("OK"));
+}
+
 TEST_F(SerialOutput, EmptyAddressClearsNothingButActivateStillTriesToOpen) {
   const QString debugFolder = root.path() + QStringLiteral("/debug");
   setDebugPath(debugFolder);
