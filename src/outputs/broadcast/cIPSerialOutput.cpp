@@ -281,7 +281,9 @@ bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strStr
       trace(QStringLiteral("Slow sending Serial '") + printable + QLatin1Char('\''));
       // The first piece goes now, the others from a timer: the program goes on meanwhile. A new
       // text replaces what is left of this one.
-      result = paced_->start(text);
+      // A text cut short by a newer one still ends with the appended characters (its line end).
+      const QString ending = AppendCharsFormat.isEmpty() ? QString() : GeneralTools::DecodeEscapes(AppendCharsFormat);
+      result = paced_->start(text, ending);
     } else {
       trace(QStringLiteral("Sending serial '") + printable + QLatin1Char('\''));
       // A slow send of an earlier text (the setting was just changed) gives way to this one.

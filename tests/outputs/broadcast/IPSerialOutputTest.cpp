@@ -25,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
 #include "playout/PlayoutItem.h"
+#include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
 #include "service/cKIVService.h"
 #include "support/TestSupport.h"
@@ -360,6 +361,36 @@ TEST_F(SerialOutput, SlowSendANewTextReplacesTheRestAStopDropsItAndCloseAfterSen
   ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() == 3 && peer.connections()[2].closed; }));
   EXPECT_EQ(peer.connections()[2].data, QByteArray("Night Bus - The Drivers"));
   EXPECT_FALSE(out->CommControl()->PortOpen());
+}
+
+// A line-based device: a slow-send text that a newer one cuts short still ends its line, with
+// the appended characters or what was left of them, before the newer text starts.
+TEST_F(SerialOutput, SlowSendATextCutShortStillEndsWithItsAppendedCharacters) {
+  struct Case {
+    QString first;   // 16 characters of it go before the newer text comes
+    QByteArray got;  // what the device reads in all
+  };
+  const Case cases[] = {
+      {QStringLiteral("NOW:XXXXXXXXXXXXXXXXXXXXXXXX\r\n"), "NOW:XXXXXXXXXXXX\r\nNOW:Short\r\n"},
+      {QStringLiteral("NOW:XXXXXXXXXXX\r\n"), "NOW:XXXXXXXXXXX\r\nNOW:Short\r\n"},  // cut inside its line end
+  };
+  for (const Case& c : cases) {
+    TcpPeer peer;
+    ASSERT_TRUE(peer.ok());
+    auto output = std::make_shared<cIPSerialOutput>();
+    output->UseSlowSend = true;
+    output->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+    std::swap(out, output);
+    addTcp(peer);
+    ASSERT_TRUE(out->SendString(&service, c.first));
+    ASSERT_TRUE(peer.waitForBytes(16));
+    ASSERT_TRUE(out->SendString(&service, QStringLiteral("NOW:Short\r\n")));
+    ASSERT_TRUE(peer.waitForBytes(c.got.size())) << c.got.toStdString();
+    peer.waitFor([] { return false; }, 700);  // and nothing after it
+    EXPECT_EQ(peer.allData(), c.got);
+    out->StopOutput();
+    service.RemoveSerialOutput(service.OutputCount(outputtype::Serial));
+  }
 }
 
 TEST_F(SerialOutput, ATextIsCutToItsLengthCapAndAnUnwritableLogStillLetsItGo) {
