@@ -7,7 +7,7 @@
 
 namespace kestrune::controller {
 
-RelayPath::RelayPath() {
+RelayPath::RelayPath(int) {
   // 48 bits from the system's source: two windows meet one identity once in about 10^14 pairs.
   QByteArray bytes(6, Qt::Uninitialized);
   for (char& b : bytes) b = char(QRandomGenerator::system()->bounded(256));

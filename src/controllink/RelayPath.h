@@ -29,7 +29,8 @@ class RelayPath {
   // is made: unique among the running copies even on computers cloned from one disk image (one
   // machine id, one user, one machine root). It does not outlive the run; a line that a copy
   // remembered from before another restarted is stopped by the hop limit.
-  RelayPath();
+  // A caller may name the service (`serviceNumber`); the number plays no part in the identity.
+  explicit RelayPath(int serviceNumber = 0);
   QString identity() const { return identity_; }
 
   // A line from the controller: true when it is the path line of the line that follows (kept
