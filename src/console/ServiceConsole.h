@@ -143,6 +143,8 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
 
   // ---- Parts, for the window and tests ----
   uNetControlServer& controlServer() { return *server_; }
+  // The identity this window gives its hops in relay paths.
+  QString relayIdentity() const { return relayPath_.identity(); }
   QTimer& updateTimer() { return tmrUpdateOutputs_; }
   QTimer& displayTimer() { return tmrUpdateOutputsDisplay_; }
   QTimer& filePollTimer() { return tmrCheckInfoFile_; }
@@ -204,13 +206,12 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   void setPanel(const QString& key, const QString& text);
   // The controller's lines (ServiceConsoleController.cpp).
   void relayControllerLine(const QString& line, const QString& path);
-  // The relay paths of this service (its identity follows the service number).
-  controller::RelayPath& relayPath();
   // Sends a probe with `path` on through every relay output (see controllink/RelayPath.h).
   void relayProbe(const QString& path);
-  // A line or probe that this service sent on came back through its relay output `relay` (0: a
-  // path too long to be anything but a ring): the controller here is part of a ring and gives way
-  // to the next client that asks for control.
+  // A line or probe that names this service's relay output `relay` came back (0: a path too
+  // long to be anything but a ring): it goes no further. When that relay holds control at the
+  // copy it feeds, the ring runs through it: the relay shows it, and the controller here gives
+  // way to the next client that asks for control while the ring stands.
   void stopReturnedLine(int relay);
   void runControllerCommand(const QString& command, const QString& parameters);
   void SetItemsList(const QString& parameters);
@@ -249,8 +250,8 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   // The way the controller's lines came through other copies, and whether a line that came back
   // was reported since the controller logged on.
   controller::RelayPath relayPath_;
-  int relayPathService_ = -1;
   bool loopReported_ = false;
+  bool strayPathReported_ = false;
 };
 
 // The service settings dialog as the console opens it: shown without being modal for the service

@@ -92,7 +92,7 @@ void ServiceConsole::SetKIVInformation(const QString& line) { MessageFromControl
 void ServiceConsole::MessageFromController(const QString& line) {
   if (!service_) return;
   // The path line of a line relayed by another copy: kept for the line that follows it.
-  if (relayPath().takePathLine(line)) {
+  if (relayPath_.takePathLine(line)) {
     WriteDebugLine(QStringLiteral("Relay path of the next line: ") + line.mid(line.indexOf(QLatin1Char(' ')) + 1), 10);
     return;
   }
@@ -136,36 +136,46 @@ void ServiceConsole::relayControllerLine(const QString& line, const QString& pat
   }
 }
 
-controller::RelayPath& ServiceConsole::relayPath() {
-  if (service_ && relayPathService_ != service_->ServiceNumber()) {
-    relayPathService_ = service_->ServiceNumber();
-    relayPath_.setServiceNumber(relayPathService_);
-  }
-  return relayPath_;
-}
-
 void ServiceConsole::relayProbe(const QString& path) {
   for (int n = 1; service_ && n <= service_->OutputCount(outputtype::KIVRelay); ++n) {
     const iKIVOutputPtr output = service_->KIVRelayOutput(n);
     if (auto* relay = dynamic_cast<iKIVRelayOutput*>(output.get()))
-      relay->SendMessageToNetwork(controller::RelayPath::probeLine(relayPath().extended(path, n)));
+      relay->SendMessageToNetwork(controller::RelayPath::probeLine(relayPath_.extended(path, n)));
   }
 }
 
 void ServiceConsole::stopReturnedLine(int relay) {
   const iKIVOutputPtr output = relay > 0 ? service_->KIVRelayOutput(relay) : iKIVOutputPtr();
-  if (auto* through = dynamic_cast<iKIVRelayOutput*>(output.get())) through->ReportLoop();
-  // The controller here brings back nothing but what this service passed on: it gives way to a
-  // playout system (or any other client) that asks for control.
-  server_->setControllerYields();
-  if (loopReported_) return;
-  loopReported_ = true;
+  auto* through = dynamic_cast<iKIVRelayOutput*>(output.get());
+  // The ring runs through that relay only while the copy it feeds has made it its controller: a
+  // path that names this service by a relay that feeds no one, or one that is merely too long,
+  // stops here and changes nothing else.
+  const bool ring = through && through->HoldsControl();
+  if (ring) {
+    through->ReportLoop();
+    // The controller here brings back nothing but what this service passed on: it gives way to
+    // a playout system (or any other client) that asks for control, for as long as the ring
+    // stands. Once a studio takes the copy that relay feeds, the ring is open and the line the
+    // controller here brings is the studio's.
+    std::weak_ptr<iKIVOutput> weak = output;
+    server_->setControllerYields([weak] {
+      const iKIVOutputPtr o = weak.lock();
+      auto* r = dynamic_cast<iKIVRelayOutput*>(o.get());
+      return r && r->HoldsControl();
+    });
+  }
+  // Said once per controller logon for a ring, and once for paths stopped without one.
+  bool& reported = ring ? loopReported_ : strayPathReported_;
+  if (reported) return;
+  reported = true;
   const QString from = server_->hasController() ? server_->Controller().Name : QStringLiteral("the controller");
-  WriteDebugLine(QStringLiteral("Relay loop at service %1: what it passes on").arg(service_->ServiceNumber()) +
-                     (relay > 0 ? QStringLiteral(" through relay output %1").arg(relay) : QString()) +
-                     QStringLiteral(" comes back from ") + from + QStringLiteral(" and goes no further; ") + from +
-                     QStringLiteral(" gives way to the next controller that logs on"),
-                 5);
+  WriteDebugLine(
+      QStringLiteral("Relay loop at service %1: what it passes on").arg(service_->ServiceNumber()) +
+          (relay > 0 ? QStringLiteral(" through relay output %1").arg(relay) : QString()) +
+          QStringLiteral(" comes back from ") + from + QStringLiteral(" and goes no further") +
+          (ring ? QStringLiteral("; ") + from + QStringLiteral(" gives way to the next controller that logs on")
+                : QString()),
+      5);
 }
 
 void ServiceConsole::runControllerCommand(const QString& command, const QString& parameters) {
@@ -313,6 +323,7 @@ QString ServiceConsole::GetStatusMessage() const {
 void ServiceConsole::ControllerLoggedOn(const ControllerClient& client) {
   relayPath_.forget();
   loopReported_ = false;
+  strayPathReported_ = false;
   if (!service_) return;
   setPanel(QStringLiteral("netcontrol"), client.Name + QStringLiteral(" has Control"));
   service_->ControllerConnected();

@@ -1,22 +1,17 @@
 #include "controllink/RelayPath.h"
 
-#include <QCryptographicHash>
-#include <QSysInfo>
+#include <QRandomGenerator>
+#include <utility>
 
 #include "controllink/ControllerLines.h"
-#include "platform/Paths.h"
 
 namespace kestrune::controller {
 
-RelayPath::RelayPath(int serviceNumber) { setServiceNumber(serviceNumber); }
-
-void RelayPath::setServiceNumber(int serviceNumber) {
-  // The computer, the program's machine root and the service: two copies on one computer have
-  // their own roots, two services of one copy their own numbers.
-  QByteArray seed = QSysInfo::machineUniqueId();
-  if (seed.isEmpty()) seed = QSysInfo::machineHostName().toUtf8();
-  seed += '\n' + machineRoot().toUtf8() + '\n' + QByteArray::number(serviceNumber);
-  identity_ = QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha1).toHex().left(12));
+RelayPath::RelayPath(int) {
+  // 48 bits from the system's source: two windows meet one identity once in about 10^14 pairs.
+  QByteArray bytes(6, Qt::Uninitialized);
+  for (char& b : bytes) b = char(QRandomGenerator::system()->bounded(256));
+  identity_ = QString::fromLatin1(bytes.toHex());
 }
 
 bool RelayPath::takePathLine(const QString& line) {

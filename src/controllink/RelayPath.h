@@ -25,11 +25,12 @@ class RelayPath {
   // identity, say).
   static constexpr int kMaxHops = 32;
 
-  // `serviceNumber`: the service window whose lines these are. Its identity stays the same from
-  // one run to the next on this computer and program folder, so a ring is found also when a line
-  // comes back from a copy that remembered it before this one restarted.
+  // The identity of the service window whose lines these are, drawn at random when the window
+  // is made: unique among the running copies even on computers cloned from one disk image (one
+  // machine id, one user, one machine root). It does not outlive the run; a line that a copy
+  // remembered from before another restarted is stopped by the hop limit.
+  // A caller may name the service (`serviceNumber`); the number plays no part in the identity.
   explicit RelayPath(int serviceNumber = 0);
-  void setServiceNumber(int serviceNumber);
   QString identity() const { return identity_; }
 
   // A line from the controller: true when it is the path line of the line that follows (kept

@@ -67,7 +67,14 @@ class uNetControlServerPrivate {
   std::vector<ControlConnection*> connections;  // in the order they came
   ControlConnection* controller = nullptr;
   ControllerClient controllerInfo;
-  bool controllerYields = false;  // the controller gives way to the next client that asks
+  bool controllerYields = false;      // the controller gives way to the next client that asks
+  std::function<bool()> yieldsWhile;  // ... as long as this holds (none: always)
+
+  bool yieldsNow() const { return controller && controllerYields && (!yieldsWhile || yieldsWhile()); }
+  void endYield() {
+    controllerYields = false;
+    yieldsWhile = nullptr;
+  }
 
   void accept();
   void attach(QTcpSocket* socket);
@@ -232,7 +239,7 @@ void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) 
     send(c, controllink::encodeLine(QLatin1String(controllink::kGranted)));
     return;
   }
-  if (controller && controllerYields) {
+  if (yieldsNow()) {
     controllink::trace(QStringLiteral("Control server: %1 gives way to %2 from %3")
                            .arg(controllerInfo.Name, name.isEmpty() ? c->address : name, c->where()),
                        5);
@@ -247,7 +254,7 @@ void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) 
     return;
   }
   controller = c;
-  controllerYields = false;
+  endYield();
   controllerInfo = ControllerClient{name.isEmpty() ? c->address : name, c->address, c->port};
   controllink::trace(
       QStringLiteral("Control server: %1 has control, from %2").arg(debugPeerText(controllerInfo.Name), c->where()), 5);
@@ -261,7 +268,7 @@ void uNetControlServerPrivate::logoff(ControlConnection* c) {
   const bool wasController = c == controller;
   if (wasController) {
     controller = nullptr;
-    controllerYields = false;
+    endYield();
     controllink::trace(QStringLiteral("Control server: %1 released control").arg(controllerInfo.Name), 5);
     controllerInfo = {};
   }
@@ -292,7 +299,7 @@ void uNetControlServerPrivate::drop(ControlConnection* c, const QString& why, bo
   const bool wasController = c == controller;
   if (wasController) {
     controller = nullptr;
-    controllerYields = false;
+    endYield();
     controllerInfo = {};
   }
   const QString ended = QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why);
@@ -373,11 +380,13 @@ void uNetControlServer::setApplicationObject(const ProgramIdentity& application)
 
 ProgramIdentity uNetControlServer::ApplicationObject() const { return d->app(); }
 
-void uNetControlServer::setControllerYields() {
-  if (d->controller) d->controllerYields = true;
+void uNetControlServer::setControllerYields(std::function<bool()> stillNeeded) {
+  if (!d->controller) return;
+  d->controllerYields = true;
+  d->yieldsWhile = std::move(stillNeeded);
 }
 
-bool uNetControlServer::controllerYields() const { return d->controller && d->controllerYields; }
+bool uNetControlServer::controllerYields() const { return d->yieldsNow(); }
 
 bool uNetControlServer::hasController() const { return d->controller != nullptr; }
 

@@ -16,6 +16,7 @@
 // lines are handled at once and in order) but must not delete it (use deleteLater).
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/ProgramIdentity.h"
@@ -60,8 +61,9 @@ class uNetControlServer : public QObject {
   bool SendToController(const QString& text);
   // The controller gives way to the next client that asks for control: its control ends as its
   // own NET_CONTROL_LOGOFF would (NET_CONTROL_ENDED, the connection stays, ControllerLoggedOff)
-  // and the newcomer is granted. Holds until the controller changes; nothing without one.
-  void setControllerYields();
+  // and the newcomer is granted. Holds until the controller changes, and only while `stillNeeded`
+  // (asked at each logon; none: always) is true; nothing without a controller.
+  void setControllerYields(std::function<bool()> stillNeeded = {});
   bool controllerYields() const;
 
   // The program whose name and version VERSION? gives (until set: the program's own identity at

@@ -39,6 +39,7 @@ struct Connection {
   QString remoteIP;
   QString remoteName;
   quint64 generation = 0;  // tells apart the successive clients of one index
+  quint64 arrival = 0;     // the order in which the connections came (all indices together)
   bool busy = false;       // its data is being handled
 };
 
@@ -87,6 +88,7 @@ class MuxgatePrivate {
   QString listenError;
   const QStringList knownVersions{QStringLiteral("1")};
   qint64 lastTextUnits = 0;  // when the last SET_DLS line of any connection was accepted
+  quint64 arrivals = 0;
 };
 
 static_assert(Muxgate::kMaxLineBytes == dab::wire::kMaxLineBytes, "both ends of the link hold the same line limit");
@@ -123,7 +125,27 @@ void MuxgatePrivate::accept() {
       }
     if (chosen == 0 && int(connections.size()) < Muxgate::kMaxConnections) chosen = createConnection();
     if (chosen == 0) {
-      // All connections are in use: the request is refused.
+      // Full: the oldest connection that has not logged on gives way, so connections that never
+      // log on cannot keep a client out that does.
+      quint64 oldest = 0;
+      for (size_t i = 0; i < connections.size(); ++i) {
+        const Connection& c = connections[i];
+        if (c.socket && c.slot < 0 && !c.busy && (chosen == 0 || c.arrival < oldest)) {
+          chosen = int(i) + 1;
+          oldest = c.arrival;
+        }
+      }
+      if (chosen != 0) {
+        dab::wire::trace(QStringLiteral("Muxgate: all %1 connections in use, connection %2 from %3 gives way (not "
+                                        "logged on)")
+                             .arg(Muxgate::kMaxConnections)
+                             .arg(chosen)
+                             .arg(conn(chosen).remoteIP));
+        closeConnection(chosen);
+      }
+    }
+    if (chosen == 0) {
+      // All connections are in use by clients that logged on: the request is refused.
       dab::wire::trace(QStringLiteral("Muxgate: connection refused, all %1 in use").arg(Muxgate::kMaxConnections));
       socket->abort();
       socket->deleteLater();
@@ -143,6 +165,7 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   c.remoteIP = plainAddress(socket->peerAddress());
   c.remoteName = c.remoteIP;
   const quint64 generation = ++c.generation;
+  c.arrival = ++arrivals;
   // The host name comes from a reverse look-up that is normally done long before the logon.
   if (!c.remoteIP.isEmpty())
     QHostInfo::lookupHost(c.remoteIP, q, [this, n, generation](const QHostInfo& info) {

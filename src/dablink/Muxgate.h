@@ -1,6 +1,7 @@
 #pragma once
 // The DAB link server control: keeps a table of services (name, password, default text), listens
-// on a TCP port for DAB link clients (up to 50 at a time), answers their commands, keeps each
+// on a TCP port for DAB link clients (up to 50 at a time; when all are in use, the oldest
+// connection that has not logged on gives way to a new one), answers their commands, keeps each
 // service's current DLS text and falls back to the default text when no text has come for
 // MsgTimeOut seconds. Runs on the host's thread; every event is a Qt signal raised synchronously
 // from inside the control's handling.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleTestSupport.h"
+#include "controllink/RelayPath.h"
 #include "controllink/uNetControlClient.h"
 #include "controllink/uNetControlServer.h"
 #include "outputs/broadcast/cKIVRelayOutput.h"
@@ -58,6 +59,17 @@ class RelayRing : public ConsoleTest {
         log.count(QStringLiteral("Started MessageFromController (%1) :").arg(service) + line + QLatin1Char('\r')));
   }
 
+  // A stranger's logon at the control server on `port` is refused.
+  static bool refusedAt(quint16 port) {
+    uNetControlClient stranger;
+    bool refused = false, granted = false;
+    QObject::connect(&stranger, &uNetControlClient::ControlRefused, [&] { refused = true; });
+    QObject::connect(&stranger, &uNetControlClient::ControlGranted, [&] { granted = true; });
+    stranger.Connect(QStringLiteral("127.0.0.1"), port, 1, -1, QStringLiteral("Stranger"));
+    waitFor([&] { return refused || granted; });
+    return refused && !granted;
+  }
+
   ServiceConsole* a = nullptr;
   RecordingView viewB;
   std::unique_ptr<ServiceConsole> b;
@@ -91,6 +103,10 @@ TEST_F(RelayRing, ARingIsFoundAtEachCopyAndAStudioGetsControlAtEitherWithItsLine
   ASSERT_TRUE(waitFor([&] { return b->ServiceInfo()->ShowTitle == QStringLiteral("Late Show"); }));
   EXPECT_EQ(b->ServiceInfo()->CurrentItem()->itemTitle, QStringLiteral("Night Bus"));
   ASSERT_TRUE(waitFor([&] { return toA->LastShowMessage() == show; }));
+  // The ring is open now: A's relay brings B the studio's lines and gives way to no one.
+  ASSERT_TRUE(waitFor([&] { return !toA->HoldsControl(); }));
+  EXPECT_FALSE(b->controlServer().controllerYields());
+  EXPECT_TRUE(refusedAt(b->controlServer().boundPort()));
 
   // The studio leaves: B's relay takes A back and sends A its lines again, which stop there.
   studio.Disconnect();
@@ -157,6 +173,86 @@ TEST_F(RelayRing, ACopyThatKnowsNoPathLinesPassesThemOnAndTheRingStillStops) {
   uNetControlClient studio;
   studio.Connect(QStringLiteral("127.0.0.1"), a->controlServer().boundPort(), 1, -1, QStringLiteral("Studio A"));
   ASSERT_TRUE(waitFor([&] { return studio.State() == 3; }));
+}
+
+// A main studio and its backup set up from one disk image: one machine id, one user, one machine
+// root, and the same service number. A chain from main to backup is no ring.
+TEST_F(RelayRing, TwoCopiesFromOneImageRelayInAChainAndEveryLineArrives) {
+  DebugCapture debug;
+  RecordingView viewBackup;
+  auto backup = std::make_unique<ServiceConsole>(&viewBackup, testOptions());
+  backup->ServiceNumber = 1;
+  backup->Form_Load();
+  ASSERT_TRUE(backup->controlServer().isListening());
+  EXPECT_NE(backup->relayIdentity(), a->relayIdentity());
+  auto toBackup = relay(*a, backup->controlServer().boundPort());
+  ASSERT_TRUE(waitFor([&] { return toBackup->HoldsControl(); }));
+
+  uNetControlClient studio;
+  studio.Connect(QStringLiteral("127.0.0.1"), a->controlServer().boundPort(), 1, -1, QStringLiteral("Studio A"));
+  ASSERT_TRUE(waitFor([&] { return studio.State() == 3; }));
+  const QStringList titles{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
+  for (const QString& title : titles) {
+    studio.SendToServer(QStringLiteral("SET_CURRENT_ITEM ") + item(title));
+    ASSERT_TRUE(waitFor([&] {
+      return backup->ServiceInfo()->CurrentItem() && backup->ServiceInfo()->CurrentItem()->itemTitle == title;
+    })) << title.toStdString();
+  }
+  const QString log = debug.text();
+  for (const QString& title : titles)  // once at main, once at the backup (both service 1)
+    EXPECT_EQ(handled(log, 1, QStringLiteral("SET_CURRENT_ITEM ") + item(title)), 2) << title.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("Relay loop"))) << log.toStdString();
+  EXPECT_EQ(statusOf(*toBackup), QStringLiteral("OK"));
+}
+
+// Paths near the hop limit, and paths that name a service by a relay that feeds no one: what is
+// stopped goes no further, and the controller that brought it keeps control.
+TEST_F(RelayRing, APathAtTheHopLimitOrNamingAnIdleRelayStopsWithoutHandingControlToAStranger) {
+  auto toB = relay(*a, b->controlServer().boundPort());
+  ASSERT_TRUE(waitFor([&] { return toB->HoldsControl(); }));
+  uNetControlClient studio;
+  studio.Connect(QStringLiteral("127.0.0.1"), a->controlServer().boundPort(), 1, -1, QStringLiteral("Studio A"));
+  ASSERT_TRUE(waitFor([&] { return studio.State() == 3; }));
+  auto foreignPath = [](int hops) {
+    QStringList path;
+    for (int i = 0; i < hops; ++i) path << QStringLiteral("%1.1").arg(i, 12, 16, QLatin1Char('0'));
+    return path.join(QLatin1Char(','));
+  };
+  auto show = [](int n) { return QStringLiteral("SET_SHOW SHOW=s%1 TITLE=\"Show %1\"").arg(n); };
+  auto showAt = [](ServiceConsole& c) { return c.ServiceInfo()->ShowTitle; };
+
+  struct Case {
+    int hops;       // foreign hops the line comes with to A
+    bool atA, atB;  // handled there (A adds a hop of its own on the way to B)
+  };
+  const Case cases[] = {{30, true, true}, {31, true, false}, {32, false, false}, {40, false, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString before = showAt(*b);
+    studio.SendToServer(controller::RelayPath::pathLine(foreignPath(c.hops)));
+    studio.SendToServer(show(++n));
+    // A marker line after it: once it has arrived, the line before it has been dealt with.
+    const QString marker = QStringLiteral("SET_PRESENTER PRESENTER=p%1 FULLNAME=\"P%1\"").arg(n);
+    studio.SendToServer(marker);
+    ASSERT_TRUE(waitFor([&] { return b->ServiceInfo()->PresenterFullName == QStringLiteral("P%1").arg(n); })) << c.hops;
+    EXPECT_EQ(showAt(*a) == QStringLiteral("Show %1").arg(n), c.atA) << c.hops;
+    EXPECT_EQ(showAt(*b) == QStringLiteral("Show %1").arg(n), c.atB) << c.hops;
+    if (!c.atB) {
+      EXPECT_EQ(showAt(*b), before) << c.hops;
+    }
+  }
+
+  // Probes that name B by its own hop through a relay it does not have, or that are too long:
+  // B stops them, and A's relay keeps control of B.
+  studio.SendToServer(controller::RelayPath::probeLine(b->relayIdentity() + QStringLiteral(".1")));
+  studio.SendToServer(controller::RelayPath::probeLine(foreignPath(31)));
+  studio.SendToServer(QStringLiteral("SET_PRESENTER PRESENTER=end FULLNAME=\"End\""));
+  ASSERT_TRUE(waitFor([&] { return b->ServiceInfo()->PresenterFullName == QStringLiteral("End"); }));
+  EXPECT_FALSE(b->controlServer().controllerYields());
+  EXPECT_FALSE(a->controlServer().controllerYields());
+  EXPECT_TRUE(refusedAt(b->controlServer().boundPort()));
+  EXPECT_TRUE(toB->HoldsControl());
+  EXPECT_NE(statusOf(*toB), QStringLiteral("Relay loop"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
+#include "dablink/DABClient.h"
 #include "dablink/Muxgate.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
@@ -239,16 +240,48 @@ TEST_F(ServerFixture, ServesFiftyConnectionsAndTheFreedPlaceGoesToTheNext) {
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < Muxgate::kMaxConnections; ++i) clients.push_back(client());
   ASSERT_TRUE(waitFor([&] { return server.connectionCount() == Muxgate::kMaxConnections; }));
-  auto extra = client();
-  extra->line("RS_DLS_CLIENT");
-  EXPECT_TRUE(extra->waitForClose());
-  EXPECT_TRUE(extra->replies.isEmpty());
   for (auto& c : clients) EXPECT_EQ(ask(*c, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
   clients[7]->close();
   ASSERT_TRUE(waitFor([&] { return server.connectionCount() == Muxgate::kMaxConnections - 1; }));
   auto next = client();
   EXPECT_EQ(ask(*next, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
   EXPECT_EQ(server.connectionCount(), Muxgate::kMaxConnections);
+}
+
+// Fifty connections that never log on hold no place a real client needs: the oldest of them
+// gives way, and a client that logged on is never the one.
+TEST_F(ServerFixture, ConnectionsThatNeverLogOnGiveWayToAClientThatDoes) {
+  server.setLogonTimeLimit(100000);  // far beyond the test: only the room decides
+  std::vector<std::unique_ptr<RawClient>> silent;
+  for (int i = 0; i < Muxgate::kMaxConnections; ++i) {
+    silent.push_back(client());
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == i + 1; }));  // in this order
+  }
+  // The real client library gets on at once.
+  DABClient station;
+  ClientEvents stationEvents(station);
+  station.setTimeUnitMs(kUnitMs);
+  ASSERT_EQ(station.Connect(QStringLiteral("127.0.0.1"), server.boundPort()), DABRSuccess);
+  ASSERT_TRUE(stationEvents.waitFor(QStringLiteral("Connected")));
+  station.ServiceLogin(QStringLiteral("Radio One"), QStringLiteral("secret"));
+  ASSERT_TRUE(stationEvents.waitFor(QStringLiteral("LoginSuccess"))) << stationEvents.events.join(", ").toStdString();
+  EXPECT_TRUE(silent[0]->waitForClose());  // the oldest gave way
+  EXPECT_EQ(server.connectionCount(), Muxgate::kMaxConnections);
+
+  // Another client logs on to the second service; then a hundred more silent connections come.
+  auto second = loggedOn("Radio Two", "pass2");
+  for (int i = 0; i < 2 * Muxgate::kMaxConnections; ++i) {
+    silent.push_back(client());
+    ASSERT_TRUE(waitFor([&] { return silent.back()->connected(); }));
+  }
+  pump(10);
+  EXPECT_EQ(server.connectionCount(), Muxgate::kMaxConnections);
+  // Both that logged on are still served, and the newest silent ones still stand.
+  station.SetDLS(QStringLiteral("Still here"));
+  EXPECT_TRUE(stationEvents.waitFor(QStringLiteral("SetDLSSuccess")));
+  EXPECT_TRUE(events.waitFor(QStringLiteral("SetDLS(Radio One|Still here)")));
+  EXPECT_EQ(ask(*second, "SET_DLS Two\r", 1), QStringList({"OK"}));
+  EXPECT_EQ(ask(*silent.back(), "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
 }
 
 TEST_F(ServerFixture, OverlongLinesAndIdlePeersLoseTheirConnection) {

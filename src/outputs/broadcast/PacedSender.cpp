@@ -18,12 +18,17 @@ PacedSender::PacedSender(int pieceLength, int gapMs, SendPiece send, std::functi
 
 PacedSender::~PacedSender() { timer_.stop(); }
 
-bool PacedSender::start(const QString& text) {
-  if (busy() && text == text_) return true;
+bool PacedSender::start(const QString& text, const QString& ending) {
+  if (!rest_.isEmpty() && text == text_) return true;
   timer_.stop();
+  // A text of which some went out ends before the next one starts: with what is left of its
+  // ending, or, cut before its ending, with the whole ending.
+  if (!rest_.isEmpty() && rest_.size() < text_.size() && !ending_.isEmpty())
+    cutEnding_ += rest_.size() <= ending_.size() && ending_.endsWith(rest_) ? rest_ : ending_;
   text_ = text;
+  ending_ = text.endsWith(ending) ? ending : QString();
   rest_ = text;
-  if (rest_.isEmpty()) {
+  if (!busy()) {
     if (idle_) idle_();
     return true;
   }
@@ -38,21 +43,27 @@ bool PacedSender::start(const QString& text) {
 void PacedSender::cancel() {
   timer_.stop();
   rest_.clear();
+  cutEnding_.clear();
 }
 
 PacedSender::Piece PacedSender::sendNext() {
-  if (rest_.isEmpty()) return Piece::Sent;
+  if (!busy()) return Piece::Sent;
+  // The ending of a text cut short goes first, in pieces of its own.
+  QString& from = cutEnding_.isEmpty() ? rest_ : cutEnding_;
   qsizetype end = 0;
-  for (int n = 0; n < pieceLength_ && end < rest_.size(); ++n)
-    end += rest_[end].isHighSurrogate() && end + 1 < rest_.size() && rest_[end + 1].isLowSurrogate() ? 2 : 1;
-  const QString piece = rest_.left(end);
-  rest_.remove(0, end);
+  for (int n = 0; n < pieceLength_ && end < from.size(); ++n)
+    end += from[end].isHighSurrogate() && end + 1 < from.size() && from[end + 1].isLowSurrogate() ? 2 : 1;
+  const QString piece = from.left(end);
+  from.remove(0, end);
   const Piece result = send_(piece);
   // The callback may have started a new text or cancelled: what it left is what goes on.
-  if (result == Piece::Abandon) rest_.clear();
+  if (result == Piece::Abandon) {
+    rest_.clear();
+    cutEnding_.clear();
+  }
   if (result == Piece::Sent) sinceLastPiece_.start();
   if (timer_.isActive()) return result;
-  if (rest_.isEmpty()) {
+  if (!busy()) {
     if (idle_) idle_();
   } else {
     // Nothing reached the device after a failed piece: no pause is owed for it.

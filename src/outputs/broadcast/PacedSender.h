@@ -5,9 +5,10 @@
 // services, its controller link and its windows between the pieces.
 //
 // A new text replaces what is still to go of the text before it; the pause between the last piece
-// sent and the next one is kept across the two. The same text again while it is still under way
-// (an update that changed nothing this output shows) lets it go on. cancel() drops what is left
-// (a stop, a shut-down).
+// sent and the next one is kept across the two. A text cut short that way still ends with its
+// ending (the line end a line-based device waits for), sent before the new text. The same text again while it is still
+// under way (an update that changed nothing this output shows) lets it go on. cancel() drops what is left (a stop, a
+// shut-down).
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -30,11 +31,12 @@ class PacedSender {
   PacedSender& operator=(const PacedSender&) = delete;
 
   // Starts on `text`, dropping what is left of the text before (unless that is `text` itself). True
-  // unless the first piece was sent at once and failed.
-  bool start(const QString& text);
+  // unless the first piece was sent at once and failed. `ending`: the characters `text` ends
+  // with that it keeps when a newer text cuts it short after some of it went out ("" none).
+  bool start(const QString& text, const QString& ending = QString());
   void cancel();
   // A text is under way (pieces left to send).
-  bool busy() const { return !rest_.isEmpty(); }
+  bool busy() const { return !rest_.isEmpty() || !cutEnding_.isEmpty(); }
 
  private:
   // Sends the next piece and plans the one after it; the result of the piece sent.
@@ -44,9 +46,11 @@ class PacedSender {
   const int pieceLength_, gapMs_;
   SendPiece send_;
   std::function<void()> idle_;
-  QString text_;  // the text under way
+  QString text_;    // the text under way
+  QString ending_;  // its ending
   QString rest_;
-  QObject context_;  // the timer's callbacks end with the sender
+  QString cutEnding_;  // the ending of texts cut short, still to go before rest_
+  QObject context_;    // the timer's callbacks end with the sender
   QTimer timer_;
   QElapsedTimer sinceLastPiece_;  // invalid until a piece was sent
 };

@@ -38,7 +38,16 @@ cDABOutput::cDABOutput() : holder_(std::make_unique<frmControlHolder>()), receiv
   QObject::connect(client, &DABClient::Connected, r, [this] { clientEvent(true); });
   QObject::connect(client, &DABClient::LoginSuccess, r, [this] {
     logonRefused_ = false;
+    const std::shared_ptr<bool> alive = alive_;
     clientEvent(false);
+    // Back on after the link was down: what is on air now goes out, not the text the client
+    // last sent before the outage. An update under way sends its own text next.
+    if (*alive && !preparing_ && !onAir_.sent && !onAir_.text.isEmpty()) {
+      trace(QStringLiteral("Logged on again: sending the text on air"));
+      ++eventDepth_;
+      sendText(onAir_.loggingPath, onAir_.text);
+      if (*alive) --eventDepth_;
+    }
   });
   QObject::connect(client, &DABClient::LoginFailure, r, [this] {
     loginFailed();
@@ -213,6 +222,15 @@ bool cDABOutput::PrepareOutput(cKIVService*, qint32) {
     return false;
   };
   if (!holder_ || !Client()) return gone();
+  const std::shared_ptr<bool> alive = alive_;
+  preparing_ = true;
+  struct Done {
+    std::shared_ptr<bool> alive;
+    bool& flag;
+    ~Done() {
+      if (*alive) flag = false;
+    }
+  } done{alive, preparing_};
   // Each phase reads the state afresh, so one call can pass through several of them. A wait ends
   // as soon as its step has failed (a refused connection, a refused logon, a dropped link): a
   // server that is down costs an update nothing but the attempt.
@@ -246,7 +264,8 @@ bool cDABOutput::PrepareOutput(cKIVService*, qint32) {
 
 bool cDABOutput::UpdateOutput(cKIVService* ParentService, qint32) {
   trace(QStringLiteral("Started DAB.UpdateOutput"), indent::In);
-  if (Client()->State() != DABLoggedOn) {
+  const bool loggedOn = Client()->State() == DABLoggedOn;
+  if (!loggedOn && !ParentService) {
     trace(QStringLiteral("Exit as not logged on"), indent::Out);
     return false;
   }
@@ -262,6 +281,12 @@ bool cDABOutput::UpdateOutput(cKIVService* ParentService, qint32) {
                                                             simpleTextFormat_, *ParentService, extraFiles);
   if (!chosen) {
     trace(QStringLiteral("Exit as no strings to choose from"), indent::Out);
+    return false;
+  }
+  if (!loggedOn) {
+    // Kept as the text on air: the next logon sends it.
+    if (!chosen->isEmpty()) onAir_ = OnAir{*chosen, ParentService->LoggingPath, false};
+    trace(QStringLiteral("Exit as not logged on"), indent::Out);
     return false;
   }
   if (chosen->isEmpty()) {
@@ -280,13 +305,17 @@ bool cDABOutput::FinishOutput(cKIVService*, qint32) {
 }
 
 void cDABOutput::SendDLSText(cKIVService* ParentService, const QString& Text) {
+  sendText(ParentService ? ParentService->LoggingPath : QString(), Text);
+}
+
+void cDABOutput::sendText(const QString& loggingPath, const QString& Text) {
   trace(QStringLiteral("Start cDABOutput:SendDLSText"), indent::In, 10);
+  onAir_ = OnAir{Text, loggingPath, Client()->State() == DABLoggedOn};
   // A DAB label holds bytes: the limit counts the bytes of the code page the link sends in.
   const QString text = LimitAndAppend(Text, MaxNumberChars, AppendCharsFormat, LengthUnit::CodePageBytes);
   if (!text.isEmpty()) {
     const QString printable = GeneralTools::MakePrintable(text);
     // No log without a log folder: an empty one would put the logs below the filesystem root.
-    const QString loggingPath = ParentService ? ParentService->LoggingPath : QString();
     const QString folder =
         dailylog::LogFolder(loggingPath, QStringLiteral("DAB-") + ServerName + QLatin1Char('_') +
                                              QString::number(ServerPort) + QLatin1Char('_') + ServiceName);

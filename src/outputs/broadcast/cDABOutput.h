@@ -13,7 +13,8 @@
 // client's state each time, except that a logon the server refused shows as "Error" until a
 // logon succeeds. While the output runs, a lost link is taken up again at every tick of the text
 // refresh period (the client's MsgPollInterval), so the text goes back on air when a server that
-// was down returns, without waiting for the next item.
+// was down returns, without waiting for the next item; an update while the link was down still
+// chooses its text, and that text (what is on air now) is the one sent at the next logon.
 #include <QString>
 #include <memory>
 #include <optional>
@@ -107,6 +108,15 @@ class cDABOutput : public iKIVOutput {
   void startListening();
   void stopListening();
   void reportStatus();
+  void sendText(const QString& loggingPath, const QString& Text);
+
+  // The text on air now: the last one chosen, with the logging path of its service, and whether
+  // it went out while logged on (one chosen while the link was down goes at the next logon).
+  struct OnAir {
+    QString text;
+    QString loggingPath;
+    bool sent = false;
+  };
 
   QString simpleTextFormat_ = kDefaultTemplate;
   QString receivedText_;
@@ -117,6 +127,8 @@ class cDABOutput : public iKIVOutput {
   int eventDepth_ = 0;  // inside a handler of one of the controls' events
   int phaseWaitMs_ = 3000;
   bool logonRefused_ = false;  // the server refused the last logon; cleared by a successful one
+  bool preparing_ = false;     // PrepareOutput is under way
+  OnAir onAir_;
   QTimer* refresh_ = nullptr;  // reconnects a lost link at the pace of the text refresh
   std::optional<quint16> listenPortOverride_;
 };

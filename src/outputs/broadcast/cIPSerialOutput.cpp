@@ -63,6 +63,9 @@ cIPSerialOutput::cIPSerialOutput() {
   });
   QObject::connect(commControl_, &uComm3::DataSent, r, [this](const QString&, qint32) { sendFinished_ = true; });
   QObject::connect(commControl_, &uComm3::SendComplete, r, [this](qint32) { sendFinished_ = true; });
+  // From the event loop: the send below may wait, and the link is in the middle of its event.
+  QObject::connect(
+      commControl_, &uComm3::LinkUp, r, [this] { linkUp(); }, Qt::QueuedConnection);
   paced_ = std::make_unique<PacedSender>(
       kPieceLength, kPieceGapMs, [this](const QString& piece) { return sendPiece(piece); },
       [this] { slowSendEnded(); });
@@ -119,6 +122,7 @@ bool cIPSerialOutput::StartOutput(iKIVOutputCallback* Callback) {
   }
   paced_->cancel();
   closeWhenSent_ = false;
+  onAir_.clear();  // a start (an edit, say) sends nothing of its own: the next update does
   if (commControl_->PortOpen()) {
     commControl_->ClosePort();
     storedStatus_ = outputstatus::Off;
@@ -153,8 +157,16 @@ bool cIPSerialOutput::StopOutput() {
   return true;
 }
 
+void cIPSerialOutput::linkUp() {
+  if (preparing_ || onAir_.isEmpty() || !commControl_ || !commControl_->Connected()) return;
+  trace(QStringLiteral("Serial: the link is back, sending the text on air again"));
+  traceStart("Started Serial.SendString");
+  sendText(onAirLoggingPath_, onAir_);
+}
+
 bool cIPSerialOutput::PrepareOutput(cKIVService*, qint32) {
   traceStart("Started Serial.PrepareOutput");
+  preparing_ = true;
   closeWhenSent_ = false;  // this update's own finish decides the close
   // An open link is left as it is, so a second preparation in the same update costs nothing.
   if (commControl_ && !commControl_->PortOpen()) {
@@ -164,10 +176,12 @@ bool cIPSerialOutput::PrepareOutput(cKIVService*, qint32) {
       storedStatus_ = outputstatus::Error;
     } else {
       uComm3* link = commControl_;
-      waitUntil([link] { return link->Connected(); }, g_connectWaitMs, link, 5);
+      const WaitResult waited = waitUntil([link] { return link->Connected(); }, g_connectWaitMs, link, 5);
+      if (waited == WaitResult::GuardDestroyed) return false;
       storedStatus_ = outputstatus::OK;
     }
   }
+  preparing_ = false;
   traceEnd("Finished Serial.PrepareOutput");
   return false;
 }
@@ -211,7 +225,9 @@ bool cIPSerialOutput::UpdateOutput(cKIVService* ParentService, qint32) {
     traceEnd("Exit as nothing to send");
     return false;
   }
-  SendString(ParentService, LimitAndAppend(*chosen, MaxNumberChars, AppendCharsFormat));
+  onAir_ = LimitAndAppend(*chosen, MaxNumberChars, AppendCharsFormat);
+  onAirLoggingPath_ = ParentService->LoggingPath;
+  SendString(ParentService, onAir_);
   traceEnd("Finished Serial.UpdateOutput");
   return false;
 }
@@ -230,6 +246,10 @@ bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strS
     traceEnd("Exit as no ParentService");
     return false;
   }
+  return sendText(ParentService->LoggingPath, strString);
+}
+
+bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strString) {
   if (!commControl_) {
     traceEnd("Exit as no CommControl");
     return false;
@@ -248,9 +268,9 @@ bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strS
       text.truncate(end);
     }
     const QString printable = GeneralTools::MakePrintable(text);
-    if (!ParentService->LoggingPath.isEmpty()) {
+    if (!loggingPath.isEmpty()) {
       trace(QStringLiteral("Adding to Log File"));
-      const QString folder = LogFolder(ParentService->LoggingPath, commControl_->Address());
+      const QString folder = LogFolder(loggingPath, commControl_->Address());
       trace(QStringLiteral("Checking Log File Path ") + folder);
       // A log that cannot be written is no reason to keep the text from the device.
       if (!dailylog::AppendToToday(folder, printable))
@@ -261,7 +281,9 @@ bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strS
       trace(QStringLiteral("Slow sending Serial '") + printable + QLatin1Char('\''));
       // The first piece goes now, the others from a timer: the program goes on meanwhile. A new
       // text replaces what is left of this one.
-      result = paced_->start(text);
+      // A text cut short by a newer one still ends with the appended characters (its line end).
+      const QString ending = AppendCharsFormat.isEmpty() ? QString() : GeneralTools::DecodeEscapes(AppendCharsFormat);
+      result = paced_->start(text, ending);
     } else {
       trace(QStringLiteral("Sending serial '") + printable + QLatin1Char('\''));
       // A slow send of an earlier text (the setting was just changed) gives way to this one.

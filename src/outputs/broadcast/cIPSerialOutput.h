@@ -10,6 +10,10 @@
 // or not. Status: "OK" while the link is open and connected, "Connecting" while open and not yet
 // connected, otherwise what the last start, preparation or stop found ("Off", "OK", "Error").
 //
+// A TCP link that was lost (a device power-cycled, a peer gone without a word) connects again on
+// its own; once it is back the output sends the last update's text again, so the device shows what
+// is on air now rather than waiting for the next item.
+//
 // With UseSlowSend a text goes in pieces of 8 characters at least 0.51 s apart, the first at once
 // and the others from a timer (PacedSender), so nothing waits for them: a newer text replaces what
 // is left of the older one (the same text again lets it go on), a stop drops it, and with CloseAfterSend the link
@@ -101,6 +105,8 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
 
  private:
   bool ReadLegacySettings(int ServiceNumber, int OutputNumber);
+  bool sendText(const QString& loggingPath, const QString& strString);
+  void linkUp();
   void sendTravelText(cKIVService* ParentService, const QString& format, const char* name);
   PacedSender::Piece sendPiece(const QString& piece);
   void slowSendEnded();
@@ -113,6 +119,11 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
   bool sendFinished_ = false;
   std::unique_ptr<PacedSender> paced_;  // the slow send's pieces still to go
   bool closeWhenSent_ = false;          // CloseAfterSend: close once the slow send has ended
+  bool preparing_ = false;              // PrepareOutput is under way (its update sends next)
+  // The last update's text (what is on air now) and its service's logging path: sent again
+  // when a TCP link comes back, since what went before the loss may never have reached the device.
+  QString onAir_;
+  QString onAirLoggingPath_;
   OutputCallbackRef callback_;
 };
 

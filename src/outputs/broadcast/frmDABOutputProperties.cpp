@@ -150,8 +150,15 @@ void frmDABOutputProperties::buildServerPage(QWidget* page) {
   txtServicePassword->setEchoMode(QLineEdit::Password);
   txtServicePassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   lblServicePassword = label(QStringLiteral("Pass&word:"), txtServicePassword, frameServerDetails);
-  chkMaxLength = new QCheckBox(QStringLiteral("Maximum number of Characters to send:"), frameServerDetails);
+  // A DAB label holds bytes: the limit counts the text's bytes in the code page, so a letter
+  // outside plain ASCII may take two of them.
+  chkMaxLength = new QCheckBox(QStringLiteral("Maximum number of Bytes to send:"), frameServerDetails);
+  const QString lengthTip = QStringLiteral(
+      "Counts the bytes of the text in the code page, the appended characters included (a letter outside "
+      "plain ASCII may take two)");
+  chkMaxLength->setToolTip(lengthTip);
   txtMaxLength = textBox(frameServerDetails, 5);
+  txtMaxLength->setToolTip(lengthTip);
   txtMaxLength->setMaximumWidth(txtServerPort->maximumWidth());
   grid->addWidget(lblServerName, 0, 0);
   grid->addWidget(txtServerName, 0, 1);

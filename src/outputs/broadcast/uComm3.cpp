@@ -234,7 +234,10 @@ void uComm3::serialFailed() {
 void uComm3::openTcp(const Target& t) {
   tcp_ = new QTcpSocket(this);
   const quint64 generation = ++generation_;
-  connect(tcp_, &QTcpSocket::connected, this, [this] { trace(QStringLiteral("connected to ") + address_); });
+  connect(tcp_, &QTcpSocket::connected, this, [this] {
+    trace(QStringLiteral("connected to ") + address_);
+    emit LinkUp();
+  });
   connect(tcp_, &QTcpSocket::disconnected, this, [this] { tcpLost(QStringLiteral("the peer closed the connection")); });
   connect(tcp_, &QTcpSocket::errorOccurred, this, [this] { tcpLost(tcp_->errorString()); });
   connect(tcp_, &QTcpSocket::readyRead, this, &uComm3::readIncoming);

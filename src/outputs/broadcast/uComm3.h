@@ -110,6 +110,8 @@ class uComm3 : public QObject {
   void DataSent(const QString& text, qint32 byteCount);
   // Everything handed to SendText so far has been written; the bytes written since the last one.
   void SendComplete(qint32 byteCount);
+  // A TCP link has connected: after OpenPort, and again each time it comes back after a loss.
+  void LinkUp();
 
  private:
   bool openSerial(const Target& target);

@@ -128,6 +128,12 @@ TEST_F(DABOutputDialog, LengthLimitBoxAndField) {
       {-3, false, "128", true, nullptr, 128}, {64, true, "64", true, "", 0},  // ticked and empty: 0, no limit
       {64, true, "64", true, "99999", 32767},
   };
+  {
+    // The limit counts bytes of the code page, and the box says so.
+    frmDABOutputProperties d;
+    EXPECT_EQ(d.chkMaxLength->text(), QStringLiteral("Maximum number of Bytes to send:"));
+    EXPECT_TRUE(d.txtMaxLength->toolTip().contains(QStringLiteral("bytes of the text in the code page")));
+  }
   for (const auto& c : cases) {
     frmDABOutputProperties d;
     auto o = std::make_shared<cDABOutput>();

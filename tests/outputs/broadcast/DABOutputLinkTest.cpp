@@ -364,7 +364,9 @@ TEST_F(DABOutputLink, ServerThatIsDownCostsNoWaitAndItsReturnIsNoticedByTheRefre
   server.server.TerminateConnections();
   ASSERT_TRUE(waitFor([&] { return output->Client()->State() == DABClosed; }));
 
-  // Each update finds the connection refused at once and goes on without waiting.
+  // Each update finds the connection refused at once and goes on without waiting. The item
+  // changes meanwhile.
+  service.SetCurrentItem(makeSong(QStringLiteral("Morning"), QStringLiteral("The Larks")));
   for (int i = 0; i < 2; ++i) {
     EXPECT_FALSE(prepareLingersAfter(*output, &DABClient::Closed)) << i;
     output->UpdateOutput(&service, updatemode::NewInformation);
@@ -372,15 +374,20 @@ TEST_F(DABOutputLink, ServerThatIsDownCostsNoWaitAndItsReturnIsNoticedByTheRefre
   EXPECT_EQ(output->Status(), 0);
   EXPECT_EQ(loggedTexts(folder), QStringList({"Night Bus - The Rovers"}));
 
-  // The server returns: the output's own refresh connects and logs on, and the text goes out
-  // again, with no update in between.
+  // The server returns: the output's own refresh connects and logs on, and what is on air now
+  // goes out, with no update in between; the text from before the outage never comes back.
   server.arrivals.clear();
   server.server.setListenPort(port);
   ASSERT_TRUE(server.server.Listen());
-  ASSERT_TRUE(waitFor([&] { return !server.arrivals.filter("SET_DLS Night Bus - The Rovers").isEmpty(); }))
+  ASSERT_TRUE(waitFor([&] { return !server.arrivals.filter("SET_DLS Morning - The Larks").isEmpty(); }))
       << server.arrivals.join(", ").toStdString();
   EXPECT_EQ(output->Status(), 4);
   EXPECT_EQ(server.logins, QStringList({"Kestrune FM|1", "Kestrune FM|1"}));
+  // Several refresh periods: the client's refresh repeats the new text only.
+  const int refreshes = 3;
+  ASSERT_TRUE(waitFor([&] { return server.arrivals.filter("SET_DLS Morning - The Larks").size() > refreshes; }));
+  EXPECT_TRUE(server.arrivals.filter("Night Bus").isEmpty()) << server.arrivals.join(", ").toStdString();
+  EXPECT_EQ(loggedTexts(folder), QStringList({"Night Bus - The Rovers", "Morning - The Larks"}));
 
   // Stopped, it leaves a server that goes away alone.
   output->StopOutput();

@@ -91,14 +91,17 @@ void PtyPair::kill() {
 
 namespace {
 // Reports, one per line: "PORT p", "OPEN n t", "DATA n t hex", "CLOSE n t" (t: monotonic seconds).
-// A line "SEND hex" on its input goes to the newest connection; the end of its input ends it.
+// A line "SEND hex" on its input goes to the newest connection; after "FORGET" the newest
+// connection answers its next bytes with a reset (reported as CLOSE) as a device that restarted
+// would; the end of its input ends it.
 const char* kListener = R"PY(
-import os, select, socket, sys, time
+import os, select, socket, struct, sys, time
 srv = socket.socket()
 srv.bind(("127.0.0.1", 0))
 srv.listen(16)
 print("PORT", srv.getsockname()[1], flush=True)
 conns = {}
+forgotten = set()
 count = 0
 newest = None
 stdin = sys.stdin.buffer
@@ -122,10 +125,20 @@ while True:
                 line, pending = pending.split(b"\n", 1)
                 if line.startswith(b"SEND ") and newest is not None:
                     newest.sendall(bytes.fromhex(line[5:].decode()))
+                elif line == b"FORGET" and newest is not None:
+                    forgotten.add(newest)
+                    print("FORGOT", flush=True)
         else:
             data = s.recv(65536)
             n = conns[s]
-            if data:
+            if data and s in forgotten:
+                # A device that restarted: bytes for a connection it no longer knows get a reset.
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                print("CLOSE", n, time.monotonic(), flush=True)
+                del conns[s]
+                forgotten.discard(s)
+                s.close()
+            elif data:
                 print("DATA", n, time.monotonic(), data.hex(), flush=True)
             else:
                 print("CLOSE", n, time.monotonic(), flush=True)
@@ -163,6 +176,8 @@ void TcpPeer::readReports() {
     if (f.isEmpty()) continue;
     if (f[0] == "PORT" && f.size() > 1) {
       port_ = quint16(f[1].toUInt());
+    } else if (f[0] == "FORGOT") {
+      forgot_ = true;
     } else if (f[0] == "OPEN") {
       connections_.emplace_back();
     } else if (f[0] == "DATA" && f.size() > 3) {
@@ -199,5 +214,11 @@ QByteArray TcpPeer::allData() const {
 }
 
 void TcpPeer::sendToProgram(const QByteArray& bytes) { python_.write("SEND " + bytes.toHex() + "\n"); }
+
+bool TcpPeer::forgetNewest() {
+  forgot_ = false;
+  python_.write("FORGET\n");
+  return waitFor([this] { return forgot_; });
+}
 
 }  // namespace kestrune::test

@@ -68,12 +68,16 @@ class TcpPeer {
   QByteArray allData() const;
   // Sends bytes to the program on the newest connection.
   void sendToProgram(const QByteArray& bytes);
+  // The device restarts without a word: the newest connection answers its next bytes with a
+  // reset, and the listener takes new connections as before. True once the listener has it.
+  bool forgetNewest();
 
  private:
   void readReports();
   QProcess python_;
   QByteArray buffer_;
   quint16 port_ = 0;
+  bool forgot_ = false;
   std::vector<Connection> connections_;
 };
 

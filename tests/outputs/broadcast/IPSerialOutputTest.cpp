@@ -25,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
 #include "playout/PlayoutItem.h"
+#include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
 #include "service/cKIVService.h"
 #include "support/TestSupport.h"
@@ -362,6 +363,36 @@ TEST_F(SerialOutput, SlowSendANewTextReplacesTheRestAStopDropsItAndCloseAfterSen
   EXPECT_FALSE(out->CommControl()->PortOpen());
 }
 
+// A line-based device: a slow-send text that a newer one cuts short still ends its line, with
+// the appended characters or what was left of them, before the newer text starts.
+TEST_F(SerialOutput, SlowSendATextCutShortStillEndsWithItsAppendedCharacters) {
+  struct Case {
+    QString first;   // 16 characters of it go before the newer text comes
+    QByteArray got;  // what the device reads in all
+  };
+  const Case cases[] = {
+      {QStringLiteral("NOW:XXXXXXXXXXXXXXXXXXXXXXXX\r\n"), "NOW:XXXXXXXXXXXX\r\nNOW:Short\r\n"},
+      {QStringLiteral("NOW:XXXXXXXXXXX\r\n"), "NOW:XXXXXXXXXXX\r\nNOW:Short\r\n"},  // cut inside its line end
+  };
+  for (const Case& c : cases) {
+    TcpPeer peer;
+    ASSERT_TRUE(peer.ok());
+    auto output = std::make_shared<cIPSerialOutput>();
+    output->UseSlowSend = true;
+    output->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+    std::swap(out, output);
+    addTcp(peer);
+    ASSERT_TRUE(out->SendString(&service, c.first));
+    ASSERT_TRUE(peer.waitForBytes(16));
+    ASSERT_TRUE(out->SendString(&service, QStringLiteral("NOW:Short\r\n")));
+    ASSERT_TRUE(peer.waitForBytes(c.got.size())) << c.got.toStdString();
+    peer.waitFor([] { return false; }, 700);  // and nothing after it
+    EXPECT_EQ(peer.allData(), c.got);
+    out->StopOutput();
+    service.RemoveSerialOutput(service.OutputCount(outputtype::Serial));
+  }
+}
+
 TEST_F(SerialOutput, ATextIsCutToItsLengthCapAndAnUnwritableLogStillLetsItGo) {
   TcpPeer peer;
   ASSERT_TRUE(peer.ok());
@@ -428,6 +459,33 @@ TEST_F(SerialOutput, UnreachableTcpPeerReadsConnectingAndItsUpdateIsDropped) {
   EXPECT_FALSE(out->SendString(&service, QStringLiteral("x")));
   ender.stop();
   EXPECT_FALSE(waited);
+}
+
+// A sign power-cycled mid-song: the next item's bytes meet a device that no longer knows the
+// connection and answers with a reset. Once the link is back, what is on air goes out again.
+TEST_F(SerialOutput, ATcpDeviceThatRestartedGetsTheTextOnAirOnceTheLinkIsBack) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  const int interval = uComm3::reconnectIntervalMs();
+  uComm3::setReconnectIntervalMs(100);
+  struct Restore {
+    int ms;
+    ~Restore() { uComm3::setReconnectIntervalMs(ms); }
+  } restore{interval};
+  out->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
+  out->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+  addTcp(peer);
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().front().data == "NOW:Night Bus\r\n"; }));
+
+  ASSERT_TRUE(peer.forgetNewest());
+  service.SetCurrentItem(song(QStringLiteral("Morning"), QStringLiteral("The Larks")));
+  service.UpdateOutputs(updatemode::NewInformation);  // goes into the old connection, and is lost
+  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() == 2 && !peer.connections()[1].data.isEmpty(); }))
+      << peer.connections().size();
+  EXPECT_EQ(peer.connections()[1].data, QByteArray("NOW:Morning\r\n"));
+  EXPECT_EQ(peer.connections().front().data, QByteArray("NOW:Night Bus\r\n"));
+  EXPECT_EQ(statusText(), QStringLiteral("OK"));
 }
 
 TEST_F(SerialOutput, EmptyAddressClearsNothingButActivateStillTriesToOpen) {
