@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QSslConfiguration>
 #include <QTcpServer>
 
 #include "WebOutputTestSupport.h"
@@ -247,15 +246,12 @@ TEST_F(HTTPOutputPeer, HttpsKeepsTheStandardCertificateChecks) {
     EXPECT_EQ(callback.reports[0].colour, statuscolour::Red);
   }
   // Trusted, the same server is reached over HTTPS.
-  const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-  QSslConfiguration trusting = saved;
-  trusting.addCaCertificates(QSslCertificate::fromData(server.certificate()));
-  QSslConfiguration::setDefaultConfiguration(trusting);
+  cHttpRequest::setTrustedCertificates(server.certificate());
   auto out = makeOutput();
   out->ServerType = 1;
   out->UpdateOutput(service.get(), updatemode::NewInformation);
   const bool answered = callback.waitForReports(2);
-  QSslConfiguration::setDefaultConfiguration(saved);
+  cHttpRequest::setTrustedCertificates({});
   ASSERT_TRUE(answered);
   EXPECT_EQ(callback.reports[1].text, QStringLiteral("OK"));
   EXPECT_EQ(server.requests().value(0).target, QStringLiteral("/") + kDefaultQuery);
