@@ -22,8 +22,8 @@ namespace {
 class ProxyVariables {
  public:
   explicit ProxyVariables(std::initializer_list<std::pair<const char*, QString>> values) {
-    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTPS_PROXY", "ALL_PROXY",
-                             "NO_PROXY"}) {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"}) {
       saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
       qunsetenv(name);
     }
@@ -125,7 +125,8 @@ TEST_F(HTTPOutputProxy, HttpsGoesThroughATunnelWithTheCertificateChecked) {
   RecordingCallback reports;
   ProxyVariables proxy{{"https_proxy", squid.url()}};
   // Not trusted: refused at the far end of the tunnel.
-  EXPECT_EQ(updateAndAnswer(out, reports), QStringLiteral("80072F0D:The certificate authority is invalid or incorrect"));
+  EXPECT_EQ(updateAndAnswer(out, reports),
+            QStringLiteral("80072F0D:The certificate authority is invalid or incorrect"));
   cHttpRequest::setTrustedCertificates(server.certificate());
   const QString trusted = updateAndAnswer(out, reports);
   cHttpRequest::setTrustedCertificates({});
