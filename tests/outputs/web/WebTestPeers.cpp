@@ -10,10 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTcpServer>
 
+#include "outputs/web/cHttpRequest.h"
 #include "platform/EventWait.h"
 #include "service/iKIVOutput.h"
 #include "support/TestSupport.h"
@@ -372,14 +371,18 @@ bool IcecastServer::launch(int port, const QString& password) {
 }
 
 QByteArray IcecastServer::statusJson() const {
-  QNetworkAccessManager manager;
-  QNetworkReply* reply =
-      manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/status-json.xsl").arg(port_))));
-  waitUntil([&] { return reply->isFinished(); }, kPatienceMs);
-  const QByteArray body =
-      reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-  delete reply;
-  return body;
+  // Read with the program's own request object, the one HTTP client there is.
+  cHttpRequest request;
+  QByteArray body;
+  bool ok = false, ended = false;
+  QObject::connect(&request, &cHttpRequest::OnResponseDataAvailable, [&](const QByteArray& data) { body += data; });
+  QObject::connect(&request, &cHttpRequest::OnResponseFinished, [&] { ended = ok = request.Status() == 200; });
+  QObject::connect(&request, &cHttpRequest::OnError, [&](qint32, const QString&) { ended = true; });
+  if (request.Open(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:%1/status-json.xsl").arg(port_)) ||
+      request.Send())
+    return {};
+  waitUntil([&] { return ended; }, kPatienceMs);
+  return ok ? body : QByteArray();
 }
 
 QString IcecastServer::title() const {
