@@ -58,6 +58,7 @@ qint32 certificateErrorNumber(long verifyResult) {
   // The OpenSSL verification results (x509_vfy.h) by what they say of the certificate.
   switch (verifyResult) {
     case 0:   // the chain was fine: the name did not match
+    case 1:   // X509_V_ERR_UNSPECIFIED: what curl notes when its own check of the name fails
     case 62:  // X509_V_ERR_HOSTNAME_MISMATCH
     case 64:  // X509_V_ERR_IP_ADDRESS_MISMATCH
       return httperror::CertificateNameInvalid;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "WebOutputTestSupport.h"
 #include "WebTestPeers.h"
@@ -14,6 +17,7 @@
 #include "platform/EventWait.h"
 #include "platform/ProcessMemory.h"
 #include "service/OutputKinds.h"
+#include "support/TestSupport.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -256,6 +260,50 @@ TEST_F(HTTPOutputPeer, HttpsKeepsTheStandardCertificateChecks) {
   ASSERT_TRUE(answered);
   EXPECT_EQ(callback.reports[1].text, QStringLiteral("OK"));
   EXPECT_EQ(server.requests().value(0).target, QStringLiteral("/") + kDefaultQuery);
+}
+
+// The system's checks against the usual faults of a server's certificate, with the test's own
+// authority trusted: each is refused with the number of its cause, the good one goes through.
+TEST_F(HTTPOutputPeer, CertificatesThatFailTheChecksAreRefused) {
+  QTemporaryDir certificates;
+  QProcess maker;
+  maker.start(QStringLiteral("/usr/bin/python3"),
+              {sourceDir() + QStringLiteral("/tests/outputs/web/make_certificates.py"), certificates.path()});
+  if (!maker.waitForFinished(30000) || !maker.readAllStandardOutput().startsWith("READY"))
+    GTEST_SKIP() << "no certificates (python3-cryptography): " << maker.readAllStandardError().toStdString();
+  QFile ca(certificates.filePath(QStringLiteral("ca.pem")));
+  ASSERT_TRUE(ca.open(QIODevice::ReadOnly));
+  cHttpRequest::setTrustedCertificates(ca.readAll());
+  const struct Case {
+    const char* kind;
+    const char* status;
+  } cases[] = {
+      {"good", "OK"},
+      {"expired", "80072F05:The date in the certificate is invalid or has expired"},
+      {"not-yet-valid", "80072F05:The date in the certificate is invalid or has expired"},
+      {"other-host", "80072F06:The host name in the certificate is invalid or does not match"},
+      {"self-signed", "80072F0D:The certificate authority is invalid or incorrect"},
+      {"unknown-issuer", "80072F0D:The certificate authority is invalid or incorrect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    RecordingServer peer;
+    PeerOptions options;
+    options.https = true;
+    options.certificateFile = certificates.filePath(QLatin1String(c.kind) + QStringLiteral(".pem"));
+    options.keyFile = certificates.filePath(QLatin1String(c.kind) + QStringLiteral(".key"));
+    ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
+    RecordingCallback reports;
+    cHTTPOutput out;
+    out.ServerType = 1;
+    out.ServerPort = peer.port();
+    out.StartOutput(&reports);
+    EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(reports.waitForReports(1));
+    EXPECT_EQ(reports.reports[0].text, QLatin1String(c.status));
+    EXPECT_EQ(peer.requests().size(), c.status == std::string("OK") ? 1 : 0);
+  }
+  cHttpRequest::setTrustedCertificates({});
 }
 
 TEST_F(HTTPOutputPeer, FailedSendIsTriedAgainOnTheNextPeriodicUpdate) {

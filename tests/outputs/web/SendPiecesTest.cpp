@@ -38,6 +38,7 @@ TEST(HttpErrors, NumbersAsStatusTextsWriteThem) {
       {10, httperror::CertificateDateInvalid},       // expired
       {9, httperror::CertificateDateInvalid},        // not yet valid
       {0, httperror::CertificateNameInvalid},        // a fine chain for another name
+      {1, httperror::CertificateNameInvalid},        // as curl notes its own check of the name
       {18, httperror::CertificateAuthorityInvalid},  // self-signed
       {20, httperror::CertificateAuthorityInvalid},  // an issuer nobody trusts
       {26, httperror::CertificateWrongUsage},       {23, httperror::CertificateRevoked},

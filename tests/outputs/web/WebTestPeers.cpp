@@ -83,7 +83,7 @@ bool RecordingServer::start(const PeerOptions& options) {
     why_ = QStringLiteral("no temporary folder");
     return false;
   }
-  if (options.https) {
+  if (options.https && options.certificateFile.isEmpty()) {
     QProcess openssl;
     openssl.start(
         QStringLiteral("/usr/bin/openssl"),
@@ -136,7 +136,9 @@ bool RecordingServer::launch(int port) {
   if (options_.icy) args << QStringLiteral("--icy");
   args << QStringLiteral("--host") << options_.host;
   for (const QString& line : options_.rawHeaders) args << QStringLiteral("--header") << line;
-  if (options_.https)
+  if (options_.https && !options_.certificateFile.isEmpty())
+    args << QStringLiteral("--cert") << options_.certificateFile << QStringLiteral("--key") << options_.keyFile;
+  else if (options_.https)
     args << QStringLiteral("--cert") << dir_.filePath(QStringLiteral("cert.pem")) << QStringLiteral("--key")
          << dir_.filePath(QStringLiteral("key.pem"));
   process_ = std::make_unique<QProcess>();

@@ -32,12 +32,13 @@ struct PeerOptions {
   int status = 200;
   QString contentType = QStringLiteral("text/plain");
   QString body;
-  double delay = 0;      // seconds before the answer
-  bool https = false;    // with a self-signed certificate for 127.0.0.1
-  bool echo = false;     // the body goes on with the request target, as sent and decoded
-  qint64 bodySize = 0;   // a body of this many bytes in place of `body`
-  bool endless = false;  // a body without end
-  bool chunked = false;  // the body in chunks
+  double delay = 0;                  // seconds before the answer
+  bool https = false;                // with a self-signed certificate for 127.0.0.1 (or the one below)
+  QString certificateFile, keyFile;  // HTTPS with this certificate and key instead
+  bool echo = false;                 // the body goes on with the request target, as sent and decoded
+  qint64 bodySize = 0;               // a body of this many bytes in place of `body`
+  bool endless = false;              // a body without end
+  bool chunked = false;              // the body in chunks
   // A request for a path that begins with "/moved" is answered with this redirect instead.
   int redirectStatus = 302;
   QString location;
