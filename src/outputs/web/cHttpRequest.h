@@ -3,7 +3,8 @@
 // HTTP and streaming-server outputs (and the custom outputs built on the HTTP output) send
 // through, and the support file's upload. Open, then optionally SetCredentials and
 // SetRequestHeader, then Send; the answer comes later, on the event loop, as OnResponseStart
-// (status line and headers), OnResponseDataAvailable (body as it comes), OnResponseFinished, or
+// (status line and headers), OnResponseDataAvailable (the body as it comes, at most 64 KiB a turn
+// of the event loop: what a turn brings beyond that is dropped), OnResponseFinished, or
 // OnError when no HTTP response could be had (a refused connection, an unknown name, a
 // certificate the system's checks refuse, a reply that is not HTTP, a connection closed without
 // an answer, a time-out, an answer past its bounds). OnSendProgress counts the body going out.

@@ -91,13 +91,20 @@ TEST_F(HTTPOutputProxy, PlainRequestGoesThroughTheProxyAndNoProxyBypassesIt) {
     EXPECT_TRUE(r.header(QStringLiteral("Via")).contains(QStringLiteral("squid"))) << r.header("Via").toStdString();
     if (requestType) EXPECT_EQ(r.body, QByteArray("?t=Caf%E9+Song"));
   }
+  {
+    // all_proxy alone stands for every scheme.
+    ProxyVariables proxy{{"all_proxy", squid.url()}};
+    out.HTTPRequestType = 0;
+    EXPECT_EQ(updateAndAnswer(out, reports), QStringLiteral("OK"));
+    ASSERT_TRUE(server.waitForRequests(3));
+    EXPECT_TRUE(server.requests().value(2).header(QStringLiteral("Via")).contains(QStringLiteral("squid")));
+  }
   // Listed in no_proxy (and in all_proxy's way): straight to the server.
   ProxyVariables direct{{"http_proxy", squid.url()}, {"all_proxy", squid.url()}, {"no_proxy", "127.0.0.2"}};
   const int logged = int(squid.accessLog().size());
-  out.HTTPRequestType = 0;
   EXPECT_EQ(updateAndAnswer(out, reports), QStringLiteral("OK"));
-  ASSERT_TRUE(server.waitForRequests(3));
-  EXPECT_TRUE(server.requests().value(2).header(QStringLiteral("Via")).isNull());
+  ASSERT_TRUE(server.waitForRequests(4));
+  EXPECT_TRUE(server.requests().value(3).header(QStringLiteral("Via")).isNull());
   EXPECT_EQ(squid.accessLog().size(), logged);
 }
 
