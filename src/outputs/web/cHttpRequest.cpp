@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -85,6 +86,13 @@ bool isRedirect(int status) {
 
 bool isWebScheme(const QString& scheme) { return scheme == QLatin1String("http") || scheme == QLatin1String("https"); }
 
+// Whether a WWW-Authenticate value (one or more challenges) holds a Digest challenge.
+bool offersDigest(const QByteArray& value) {
+  static const QRegularExpression digest(QStringLiteral("(?:^|,)\\s*digest(?:\\s|$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  return digest.match(QString::fromLatin1(value)).hasMatch();
+}
+
 QString sizeText(qint64 bytes) {
   if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
   if (bytes >= 1024 && bytes % 1024 == 0) return QStringLiteral("%1 KiB").arg(bytes / 1024);
@@ -124,8 +132,7 @@ struct cHttpRequest::Callbacks {
       r->lastWasRedirect_ = false;
       for (const auto& [name, value] : std::as_const(r->headers_)) {
         if (sameName(name, "Content-Type")) r->contentType_ = QString::fromLatin1(value);
-        if (sameName(name, "WWW-Authenticate") && value.trimmed().toLower().startsWith("digest"))
-          r->digestOffered_ = true;
+        if (sameName(name, "WWW-Authenticate") && offersDigest(value)) r->digestOffered_ = true;
         if (sameName(name, "Location") && isRedirect(r->status_)) {
           r->lastWasRedirect_ = true;
           r->traces_ << QStringLiteral("HTTP request redirected (%1) to ").arg(r->status_) +
@@ -136,6 +143,12 @@ struct cHttpRequest::Callbacks {
       // values and answers them on a second try, which no longer carries the refused value.
       if (r->status_ == 401 && r->digestOffered_ && r->customAuthorization_ && !r->answeringDigest_) {
         r->ending_ = Ending::AnswerDigest;
+        return 0;
+      }
+      // The Digest answer was refused too: that refusal is the answer (curl, which sent the
+      // answer without being asked this time, would try it again).
+      if (r->status_ == 401 && r->answeringDigest_) {
+        r->ending_ = Ending::Refused;
         return 0;
       }
       return length;
@@ -209,7 +222,10 @@ cHttpRequest::cHttpRequest(QObject* parent)
   });
 }
 
-cHttpRequest::~cHttpRequest() { Abort(); }
+cHttpRequest::~cHttpRequest() {
+  Abort();
+  transfer_.reset();
+}
 
 void cHttpRequest::setTrustedCertificates(const QByteArray& pem) { trustedCertificates() = pem; }
 
@@ -276,9 +292,14 @@ std::optional<HttpError> cHttpRequest::Send(const std::optional<QByteArray>& bod
 }
 
 void cHttpRequest::begin() {
+  const bool answeringChallenge = ending_ == Ending::AnswerDigest;
   closeTransfer();
   resetResponse();
-  transfer_ = std::make_unique<wininet::detail::CurlTransfer>();
+  // The engine of the last request serves the next one, on a connection of its own all the
+  // same; one that has answered a Digest challenge keeps the server's values, and goes.
+  if (!transfer_ || !transfer_->valid() || (usedDigest_ && !answeringChallenge))
+    transfer_ = std::make_unique<wininet::detail::CurlTransfer>();
+  usedDigest_ = false;
   CURL* easy = transfer_->easy();
   if (!transfer_->valid()) {
     QMetaObject::invokeMethod(
@@ -306,8 +327,11 @@ void cHttpRequest::begin() {
   if (!trustedCertificates().isEmpty()) {
     curl_blob blob{trustedCertificates().data(), size_t(trustedCertificates().size()), CURL_BLOB_COPY};
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, nullptr);
   }
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
 
   if (method_ == "GET") {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -340,6 +364,9 @@ void cHttpRequest::begin() {
   if (hasAgent) curl_easy_setopt(easy, CURLOPT_USERAGENT, nullptr);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList_);
 
+  curl_easy_setopt(easy, CURLOPT_USERNAME, nullptr);
+  curl_easy_setopt(easy, CURLOPT_PASSWORD, nullptr);
+  curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
   if (hasCredentials_) {
     userBytes_ = codepage::fromUnicode(userName_);
     passwordBytes_ = codepage::fromUnicode(password_);
@@ -377,9 +404,10 @@ void cHttpRequest::Abort() {
 void cHttpRequest::closeTransfer() {
   progressTimer_->stop();
   answerTimer_->stop();
+  // Stopped, the engine closes the connection at once; it is kept for the next request.
   if (transfer_) {
     transfer_->stop();
-    transfer_.reset();
+    if (digestOffered_ || answeringDigest_) usedDigest_ = true;
   }
   if (headerList_) curl_slist_free_all(headerList_);
   headerList_ = nullptr;
@@ -426,7 +454,8 @@ void cHttpRequest::check() {
     begin();
     return;
   }
-  const bool ended = done && transfer_->result() == CURLE_OK && ending_ == Ending::None;
+  const bool ended =
+      done && ((transfer_->result() == CURLE_OK && ending_ == Ending::None) || ending_ == Ending::Refused);
   if ((headFinal_ || (ended && headDone_)) && !started_) {
     started_ = true;
     emit OnResponseStart(status_, contentType_);

@@ -21,7 +21,8 @@
 // events report the last answer. The Authorization header and the credentials go only to the
 // scheme, server and port of the URL that was opened, never to another one a redirect leads to.
 // A server that refuses the credentials gets them once more only when it asks for Digest; a
-// refused Basic value is never sent again.
+// refused Basic value is never sent again, nor a refused Digest answer (that refusal is reported
+// without its body).
 //
 // An answer costs little memory whatever its size: only the first few KiB of the body are kept
 // (for ResponseText), the rest is read and dropped, and an answer is given up with an error once
@@ -120,7 +121,7 @@ class cHttpRequest : public QObject {
 
  private:
   struct Callbacks;
-  enum class Ending { None, TooLarge, NotHttp, AnswerTooSlow, NoProgress, AnswerDigest };
+  enum class Ending { None, TooLarge, NotHttp, AnswerTooSlow, NoProgress, AnswerDigest, Refused };
 
   void begin();
   void progress();
@@ -148,8 +149,10 @@ class cHttpRequest : public QObject {
   std::optional<QByteArray> body_;
   QByteArray userBytes_, passwordBytes_;
   bool checkPosted_ = false;
-  bool answeringDigest_ = false;      // the second try, with curl's Digest answer
-  bool customAuthorization_ = false;  // an Authorization header of the caller's goes first
+  bool answeringDigest_ = false;  // the second try, with curl's Digest answer
+  bool customAuthorization_ = false;
+  bool usedDigest_ =
+      false;  // the engine holds a server's Digest values  // an Authorization header of the caller's goes first
   Ending ending_ = Ending::None;
   qint64 sent_ = -1, sendTotal_ = -1, reportedSent_ = -1;
   QStringList traces_;      // trace lines noted inside curl, written from the event loop

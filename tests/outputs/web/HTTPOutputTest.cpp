@@ -450,7 +450,13 @@ TEST_F(HTTPOutputPeer, DigestChallengeIsAnswered) {
     EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
     ASSERT_TRUE(reports.waitForReports(2));
     EXPECT_EQ(reports.reports[1].text, QStringLiteral("HTTP Error 401"));
-    EXPECT_EQ(peer.requests().size(), 4);
+    // Each update: the Basic value, then the Digest answer alone.
+    const auto r = peer.requests();
+    ASSERT_EQ(r.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(r[i].headerCount(QStringLiteral("Authorization")), 1) << i;
+      EXPECT_TRUE(r[i].header(QStringLiteral("Authorization")).startsWith(i % 2 ? "Digest " : "Basic ")) << i;
+    }
   }
 }
 
