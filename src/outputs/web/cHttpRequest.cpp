@@ -278,8 +278,6 @@ std::optional<HttpError> cHttpRequest::SetRequestHeader(const QByteArray& name, 
 std::optional<HttpError> cHttpRequest::Send(const std::optional<QByteArray>& body) {
   if (!opened_) return httpError(httperror::IncorrectHandleState);
   Abort();
-  const quint64 id = ++requestId_;
-  Q_UNUSED(id);
   body_ = body;
   if (!body_ && (method_ == "POST" || method_ == "PUT")) body_ = QByteArray();
   answeringDigest_ = false;
@@ -291,8 +289,7 @@ std::optional<HttpError> cHttpRequest::Send(const std::optional<QByteArray>& bod
   return std::nullopt;
 }
 
-void cHttpRequest::begin() {
-  const bool answeringChallenge = ending_ == Ending::AnswerDigest;
+void cHttpRequest::begin(bool answeringChallenge) {
   closeTransfer();
   resetResponse();
   // The engine of the last request serves the next one, on a connection of its own all the
@@ -451,7 +448,7 @@ void cHttpRequest::check() {
   const bool done = !transfer_->running();
   if (done && ending_ == Ending::AnswerDigest) {
     answeringDigest_ = true;
-    begin();
+    begin(true);
     return;
   }
   const bool ended =

@@ -123,7 +123,9 @@ class cHttpRequest : public QObject {
   struct Callbacks;
   enum class Ending { None, TooLarge, NotHttp, AnswerTooSlow, NoProgress, AnswerDigest, Refused };
 
-  void begin();
+  // Starts the transfer; `answeringChallenge`: the second try, on the same engine, which holds the
+  // server's Digest values.
+  void begin(bool answeringChallenge = false);
   void progress();
   void scheduleCheck();
   void check();
