@@ -142,18 +142,27 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
     if (events_) events_->UploadFailed(error->number, error->description);
     return kUploadFailed;
   }
-  // The request layer does not count the bytes sent: progress is 0 until the answer is in, and
-  // the handlers are asked about cancelling every tenth of a second meanwhile.
+  // The bar follows the bytes on their way; the handlers are also asked about cancelling every
+  // tenth of a second while nothing moves (a slow server reading, or its answer still to come).
   bool cancel = false;
+  float percentage = 0;
   qint64 lastAsked = -1;
+  auto ask = [&] {
+    lastAsked = Clock::monotonicMs();
+    if (events_ && !cancel) events_->UploadProgress(percentage, cancel);
+  };
+  QObject::connect(&request, &cHttpRequest::OnSendProgress, [&](qint64 sent, qint64 total) {
+    if (total <= 0) return;
+    const float now = float(100.0 * double(sent) / double(total));
+    if (now <= percentage) return;
+    percentage = now;
+    ask();
+    if (cancel) request.Abort();
+  });
   waitUntil(
       [&] {
         if (finished || cancel) return true;
-        const qint64 now = Clock::monotonicMs();
-        if (lastAsked < 0 || now - lastAsked >= 100) {
-          lastAsked = now;
-          if (events_) events_->UploadProgress(0, cancel);
-        }
+        if (lastAsked < 0 || Clock::monotonicMs() - lastAsked >= 100) ask();
         return finished || cancel;
       },
       -1, nullptr, 10);
@@ -175,7 +184,7 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
   }
   if (events_) {
     bool ignored = false;
-    events_->UploadProgress(100, ignored);
+    if (percentage < 100) events_->UploadProgress(100, ignored);
     events_->UploadFinished();
   }
   return kUploaded;

@@ -13,6 +13,7 @@ struct RecordingEvents : SupportFileEvents {
   QStringList lines;
   QList<float> createProgress;
   int uploadProgressCount = 0;
+  QList<float> uploadPercentages;
   bool cancelCreateAt = false;  // cancel at the first creation progress event
   std::function<bool()> cancelUpload = [] { return false; };
   bool cancelWarning = false;
@@ -27,8 +28,9 @@ struct RecordingEvents : SupportFileEvents {
     lines << QStringLiteral("CreateFailed ") + description;
   }
   void UploadStarted() override { lines << QStringLiteral("UploadStarted"); }
-  void UploadProgress(float, bool& cancel) override {
+  void UploadProgress(float percentage, bool& cancel) override {
     ++uploadProgressCount;
+    uploadPercentages << percentage;
     cancel = cancelUpload();
   }
   void UploadFinished() override { lines << QStringLiteral("UploadFinished"); }

@@ -2,6 +2,8 @@
 // and the results that name why an upload did not happen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -214,6 +216,31 @@ TEST_F(Upload, HttpPostCarriesTheFileAndTheInstallation) {
   EXPECT_EQ(parts.value("SupportReference"), QByteArray("[KZN42]"));
   EXPECT_EQ(parts.value("ContactEmail"), QByteArray("sam@example.org"));
   EXPECT_EQ(parts.value("SupportFile"), readFile(generator_.GeneratedFile()));
+}
+
+// The bar moves while the bytes go out, not only once the answer is in, and a Stop on the way
+// ends the upload there.
+TEST_F(Upload, HttpUploadMovesTheBarAndStopsWhenCancelled) {
+  test::RecordingServer server;
+  if (!server.start()) GTEST_SKIP() << server.whyNot().toStdString();
+  setUploadSettings(QStringLiteral("http://127.0.0.1:%1/support/upload").arg(server.port()));
+  generate(4 * 1024 * 1024);
+  ASSERT_EQ(upload(), SupportFileGenerator::kUploaded);
+  const QList<float> bar = events_.uploadPercentages;
+  ASSERT_FALSE(bar.isEmpty());
+  EXPECT_EQ(bar.last(), 100.0f);
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+  EXPECT_TRUE(std::any_of(bar.begin(), bar.end(), [](float p) { return p > 0 && p < 100; }))
+      << "the bar went from nothing to full";
+
+  events_.lines.clear();
+  events_.uploadPercentages.clear();
+  events_.cancelUpload = [this] {
+    return !events_.uploadPercentages.isEmpty() && events_.uploadPercentages.last() > 0;
+  };
+  EXPECT_EQ(upload(), SupportFileGenerator::kUploadCancelled);
+  EXPECT_LT(events_.uploadPercentages.last(), 100.0f);
+  EXPECT_FALSE(events_.lines.contains(QStringLiteral("UploadFinished")));
 }
 
 TEST_F(Upload, HttpServerThatRefusesOrIsMissing) {

@@ -54,63 +54,40 @@ QString httpErrorDescription(qint32 number) {
 
 HttpError httpError(qint32 number) { return {number, httpErrorDescription(number)}; }
 
-namespace {
-
-// The number for the first certificate problem that names a cause.
-qint32 certificateErrorNumber(const QList<QSslError>& sslErrors) {
-  for (const QSslError& e : sslErrors) {
-    switch (e.error()) {
-      case QSslError::SelfSignedCertificate:
-      case QSslError::SelfSignedCertificateInChain:
-      case QSslError::UnableToGetIssuerCertificate:
-      case QSslError::UnableToGetLocalIssuerCertificate:
-      case QSslError::UnableToVerifyFirstCertificate:
-      case QSslError::CertificateUntrusted:
-      case QSslError::InvalidCaCertificate:
-      case QSslError::PathLengthExceeded:
-      case QSslError::AuthorityIssuerSerialNumberMismatch:
-        return httperror::CertificateAuthorityInvalid;
-      case QSslError::CertificateNotYetValid:
-      case QSslError::CertificateExpired:
-      case QSslError::InvalidNotBeforeField:
-      case QSslError::InvalidNotAfterField:
-        return httperror::CertificateDateInvalid;
-      case QSslError::HostNameMismatch:
-        return httperror::CertificateNameInvalid;
-      case QSslError::InvalidPurpose:
-        return httperror::CertificateWrongUsage;
-      case QSslError::CertificateRevoked:
-        return httperror::CertificateRevoked;
-      case QSslError::CertificateSignatureFailed:
-      case QSslError::UnableToDecryptCertificateSignature:
-      case QSslError::UnableToDecodeIssuerPublicKey:
-      case QSslError::CertificateRejected:
-        return httperror::CertificateInvalid;
-      default:
-        break;
-    }
-  }
-  return sslErrors.isEmpty() ? httperror::SecureChannelError : httperror::SecurityFailure;
-}
-
-}  // namespace
-
-HttpError httpErrorForSocket(QAbstractSocket::SocketError error, const QList<QSslError>& sslErrors, bool connected) {
-  using namespace httperror;
-  switch (error) {
-    case QAbstractSocket::HostNotFoundError:
-    case QAbstractSocket::ProxyNotFoundError:
-      return httpError(NameNotResolved);
-    case QAbstractSocket::SocketTimeoutError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-      return httpError(Timeout);
-    case QAbstractSocket::SslHandshakeFailedError:
-      return httpError(certificateErrorNumber(sslErrors));
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-      return httpError(SecureChannelError);
-    default:  // refused, unreachable, reset
-      return httpError(connected ? ConnectionError : CannotConnect);
+qint32 certificateErrorNumber(long verifyResult) {
+  // The OpenSSL verification results (x509_vfy.h) by what they say of the certificate.
+  switch (verifyResult) {
+    case 0:   // the chain was fine: the name did not match
+    case 1:   // X509_V_ERR_UNSPECIFIED: what curl notes when its own check of the name fails
+    case 62:  // X509_V_ERR_HOSTNAME_MISMATCH
+    case 64:  // X509_V_ERR_IP_ADDRESS_MISMATCH
+      return httperror::CertificateNameInvalid;
+    case 2:   // UNABLE_TO_GET_ISSUER_CERT
+    case 18:  // DEPTH_ZERO_SELF_SIGNED_CERT
+    case 19:  // SELF_SIGNED_CERT_IN_CHAIN
+    case 20:  // UNABLE_TO_GET_ISSUER_CERT_LOCALLY
+    case 21:  // UNABLE_TO_VERIFY_LEAF_SIGNATURE
+    case 24:  // INVALID_CA
+    case 25:  // PATH_LENGTH_EXCEEDED
+    case 27:  // CERT_UNTRUSTED
+    case 31:  // AKID_ISSUER_SERIAL_MISMATCH
+      return httperror::CertificateAuthorityInvalid;
+    case 9:   // CERT_NOT_YET_VALID
+    case 10:  // CERT_HAS_EXPIRED
+    case 13:  // ERROR_IN_CERT_NOT_BEFORE_FIELD
+    case 14:  // ERROR_IN_CERT_NOT_AFTER_FIELD
+      return httperror::CertificateDateInvalid;
+    case 26:  // INVALID_PURPOSE
+      return httperror::CertificateWrongUsage;
+    case 23:  // CERT_REVOKED
+      return httperror::CertificateRevoked;
+    case 4:   // UNABLE_TO_DECRYPT_CERT_SIGNATURE
+    case 6:   // UNABLE_TO_DECODE_ISSUER_PUBLIC_KEY
+    case 7:   // CERT_SIGNATURE_FAILURE
+    case 28:  // CERT_REJECTED
+      return httperror::CertificateInvalid;
+    default:
+      return httperror::SecurityFailure;
   }
 }
 

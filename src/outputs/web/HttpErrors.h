@@ -2,11 +2,8 @@
 // The error numbers and texts of failed HTTP requests, as the status texts of the outputs show
 // them: the Windows HTTP layer's numbers (in the HRESULT form, 0x80072EFD for a refused
 // connection) with their descriptions, so that the texts users and support staff know keep
-// their meaning. Qt's own error texts are never shown: they may quote the URL, and a streaming
-// server's URL holds its password.
-#include <QAbstractSocket>
-#include <QList>
-#include <QSslError>
+// their meaning. The transfer library's own error texts are never shown: they may quote the URL,
+// and a streaming server's URL holds its password.
 #include <QString>
 
 namespace kestrune {
@@ -43,10 +40,10 @@ struct HttpError {
 QString httpErrorDescription(qint32 number);
 HttpError httpError(qint32 number);
 
-// The error of a request whose connection failed: the socket's error, the certificate problems
-// reported during the handshake (for a failed secure connection), and whether the connection
-// had been made.
-HttpError httpErrorForSocket(QAbstractSocket::SocketError error, const QList<QSslError>& sslErrors, bool connected);
+// The number for a server certificate that the checks refused, from the verification result
+// that the TLS library gives (X509_V_ERR_...; 0 when the chain was fine and the host name was
+// not).
+qint32 certificateErrorNumber(long verifyResult);
 
 // The number as the status texts write it: upper-case hexadecimal without leading zeros, taken
 // as 32 bits (so a negative number gives eight digits).

@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-#include "outputs/web/HttpAuthentication.h"
 #include "outputs/web/cHttpRequest.h"
 #include "service/iKIVOutputCallback.h"
 

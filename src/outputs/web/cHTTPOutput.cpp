@@ -1,5 +1,7 @@
 #include "outputs/web/cHTTPOutput.h"
 
+#include <QUrl>
+
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
 #include "platform/CodePage.h"
@@ -12,7 +14,21 @@ namespace kestrune {
 
 namespace {
 constexpr RegRoot HKLM = RegistryTools::HKEY_LOCAL_MACHINE;
+
+// A user and password written before the server's name ("user:password@host") log on to it;
+// what is shown anywhere is the server alone.
+QString shownServer(const QString& serverName) { return serverName.mid(serverName.lastIndexOf(QLatin1Char('@')) + 1); }
+
+QStringList credentialsIn(const QString& serverName) {
+  const qsizetype at = serverName.lastIndexOf(QLatin1Char('@'));
+  if (at < 0) return {};
+  const QString userInfo = serverName.left(at);
+  const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+  QStringList secrets{userInfo};
+  if (colon >= 0) secrets << userInfo.mid(colon + 1) << QUrl::fromPercentEncoding(userInfo.mid(colon + 1).toLatin1());
+  return secrets;
 }
+}  // namespace
 
 QString cHTTPOutput::DefaultSimpleTextFormat() {
   return QStringLiteral(
@@ -51,9 +67,9 @@ bool cHTTPOutput::UpdateOutput(cKIVService* ParentService, qint32 ForceUpdateMod
                          [this](const QString& piece) { return SendHTTPRequest(piece); });
 }
 
-QString cHTTPOutput::RequestURL(const QString& text) const {
-  QString url = (ServerType == 1 ? QStringLiteral("https://") : QStringLiteral("http://")) + ServerName +
-                QLatin1Char(':') + QString::number(ServerPort);
+QString cHTTPOutput::RequestURL(const QString& text, bool shown) const {
+  QString url = (ServerType == 1 ? QStringLiteral("https://") : QStringLiteral("http://")) +
+                (shown ? shownServer(ServerName) : ServerName) + QLatin1Char(':') + QString::number(ServerPort);
   if (!URL.startsWith(QLatin1Char('/'))) url += QLatin1Char('/');
   url += URL;
   if (HTTPRequestType != 1 || SendDataAsURLForPost) url += text;
@@ -64,7 +80,9 @@ bool cHTTPOutput::SendHTTPRequest(const QString& text) {
   WebRequestOutput::Request r;
   const bool post = HTTPRequestType == 1;
   r.method = post ? QStringLiteral("POST") : QStringLiteral("GET");
-  r.url = r.shownUrl = RequestURL(text);
+  r.url = RequestURL(text);
+  r.shownUrl = RequestURL(text, true);
+  r.secrets << credentialsIn(ServerName);
   r.text = text;
   r.authenticate = UseAuthentication;
   r.userName = UserName;
@@ -82,7 +100,7 @@ QString cHTTPOutput::GetStatusString(qint32& StatusColor) const { return web_.st
 
 QString cHTTPOutput::GetInformationString() const {
   if (ServerName.trimmed().isEmpty()) return {};
-  return QLatin1Char('(') + ServerName + QLatin1Char(':') + QString::number(ServerPort) + QLatin1Char(')');
+  return QLatin1Char('(') + shownServer(ServerName) + QLatin1Char(':') + QString::number(ServerPort) + QLatin1Char(')');
 }
 
 QString cHTTPOutput::RegistryKey(int ServiceNumber, int OutputNumber) const {

@@ -60,8 +60,9 @@ class cHTTPOutput : public iKIVOutput {
 
   // Sends one request that carries `text`; true when it was opened and sent without an error.
   bool SendHTTPRequest(const QString& text);
-  // The URL of a request carrying `text`.
-  QString RequestURL(const QString& text) const;
+  // The URL of a request carrying `text`; `shown`: as traces and status texts quote it, without
+  // the credentials a server name may hold.
+  QString RequestURL(const QString& text, bool shown = false) const;
   // The output's registry key below the current tree.
   QString RegistryKey(int ServiceNumber, int OutputNumber) const;
 

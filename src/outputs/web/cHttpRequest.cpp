@@ -1,13 +1,16 @@
 #include "outputs/web/cHttpRequest.h"
 
+#include <curl/curl.h>
+
 #include <QPointer>
-#include <QSslSocket>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 
+#include "common/Base64.h"
 #include "common/DebugLog.h"
 #include "common/UrlCoding.h"
-#include "outputs/web/HttpAuthentication.h"
+#include "outputs/web/FtpSession.h"
 #include "platform/CodePage.h"
 
 namespace kestrune {
@@ -24,9 +27,22 @@ QString maskSecrets(QString text, const QStringList& secrets) {
   return text;
 }
 
+QString MakeBasicAuthValue(const QString& userName, const QString& password) {
+  return CBase64().EncodeString(userName + QLatin1Char(':') + password, false);
+}
+
 namespace {
 
-constexpr qint64 kReadPiece = 64 * 1024;
+// Body handed on to OnResponseDataAvailable between two turns of the event loop; what comes
+// beyond it in the same turn is read and dropped.
+constexpr qsizetype kPendingDataBytes = 64 * 1024;
+// Response headers kept for GetAllResponseHeaders and the content type.
+constexpr qint64 kKeptHeaderBytes = 64 * 1024;
+
+QByteArray& trustedCertificates() {
+  static QByteArray pem;
+  return pem;
+}
 
 // The URL with every character outside US-ASCII written as the percent-encoded bytes of the code
 // page, the way the rendered tag values already are.
@@ -70,6 +86,13 @@ bool isRedirect(int status) {
 
 bool isWebScheme(const QString& scheme) { return scheme == QLatin1String("http") || scheme == QLatin1String("https"); }
 
+// Whether a WWW-Authenticate value (one or more challenges) holds a Digest challenge.
+bool offersDigest(const QByteArray& value) {
+  static const QRegularExpression digest(QStringLiteral("(?:^|,)\\s*digest(?:\\s|$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  return digest.match(QString::fromLatin1(value)).hasMatch();
+}
+
 QString sizeText(qint64 bytes) {
   if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
   if (bytes >= 1024 && bytes % 1024 == 0) return QStringLiteral("%1 KiB").arg(bytes / 1024);
@@ -78,21 +101,133 @@ QString sizeText(qint64 bytes) {
 
 }  // namespace
 
+// curl's callbacks only take note and ask for a look from the event loop: nothing of the
+// request's users runs inside curl.
+struct cHttpRequest::Callbacks {
+  static size_t header(char* data, size_t size, size_t count, void* user) {
+    auto* r = static_cast<cHttpRequest*>(user);
+    const size_t length = size * count;
+    QByteArray line(data, qsizetype(length));
+    r->scheduleCheck();
+    if (line.startsWith("HTTP/")) {
+      r->sawStatusLine_ = true;
+      r->headers_.clear();
+      r->headerBytes_ = 0;
+      r->headDone_ = false;
+      r->digestOffered_ = false;
+      r->contentType_.clear();
+      const QList<QByteArray> parts = line.trimmed().split(' ');
+      r->status_ = parts.size() >= 2 ? parts[1].toInt() : 0;
+      return length;
+    }
+    if (!r->sawStatusLine_ || line.startsWith("ICY")) {
+      // A SHOUTcast v1 reply, or anything else that is no HTTP answer.
+      r->ending_ = Ending::NotHttp;
+      return 0;
+    }
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    if (line.isEmpty()) {
+      if (r->status_ >= 100 && r->status_ <= 199) return length;  // an interim answer
+      r->headDone_ = true;
+      r->lastWasRedirect_ = false;
+      for (const auto& [name, value] : std::as_const(r->headers_)) {
+        if (sameName(name, "Content-Type")) r->contentType_ = QString::fromLatin1(value);
+        if (sameName(name, "WWW-Authenticate") && offersDigest(value)) r->digestOffered_ = true;
+        if (sameName(name, "Location") && isRedirect(r->status_)) {
+          r->lastWasRedirect_ = true;
+          r->traces_ << QStringLiteral("HTTP request redirected (%1) to ").arg(r->status_) +
+                            r->trace(QString::fromLatin1(value));
+        }
+      }
+      // The Basic value was refused and the server asks for Digest: curl has taken the server's
+      // values and answers them on a second try, which no longer carries the refused value.
+      if (r->status_ == 401 && r->digestOffered_ && r->customAuthorization_ && !r->answeringDigest_) {
+        r->ending_ = Ending::AnswerDigest;
+        return 0;
+      }
+      // The Digest answer was refused too: that refusal is the answer (curl, which sent the
+      // answer without being asked this time, would try it again).
+      if (r->status_ == 401 && r->answeringDigest_) {
+        r->ending_ = Ending::Refused;
+        return 0;
+      }
+      return length;
+    }
+    r->headerBytes_ += line.size();
+    if (r->headerBytes_ > kKeptHeaderBytes) return length;
+    if ((line.startsWith(' ') || line.startsWith('\t')) && !r->headers_.isEmpty()) {
+      // A folded line goes on with the header before it.
+      r->headers_.last().second += ' ' + line.trimmed();
+      return length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0) r->headers_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    return length;
+  }
+
+  static size_t write(char* data, size_t size, size_t count, void* user) {
+    auto* r = static_cast<cHttpRequest*>(user);
+    const qint64 length = qint64(size * count);
+    // The body of a redirect that curl does not follow (one too many) says nothing yet: the
+    // transfer's end does.
+    if (!r->lastWasRedirect_) r->headFinal_ = true;
+    r->scheduleCheck();
+    r->progress();
+    r->bodyBytes_ += length;
+    if (r->answerBodyLimit_ > 0 && r->bodyBytes_ > r->answerBodyLimit_) {
+      r->ending_ = Ending::TooLarge;
+      return 0;
+    }
+    if (r->keptBody_.size() < kKeptBodyBytes)
+      r->keptBody_.append(data, qMin<qsizetype>(qsizetype(length), kKeptBodyBytes - r->keptBody_.size()));
+    if (r->pendingData_.size() < kPendingDataBytes)
+      r->pendingData_.append(data, qMin<qsizetype>(qsizetype(length), kPendingDataBytes - r->pendingData_.size()));
+    return size_t(length);
+  }
+
+  static int debug(CURL*, curl_infotype type, char*, size_t, void* user) {
+    auto* r = static_cast<cHttpRequest*>(user);
+    if (type != CURLINFO_TEXT) r->progress();
+    // Every step of curl's, its last one included, says something here.
+    r->scheduleCheck();
+    return 0;
+  }
+
+  static int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+    auto* r = static_cast<cHttpRequest*>(user);
+    if (ulnow != r->sent_) {
+      r->sent_ = ulnow;
+      r->scheduleCheck();
+    }
+    // The whole request is out: the answer's time begins.
+    if (r->body_ && ulnow >= r->body_->size() && !r->answerTimer_->isActive() && r->answerTimeLimitMs_ > 0)
+      r->answerTimer_->start(r->answerTimeLimitMs_);
+    return 0;
+  }
+};
+
 cHttpRequest::cHttpRequest(QObject* parent)
     : QObject(parent), progressTimer_(new QTimer(this)), answerTimer_(new QTimer(this)) {
   progressTimer_->setSingleShot(true);
   answerTimer_->setSingleShot(true);
   connect(progressTimer_, &QTimer::timeout, this, [this] {
-    if (active_) fail(httpError(httperror::Timeout));
+    if (!active_) return;
+    ending_ = Ending::NoProgress;
+    fail(errorOfTransfer());
   });
   connect(answerTimer_, &QTimer::timeout, this, [this] {
-    if (active_)
-      fail({httperror::Timeout, QStringLiteral("The server's answer took longer than %1 s and was given up")
-                                    .arg(QString::number(answerTimeLimitMs_ / 1000.0))});
+    if (!active_) return;
+    ending_ = Ending::AnswerTooSlow;
+    fail(errorOfTransfer());
   });
 }
 
-cHttpRequest::~cHttpRequest() { Abort(); }
+cHttpRequest::~cHttpRequest() {
+  Abort();
+  transfer_.reset();
+}
+
+void cHttpRequest::setTrustedCertificates(const QByteArray& pem) { trustedCertificates() = pem; }
 
 void cHttpRequest::setAnswerLimits(qint64 bodyBytes, int milliseconds) {
   answerBodyLimit_ = bodyBytes;
@@ -108,8 +243,10 @@ std::optional<HttpError> cHttpRequest::Open(const QString& method, const QString
   if (!isWebScheme(scheme)) return httpError(httperror::UnrecognizedScheme);
   if (parsed.host().isEmpty()) return httpError(httperror::InvalidUrl);
   if (!isToken(method.toLatin1())) return httpError(httperror::InternalError);
-  url_ = parsed;
-  method_ = method.toLatin1();
+  QUrl target = parsed;
+  if (target.path().isEmpty()) target.setPath(QStringLiteral("/"));
+  url_ = target.toEncoded(QUrl::RemoveFragment);
+  method_ = method.toLatin1().toUpper();
   requestHeaders_.clear();
   userName_.clear();
   password_.clear();
@@ -126,7 +263,8 @@ void cHttpRequest::SetCredentials(const QString& userName, const QString& passwo
 
 std::optional<HttpError> cHttpRequest::SetRequestHeader(const QByteArray& name, const QByteArray& value) {
   if (!opened_) return httpError(httperror::IncorrectHandleState);
-  if (name.isEmpty() || holdsLineBreak(name) || holdsLineBreak(value)) return httpError(httperror::InvalidHeader);
+  if (name.isEmpty() || holdsLineBreak(name) || holdsLineBreak(value) || name.contains(':'))
+    return httpError(httperror::InvalidHeader);
   for (auto& header : requestHeaders_) {
     if (sameName(header.first, name)) {
       header.second = value;
@@ -140,282 +278,261 @@ std::optional<HttpError> cHttpRequest::SetRequestHeader(const QByteArray& name, 
 std::optional<HttpError> cHttpRequest::Send(const std::optional<QByteArray>& body) {
   if (!opened_) return httpError(httperror::IncorrectHandleState);
   Abort();
-  resetResponse();
-  const quint64 id = ++requestId_;
+  body_ = body;
+  if (!body_ && (method_ == "POST" || method_ == "PUT")) body_ = QByteArray();
+  answeringDigest_ = false;
+  customAuthorization_ = false;
+  for (const auto& header : std::as_const(requestHeaders_))
+    if (sameName(header.first, "Authorization")) customAuthorization_ = true;
   active_ = true;
-  origin_ = originOf(url_);
-  hopUrl_ = url_;
-  hopMethod_ = method_;
-  hopBody_ = body;
-  if (!hopBody_ && (method_ == "POST" || method_ == "PUT")) hopBody_ = QByteArray();
-  challengeAnswer_.clear();
-  challengeAnswered_ = false;
-  redirects_ = 0;
-  // Connected from the event loop, like every later step, so that no event is raised from here.
-  QMetaObject::invokeMethod(
-      this,
-      [this, id] {
-        if (active_ && id == requestId_) connectHop();
-      },
-      Qt::QueuedConnection);
+  begin();
   return std::nullopt;
+}
+
+void cHttpRequest::begin(bool answeringChallenge) {
+  closeTransfer();
+  resetResponse();
+  // The engine of the last request serves the next one, on a connection of its own all the
+  // same; one that has answered a Digest challenge keeps the server's values, and goes.
+  if (!transfer_ || !transfer_->valid() || (usedDigest_ && !answeringChallenge))
+    transfer_ = std::make_unique<wininet::detail::CurlTransfer>();
+  usedDigest_ = false;
+  CURL* easy = transfer_->easy();
+  if (!transfer_->valid()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, id = requestId_] {
+          if (id == requestId_ && active_) fail(httpError(httperror::InternalError));
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_URL, url_.constData());
+  curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Never from HTTPS down to HTTP.
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, url_.startsWith("https:") ? "https" : "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(kMaxRedirects));
+  curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+  // One request, one connection: a connection that died is never a reason to send twice.
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+  if (!trustedCertificates().isEmpty()) {
+    curl_blob blob{trustedCertificates().data(), size_t(trustedCertificates().size()), CURL_BLOB_COPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, nullptr);
+  }
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+
+  if (method_ == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (method_ == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (method_ == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_.constData());
+  }
+  if (body_) {
+    if (method_ != "POST") curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    if (method_ != "POST" && method_ != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_.constData());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body_->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_->constData());
+  }
+
+  // The headers set; a refused Basic value does not go with the Digest answer.
+  headerList_ = curl_slist_append(nullptr, "Expect:");
+  bool hasAgent = false;
+  for (const auto& [name, value] : std::as_const(requestHeaders_)) {
+    if (sameName(name, "Host") || sameName(name, "Content-Length") || sameName(name, "Connection") ||
+        sameName(name, "Expect"))
+      continue;
+    if (sameName(name, "Authorization") && answeringDigest_) continue;
+    hasAgent = hasAgent || sameName(name, "User-Agent");
+    const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
+    headerList_ = curl_slist_append(headerList_, line.constData());
+  }
+  if (hasAgent) curl_easy_setopt(easy, CURLOPT_USERAGENT, nullptr);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList_);
+
+  curl_easy_setopt(easy, CURLOPT_USERNAME, nullptr);
+  curl_easy_setopt(easy, CURLOPT_PASSWORD, nullptr);
+  curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+  if (hasCredentials_) {
+    userBytes_ = codepage::fromUnicode(userName_);
+    passwordBytes_ = codepage::fromUnicode(password_);
+    curl_easy_setopt(easy, CURLOPT_USERNAME, userBytes_.constData());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, passwordBytes_.constData());
+    // With a Basic value of its own in the headers, the request answers only a Digest challenge.
+    curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
+                     customAuthorization_ ? long(CURLAUTH_DIGEST) : long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+  }
+
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Callbacks::header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Callbacks::write);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Callbacks::debug);
+  curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Callbacks::progress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+
+  sendTotal_ = body_ ? body_->size() : 0;
+  progress();
+  if (!body_ && answerTimeLimitMs_ > 0) answerTimer_->start(answerTimeLimitMs_);
+  transfer_->start();
+  scheduleCheck();
 }
 
 void cHttpRequest::Abort() {
   ++requestId_;
   active_ = false;
-  closeConnection();
+  closeTransfer();
 }
 
-void cHttpRequest::closeConnection() {
+void cHttpRequest::closeTransfer() {
   progressTimer_->stop();
   answerTimer_->stop();
-  if (!socket_) return;
-  QSslSocket* socket = socket_;
-  socket_ = nullptr;
-  socket->disconnect(this);
-  socket->abort();
-  socket->deleteLater();
+  // Stopped, the engine closes the connection at once; it is kept for the next request.
+  if (transfer_) {
+    transfer_->stop();
+    if (digestOffered_ || answeringDigest_) usedDigest_ = true;
+  }
+  if (headerList_) curl_slist_free_all(headerList_);
+  headerList_ = nullptr;
 }
 
 void cHttpRequest::resetResponse() {
-  started_ = false;
+  headDone_ = headFinal_ = started_ = sawStatusLine_ = lastWasRedirect_ = digestOffered_ = false;
+  ending_ = Ending::None;
   status_ = 0;
   contentType_.clear();
-  body_.clear();
-  bodyBytes_ = 0;
+  keptBody_.clear();
+  pendingData_.clear();
+  bodyBytes_ = headerBytes_ = 0;
   headers_.clear();
-}
-
-cHttpRequest::Origin cHttpRequest::originOf(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return {scheme, url.host().toLower(), url.port(scheme == QLatin1String("https") ? 443 : 80)};
+  traces_.clear();
+  sent_ = reportedSent_ = -1;
 }
 
 void cHttpRequest::progress() {
   if (transferTimeoutMs_ > 0) progressTimer_->start(transferTimeoutMs_);
 }
 
-void cHttpRequest::connectHop() {
-  closeConnection();
-  parser_ = std::make_unique<HttpResponseParser>(hopMethod_ == "HEAD");
-  connected_ = false;
-  unwritten_ = 0;
-  sslErrors_.clear();
-  socket_ = new QSslSocket(this);
-  QSslSocket* socket = socket_;
-  // What the socket holds unread stays small; the rest waits in the system until it is read.
-  socket->setReadBufferSize(kReadPiece);
-  const bool secure = hopUrl_.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-  connect(socket, &QSslSocket::connected, this, [this, secure] {
-    connected_ = true;
-    progress();
-    if (!secure) writeRequest();
-  });
-  connect(socket, &QSslSocket::encrypted, this, [this] {
-    progress();
-    writeRequest();
-  });
-  connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { sslErrors_ = errors; });
-  connect(socket, &QSslSocket::bytesWritten, this, &cHttpRequest::bytesWritten);
-  connect(socket, &QSslSocket::readyRead, this, &cHttpRequest::readAvailable);
-  connect(socket, &QSslSocket::disconnected, this, &cHttpRequest::connectionEnded);
-  connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { socketError(int(e)); });
-  progress();
-  const quint16 port = quint16(hopUrl_.port(secure ? 443 : 80));
-  if (secure)
-    socket->connectToHostEncrypted(hopUrl_.host(), port);
-  else
-    socket->connectToHost(hopUrl_.host(), port);
+void cHttpRequest::scheduleCheck() {
+  if (checkPosted_) return;
+  checkPosted_ = true;
+  QMetaObject::invokeMethod(this, &cHttpRequest::check, Qt::QueuedConnection);
 }
 
-QByteArray cHttpRequest::requestTarget() const {
-  QByteArray target = hopUrl_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-  if (!target.startsWith('/')) target.prepend('/');
-  return target;
-}
-
-void cHttpRequest::writeRequest() {
-  if (!socket_) return;
-  QByteArray host = hopUrl_.host(QUrl::FullyEncoded).toLatin1();
-  if (host.contains(':')) host = '[' + host + ']';
-  const bool secure = hopUrl_.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-  const int port = hopUrl_.port();
-  if (port >= 0 && port != (secure ? 443 : 80)) host += ':' + QByteArray::number(port);
-
-  // Credentials belong to the server they were given for.
-  const bool ownServer = originOf(hopUrl_) == origin_;
-  QByteArray head = hopMethod_ + ' ' + requestTarget() + " HTTP/1.1\r\nHost: " + host + "\r\n";
-  bool hasAgent = false;
-  for (const auto& [name, value] : std::as_const(requestHeaders_)) {
-    if (sameName(name, "Host") || sameName(name, "Content-Length") || sameName(name, "Connection")) continue;
-    if (sameName(name, "Authorization") && (!ownServer || !challengeAnswer_.isEmpty())) continue;
-    if (sameName(name, "Content-Type") && !hopBody_) continue;  // the body was dropped on the way
-    hasAgent = hasAgent || sameName(name, "User-Agent");
-    head += name + ": " + value + "\r\n";
-  }
-  if (ownServer && !challengeAnswer_.isEmpty()) head += "Authorization: " + challengeAnswer_ + "\r\n";
-  if (!hasAgent) head += "User-Agent: Mozilla/5.0\r\n";
-  if (hopBody_) head += "Content-Length: " + QByteArray::number(hopBody_->size()) + "\r\n";
-  head += "Connection: close\r\n\r\n";
-  unwritten_ = head.size() + (hopBody_ ? hopBody_->size() : 0);
-  socket_->write(head);
-  if (hopBody_ && !hopBody_->isEmpty()) socket_->write(*hopBody_);
-}
-
-void cHttpRequest::bytesWritten(qint64 bytes) {
-  progress();
-  unwritten_ -= bytes;
-  if (unwritten_ <= 0 && answerTimeLimitMs_ > 0 && !answerTimer_->isActive()) answerTimer_->start(answerTimeLimitMs_);
-}
-
-void cHttpRequest::readAvailable() {
-  QSslSocket* socket = socket_;
-  if (!socket || sender() != socket) return;
-  progress();
-  while (socket_ == socket && socket->bytesAvailable() > 0) {
-    const QByteArray data = socket->read(kReadPiece);
-    if (data.isEmpty() || !take(data)) return;
-  }
-}
-
-bool cHttpRequest::take(const QByteArray& data) {
+void cHttpRequest::check() {
+  checkPosted_ = false;
+  if (!active_ || !transfer_) return;
   QPointer<cHttpRequest> self(this);
   const quint64 id = requestId_;
-  QSslSocket* socket = socket_;
-  auto goesOn = [&] { return self && id == requestId_ && socket_ == socket; };
-  QByteArray body;
-  const bool headNow = parser_->feed(data, body);
-  if (parser_->state() == HttpResponseParser::State::Failed) {
-    fail(httpError(httperror::InvalidServerResponse));
-    return false;
+  auto goesOn = [&] { return self && id == requestId_ && active_; };
+  for (const QString& line : std::exchange(traces_, {})) WriteDebugLine(line, 10);
+  if (body_ && sent_ >= 0 && sent_ != reportedSent_) {
+    reportedSent_ = sent_;
+    emit OnSendProgress(sent_, sendTotal_);
+    if (!goesOn()) return;
   }
-  if (headNow) {
-    headReceived();
-    if (!goesOn()) return false;
-  }
-  if (!body.isEmpty()) {
-    bodyReceived(body);
-    if (!goesOn()) return false;
-  }
-  if (parser_->state() == HttpResponseParser::State::Done) {
-    responseComplete();
-    return false;
-  }
-  return true;
-}
-
-void cHttpRequest::connectionEnded() {
-  QSslSocket* socket = socket_;
-  if (!socket) return;
-  const quint64 id = requestId_;
-  QPointer<cHttpRequest> self(this);
-  // What came before the end is read first.
-  while (socket_ == socket && socket->bytesAvailable() > 0) {
-    const QByteArray data = socket->read(kReadPiece);
-    if (data.isEmpty() || !take(data)) break;
-  }
-  if (!self || id != requestId_ || socket_ != socket) return;
-  parser_->finish();
-  if (parser_->state() == HttpResponseParser::State::Done) {
-    responseComplete();
+  const bool done = !transfer_->running();
+  if (done && ending_ == Ending::AnswerDigest) {
+    answeringDigest_ = true;
+    begin(true);
     return;
   }
-  // Nothing, or not the whole answer, came before the server closed the connection.
-  if (parser_->failure() == HttpResponseParser::Failure::NotHttp ||
-      parser_->failure() == HttpResponseParser::Failure::Malformed)
-    fail(httpError(httperror::InvalidServerResponse));
-  else
-    fail(httpError(httperror::ConnectionError));
-}
-
-void cHttpRequest::socketError(int error) {
-  if (!socket_) return;
-  if (error == QAbstractSocket::RemoteHostClosedError) {
-    connectionEnded();
+  const bool ended =
+      done && ((transfer_->result() == CURLE_OK && ending_ == Ending::None) || ending_ == Ending::Refused);
+  if ((headFinal_ || (ended && headDone_)) && !started_) {
+    started_ = true;
+    emit OnResponseStart(status_, contentType_);
+    if (!goesOn()) return;
+  }
+  if (!pendingData_.isEmpty()) {
+    emit OnResponseDataAvailable(std::exchange(pendingData_, {}));
+    if (!goesOn()) return;
+  }
+  if (!done) return;
+  if (ended && headDone_) {
+    closeTransfer();
+    active_ = false;
+    emit OnResponseFinished();
     return;
   }
-  WriteDebugLine(QStringLiteral("HTTP request failed: ") + maskSecrets(socket_->errorString(), hidden_), 10);
-  fail(httpErrorForSocket(QAbstractSocket::SocketError(error), sslErrors_, connected_));
+  fail(errorOfTransfer());
 }
 
-void cHttpRequest::headReceived() {
-  const HttpHead& head = parser_->head();
-  if (isRedirect(head.status) && !head.value("Location").isEmpty()) {
-    followRedirect();
-    return;
+HttpError cHttpRequest::errorOfTransfer() const {
+  using namespace httperror;
+  switch (ending_) {
+    case Ending::TooLarge:
+      return {ResponseTooLarge,
+              QStringLiteral("The server's answer passed %1 and was given up").arg(sizeText(answerBodyLimit_))};
+    case Ending::NotHttp:
+      return httpError(InvalidServerResponse);
+    case Ending::AnswerTooSlow:
+      return {Timeout, QStringLiteral("The server's answer took longer than %1 s and was given up")
+                           .arg(QString::number(answerTimeLimitMs_ / 1000.0))};
+    case Ending::NoProgress:
+      return httpError(Timeout);
+    default:
+      break;
   }
-  if (head.status == 401 && resendWithCredentials()) return;
-  started_ = true;
-  status_ = head.status;
-  contentType_ = QString::fromLatin1(head.value("Content-Type"));
-  headers_ = head.headers;
-  emit OnResponseStart(status_, contentType_);
-}
-
-void cHttpRequest::followRedirect() {
-  const HttpHead& head = parser_->head();
-  const QUrl target = hopUrl_.resolved(QUrl::fromEncoded(head.value("Location").trimmed(), QUrl::TolerantMode));
-  const bool secure = hopUrl_.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-  const QString scheme = target.scheme().toLower();
-  if (++redirects_ > kMaxRedirects || !target.isValid() || !isWebScheme(scheme) || target.host().isEmpty() ||
-      (secure && scheme != QLatin1String("https"))) {
-    fail(httpError(httperror::RedirectFailed));
-    return;
+  if (!transfer_) return httpError(ConnectionError);
+  switch (transfer_->result()) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return httpError(NameNotResolved);
+    case CURLE_COULDNT_CONNECT:
+      return httpError(CannotConnect);
+    case CURLE_OPERATION_TIMEDOUT:
+      return httpError(Timeout);
+    case CURLE_URL_MALFORMAT:
+      return httpError(InvalidUrl);
+    case CURLE_TOO_MANY_REDIRECTS:
+      return httpError(RedirectFailed);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // A redirect elsewhere than allowed (from HTTPS to HTTP), or an answer without a status line.
+      if (lastWasRedirect_) return httpError(RedirectFailed);
+      return httpError(sawStatusLine_ ? UnrecognizedScheme : InvalidServerResponse);
+    case CURLE_WEIRD_SERVER_REPLY:
+      return httpError(InvalidServerResponse);
+    case CURLE_PEER_FAILED_VERIFICATION: {
+      long verify = 0;
+      curl_easy_getinfo(transfer_->easy(), CURLINFO_SSL_VERIFYRESULT, &verify);
+      return httpError(certificateErrorNumber(verify));
+    }
+    case CURLE_SSL_CONNECT_ERROR:
+      return httpError(SecureChannelError);
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return httpError(SecurityFailure);
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    default:
+      return httpError(ConnectionError);
   }
-  // As browsers do: a POST moved by 301 or 302, and anything seen other by 303, is fetched with
-  // GET; 307 and 308 repeat the request as it was.
-  if ((head.status == 303 && hopMethod_ != "HEAD") ||
-      ((head.status == 301 || head.status == 302) && hopMethod_ == "POST")) {
-    hopMethod_ = "GET";
-    hopBody_.reset();
-  }
-  WriteDebugLine(QStringLiteral("HTTP request redirected (%1) to ").arg(head.status) +
-                     maskSecrets(QString::fromLatin1(target.toEncoded()), hidden_),
-                 10);
-  hopUrl_ = target;
-  challengeAnswer_.clear();
-  challengeAnswered_ = false;
-  connectHop();
-}
-
-bool cHttpRequest::resendWithCredentials() {
-  if (!hasCredentials_ || challengeAnswered_ || originOf(hopUrl_) != origin_) return false;
-  challengeAnswered_ = true;
-  QList<QByteArray> challenges;
-  for (const auto& [name, value] : parser_->head().headers)
-    if (sameName(name, "WWW-Authenticate")) challenges << value;
-  const QByteArray answer = answerChallenge(challenges, userName_, password_, hopMethod_, requestTarget());
-  if (answer.isEmpty()) return false;
-  // The same Basic value again would only be refused again.
-  QByteArray sent = challengeAnswer_;
-  for (const auto& [name, value] : std::as_const(requestHeaders_))
-    if (sent.isEmpty() && sameName(name, "Authorization")) sent = value;
-  if (answer == sent) return false;
-  challengeAnswer_ = answer;
-  connectHop();
-  return true;
-}
-
-void cHttpRequest::bodyReceived(const QByteArray& data) {
-  bodyBytes_ += data.size();
-  if (answerBodyLimit_ > 0 && bodyBytes_ > answerBodyLimit_) {
-    fail({httperror::ResponseTooLarge,
-          QStringLiteral("The server's answer passed %1 and was given up").arg(sizeText(answerBodyLimit_))});
-    return;
-  }
-  if (body_.size() < kKeptBodyBytes) body_ += data.left(kKeptBodyBytes - body_.size());
-  emit OnResponseDataAvailable(data);
-}
-
-void cHttpRequest::responseComplete() {
-  closeConnection();
-  active_ = false;
-  emit OnResponseFinished();
 }
 
 void cHttpRequest::fail(const HttpError& error) {
-  closeConnection();
+  for (const QString& line : std::exchange(traces_, {})) WriteDebugLine(line, 10);
+  closeTransfer();
   active_ = false;
   WriteDebugLine(
       QStringLiteral("HTTP request ended: ") + httpErrorNumberText(error.number) + QLatin1Char(':') + error.description,
@@ -429,9 +546,9 @@ QString cHttpRequest::ResponseText() const {
     QString charset = contentType_.mid(at + 8).section(QLatin1Char(';'), 0, 0).trimmed();
     charset.remove(QLatin1Char('"'));
     QStringDecoder decoder(charset.toLatin1().constData());
-    if (decoder.isValid()) return decoder.decode(body_);
+    if (decoder.isValid()) return decoder.decode(keptBody_);
   }
-  return codepage::toUnicode(body_);
+  return codepage::toUnicode(keptBody_);
 }
 
 QString cHttpRequest::GetAllResponseHeaders() const {

@@ -1,11 +1,17 @@
 #pragma once
 // One asynchronous HTTP or HTTPS request at a time, with events: the request object that the
 // HTTP and streaming-server outputs (and the custom outputs built on the HTTP output) send
-// through. Open, then optionally SetCredentials and SetRequestHeader, then Send; the answer comes
-// later, on the event loop, as OnResponseStart (status line and headers), OnResponseDataAvailable
-// (each part of the body), OnResponseFinished, or OnError when no HTTP response could be had
-// (a refused connection, an unknown name, a certificate the standard checks refuse, a reply that
-// is not HTTP, a connection closed without an answer, a time-out, an answer past its bounds).
+// through, and the support file's upload. Open, then optionally SetCredentials and
+// SetRequestHeader, then Send; the answer comes later, on the event loop, as OnResponseStart
+// (status line and headers), OnResponseDataAvailable (the body as it comes, at most 64 KiB a turn
+// of the event loop: what a turn brings beyond that is dropped), OnResponseFinished, or
+// OnError when no HTTP response could be had (a refused connection, an unknown name, a
+// certificate the system's checks refuse, a reply that is not HTTP, a connection closed without
+// an answer, a time-out, an answer past its bounds). OnSendProgress counts the body going out.
+//
+// The transfer is libcurl's, driven on the event loop (CurlTransfer): no thread, no tick. Events
+// are raised from the event loop only, never from inside curl, so a handler may open or send the
+// next request at once.
 //
 // Opening or sending again aborts the request still running; an aborted request raises no event.
 // Each request goes once, on a connection of its own: one that the server closes without an
@@ -14,17 +20,21 @@
 // Redirects (301, 302, 303, 307, 308) are followed, up to ten, never from HTTPS to HTTP; the
 // events report the last answer. The Authorization header and the credentials go only to the
 // scheme, server and port of the URL that was opened, never to another one a redirect leads to.
+// A server that refuses the credentials gets them once more only when it asks for Digest; a
+// refused Basic value is never sent again, nor a refused Digest answer (that refusal is reported
+// without its body).
 //
 // An answer costs little memory whatever its size: only the first few KiB of the body are kept
 // (for ResponseText), the rest is read and dropped, and an answer is given up with an error once
 // its body passes the size bound or it takes longer than the time bound.
 //
-// Server certificates get Qt's standard checks; proxies are Qt's defaults.
+// Server certificates get the system's checks; proxies come from http_proxy, https_proxy,
+// all_proxy and no_proxy as curl reads them (an absolute-form request for HTTP, a tunnel for
+// HTTPS).
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QSslError>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -32,12 +42,15 @@
 #include <optional>
 
 #include "outputs/web/HttpErrors.h"
-#include "outputs/web/HttpResponseParser.h"
 
-class QSslSocket;
 class QTimer;
+struct curl_slist;
 
 namespace kestrune {
+
+namespace wininet::detail {
+class CurlTransfer;
+}
 
 // What trace lines and status texts show in place of a password.
 inline constexpr QLatin1StringView kPasswordMask{"********"};
@@ -45,6 +58,10 @@ inline constexpr QLatin1StringView kPasswordMask{"********"};
 // `text` with every non-empty one of `secrets` (as typed, and percent-encoded as a URL would
 // carry it) replaced by the mask.
 QString maskSecrets(QString text, const QStringList& secrets);
+
+// The Basic authorisation value of a user name and password: Base64 of "user:password" in the
+// code page, on one line whatever its length.
+QString MakeBasicAuthValue(const QString& userName, const QString& password);
 
 class cHttpRequest : public QObject {
   Q_OBJECT
@@ -57,8 +74,7 @@ class cHttpRequest : public QObject {
   // US-ASCII in the URL go as their code-page bytes, percent-encoded. Fails (nothing is prepared)
   // for a URL that is not a valid http:// or https:// URL with a server name.
   std::optional<HttpError> Open(const QString& method, const QString& url);
-  // User name and password for the server's authentication challenge (not a proxy's): answered
-  // once per request; a server that refuses them again gets its 401 through to the events.
+  // User name and password for the server's authentication challenge (not a proxy's).
   void SetCredentials(const QString& userName, const QString& password);
   // Fails for a name or value that holds a line break or a NUL.
   std::optional<HttpError> SetRequestHeader(const QByteArray& name, const QByteArray& value);
@@ -74,7 +90,7 @@ class cHttpRequest : public QObject {
   // The start of the body as text: in the charset that the content type names, else in the code
   // page.
   QString ResponseText() const;
-  // Every response header as "Name: value" lines ended by CR LF.
+  // Every response header as "Name: value" lines ended by CR LF (folded lines joined).
   QString GetAllResponseHeaders() const;
 
   // Texts that the request's own trace lines never show (a password).
@@ -92,72 +108,72 @@ class cHttpRequest : public QObject {
   static constexpr qsizetype kKeptBodyBytes = 4096;
   static constexpr int kMaxRedirects = 10;
 
+  // Certificates (PEM) that every request trusts in place of the system's own; empty: the
+  // system's. For tests that run their own HTTPS server.
+  static void setTrustedCertificates(const QByteArray& pem);
+
  signals:
   void OnResponseStart(int status, const QString& contentType);
   void OnResponseDataAvailable(const QByteArray& data);
   void OnResponseFinished();
   void OnError(qint32 errorNumber, const QString& errorDescription);
+  void OnSendProgress(qint64 sent, qint64 total);
 
  private:
-  struct Origin {
-    QString scheme, host;
-    int port = 0;
-    bool operator==(const Origin&) const = default;
-  };
-  static Origin originOf(const QUrl& url);
+  struct Callbacks;
+  enum class Ending { None, TooLarge, NotHttp, AnswerTooSlow, NoProgress, AnswerDigest, Refused };
 
-  void connectHop();
-  void writeRequest();
-  QByteArray requestTarget() const;
-  void bytesWritten(qint64 bytes);
-  void readAvailable();
-  void connectionEnded();
-  void socketError(int error);
-  // Takes one read of the connection; false when the request ended or moved on meanwhile.
-  bool take(const QByteArray& data);
-  void headReceived();
-  void followRedirect();
-  // Answers a server's refusal with the credentials, once; false when it cannot be answered.
-  bool resendWithCredentials();
-  void bodyReceived(const QByteArray& data);
-  void responseComplete();
+  // Starts the transfer; `answeringChallenge`: the second try, on the same engine, which holds the
+  // server's Digest values.
+  void begin(bool answeringChallenge = false);
   void progress();
+  void scheduleCheck();
+  void check();
   void fail(const HttpError& error);
-  void closeConnection();
+  void closeTransfer();
   void resetResponse();
+  HttpError errorOfTransfer() const;
+  QString trace(const QString& text) const { return maskSecrets(text, hidden_); }
 
   // What was opened and set.
-  QUrl url_;
+  QByteArray url_;
   QByteArray method_;
   bool opened_ = false;
   QList<QPair<QByteArray, QByteArray>> requestHeaders_;
   QString userName_, password_;
   bool hasCredentials_ = false;
 
-  // The request running: its hop (the URL after redirects), method and body.
+  // The request running.
   bool active_ = false;
   quint64 requestId_ = 0;
-  Origin origin_;
-  QUrl hopUrl_;
-  QByteArray hopMethod_;
-  std::optional<QByteArray> hopBody_;
-  QByteArray challengeAnswer_;  // an Authorization value that answers the server's challenge
-  bool challengeAnswered_ = false;
-  int redirects_ = 0;
-  QSslSocket* socket_ = nullptr;
-  bool connected_ = false;
-  qint64 unwritten_ = 0;
-  QList<QSslError> sslErrors_;
-  std::unique_ptr<HttpResponseParser> parser_;
+  std::unique_ptr<wininet::detail::CurlTransfer> transfer_;
+  curl_slist* headerList_ = nullptr;
+  std::optional<QByteArray> body_;
+  QByteArray userBytes_, passwordBytes_;
+  bool checkPosted_ = false;
+  bool answeringDigest_ = false;  // the second try, with curl's Digest answer
+  bool customAuthorization_ = false;
+  bool usedDigest_ =
+      false;  // the engine holds a server's Digest values  // an Authorization header of the caller's goes first
+  Ending ending_ = Ending::None;
+  qint64 sent_ = -1, sendTotal_ = -1, reportedSent_ = -1;
+  QStringList traces_;      // trace lines noted inside curl, written from the event loop
+  QByteArray pendingData_;  // body not yet handed to OnResponseDataAvailable
   QTimer* progressTimer_;
   QTimer* answerTimer_;
 
-  // The answer.
-  bool started_ = false;  // OnResponseStart raised for the running request
+  // The answer being read (the last one of redirects and challenges).
+  bool headDone_ = false;   // its headers are complete
+  bool headFinal_ = false;  // and it is the one the events report (its body has begun, or it ended)
+  bool started_ = false;    // OnResponseStart raised for the running request
+  bool sawStatusLine_ = false;
+  bool lastWasRedirect_ = false;
+  bool digestOffered_ = false;
   int status_ = 0;
   QString contentType_;
-  QByteArray body_;
+  QByteArray keptBody_;
   qint64 bodyBytes_ = 0;
+  qint64 headerBytes_ = 0;
   QList<QPair<QByteArray, QByteArray>> headers_;
 
   QStringList hidden_;

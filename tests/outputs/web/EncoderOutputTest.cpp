@@ -173,6 +173,44 @@ TEST_F(EncoderOutputPeer, TheSameReplyIsAnErrorForIcecast) {
   EXPECT_EQ(out->LastSentText(), QString());
 }
 
+// A SHOUTcast v1 server that writes an "ICY 200 OK" line of its own is no HTTP server either:
+// taken by the SHOUTcast output, an error for Icecast.
+TEST_F(EncoderOutputPeer, IcyStatusLineReadsAsTheServersOwnFormat) {
+  RecordingServer icy;
+  PeerOptions options;
+  options.mode = QStringLiteral("shoutcast");
+  options.icy = true;
+  ASSERT_TRUE(icy.start(options)) << icy.whyNot().toStdString();
+  for (const qint32 type : {encodertype::SHOUTcast, encodertype::Icecast2}) {
+    SCOPED_TRACE(type);
+    RecordingCallback reports;
+    auto out = makeOutput(type, icy.port(), QStringLiteral("pw"));
+    out->StartOutput(&reports);
+    EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(reports.waitForReports(1));
+    EXPECT_EQ(reports.reports[0].text, type == encodertype::SHOUTcast
+                                           ? QStringLiteral("OK")
+                                           : QStringLiteral("80072F78:The server returned an invalid or "
+                                                            "unrecognized response"));
+  }
+  EXPECT_EQ(icy.requests().size(), 2);
+}
+
+// A mount point holding characters that mean something in a query reaches the server whole.
+TEST_F(EncoderOutputPeer, IcecastMountIsEncodedWhole) {
+  RecordingServer peer;
+  ASSERT_TRUE(peer.start()) << peer.whyNot().toStdString();
+  auto out = makeOutput(encodertype::Icecast2, peer.port(), QStringLiteral("src"));
+  out->CastMountPoint = QStringLiteral("/live&loud#1 +2");
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(peer.waitForRequests(1));
+  const QString target = peer.requests().value(0).target;
+  EXPECT_TRUE(target.startsWith(QStringLiteral("/admin/metadata?mount=/live%26loud%231%20%2B2&mode=updinfo&song=")))
+      << target.toStdString();
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("OK"));
+}
+
 TEST_F(EncoderOutputPeer, IcecastShowsTheNewTitle) {
   IcecastServer icecast;
   const QString password = QStringLiteral("source-pw-7");

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QSslConfiguration>
+#include <QFile>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "WebOutputTestSupport.h"
 #include "WebTestPeers.h"
 #include "outputs/web/cHTTPOutput.h"
+#include "outputs/web/cHttpRequest.h"
 #include "platform/EventWait.h"
 #include "platform/ProcessMemory.h"
 #include "service/OutputKinds.h"
+#include "support/TestSupport.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -247,18 +251,59 @@ TEST_F(HTTPOutputPeer, HttpsKeepsTheStandardCertificateChecks) {
     EXPECT_EQ(callback.reports[0].colour, statuscolour::Red);
   }
   // Trusted, the same server is reached over HTTPS.
-  const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-  QSslConfiguration trusting = saved;
-  trusting.addCaCertificates(QSslCertificate::fromData(server.certificate()));
-  QSslConfiguration::setDefaultConfiguration(trusting);
+  cHttpRequest::setTrustedCertificates(server.certificate());
   auto out = makeOutput();
   out->ServerType = 1;
   out->UpdateOutput(service.get(), updatemode::NewInformation);
   const bool answered = callback.waitForReports(2);
-  QSslConfiguration::setDefaultConfiguration(saved);
+  cHttpRequest::setTrustedCertificates({});
   ASSERT_TRUE(answered);
   EXPECT_EQ(callback.reports[1].text, QStringLiteral("OK"));
   EXPECT_EQ(server.requests().value(0).target, QStringLiteral("/") + kDefaultQuery);
+}
+
+// The system's checks against the usual faults of a server's certificate, with the test's own
+// authority trusted: each is refused with the number of its cause, the good one goes through.
+TEST_F(HTTPOutputPeer, CertificatesThatFailTheChecksAreRefused) {
+  QTemporaryDir certificates;
+  QProcess maker;
+  maker.start(QStringLiteral("/usr/bin/python3"),
+              {sourceDir() + QStringLiteral("/tests/outputs/web/make_certificates.py"), certificates.path()});
+  if (!maker.waitForFinished(30000) || !maker.readAllStandardOutput().startsWith("READY"))
+    GTEST_SKIP() << "no certificates (python3-cryptography): " << maker.readAllStandardError().toStdString();
+  QFile ca(certificates.filePath(QStringLiteral("ca.pem")));
+  ASSERT_TRUE(ca.open(QIODevice::ReadOnly));
+  cHttpRequest::setTrustedCertificates(ca.readAll());
+  const struct Case {
+    const char* kind;
+    const char* status;
+  } cases[] = {
+      {"good", "OK"},
+      {"expired", "80072F05:The date in the certificate is invalid or has expired"},
+      {"not-yet-valid", "80072F05:The date in the certificate is invalid or has expired"},
+      {"other-host", "80072F06:The host name in the certificate is invalid or does not match"},
+      {"self-signed", "80072F0D:The certificate authority is invalid or incorrect"},
+      {"unknown-issuer", "80072F0D:The certificate authority is invalid or incorrect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    RecordingServer peer;
+    PeerOptions options;
+    options.https = true;
+    options.certificateFile = certificates.filePath(QLatin1String(c.kind) + QStringLiteral(".pem"));
+    options.keyFile = certificates.filePath(QLatin1String(c.kind) + QStringLiteral(".key"));
+    ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
+    RecordingCallback reports;
+    cHTTPOutput out;
+    out.ServerType = 1;
+    out.ServerPort = peer.port();
+    out.StartOutput(&reports);
+    EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(reports.waitForReports(1));
+    EXPECT_EQ(reports.reports[0].text, QLatin1String(c.status));
+    EXPECT_EQ(peer.requests().size(), c.status == std::string("OK") ? 1 : 0);
+  }
+  cHttpRequest::setTrustedCertificates({});
 }
 
 TEST_F(HTTPOutputPeer, FailedSendIsTriedAgainOnTheNextPeriodicUpdate) {
@@ -405,7 +450,13 @@ TEST_F(HTTPOutputPeer, DigestChallengeIsAnswered) {
     EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
     ASSERT_TRUE(reports.waitForReports(2));
     EXPECT_EQ(reports.reports[1].text, QStringLiteral("HTTP Error 401"));
-    EXPECT_EQ(peer.requests().size(), 4);
+    // Each update: the Basic value, then the Digest answer alone.
+    const auto r = peer.requests();
+    ASSERT_EQ(r.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(r[i].headerCount(QStringLiteral("Authorization")), 1) << i;
+      EXPECT_TRUE(r[i].header(QStringLiteral("Authorization")).startsWith(i % 2 ? "Digest " : "Basic ")) << i;
+    }
   }
 }
 
@@ -473,6 +524,107 @@ TEST_F(HTTPOutputPeer, ManyHugeAnswersLeaveMemoryWhereItWas) {
   RecordProperty("resident_kib_before", int(before / 1024));
   RecordProperty("resident_kib_after", int(after / 1024));
   EXPECT_LT(after, before + 8 * kMiB) << "from " << before / kMiB << " MiB to " << after / kMiB << " MiB";
+}
+
+// A redirect from HTTPS to plain HTTP is refused and says so; the plain server never hears of it.
+TEST_F(HTTPOutputPeer, HttpsIsNeverRedirectedToHttp) {
+  RecordingServer plain;
+  ASSERT_TRUE(plain.start()) << plain.whyNot().toStdString();
+  PeerOptions options;
+  options.https = true;
+  options.location = QStringLiteral("http://127.0.0.1:%1/final").arg(plain.port());
+  ASSERT_TRUE(startServer(options));
+  cHttpRequest::setTrustedCertificates(server.certificate());
+  cHTTPOutput out;
+  out.ServerType = 1;
+  startTowardsMoved(out, server.port(), callback);
+  EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::NewInformation));
+  const bool answered = callback.waitForReports(1);
+  cHttpRequest::setTrustedCertificates({});
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("80072F7C:The redirection failed because either the scheme "
+                                                     "changed or all attempts made to redirect failed"));
+  EXPECT_EQ(callback.reports[0].colour, statuscolour::Red);
+  EXPECT_EQ(server.requests().size(), 1);
+  pumpEvents(200);
+  EXPECT_TRUE(plain.requests().isEmpty());
+}
+
+// The status quotes the start of an error page: its first 4 KiB, not a byte more.
+TEST_F(HTTPOutputPeer, OnlyTheFirstFourKiBOfAnAnswerAreKept) {
+  PeerOptions options;
+  options.status = 404;
+  for (int i = 0; options.body.size() < 10000; ++i) options.body += QStringLiteral("line %1;").arg(i);
+  ASSERT_TRUE(startServer(options));
+  auto out = makeOutput();
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(2));
+  EXPECT_EQ(callback.reports[1].text,
+            QStringLiteral("HTTP Error 404: ") + options.body.left(cHttpRequest::kKeptBodyBytes));
+}
+
+// A server that refuses the Basic value is not sent it again, neither by the output (which sends
+// it with its request) nor by the request object answering a Basic challenge with credentials.
+TEST_F(HTTPOutputPeer, RefusedBasicValueIsNotSentAgain) {
+  PeerOptions options;
+  options.status = 401;
+  options.body = QStringLiteral("go away");
+  ASSERT_TRUE(startServer(options));
+  auto out = makeOutput();
+  logOnAsStudio(*out);
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(2));
+  EXPECT_EQ(callback.reports[1].text, QStringLiteral("HTTP Error 401: go away"));
+  EXPECT_EQ(server.requests().size(), 1);
+
+  cHttpRequest request;
+  bool finished = false;
+  QObject::connect(&request, &cHttpRequest::OnResponseFinished, [&] { finished = true; });
+  ASSERT_FALSE(request.Open(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:%1/x").arg(server.port())));
+  request.SetCredentials(QStringLiteral("studio"), QStringLiteral("s3cret"));
+  ASSERT_FALSE(request.Send());
+  ASSERT_EQ(waitUntil([&] { return finished; }, kPatienceMs), WaitResult::Done);
+  EXPECT_EQ(request.Status(), 401);
+  const auto r = server.requests();
+  ASSERT_EQ(r.size(), 3);  // asked, answered once, refused: no third try
+  EXPECT_TRUE(r[1].header(QStringLiteral("Authorization")).isNull());
+  EXPECT_EQ(r[2].header(QStringLiteral("Authorization")),
+            QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("studio:s3cret").toBase64()));
+}
+
+// A header folded onto a second line reads as one, the content type too.
+TEST_F(HTTPOutputPeer, FoldedHeadersAreJoined) {
+  PeerOptions options;
+  options.contentType.clear();
+  options.rawHeaders = {QStringLiteral("Content-Type: application/json;\r\n charset=utf-8"),
+                        QStringLiteral("X-Folded: one\r\n\ttwo")};
+  ASSERT_TRUE(startServer(options));
+  DebugCapture log;
+  auto out = makeOutput();
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("OK - received as application/json; charset=utf-8"));
+  EXPECT_TRUE(eventually("the joined header in the trace",
+                         [&] { return log.text().contains(QStringLiteral("X-Folded: one two\r\n")); }));
+}
+
+// "user:password@host" as the server name logs on to the server and is shown as the server alone.
+TEST_F(HTTPOutputPeer, CredentialsInTheServerNameAreNeverShown) {
+  PeerOptions options;
+  options.status = 404;
+  options.echo = true;
+  ASSERT_TRUE(startServer(options));
+  DebugCapture log;
+  auto out = makeOutput();
+  out->ServerName = QStringLiteral("studio:s3cr%40t@127.0.0.1");
+  EXPECT_EQ(out->GetInformationString(), QStringLiteral("(127.0.0.1:%1)").arg(server.port()));
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(2));
+  EXPECT_EQ(server.requests().value(0).header(QStringLiteral("Authorization")),
+            QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("studio:s3cr@t").toBase64()));
+  for (const auto& report : callback.reports) EXPECT_FALSE(report.text.contains(QStringLiteral("s3cr")));
+  EXPECT_TRUE(log.text().contains(QStringLiteral("Opening http://127.0.0.1:%1/").arg(server.port())));
+  EXPECT_FALSE(log.text().contains(QStringLiteral("s3cr")));
 }
 
 TEST(HTTPRequest, SlowAnswerIsGivenUpPastItsTimeBound) {

@@ -30,29 +30,21 @@ TEST(HttpErrors, NumbersAsStatusTextsWriteThem) {
   EXPECT_EQ(httpErrorNumberText(httperror::InvalidServerResponse), QStringLiteral("80072F78"));
   EXPECT_EQ(httpErrorNumberText(0x2EFD), QStringLiteral("2EFD"));
   EXPECT_EQ(httpErrorNumberText(-1), QStringLiteral("FFFFFFFF"));
-  struct Case {
-    QAbstractSocket::SocketError error;
-    bool connected;
-    QList<QSslError> ssl;
+  // What the TLS library says of a refused certificate, as the status shows it.
+  const struct Case {
+    long verifyResult;
     qint32 number;
   } cases[] = {
-      {QAbstractSocket::ConnectionRefusedError, false, {}, httperror::CannotConnect},
-      {QAbstractSocket::NetworkError, true, {}, httperror::ConnectionError},
-      {QAbstractSocket::HostNotFoundError, false, {}, httperror::NameNotResolved},
-      {QAbstractSocket::SocketTimeoutError, true, {}, httperror::Timeout},
-      {QAbstractSocket::SslHandshakeFailedError,
-       true,
-       {QSslError(QSslError::CertificateExpired)},
-       httperror::CertificateDateInvalid},
-      {QAbstractSocket::SslHandshakeFailedError,
-       true,
-       {QSslError(QSslError::HostNameMismatch)},
-       httperror::CertificateNameInvalid},
-      {QAbstractSocket::SslHandshakeFailedError, true, {}, httperror::SecureChannelError},
+      {10, httperror::CertificateDateInvalid},       // expired
+      {9, httperror::CertificateDateInvalid},        // not yet valid
+      {0, httperror::CertificateNameInvalid},        // a fine chain for another name
+      {1, httperror::CertificateNameInvalid},        // as curl notes its own check of the name
+      {18, httperror::CertificateAuthorityInvalid},  // self-signed
+      {20, httperror::CertificateAuthorityInvalid},  // an issuer nobody trusts
+      {26, httperror::CertificateWrongUsage},       {23, httperror::CertificateRevoked},
   };
   for (const auto& c : cases) {
-    const HttpError e = httpErrorForSocket(c.error, c.ssl, c.connected);
-    EXPECT_EQ(e.number, c.number) << int(c.error);
-    EXPECT_FALSE(e.description.isEmpty());
+    EXPECT_EQ(certificateErrorNumber(c.verifyResult), c.number) << c.verifyResult;
+    EXPECT_FALSE(httpErrorDescription(c.number).isEmpty());
   }
 }

@@ -10,10 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTcpServer>
 
+#include "outputs/web/cHttpRequest.h"
 #include "platform/EventWait.h"
 #include "service/iKIVOutput.h"
 #include "support/TestSupport.h"
@@ -84,21 +83,21 @@ bool RecordingServer::start(const PeerOptions& options) {
     why_ = QStringLiteral("no temporary folder");
     return false;
   }
-  if (options.https) {
+  if (options.https && options.certificateFile.isEmpty()) {
     QProcess openssl;
     openssl.start(
         QStringLiteral("/usr/bin/openssl"),
         {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
          QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir_.filePath(QStringLiteral("key.pem")),
          QStringLiteral("-out"), dir_.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
-         QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-         QStringLiteral("subjectAltName=IP:127.0.0.1")});
+         QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=") + options.host, QStringLiteral("-addext"),
+         QStringLiteral("subjectAltName=IP:") + options.host});
     if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
       why_ = QStringLiteral("openssl could not make a certificate");
       return false;
     }
   }
-  return launch(0);
+  return launch(options.port);
 }
 
 bool RecordingServer::restart() {
@@ -134,7 +133,12 @@ bool RecordingServer::launch(int port) {
          << options_.digestAlgorithm;
   if (!options_.password.isNull()) args << QStringLiteral("--password") << options_.password;
   if (options_.close) args << QStringLiteral("--close");
-  if (options_.https)
+  if (options_.icy) args << QStringLiteral("--icy");
+  args << QStringLiteral("--host") << options_.host;
+  for (const QString& line : options_.rawHeaders) args << QStringLiteral("--header") << line;
+  if (options_.https && !options_.certificateFile.isEmpty())
+    args << QStringLiteral("--cert") << options_.certificateFile << QStringLiteral("--key") << options_.keyFile;
+  else if (options_.https)
     args << QStringLiteral("--cert") << dir_.filePath(QStringLiteral("cert.pem")) << QStringLiteral("--key")
          << dir_.filePath(QStringLiteral("key.pem"));
   process_ = std::make_unique<QProcess>();
@@ -190,6 +194,81 @@ int RecordingServer::countTarget(const QString& target) const {
 
 bool RecordingServer::waitForTarget(const QString& target, int timeoutMs) const {
   return waitUntil([&] { return countTarget(target) > 0; }, timeoutMs) == WaitResult::Done;
+}
+
+SquidProxy::~SquidProxy() { stop(); }
+
+void SquidProxy::stop() { stopProcess(process_); }
+
+bool SquidProxy::start() {
+  const QString squid = QStringLiteral("/usr/sbin/squid");
+  QFile stock(QStringLiteral("/etc/squid/squid.conf"));
+  if (!QFile::exists(squid) || !stock.open(QIODevice::ReadOnly)) {
+    why_ = QStringLiteral("squid is not installed");
+    return false;
+  }
+  if (!dir_.isValid()) {
+    why_ = QStringLiteral("no temporary folder");
+    return false;
+  }
+  // Squid drops to its own user: its folders must be its.
+  const passwd* user = getpwnam("proxy");
+  if (geteuid() == 0 && user) ::chown(dir_.path().toLocal8Bit().constData(), user->pw_uid, user->pw_gid);
+  // The stock rules as they stand; only where it listens, where it writes and how it ends are
+  // the test's.
+  QByteArray conf;
+  for (const QByteArray& line : stock.readAll().split('\n')) {
+    if (line.startsWith("http_port ") || line.startsWith("coredump_dir ")) continue;
+    conf += line + '\n';
+  }
+  const QByteArray dir = dir_.path().toLocal8Bit();
+  conf += "http_port 127.0.0.1:" + QByteArray::number(freshPort()) + "\n";
+  conf += "pid_filename " + dir + "/squid.pid\n";
+  conf += "access_log stdio:" + dir + "/access.log\n";
+  conf += "cache_log " + dir + "/cache.log\n";
+  conf += "cache_store_log none\ncoredump_dir " + dir + "\n";
+  conf += "pinger_enable off\nshutdown_lifetime 0 seconds\n";
+  QFile file(dir_.filePath(QStringLiteral("squid.conf")));
+  if (!file.open(QIODevice::WriteOnly) || file.write(conf) != conf.size()) {
+    why_ = QStringLiteral("no configuration file");
+    return false;
+  }
+  file.close();
+  port_ = QString::fromLatin1(conf.mid(conf.lastIndexOf("http_port 127.0.0.1:") + 20).split('\n').value(0)).toInt();
+  process_ = std::make_unique<QProcess>();
+  process_->setProcessChannelMode(QProcess::MergedChannels);
+  process_->start(squid, {QStringLiteral("-N"), QStringLiteral("-f"), file.fileName()});
+  if (!process_->waitForStarted(kPatienceMs)) {
+    why_ = QStringLiteral("squid did not start");
+    return false;
+  }
+  QFile log(dir_.filePath(QStringLiteral("cache.log")));
+  const bool up = waitUntil(
+                      [&] {
+                        if (process_->state() == QProcess::NotRunning) return true;
+                        if (!log.isOpen() && !log.open(QIODevice::ReadOnly)) return false;
+                        log.seek(0);
+                        return log.readAll().contains("Accepting HTTP Socket connections");
+                      },
+                      kPatienceMs) == WaitResult::Done &&
+                  process_->state() == QProcess::Running;
+  if (!up) {
+    log.seek(0);
+    why_ = QStringLiteral("squid did not come up: ") + QString::fromLocal8Bit(process_->readAll() + log.readAll());
+    stop();
+    return false;
+  }
+  return true;
+}
+
+QStringList SquidProxy::accessLog() const {
+  QFile f(dir_.filePath(QStringLiteral("access.log")));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool SquidProxy::waitForLog(const QString& part, int timeoutMs) const {
+  return waitUntil([&] { return accessLog().join(QLatin1Char('\n')).contains(part); }, timeoutMs) == WaitResult::Done;
 }
 
 IcecastServer::~IcecastServer() { stop(); }
@@ -294,14 +373,18 @@ bool IcecastServer::launch(int port, const QString& password) {
 }
 
 QByteArray IcecastServer::statusJson() const {
-  QNetworkAccessManager manager;
-  QNetworkReply* reply =
-      manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/status-json.xsl").arg(port_))));
-  waitUntil([&] { return reply->isFinished(); }, kPatienceMs);
-  const QByteArray body =
-      reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-  delete reply;
-  return body;
+  // Read with the program's own request object, the one HTTP client there is.
+  cHttpRequest request;
+  QByteArray body;
+  bool ok = false, ended = false;
+  QObject::connect(&request, &cHttpRequest::OnResponseDataAvailable, [&](const QByteArray& data) { body += data; });
+  QObject::connect(&request, &cHttpRequest::OnResponseFinished, [&] { ended = ok = request.Status() == 200; });
+  QObject::connect(&request, &cHttpRequest::OnError, [&](qint32, const QString&) { ended = true; });
+  if (request.Open(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:%1/status-json.xsl").arg(port_)) ||
+      request.Send())
+    return {};
+  waitUntil([&] { return ended; }, kPatienceMs);
+  return ok ? body : QByteArray();
 }
 
 QString IcecastServer::title() const {

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -31,12 +32,13 @@ struct PeerOptions {
   int status = 200;
   QString contentType = QStringLiteral("text/plain");
   QString body;
-  double delay = 0;      // seconds before the answer
-  bool https = false;    // with a self-signed certificate for 127.0.0.1
-  bool echo = false;     // the body goes on with the request target, as sent and decoded
-  qint64 bodySize = 0;   // a body of this many bytes in place of `body`
-  bool endless = false;  // a body without end
-  bool chunked = false;  // the body in chunks
+  double delay = 0;                  // seconds before the answer
+  bool https = false;                // with a self-signed certificate for 127.0.0.1 (or the one below)
+  QString certificateFile, keyFile;  // HTTPS with this certificate and key instead
+  bool echo = false;                 // the body goes on with the request target, as sent and decoded
+  qint64 bodySize = 0;               // a body of this many bytes in place of `body`
+  bool endless = false;              // a body without end
+  bool chunked = false;              // the body in chunks
   // A request for a path that begins with "/moved" is answered with this redirect instead.
   int redirectStatus = 302;
   QString location;
@@ -47,6 +49,12 @@ struct PeerOptions {
   // connection without an answer; with `close`, every request is answered so.
   QString password;
   bool close = false;
+  bool icy = false;  // SHOUTcast: an "ICY 200 OK" status line before the page
+  // Where the server listens (another loopback address, a fixed port; 0: any), and the address
+  // its certificate is made out to.
+  QString host = QStringLiteral("127.0.0.1");
+  int port = 0;
+  QStringList rawHeaders;  // added to every answer as they stand (CR LF and blank: folded)
 };
 
 class RecordingServer {
@@ -72,6 +80,28 @@ class RecordingServer {
   bool launch(int port);
   QTemporaryDir dir_;
   PeerOptions options_;
+  std::unique_ptr<QProcess> process_;
+  int port_ = 0;
+  QString why_;
+};
+
+// Debian's squid with its stock configuration, on its own port on 127.0.0.1 and with its own
+// folders, started and stopped by the test.
+class SquidProxy {
+ public:
+  SquidProxy() = default;
+  ~SquidProxy();
+  bool start();
+  void stop();
+  int port() const { return port_; }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+  QString whyNot() const { return why_; }
+  // The lines of its access log so far.
+  QStringList accessLog() const;
+  bool waitForLog(const QString& part, int timeoutMs = kPatienceMs) const;
+
+ private:
+  QTemporaryDir dir_;
   std::unique_ptr<QProcess> process_;
   int port_ = 0;
   QString why_;

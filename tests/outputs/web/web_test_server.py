@@ -12,7 +12,11 @@
                      server's own format, without an HTTP status line; with --password, a request
                      whose "pass" (decoded as a form value) differs, or whose "mode" is not
                      "updinfo", is refused: the connection is closed without an answer, as it is
-                     for every request with --close
+                     for every request with --close; with --icy it answers with an "ICY 200 OK"
+                     status line before its page
+
+--host binds another loopback address than 127.0.0.1; --header adds a raw header line (it may
+hold a CR LF and a blank or tab, a folded header) to every answer of the HTTP server.
 
 Each request is appended to --log as one JSON line: time, method, the raw target, the headers
 (as a list of [name, value]) and the body (bytes as Latin-1). The port (0: any) is printed as
@@ -98,6 +102,8 @@ def http_server(args):
             self.send_response(args.status)
             if args.content_type:
                 self.send_header("Content-Type", args.content_type)
+            for line in args.header:
+                self._headers_buffer.append(line.encode("latin-1") + b"\r\n")
             if args.status == 401:
                 self.send_header("WWW-Authenticate", 'Basic realm="test"')
             if args.chunked:
@@ -134,7 +140,7 @@ def http_server(args):
 
         do_GET = do_POST = do_PUT = handle_any
 
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server = ThreadingHTTPServer((args.host, args.port), Handler)
     server.daemon_threads = True
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -147,7 +153,7 @@ def http_server(args):
 def shoutcast_server(args):
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", args.port))
+    listener.bind((args.host, args.port))
     listener.listen(8)
     print("READY %d" % listener.getsockname()[1], flush=True)
 
@@ -170,7 +176,10 @@ def shoutcast_server(args):
                                                     keep_blank_values=True, encoding="latin-1"))
                 if query.get("pass") != args.password or query.get("mode") != "updinfo":
                     return
-            # The version 1 server writes its page without any status line or headers.
+            # The version 1 server writes its page without any status line or headers; some
+            # write their own status line first.
+            if args.icy:
+                conn.sendall(b"ICY 200 OK\r\nicy-name: test\r\n\r\n")
             conn.sendall(b"<html><head><title>SHOUTcast Administrator</title></head>"
                          b"<body>Song title updated</body></html>")
 
@@ -183,6 +192,9 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--mode", default="http", choices=["http", "shoutcast"])
     p.add_argument("--port", type=int, default=0)
+    p.add_argument("--host", default="127.0.0.1")
+    p.add_argument("--header", action="append", default=[])
+    p.add_argument("--icy", action="store_true")
     p.add_argument("--log", required=True)
     p.add_argument("--status", type=int, default=200)
     p.add_argument("--content-type", default="text/plain")
