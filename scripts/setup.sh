@@ -26,7 +26,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   clang clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3-pyftpdlib vsftpd icecast2 squid socat dbus-daemon openssl
+  python3-pyftpdlib python3-cryptography vsftpd icecast2 squid socat dbus-daemon openssl
   xvfb xauth x11-apps x11-utils imagemagick openbox trayer xdotool alsa-utils
   fonts-liberation2
   lintian desktop-file-utils appstream systemd
