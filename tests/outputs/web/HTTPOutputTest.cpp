@@ -12,6 +12,7 @@
 
 #include "WebOutputTestSupport.h"
 #include "WebTestPeers.h"
+#include "common/DebugLog.h"
 #include "outputs/web/cHTTPOutput.h"
 #include "outputs/web/cHttpRequest.h"
 #include "platform/EventWait.h"
@@ -605,7 +606,7 @@ TEST_F(HTTPOutputPeer, FoldedHeadersAreJoined) {
   ASSERT_TRUE(callback.waitForReports(1));
   EXPECT_EQ(callback.reports[0].text, QStringLiteral("OK - received as application/json; charset=utf-8"));
   EXPECT_TRUE(eventually("the joined header in the trace",
-                         [&] { return log.text().contains(QStringLiteral("X-Folded: one two\r\n")); }));
+                         [&] { return log.text().contains(debugEntryText(QStringLiteral("X-Folded: one two\r\n"))); }));
 }
 
 // "user:password@host" as the server name logs on to the server and is shown as the server alone.
