@@ -1,5 +1,9 @@
 #include "outputs/web/FtpSession.h"
 
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +37,8 @@ constexpr int kSocketSendBuffer = 64 * 1024;
 // How long the end of a data transfer waits for the server's reply, as long as curl itself
 // would have waited.
 constexpr int kReplyLimitMs = 60 * 1000;
+// How long a server that gave up on an upload has to say why once the data connection is gone.
+constexpr int kRefusalWaitMs = 5 * 1000;
 
 void initCurlOnce() {
   static std::once_flag once;
@@ -124,13 +130,20 @@ struct CurlTransfer::Callbacks {
   static curl_socket_t open(void* user, curlsocktype, curl_sockaddr* address) {
     const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     if (fd < 0) return CURL_SOCKET_BAD;
-    static_cast<CurlTransfer*>(user)->opened_.push_back(fd);
+    auto* t = static_cast<CurlTransfer*>(user);
+    if (t->opened_.empty()) t->shown_ = 0;  // a new control connection
+    t->opened_.push_back(fd);
     return fd;
   }
   static int close(void* user, curl_socket_t s) {
     auto* t = static_cast<CurlTransfer*>(user);
+    const bool control = s == t->controlSocket();
     t->forgetSocket(s);
     std::erase(t->opened_, s);
+    if (control && t->keepControl_ && t->parked_ == CURL_SOCKET_BAD) {
+      t->parked_ = s;
+      return 0;
+    }
     return ::close(s);
   }
   static int options(void* user, curl_socket_t s, curlsocktype purpose) {
@@ -178,6 +191,7 @@ CurlTransfer::~CurlTransfer() {
     curl_easy_cleanup(easy_);
   }
   if (multi_) curl_multi_cleanup(multi_);
+  if (parked_ != CURL_SOCKET_BAD) ::close(parked_);
   for (auto& [socket, watch] : watches_) {
     delete watch->read;
     delete watch->write;
@@ -408,6 +422,63 @@ void CurlTransfer::endHold(bool replied) {
   waker_.wake();
 }
 
+void CurlTransfer::keepControlWhenClosed(bool keep) {
+  keepControl_ = keep;
+  if (!keep && parked_ != CURL_SOCKET_BAD) {
+    ::close(parked_);
+    parked_ = CURL_SOCKET_BAD;
+  }
+}
+
+bool CurlTransfer::readParkedReply(const std::function<bool(const QByteArray&)>& take, int limitMs,
+                                   const std::function<bool()>& abandon) {
+  if (parked_ == CURL_SOCKET_BAD) return false;
+  const curl_socket_t socket = parked_;
+  bool done = false;
+  QSocketNotifier notifier(qintptr(socket), QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &waker_, [&] {
+    char buffer[4096];
+    const ssize_t n = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0)
+      done = take(QByteArray(buffer, qsizetype(n)));
+    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+      done = true;
+    waker_.wake();
+  });
+  waitUntilWoken([&] { return done || (abandon && abandon()); }, limitMs, waker_);
+  notifier.setEnabled(false);
+  ::close(parked_);
+  parked_ = CURL_SOCKET_BAD;
+  return true;
+}
+
+void CurlTransfer::onControlReadable(std::function<void()> ready) {
+  const curl_socket_t control = controlSocket();
+  if (control != CURL_SOCKET_BAD) setReadWaiter(control, std::move(ready));
+}
+
+bool CurlTransfer::controlHasUnread() const {
+  const curl_socket_t control = controlSocket();
+  if (control == CURL_SOCKET_BAD) return false;
+  int waiting = 0;
+  if (::ioctl(control, SIOCINQ, &waiting) == 0 && waiting > 0) return true;
+  // What curl has taken from the socket beyond what it has handed over sits in its own buffer.
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (::getsockopt(control, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+      size < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+    return false;
+  return qint64(info.tcpi_bytes_received) - waiting > shown_;
+}
+
+QByteArray CurlTransfer::peekControl() const {
+  const curl_socket_t control = controlSocket();
+  if (control == CURL_SOCKET_BAD) return {};
+  char buffer[4096];
+  const ssize_t n = ::recv(control, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+  return n > 0 ? QByteArray(buffer, qsizetype(n)) : QByteArray();
+}
+
 bool CurlTransfer::closeConnections(const QByteArray& farewell) {
   bool said = false;
   if (!farewell.isEmpty() && controlSocket() != CURL_SOCKET_BAD)
@@ -468,20 +539,50 @@ struct FtpCallbacks {
       reply.command = command;
       c->replies_.append(reply);
     } else if (type == CURLINFO_HEADER_IN) {
-      c->lineBuffer_.append(data, qsizetype(size));
-      qsizetype end;
-      while ((end = c->lineBuffer_.indexOf('\n')) >= 0) {
-        feedLine(c, c->lineBuffer_.left(end + 1));
-        c->lineBuffer_.remove(0, end + 1);
-      }
+      c->transfer_.noteShown(qint64(size));
+      feed(c, QByteArray(data, qsizetype(size)));
     }
     return 0;
   }
 
+  static void feed(FtpConnection* c, const QByteArray& bytes) {
+    c->lineBuffer_.append(bytes);
+    qsizetype end;
+    while ((end = c->lineBuffer_.indexOf('\n')) >= 0) {
+      feedLine(c, c->lineBuffer_.left(end + 1));
+      c->lineBuffer_.remove(0, end + 1);
+    }
+  }
+
+  // The server spoke on the control connection before the upload's end: it has given up on the
+  // upload (a full disk, a quota), whatever happens to the data connection. What it said is the
+  // reason, and the upload ends at once.
+  static void spokeDuringUpload(FtpConnection* c) {
+    if (!c->transfer_.running() || c->uploadEndHeld_ || c->uploadEndPassed_) return;
+    QByteArray said = c->transfer_.peekControl();
+    if (said.isEmpty()) return;
+    if (!said.endsWith('\n')) said += '\n';
+    feed(c, said);
+    c->transfer_.stop();
+  }
+
   static size_t read(char* buffer, size_t size, size_t count, void* user) {
     auto* c = static_cast<FtpConnection*>(user);
-    c->uploadStarted_ = true;
+    if (!c->uploadStarted_) {
+      // The server has accepted the STOR: from now on anything it says before the end of the
+      // data is a refusal.
+      c->uploadStarted_ = true;
+      c->transfer_.keepControlWhenClosed(true);
+      c->transfer_.onControlReadable([c] { spokeDuringUpload(c); });
+    }
     if (c->abandoned_) return CURL_READFUNC_ABORT;
+    if (!c->uploadEndHeld_ && !c->uploadEndPassed_ && c->transfer_.controlHasUnread()) {
+      // The refusal came with the 150 and sits in curl's buffer: ending the data now lets curl
+      // read it without waiting.
+      c->uploadEof_ = true;
+      c->uploadEndPassed_ = true;
+      return 0;
+    }
     const qint64 available = c->uploadBuffer_.size() - c->uploadOffset_;
     if (available > 0) {
       const qint64 n = std::min<qint64>(available, qint64(size * count));
@@ -588,10 +689,33 @@ void FtpConnection::failFromCurl(CURLcode code) {
   for (auto it = replies_.crbegin(); it != replies_.crend(); ++it) {
     if (it->complete && !it->lines.isEmpty() && it->code >= 400) {
       noteReply(*it);
+      setLastError(error::ExtendedError);
       return;
     }
   }
   setLastResponse(scrub(QString::fromUtf8(curl_easy_strerror(code))) + QStringLiteral("\r\n"));
+}
+
+void FtpConnection::endUpload() {
+  uploadOpen_ = false;
+  uploadBuffer_.clear();
+  uploadOffset_ = 0;
+  // A server that closed the data connection of an upload it could not store says why on the
+  // control connection, just after: curl has let that go, so its last words are read here.
+  const auto refusals = [this] {
+    return std::count_if(replies_.cbegin(), replies_.cend(),
+                         [](const FtpReply& r) { return r.complete && r.code >= 400; });
+  };
+  if (transfer_.result() != CURLE_OK && transfer_.result() != CURLE_ABORTED_BY_CALLBACK && refusals() == 0) {
+    lineBuffer_.clear();
+    transfer_.readParkedReply(
+        [&](const QByteArray& bytes) {
+          FtpCallbacks::feed(this, bytes);
+          return !replies_.isEmpty() && replies_.last().complete && replies_.last().code != 0;
+        },
+        kRefusalWaitMs, [this] { return abandoned_; });
+  }
+  transfer_.keepControlWhenClosed(false);
 }
 
 bool FtpConnection::encodeName(const QString& name, QByteArray* bytes) {
@@ -785,6 +909,7 @@ bool FtpConnection::openUpload(const QString& name) {
   transfer_.waitFor([this] { return uploadStarted_; }, [this] { return abandoned_; });
   if (!transfer_.running() || abandoned_) {
     if (transfer_.running()) transfer_.stop();
+    transfer_.keepControlWhenClosed(false);
     failFromCurl(transfer_.result() == CURLE_OK ? CURLE_UPLOAD_FAILED : transfer_.result());
     return false;
   }
@@ -795,7 +920,7 @@ bool FtpConnection::openUpload(const QString& name) {
 bool FtpConnection::write(const char* data, qint64 length) {
   BusyScope busy(this);
   if (!uploadOpen_ || !transfer_.running()) {
-    uploadOpen_ = false;
+    if (uploadOpen_) endUpload();
     failFromCurl(transfer_.result() == CURLE_OK ? CURLE_SEND_ERROR : transfer_.result());
     return false;
   }
@@ -815,7 +940,7 @@ bool FtpConnection::write(const char* data, qint64 length) {
   }
   if (!transfer_.running() && (transfer_.result() != CURLE_OK || uploadBuffer_.size() > uploadOffset_)) {
     // The transfer is over: the connection is free for other calls again.
-    uploadOpen_ = false;
+    endUpload();
     failFromCurl(transfer_.result() == CURLE_OK ? CURLE_SEND_ERROR : transfer_.result());
     return false;
   }
@@ -832,9 +957,7 @@ bool FtpConnection::closeUpload() {
   }
   transfer_.step();
   transfer_.waitFor(nullptr, [this] { return abandoned_; });
-  uploadOpen_ = false;
-  uploadBuffer_.clear();
-  uploadOffset_ = 0;
+  endUpload();
   const CURLcode result = transfer_.result();
   if (result != CURLE_OK) {
     failFromCurl(result);

@@ -75,6 +75,25 @@ class CurlTransfer {
   // done, when the connection's sockets are not known.
   bool holdEndForReply(const std::function<void()>& resume);
 
+  // While set, the control connection is not closed when curl lets it go but kept for
+  // readParkedReply: a server that closes the data connection of an upload it cannot store says
+  // why on the control connection just after, when curl has already given the connection up.
+  void keepControlWhenClosed(bool keep);
+  // Reads what the server says on the kept control connection, handing each piece to `take`
+  // until it returns true, the server closes, `limitMs` pass or `abandon` holds. The connection
+  // is closed afterwards. False when none was kept.
+  bool readParkedReply(const std::function<bool(const QByteArray&)>& take, int limitMs,
+                       const std::function<bool()>& abandon);
+  // Calls `ready` once when the server has something to say on the control connection.
+  void onControlReadable(std::function<void()> ready);
+  // The server has said something on the control connection that nobody has read yet (curl
+  // keeps what came with an earlier reply to itself). noteShown counts what curl has handed
+  // over of that connection's replies.
+  bool controlHasUnread() const;
+  void noteShown(qint64 bytes) { shown_ += bytes; }
+  // What is waiting on the control connection, left there.
+  QByteArray peekControl() const;
+
   // Sends `farewell` on the control connection without waiting (true when it went out) and
   // closes every connection of the handle at once, so that curl's clean-up has nothing left to
   // wait for.
@@ -113,6 +132,9 @@ class CurlTransfer {
   QTimer* holdLimit_ = nullptr;               // how long a held end waits for the server's reply
   std::vector<curl_socket_t> opened_;         // the sockets curl opened, oldest first
   curl_socket_t accepted_ = CURL_SOCKET_BAD;  // an active-mode data connection
+  bool keepControl_ = false;
+  curl_socket_t parked_ = CURL_SOCKET_BAD;  // the control connection curl has let go of
+  qint64 shown_ = 0;
   std::function<void()> resumeHeld_;
   bool timerDue_ = false;  // curl's timer ran out while an upload's end was held
   bool inAction_ = false;
@@ -175,6 +197,7 @@ class FtpConnection {
   QByteArray pathUrl(const QByteArray& remotePath) const;
   bool encodeName(const QString& name, QByteArray* bytes);
   void noteReply(const FtpReply& reply);
+  void endUpload();
   void failFromCurl(CURLcode code);
 
   SessionSettings session_;

@@ -1,6 +1,9 @@
 // The File/FTP output against real FTP servers on 127.0.0.1: pyftpdlib, and vsftpd where the
 // tests run as root.
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <functional>
+#include <iostream>
 #include <set>
 
 #include "FileOutputFixture.h"
@@ -234,6 +237,76 @@ TEST_F(PyFtpFileOutput, ServersThatRefuseToReplaceKeepTheOldPageUntilTheNewOneIs
   EXPECT_TRUE(statusText(output).startsWith(QStringLiteral("Couldn't rename temp file to final name - \n\n550")))
       << statusText(output).toStdString();
   EXPECT_EQ(onServer(QStringLiteral("now.html")), "old page");
+}
+
+// A server that cannot store the page says so on the control connection, whether it closes the
+// data connection first (vsftpd and pyftpdlib on a full disk), answers right after its 150, or
+// keeps the data connection open without reading it: its reply, number and text, is the status
+// and is in the debug log as soon as it has come.
+TEST_F(PyFtpFileOutput, TheServersRefusalOfAnUploadIsTheStatusAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<bool()> start;  // false: this server cannot run here
+    const char* reply;
+  };
+  std::unique_ptr<RawFtpServer> raw;
+  auto rawServer = [&](const char* mode) {
+    return [&, mode] {
+      raw = std::make_unique<RawFtpServer>(QString::fromLatin1(mode));
+      if (!raw->ok()) return false;
+      connectTo(output);
+      output.FTPServerPort = raw->port();
+      return true;
+    };
+  };
+  const Case cases[] = {
+      {"pyftpdlib, disk full",
+       [&] {
+         server.reset();
+         if (!startServer(FtpTestServer::Kind::PyFtpdLib, {.fullDisk = true})) return false;
+         connectTo(output);
+         return true;
+       },
+       "426 "},  // pyftpdlib's words for a failed write
+      {"vsftpd, disk full",
+       [&] {
+         server.reset();
+         if (!startServer(FtpTestServer::Kind::Vsftpd, {.fullDisk = true})) return false;
+         connectTo(output);
+         output.UpdateFile(1)->setDestinationFileName(server->folder() + QStringLiteral("now.html"));
+         return true;
+       },
+       "451 Failure writing to local file."},
+      {"refused after 150, data connection closed", rawServer("refuse-close"), "451 Failure writing to local file."},
+      {"refused after 150, data connection kept open", rawServer("refuse-open"), "451 Failure writing to local file."},
+  };
+  play(itemtype::kSong, QStringLiteral("new page"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A page large enough to be still on its way when the server gives up.
+    if (output.UpdateFileCount() == 0)
+      output.AddUpdateFile(entry(source(QStringLiteral("now.html"), "<KIV_NOW_ITEMTITLE>" + QByteArray(400000, 'x')),
+                                 QStringLiteral("now.html")));
+    if (!c.start()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << why.toStdString() << std::endl;
+      continue;
+    }
+    logging();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(update(output));
+    EXPECT_LT(took.elapsed(), 10000);
+    EXPECT_EQ(output.Status(), filestatus::TransferFailed);
+    const QString status = statusText(output);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Couldn't upload file to temp file : \n\n") + QLatin1String(c.reply)))
+        << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Failed sending data"))) << status.toStdString();
+    const QString log = debugLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("FTP < ") + QLatin1String(c.reply))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Couldn't upload file to temp file : \n\n") + QLatin1String(c.reply)))
+        << log.toStdString();
+    setDebugMode(0);
+  }
 }
 
 TEST_F(PyFtpFileOutput, ThroughAProxy) {
