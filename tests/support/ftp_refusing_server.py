@@ -7,6 +7,7 @@
 #   silent-stor   STOR is never answered (the data connection is accepted, nothing else)
 #   silent-end    the upload is taken in, and the reply to its end never comes
 #   slow-end      the upload is taken in, and its end is answered "226" after --delay seconds
+#   mute          the connection is taken, and nothing is ever said
 import argparse
 import socket
 import sys
@@ -35,6 +36,9 @@ def main():
         reader = control.makefile("rb")
         passive = None
         send = control.sendall
+        if args.mode == "mute":
+            kept.append(control)
+            return
         send(b"220 refusing test server\r\n")
         for raw in reader:
             line = raw.decode("latin-1").rstrip("\r\n")

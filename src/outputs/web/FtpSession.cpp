@@ -34,9 +34,9 @@ constexpr qint64 kDownloadBufferLimit = 256 * 1024;
 constexpr int kTraceLevel = 20;
 // The send buffer of every connection (see CurlTransfer::Callbacks::options).
 constexpr int kSocketSendBuffer = 64 * 1024;
-// How long the end of a data transfer waits for the server's reply, as long as curl itself
-// would have waited.
-constexpr int kReplyLimitMs = 60 * 1000;
+// How long a server may keep silent: before a reply to a command (curl's own limit), before
+// the reply to the end of a data transfer (ours), and while it takes no data.
+int g_replyLimitSeconds = 60;
 // How long a server that gave up on an upload has to say why once the data connection is gone.
 constexpr int kRefusalWaitMs = 5 * 1000;
 
@@ -81,9 +81,9 @@ quint32 errorOf(CURLcode code) {
 void setCommonOptions(CURL* easy, const SessionSettings& session) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(g_replyLimitSeconds));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 120L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(g_replyLimitSeconds));
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   // An empty proxy text switches off curl's own reading of the proxy variables: the session
   // has already decided.
@@ -96,6 +96,9 @@ void setCommonOptions(CURL* easy, const SessionSettings& session) {
 }
 
 }  // namespace
+
+void setReplyTimeLimit(int seconds) { g_replyLimitSeconds = std::max(1, seconds); }
+int replyTimeLimit() { return g_replyLimitSeconds; }
 
 void setLastError(quint32 error) { t_lastError = error; }
 quint32 lastError() { return t_lastError; }
@@ -163,6 +166,9 @@ CurlTransfer::CurlTransfer() {
   timer_ = new QTimer(&waker_);
   timer_->setSingleShot(true);
   QObject::connect(timer_, &QTimer::timeout, &waker_, [this] { onTimer(); });
+  answerDue_ = new QTimer(&waker_);
+  answerDue_->setSingleShot(true);
+  QObject::connect(answerDue_, &QTimer::timeout, &waker_, [this] { lookAtLimits(); });
   holdLimit_ = new QTimer(&waker_);
   holdLimit_->setSingleShot(true);
   QObject::connect(holdLimit_, &QTimer::timeout, &waker_, [this] { endHold(false); });
@@ -402,7 +408,7 @@ bool CurlTransfer::holdEndForReply(const std::function<void()>& resume) {
   ::shutdown(data, SHUT_WR);
   resumeHeld_ = resume;
   setReadWaiter(control, [this] { endHold(true); });
-  holdLimit_->start(kReplyLimitMs);
+  holdLimit_->start(g_replyLimitSeconds * 1000);
   return true;
 }
 
@@ -419,6 +425,25 @@ void CurlTransfer::endHold(bool replied) {
   }
   if (resume) resume();
   if (timerDue) act(CURL_SOCKET_TIMEOUT, 0);
+  waker_.wake();
+}
+
+void CurlTransfer::expectAnswerWithin(int ms) { answerDue_->start(ms); }
+
+void CurlTransfer::lookAtLimits() {
+  // A wake-up on curl's timer runs only a handle whose own timer is due, and curl sets none
+  // for a reply it waits for: only the whole-handle call makes it look at its reply limit.
+  if (!running_ || inAction_ || resumeHeld_) return;
+  dispatch([&] {
+    inAction_ = true;
+    int stillRunning = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    curl_multi_socket_all(multi_, &stillRunning);
+#pragma GCC diagnostic pop
+    inAction_ = false;
+    collect();
+  });
   waker_.wake();
 }
 
@@ -535,6 +560,7 @@ struct FtpCallbacks {
       // The password is sent, never kept or traced.
       if (command.left(5).toUpper() == "PASS " || command.toUpper() == "PASS") command = "PASS";
       WriteDebugLine(QStringLiteral("FTP > ") + c->scrub(codepage::toUnicode(command)), kTraceLevel);
+      c->transfer_.expectAnswerWithin(g_replyLimitSeconds * 1000 + 100);
       FtpReply reply;
       reply.command = command;
       c->replies_.append(reply);
@@ -693,7 +719,23 @@ void FtpConnection::failFromCurl(CURLcode code) {
       return;
     }
   }
-  setLastResponse(scrub(QString::fromUtf8(curl_easy_strerror(code))) + QStringLiteral("\r\n"));
+  QString why = QString::fromUtf8(curl_easy_strerror(code));
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    // Which step the server left unanswered.
+    QByteArray command;
+    bool greeted = false;
+    for (const FtpReply& r : replies_) {
+      greeted = greeted || (r.command.isEmpty() && r.complete);
+      if (!r.command.isEmpty()) command = r.command;
+    }
+    const QString limit = QString::number(g_replyLimitSeconds);
+    if (!greeted && command.isEmpty())
+      why += QStringLiteral(": the server sent no greeting within ") + limit + QStringLiteral(" s");
+    else if (!command.isEmpty())
+      why += QStringLiteral(": no reply from the server within ") + limit + QStringLiteral(" s after ") +
+             codepage::toUnicode(command);
+  }
+  setLastResponse(scrub(why) + QStringLiteral("\r\n"));
 }
 
 void FtpConnection::endUpload() {
@@ -706,7 +748,10 @@ void FtpConnection::endUpload() {
     return std::count_if(replies_.cbegin(), replies_.cend(),
                          [](const FtpReply& r) { return r.complete && r.code >= 400; });
   };
-  if (transfer_.result() != CURLE_OK && transfer_.result() != CURLE_ABORTED_BY_CALLBACK && refusals() == 0) {
+  const CURLcode result = transfer_.result();
+  const bool dataFailed = result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_UPLOAD_FAILED ||
+                          result == CURLE_PARTIAL_FILE || result == CURLE_GOT_NOTHING;
+  if (dataFailed && refusals() == 0) {
     lineBuffer_.clear();
     transfer_.readParkedReply(
         [&](const QByteArray& bytes) {
@@ -744,9 +789,16 @@ void FtpConnection::prepareCommandTransfer() {
   curl_easy_setopt(easy, CURLOPT_QUOTE, nullptr);
 }
 
+void FtpConnection::startTransfer() {
+  transfer_.start();
+  // curl notices that a server has kept silent too long only when it is woken: the greeting
+  // and every command's reply are given a wake-up just after their time limit.
+  transfer_.expectAnswerWithin(g_replyLimitSeconds * 1000 + 100);
+}
+
 bool FtpConnection::perform() {
   lineBuffer_.clear();
-  transfer_.start();
+  startTransfer();
   transfer_.waitFor(nullptr, [this] { return abandoned_; });
   return transfer_.result() == CURLE_OK;
 }
@@ -904,7 +956,7 @@ bool FtpConnection::openUpload(const QString& name) {
   uploadOffset_ = 0;
   replies_.clear();
   lineBuffer_.clear();
-  transfer_.start();
+  startTransfer();
   // The server has accepted the STOR once curl asks for the first data.
   transfer_.waitFor([this] { return uploadStarted_; }, [this] { return abandoned_; });
   if (!transfer_.running() || abandoned_) {

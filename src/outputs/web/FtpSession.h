@@ -29,6 +29,10 @@ quint32 lastError();
 void setLastResponse(const QString& text);
 QString lastResponse();
 
+// How long a server may keep silent before a call gives up on it (60 s; tests shorten it).
+void setReplyTimeLimit(int seconds);
+int replyTimeLimit();
+
 // How a session reaches the network.
 struct SessionSettings {
   QString agent;
@@ -75,6 +79,10 @@ class CurlTransfer {
   // done, when the connection's sockets are not known.
   bool holdEndForReply(const std::function<void()>& resume);
 
+  // Lets curl look at its time limits once `ms` have passed (it would not wake up for a server
+  // that keeps silent).
+  void expectAnswerWithin(int ms);
+
   // While set, the control connection is not closed when curl lets it go but kept for
   // readParkedReply: a server that closes the data connection of an upload it cannot store says
   // why on the control connection just after, when curl has already given the connection up.
@@ -105,6 +113,7 @@ class CurlTransfer {
 
   void act(curl_socket_t socket, int events);
   void onTimer();
+  void lookAtLimits();
   void collect();
   void watchSocket(curl_socket_t socket, int what);
   void forgetSocket(curl_socket_t socket);
@@ -130,6 +139,7 @@ class CurlTransfer {
   std::map<curl_socket_t, std::unique_ptr<Watch>> watches_;
   QTimer* timer_ = nullptr;                   // curl's own timer
   QTimer* holdLimit_ = nullptr;               // how long a held end waits for the server's reply
+  QTimer* answerDue_ = nullptr;               // when curl is to look whether a reply is overdue
   std::vector<curl_socket_t> opened_;         // the sockets curl opened, oldest first
   curl_socket_t accepted_ = CURL_SOCKET_BAD;  // an active-mode data connection
   bool keepControl_ = false;
@@ -194,6 +204,7 @@ class FtpConnection {
   void prepareCommandTransfer();
   bool runCommands(const QList<QByteArray>& commands, QList<FtpReply>* replies);
   bool perform();
+  void startTransfer();
   QByteArray pathUrl(const QByteArray& remotePath) const;
   bool encodeName(const QString& name, QByteArray* bytes);
   void noteReply(const FtpReply& reply);

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "FileOutputFixture.h"
+#include "outputs/web/FtpSession.h"
+#include "service/iKIVOutputCallback.h"
 #include "support/FtpTestServers.h"
 
 using namespace kestrune;
@@ -240,7 +242,7 @@ TEST_F(PyFtpFileOutput, ServersThatRefuseToReplaceKeepTheOldPageUntilTheNewOneIs
 }
 
 // A server that cannot store the page says so on the control connection, whether it closes the
-// data connection first (vsftpd and pyftpdlib on a full disk), answers right after its 150, or
+// data connection first (vsftpd on a full disk, pyftpdlib over a quota), answers right after its 150, or
 // keeps the data connection open without reading it: its reply, number and text, is the status
 // and is in the debug log as soon as it has come.
 TEST_F(PyFtpFileOutput, TheServersRefusalOfAnUploadIsTheStatusAtOnce) {
@@ -254,20 +256,16 @@ TEST_F(PyFtpFileOutput, TheServersRefusalOfAnUploadIsTheStatusAtOnce) {
     return [&, mode] {
       raw = std::make_unique<RawFtpServer>(QString::fromLatin1(mode));
       if (!raw->ok()) return false;
-      connectTo(output);
+      output.UseFTPServer = true;
+      output.FTPServerName = QStringLiteral("127.0.0.1");
       output.FTPServerPort = raw->port();
       return true;
     };
   };
   const Case cases[] = {
-      {"pyftpdlib, disk full",
-       [&] {
-         server.reset();
-         if (!startServer(FtpTestServer::Kind::PyFtpdLib, {.fullDisk = true})) return false;
-         connectTo(output);
-         return true;
-       },
-       "426 "},  // pyftpdlib's words for a failed write
+      // pyftpdlib's words for a failed write. (On a file system that is really full it may say
+      // nothing at all: its own clean-up fails on the buffered bytes before it answers.)
+      {"pyftpdlib, over its quota", [&] { return start({.failWritesAfter = 1}), true; }, "426 "},
       {"vsftpd, disk full",
        [&] {
          server.reset();
@@ -306,6 +304,62 @@ TEST_F(PyFtpFileOutput, TheServersRefusalOfAnUploadIsTheStatusAtOnce) {
     EXPECT_TRUE(log.contains(QStringLiteral("Couldn't upload file to temp file : \n\n") + QLatin1String(c.reply)))
         << log.toStdString();
     setDebugMode(0);
+  }
+}
+
+// What the service window would show of the output each time the output tells it.
+struct ShownStatus : iKIVOutputCallback {
+  void UpdateStatusDisplay(iKIVOutput* o) override { shown << statusText(*o); }
+  QStringList shown;
+};
+
+struct ReplyTimeLimit {
+  explicit ReplyTimeLimit(int seconds) { wininet::detail::setReplyTimeLimit(seconds); }
+  ~ReplyTimeLimit() { wininet::detail::setReplyTimeLimit(60); }
+};
+
+// A server that stops answering: the update gives up within the time limit, the status says
+// which step was left unanswered, and while it waited the window showed the output waiting.
+TEST_F(PyFtpFileOutput, AServerThatStopsAnsweringIsReportedWithItsCause) {
+  const ReplyTimeLimit limit(2);
+  struct Case {
+    const char* mode;
+    qint32 status;
+    const char* text;
+    const char* whileWaiting;
+  };
+  const Case cases[] = {
+      {"mute", filestatus::NoConnection,
+       "Couldn't connect To Server : \n\nTimeout was reached: the server sent no greeting within 2 s", "Connecting"},
+      {"silent-stor", filestatus::TransferFailed,
+       "Couldn't upload file to temp file : \n\nTimeout was reached: no reply from the server within 2 s after STOR ",
+       "Waiting for server"},
+      {"silent-end", filestatus::TransferFailed,
+       "Couldn't upload file to temp file : \n\nTimeout was reached: no reply from the server within 2 s after STOR ",
+       "Waiting for server"},
+  };
+  output.AddUpdateFile(entry(source(QStringLiteral("now.html"), "<KIV_NOW_ITEMTITLE>"), QStringLiteral("now.html")));
+  play(itemtype::kSong, QStringLiteral("new page"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    RawFtpServer raw(QString::fromLatin1(c.mode));
+    ASSERT_TRUE(raw.ok());
+    output.UseFTPServer = true;
+    output.FTPServerName = QStringLiteral("127.0.0.1");
+    output.FTPServerPort = raw.port();
+    output.FTPUsername = QStringLiteral("user");
+    output.FTPPassword = QStringLiteral("password");
+    ShownStatus window;
+    output.StartOutput(&window);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(update(output));
+    EXPECT_LT(took.elapsed(), 10000);
+    output.StopOutput();
+    EXPECT_EQ(output.Status(), c.status);
+    EXPECT_TRUE(statusText(output).startsWith(QLatin1String(c.text))) << statusText(output).toStdString();
+    EXPECT_TRUE(window.shown.contains(QLatin1String(c.whileWaiting))) << window.shown.join(" | ").toStdString();
+    EXPECT_FALSE(window.shown.contains(QStringLiteral("OK"))) << window.shown.join(" | ").toStdString();
   }
 }
 
