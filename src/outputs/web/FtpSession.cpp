@@ -648,13 +648,27 @@ struct FtpCallbacks {
   }
 };
 
-FtpConnection::FtpConnection(const SessionSettings& session, const QString& host, int port, const QString& user,
+FtpConnection::FtpConnection(const SessionSettings& session, const QString& server, int port, const QString& user,
                              const QString& password, bool passive)
     : session_(session),
       user_(codepage::fromUnicode(user)),
       password_(codepage::fromUnicode(password)),
       passwordText_(password),
       passive_(passive) {
+  // "user:password@host" logs on with that user and password unless others are given; they are
+  // never shown (the password is scrubbed from every text, like one given on its own).
+  QString host = server;
+  if (const qsizetype at = server.lastIndexOf(QLatin1Char('@')); at >= 0) {
+    host = server.mid(at + 1);
+    const QString userInfo = server.left(at);
+    if (user.isEmpty()) {
+      const QString name = QUrl::fromPercentEncoding(userInfo.section(QLatin1Char(':'), 0, 0).toUtf8());
+      const QString secret = QUrl::fromPercentEncoding(userInfo.section(QLatin1Char(':'), 1).toUtf8());
+      user_ = codepage::fromUnicode(name);
+      password_ = codepage::fromUnicode(secret);
+      passwordText_ = secret;
+    }
+  }
   QUrl url;
   url.setScheme(QStringLiteral("ftp"));
   url.setHost(host, QUrl::StrictMode);

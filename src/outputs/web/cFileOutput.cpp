@@ -161,7 +161,10 @@ bool cFileOutput::PrepareOutput(cKIVService*, qint32) {
   }
   if (!hConnection_) {
     LastErrorText = QStringLiteral("Couldn't connect To Server : ") + LF + LF + GetLastFTPResponse();
-    WriteDebugLine(QStringLiteral("Couldn't connect to FTP server ") + FTPServerName + QLatin1Char(' ') + LastErrorText,
+    // A user name and password written into the server name ("user:password@host") stay out of
+    // the log.
+    const QString shownServer = FTPServerName.section(QLatin1Char('@'), -1);
+    WriteDebugLine(QStringLiteral("Couldn't connect to FTP server ") + shownServer + QLatin1Char(' ') + LastErrorText,
                    -1, indent::None);
     InternetCloseHandle(hInternet_);
     hInternet_ = 0;

@@ -199,6 +199,28 @@ TEST_F(PyFtpFileOutput, ConnectionFailuresGiveTheirStatusWithoutThePassword) {
   EXPECT_TRUE(statusText(output).startsWith(QStringLiteral("Couldn't connect To Server : \n\n")));
 }
 
+// A user name and password written into the server name log on, and are shown neither in the
+// status nor in the debug log, also when the server refuses them.
+TEST_F(PyFtpFileOutput, CredentialsInTheServerNameAreNeverShown) {
+  start();
+  logging();
+  output.FTPUsername.clear();
+  output.FTPPassword.clear();
+  output.FTPServerName = server->user() + QStringLiteral(":Wr0ngPassw0rd@") + server->host();
+  EXPECT_FALSE(update(output));
+  EXPECT_EQ(output.Status(), filestatus::NoConnection);
+  EXPECT_TRUE(statusText(output).contains(QStringLiteral("530"))) << statusText(output).toStdString();
+  EXPECT_FALSE(statusText(output).contains(QStringLiteral("Wr0ngPassw0rd")));
+
+  output.FTPServerName = server->user() + QLatin1Char(':') + server->password() + QLatin1Char('@') + server->host();
+  EXPECT_TRUE(update(output)) << statusText(output).toStdString();
+  EXPECT_EQ(onServer(QStringLiteral("now.html")), "new page");
+  const QString log = debugLog();
+  EXPECT_TRUE(log.contains(QStringLiteral("Couldn't connect to FTP server 127.0.0.1 "))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("Wr0ngPassw0rd")));
+  EXPECT_FALSE(log.contains(server->password()));
+}
+
 TEST_F(PyFtpFileOutput, AFolderTheUserMayNotWriteGivesTheSendStatus) {
   start();
   output.UpdateFile(1)->setDestinationFileName(server->readOnlyFolder() + QStringLiteral("now.html"));
