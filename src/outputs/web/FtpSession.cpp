@@ -92,29 +92,6 @@ struct FtpConnection::BusyScope {
 };
 
 struct FtpCallbacks {
-  static void feedLine(FtpConnection* c, const QByteArray& raw) {
-    QByteArray line = raw;
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    const QString text = c->scrub(codepage::toUnicode(line));
-    WriteDebugLine(QStringLiteral("FTP < ") + text, kTraceLevel);
-    if (c->replies_.isEmpty() || c->replies_.last().complete) {
-      FtpReply next;
-      if (!c->replies_.isEmpty()) next.command = c->replies_.last().command;  // e.g. 226 after 150
-      c->replies_.append(next);
-    }
-    FtpReply& reply = c->replies_.last();
-    const bool hasCode =
-        line.size() >= 3 && isdigit(uchar(line[0])) && isdigit(uchar(line[1])) && isdigit(uchar(line[2]));
-    if (reply.lines.isEmpty()) {
-      reply.code = hasCode ? line.left(3).toInt() : 0;
-      reply.lines.append(text);
-      reply.complete = !(hasCode && line.size() > 3 && line[3] == '-');
-    } else {
-      reply.lines.append(text);
-      if (hasCode && line.left(3).toInt() == reply.code && (line.size() == 3 || line[3] == ' ')) reply.complete = true;
-    }
-  }
-
   static int debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto* c = static_cast<FtpConnection*>(user);
     if (type == CURLINFO_HEADER_OUT) {
@@ -128,9 +105,7 @@ struct FtpCallbacks {
       if (command.left(5).toUpper() == "PASS " || command.toUpper() == "PASS") command = "PASS";
       WriteDebugLine(QStringLiteral("FTP > ") + c->scrub(codepage::toUnicode(command)), kTraceLevel);
       c->transfer_.expectAnswerWithin(replyTimeLimit() * 1000 + 100);
-      FtpReply reply;
-      reply.command = command;
-      c->replies_.append(reply);
+      c->reader_.sent(command);
     } else if (type == CURLINFO_HEADER_IN) {
       c->transfer_.noteShown(qint64(size));
       feed(c, QByteArray(data, qsizetype(size)));
@@ -138,14 +113,7 @@ struct FtpCallbacks {
     return 0;
   }
 
-  static void feed(FtpConnection* c, const QByteArray& bytes) {
-    c->lineBuffer_.append(bytes);
-    qsizetype end;
-    while ((end = c->lineBuffer_.indexOf('\n')) >= 0) {
-      feedLine(c, c->lineBuffer_.left(end + 1));
-      c->lineBuffer_.remove(0, end + 1);
-    }
-  }
+  static void feed(FtpConnection* c, const QByteArray& bytes) { c->reader_.feed(bytes); }
 
   // The server spoke on the control connection before the upload's end: it has given up on the
   // upload (a full disk, a quota), whatever happens to the data connection. What it said is the
@@ -222,6 +190,8 @@ FtpConnection::FtpConnection(const SessionSettings& session, const QString& serv
       password_(codepage::fromUnicode(password)),
       passwordText_(password),
       passive_(passive) {
+  reader_.textOf = [this](const QByteArray& line) { return scrub(codepage::toUnicode(line)); };
+  reader_.onLine = [](const QString& text) { WriteDebugLine(QStringLiteral("FTP < ") + text, kTraceLevel); };
   // "user:password@host" logs on with that user and password unless others are given; they are
   // never shown (the password is scrubbed from every text, like one given on its own).
   QString host = server;
@@ -293,7 +263,7 @@ void FtpConnection::noteReply(const FtpReply& reply) {
 void FtpConnection::failFromCurl(CURLcode code) {
   setLastError(errorOf(code));
   // The most recent complete reply tells the user why; without one, curl's own words.
-  for (auto it = replies_.crbegin(); it != replies_.crend(); ++it) {
+  for (auto it = reader_.replies.crbegin(); it != reader_.replies.crend(); ++it) {
     if (it->complete && !it->lines.isEmpty() && it->code >= 400) {
       noteReply(*it);
       setLastError(error::ExtendedError);
@@ -305,7 +275,7 @@ void FtpConnection::failFromCurl(CURLcode code) {
     // Which step the server left unanswered.
     QByteArray command;
     bool greeted = false;
-    for (const FtpReply& r : replies_) {
+    for (const FtpReply& r : reader_.replies) {
       greeted = greeted || (r.command.isEmpty() && r.complete);
       if (!r.command.isEmpty()) command = r.command;
     }
@@ -326,18 +296,18 @@ void FtpConnection::endUpload() {
   // A server that closed the data connection of an upload it could not store says why on the
   // control connection, just after: curl has let that go, so its last words are read here.
   const auto refusals = [this] {
-    return std::count_if(replies_.cbegin(), replies_.cend(),
+    return std::count_if(reader_.replies.cbegin(), reader_.replies.cend(),
                          [](const FtpReply& r) { return r.complete && r.code >= 400; });
   };
   const CURLcode result = transfer_.result();
   const bool dataFailed = result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_UPLOAD_FAILED ||
                           result == CURLE_PARTIAL_FILE || result == CURLE_GOT_NOTHING;
   if (dataFailed && refusals() == 0) {
-    lineBuffer_.clear();
+    reader_.dropPartialLine();
     transfer_.readParkedReply(
         [&](const QByteArray& bytes) {
           FtpCallbacks::feed(this, bytes);
-          return !replies_.isEmpty() && replies_.last().complete && replies_.last().code != 0;
+          return !reader_.replies.isEmpty() && reader_.replies.last().complete && reader_.replies.last().code != 0;
         },
         kRefusalWaitMs, [this] { return abandoned_; });
   }
@@ -378,7 +348,7 @@ void FtpConnection::startTransfer() {
 }
 
 bool FtpConnection::perform() {
-  lineBuffer_.clear();
+  reader_.dropPartialLine();
   startTransfer();
   transfer_.waitFor(nullptr, [this] { return abandoned_; });
   return transfer_.result() == CURLE_OK;
@@ -396,13 +366,13 @@ bool FtpConnection::login() {
                      (passive_ ? QStringLiteral(" (passive)") : QStringLiteral(" (active)")),
                  kTraceLevel);
   prepareCommandTransfer();
-  replies_.clear();
+  reader_.replies.clear();
   if (!perform()) {
     failFromCurl(transfer_.result());
     return false;
   }
   setLastError(0);
-  for (const FtpReply& r : replies_)
+  for (const FtpReply& r : reader_.replies)
     if (r.code == 230) noteReply(r);
   return true;
 }
@@ -415,7 +385,7 @@ bool FtpConnection::runCommands(const QList<QByteArray>& commands, QList<FtpRepl
   // "*": curl goes on after a refused command; the replies below tell what happened.
   for (const QByteArray& command : commands) quote_ = curl_slist_append(quote_, ("*" + command).constData());
   curl_easy_setopt(transfer_.easy(), CURLOPT_QUOTE, quote_);
-  replies_.clear();
+  reader_.replies.clear();
   const bool ok = perform();
   curl_easy_setopt(transfer_.easy(), CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote_);
@@ -428,9 +398,9 @@ bool FtpConnection::runCommands(const QList<QByteArray>& commands, QList<FtpRepl
   qsizetype from = 0;
   for (const QByteArray& command : commands) {
     FtpReply found;
-    for (qsizetype i = from; i < replies_.size(); ++i) {
-      if (replies_[i].command == command && replies_[i].complete) {
-        found = replies_[i];
+    for (qsizetype i = from; i < reader_.replies.size(); ++i) {
+      if (reader_.replies[i].command == command && reader_.replies[i].complete) {
+        found = reader_.replies[i];
         from = i + 1;
         break;
       }
@@ -471,14 +441,14 @@ bool FtpConnection::exists(const QString& name, FtpFindResult* found) {
   const QByteArray request = "NLST " + bytes;
   curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.constData());
   listing_.clear();
-  replies_.clear();
+  reader_.replies.clear();
   perform();
   curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
   bool listed = false;
   for (const QByteArray& line : listing_.split('\n')) {
     if (!line.trimmed().isEmpty()) listed = true;
   }
-  if (!replies_.isEmpty()) noteReply(replies_.last());
+  if (!reader_.replies.isEmpty()) noteReply(reader_.replies.last());
   setLastError(listed ? 0 : error::ExtendedError);
   if (listed) found->fileName = fileName;
   return listed;
@@ -535,8 +505,8 @@ bool FtpConnection::openUpload(const QString& name) {
   uploadEndPassed_ = false;
   uploadBuffer_.clear();
   uploadOffset_ = 0;
-  replies_.clear();
-  lineBuffer_.clear();
+  reader_.replies.clear();
+  reader_.dropPartialLine();
   startTransfer();
   // The server has accepted the STOR once curl asks for the first data.
   transfer_.waitFor([this] { return uploadStarted_; }, [this] { return abandoned_; });
@@ -596,7 +566,7 @@ bool FtpConnection::closeUpload() {
     failFromCurl(result);
     return false;
   }
-  if (!replies_.isEmpty()) noteReply(replies_.last());
+  if (!reader_.replies.isEmpty()) noteReply(reader_.replies.last());
   setLastError(0);
   return true;
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "outputs/web/CurlTransfer.h"
+#include "outputs/web/FtpReplyReader.h"
 
 namespace kestrune::wininet::detail {
 
@@ -28,14 +29,6 @@ struct SessionSettings {
   QString agent;
   QString proxy;    // "http://host:port"; empty for a direct connection
   QString noProxy;  // hosts reached directly, comma separated
-};
-
-// One reply of the server, with the command it answers (empty for the greeting).
-struct FtpReply {
-  QByteArray command;
-  int code = 0;
-  QStringList lines;
-  bool complete = false;
 };
 
 struct FtpFindResult {
@@ -98,8 +91,7 @@ class FtpConnection {
   CurlTransfer transfer_;
   curl_slist* quote_ = nullptr;
 
-  QList<FtpReply> replies_;  // of the running call
-  QByteArray lineBuffer_;
+  FtpReplyReader reader_;  // the replies of the running call
 
   // Upload state.
   bool uploadOpen_ = false;
