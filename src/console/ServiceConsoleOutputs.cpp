@@ -31,7 +31,15 @@ void ServiceConsole::UpdateStatusDisplay(iKIVOutput* KIVOutput) {
   if (!KIVOutput || !service_ || bUnloaded) return;
   qint32 type = 0;
   int number = 0;
-  if (!service_->GetOutputIndex(KIVOutput, type, number)) return;
+  if (!service_->GetOutputIndex(KIVOutput, type, number)) {
+    // The look-up does not search the File/FTP kind, whose outputs report only that they wait for
+    // their server: their row is found here.
+    number = 0;
+    for (int n = 1; n <= service_->OutputCount(outputtype::FileFTP) && number == 0; ++n)
+      if (serviceOutput(*service_, outputtype::FileFTP, n).get() == KIVOutput) number = n;
+    if (number == 0) return;
+    type = outputtype::FileFTP;
+  }
   if (view_) view_->refreshOutputStatus(type, number);
 }
 

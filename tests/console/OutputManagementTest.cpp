@@ -470,6 +470,15 @@ TEST_F(OutputManagement, ARowWhoseOutputWentIsIgnored) {
   EXPECT_TRUE(storedSinceMark());
 }
 
+// A File/FTP output tells the window while it waits for its server: its row is refreshed, although
+// the service's look-up does not search that kind.
+TEST_F(OutputManagement, AFileOutputsStatusReportRefreshesItsRow) {
+  openWith({{HTTP, 1}, {FileFTP, 2}});
+  view_.statusRefreshes.clear();
+  console_->UpdateStatusDisplay(classes_.find(QStringLiteral("FileFTP2")).get());
+  EXPECT_EQ(view_.statusRefreshes, QStringList{"15,2"});
+}
+
 TEST_F(OutputManagement, ChangesAskedForDuringAnUpdateWaitForItsEnd) {
   openWith({{HTTP, 2}, {FileFTP, 1}});
   ScopedScriptedUserInterface ui;

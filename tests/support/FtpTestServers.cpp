@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -62,7 +63,32 @@ int TunnelProxy::tunnels() const { return int(readFile(dir_.path() + QStringLite
 
 FtpTestServer::FtpTestServer(Kind kind) : kind_(kind) {}
 
-FtpTestServer::~FtpTestServer() { stop(); }
+FtpTestServer::~FtpTestServer() {
+  stop();
+  if (!mounted_.isEmpty()) umount2(QFile::encodeName(mounted_).constData(), MNT_DETACH);
+}
+
+RawFtpServer::RawFtpServer(const QString& mode, double delaySeconds) {
+  process_.start(QStringLiteral("/usr/bin/python3"),
+                 {sourceDir() + QStringLiteral("/tests/support/ftp_refusing_server.py"), QStringLiteral("--mode"), mode,
+                  QStringLiteral("--delay"), QString::number(delaySeconds), QStringLiteral("--log"),
+                  dir_.path() + QStringLiteral("/server.log")});
+  if (!process_.waitForStarted(kPatienceMs) || !process_.waitForReadyRead(kPatienceMs)) return;
+  const QByteArray out = process_.readAllStandardOutput();
+  if (out.startsWith("READY ")) port_ = out.mid(6).trimmed().toInt();
+}
+
+RawFtpServer::~RawFtpServer() {
+  process_.terminate();
+  if (!process_.waitForFinished(3000)) {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+}
+
+QStringList RawFtpServer::log() const {
+  return QString::fromUtf8(readFile(dir_.path() + QStringLiteral("/server.log"))).split('\n', Qt::SkipEmptyParts);
+}
 
 void FtpTestServer::stop() {
   for (auto* p : {poller_.get(), process_.get()}) {
@@ -109,9 +135,28 @@ bool FtpTestServer::restart() {
   return false;
 }
 
+bool FtpTestServer::fillUp(const QString& folder) {
+  // A file system of a few pages, filled to the last byte: a file can still be made, but
+  // nothing written into it.
+  if (!mounted_.isEmpty()) return true;
+  if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0) {
+    why_ = QStringLiteral("cannot mount a small file system here");
+    return false;
+  }
+  mounted_ = folder;
+  QFile filler(folder + QStringLiteral("/filler"));
+  if (filler.open(QIODevice::WriteOnly)) {
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+  }
+  return true;
+}
+
 bool FtpTestServer::startPyFtpdLib(const FtpServerOptions& options) {
   root_ = dir_.path() + QStringLiteral("/root");
   QDir().mkpath(root_);
+  if (options.fullDisk && !fillUp(root_)) return false;
   QStringList args{sourceDir() + QStringLiteral("/tests/support/ftp_test_server.py"),
                    QStringLiteral("--root"),
                    root_,
@@ -182,6 +227,7 @@ bool FtpTestServer::startVsftpd(const FtpServerOptions& options) {
   QFile::setPermissions(dir_.path(), all);
   QFile::setPermissions(anonRoot, all);
   QFile::setPermissions(empty, all);
+  if (options.fullDisk && !fillUp(anonRoot + QStringLiteral("/pub"))) return false;
   if (chown(QFile::encodeName(anonRoot + QStringLiteral("/pub")).constData(), ftp->pw_uid, ftp->pw_gid) != 0) {
     why_ = QStringLiteral("cannot hand the upload folder to the ftp user");
     return false;

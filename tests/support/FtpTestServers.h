@@ -22,6 +22,7 @@ struct FtpServerOptions {
   bool everyNameExists = false;    // MDTM answers for every name, also one the server has no file of
   int readLimit = 0;               // uploads are taken at this many bytes a second (0: no limit)
   QString holdRepliesUntil{};      // the replies ending a data transfer and QUIT wait until this file exists
+  bool fullDisk = false;           // the upload folder is a small file system with no room left (root only)
 };
 
 class FtpTestServer {
@@ -57,6 +58,7 @@ class FtpTestServer {
   bool startPyFtpdLib(const FtpServerOptions& options);
   bool startVsftpd(const FtpServerOptions& options);
   bool startPoller(const QString& watch);
+  bool fillUp(const QString& folder);
 
   Kind kind_;
   FtpServerOptions options_;
@@ -66,6 +68,23 @@ class FtpTestServer {
   std::unique_ptr<QProcess> poller_;
   int port_ = 0;
   QString why_;
+  QString mounted_;  // the full file system below the root, unmounted at the end
+};
+
+// A bare FTP server (tests/support/ftp_refusing_server.py) that misbehaves at the upload in one
+// way: "refuse-close", "refuse-open", "silent-stor", "silent-end" or "slow-end" (see the script).
+class RawFtpServer {
+ public:
+  explicit RawFtpServer(const QString& mode, double delaySeconds = 0);
+  ~RawFtpServer();
+  bool ok() const { return port_ > 0; }
+  int port() const { return port_; }
+  QStringList log() const;
+
+ private:
+  QTemporaryDir dir_;
+  QProcess process_;
+  int port_ = 0;
 };
 
 // An HTTP proxy on 127.0.0.1 that tunnels connections (CONNECT) and counts them.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -165,8 +166,17 @@ TEST_F(Upload, StopWhileTheServerConfirmsEndsTheUpload) {
   setUploadSettings(QStringLiteral("ftp://127.0.0.1:%1/%2").arg(ftp_.port()).arg(ftp_.folder()), ftp_.user(),
                     ftp_.password());
   generate(600000);
-  events_.cancelUpload = [&] { return !ftp_.log().filter(QRegularExpression(QStringLiteral("^HOLD 226"))).isEmpty(); };
+  QElapsedTimer sinceStop;
+  events_.cancelUpload = [&] {
+    if (sinceStop.isValid()) return true;
+    if (ftp_.log().filter(QRegularExpression(QStringLiteral("^HOLD 226"))).isEmpty()) return false;
+    sinceStop.start();
+    return true;
+  };
   EXPECT_EQ(upload(), SupportFileGenerator::kUploadCancelled);
+  ASSERT_TRUE(sinceStop.isValid());
+  // At once, not when the server or a time limit gives up.
+  EXPECT_LT(sinceStop.elapsed(), 3000);
   EXPECT_EQ(events_.lines, QStringList{QStringLiteral("UploadStarted")});
   EXPECT_EQ(QDir(ftp_.localPath(ftp_.folder())).entryList(QDir::Files), QStringList());
 }

@@ -1,13 +1,7 @@
 #include "outputs/web/FtpSession.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <QSocketNotifier>
 #include <QUrl>
 #include <algorithm>
-#include <limits>
-#include <mutex>
 
 #include "common/DebugLog.h"
 #include "outputs/web/WinInetApi.h"
@@ -28,16 +22,8 @@ constexpr qint64 kDownloadBufferLimit = 256 * 1024;
 // The protocol trace is finer than the program's own detail level (10), so that the traces of
 // the callers read as before; debug mode -1 (every line) or 20 shows it.
 constexpr int kTraceLevel = 20;
-// The send buffer of every connection (see CurlTransfer::Callbacks::options).
-constexpr int kSocketSendBuffer = 64 * 1024;
-// How long the end of a data transfer waits for the server's reply, as long as curl itself
-// would have waited.
-constexpr int kReplyLimitMs = 60 * 1000;
-
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// How long a server that gave up on an upload has to say why once the data connection is gone.
+constexpr int kRefusalWaitMs = 5 * 1000;
 
 quint32 errorOf(CURLcode code) {
   switch (code) {
@@ -75,9 +61,9 @@ quint32 errorOf(CURLcode code) {
 void setCommonOptions(CURL* easy, const SessionSettings& session) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(replyTimeLimit()));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 120L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(replyTimeLimit()));
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   // An empty proxy text switches off curl's own reading of the proxy variables: the session
   // has already decided.
@@ -97,329 +83,6 @@ void setLastResponse(const QString& text) { t_lastResponse = text.left(4096); }
 QString lastResponse() { return t_lastResponse; }
 
 // ---------------------------------------------------------------------------------------------
-// CurlTransfer
-
-// What is watched on one socket: curl's own wishes, and a one-time wait for something to read.
-struct CurlTransfer::Watch {
-  QSocketNotifier* read = nullptr;
-  QSocketNotifier* write = nullptr;
-  bool curlReads = false;
-  bool curlWrites = false;
-  std::function<void()> readable;  // called once, when the socket has something to read
-};
-
-struct CurlTransfer::Callbacks {
-  static int socket(CURL*, curl_socket_t s, int what, void* user, void*) {
-    static_cast<CurlTransfer*>(user)->watchSocket(s, what);
-    return 0;
-  }
-  static int timer(CURLM*, long timeoutMs, void* user) {
-    auto* t = static_cast<CurlTransfer*>(user);
-    if (timeoutMs < 0)
-      t->timer_->stop();
-    else
-      t->timer_->start(int(std::min<long>(timeoutMs, std::numeric_limits<int>::max())));
-    return 0;
-  }
-  static curl_socket_t open(void* user, curlsocktype, curl_sockaddr* address) {
-    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (fd < 0) return CURL_SOCKET_BAD;
-    static_cast<CurlTransfer*>(user)->opened_.push_back(fd);
-    return fd;
-  }
-  static int close(void* user, curl_socket_t s) {
-    auto* t = static_cast<CurlTransfer*>(user);
-    t->forgetSocket(s);
-    std::erase(t->opened_, s);
-    return ::close(s);
-  }
-  static int options(void* user, curl_socket_t s, curlsocktype purpose) {
-    // A small send buffer keeps what is sent close to what the server has taken, so that an
-    // upload's progress means something and its end does not wait for megabytes in flight.
-    const int size = kSocketSendBuffer;
-    ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    if (purpose == CURLSOCKTYPE_ACCEPT) static_cast<CurlTransfer*>(user)->accepted_ = s;
-    return CURL_SOCKOPT_OK;
-  }
-};
-
-CurlTransfer::CurlTransfer() {
-  initCurlOnce();
-  easy_ = curl_easy_init();
-  multi_ = curl_multi_init();
-  timer_ = new QTimer(&waker_);
-  timer_->setSingleShot(true);
-  QObject::connect(timer_, &QTimer::timeout, &waker_, [this] { onTimer(); });
-  holdLimit_ = new QTimer(&waker_);
-  holdLimit_->setSingleShot(true);
-  QObject::connect(holdLimit_, &QTimer::timeout, &waker_, [this] { endHold(false); });
-  if (!valid()) return;
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Callbacks::socket);
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Callbacks::timer);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &Callbacks::open);
-  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &Callbacks::close);
-  curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &Callbacks::options);
-  curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
-}
-
-CurlTransfer::~CurlTransfer() {
-  if (running_ && multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
-  running_ = false;
-  // Nothing of the clean-up may wait for a server (curl would say goodbye to an FTP server and
-  // wait for its answer) or reach the owner, which is going.
-  closeConnections();
-  if (easy_) {
-    curl_easy_setopt(easy_, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, nullptr);
-    curl_easy_cleanup(easy_);
-  }
-  if (multi_) curl_multi_cleanup(multi_);
-  for (auto& [socket, watch] : watches_) {
-    delete watch->read;
-    delete watch->write;
-  }
-}
-
-void CurlTransfer::start() {
-  result_ = CURLE_OK;
-  accepted_ = CURL_SOCKET_BAD;
-  if (!valid()) {
-    result_ = CURLE_FAILED_INIT;
-    return;
-  }
-  if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
-    result_ = CURLE_FAILED_INIT;
-    return;
-  }
-  running_ = true;
-}
-
-// Runs a notifier's work; notifier changes it asks for are applied when it is over.
-template <typename Work>
-void CurlTransfer::dispatch(Work&& work) {
-  ++dispatching_;
-  work();
-  if (--dispatching_ == 0) applyNotifiers();
-}
-
-void CurlTransfer::act(curl_socket_t socket, int events) {
-  if (!running_ || inAction_) return;
-  dispatch([&] {
-    inAction_ = true;
-    int stillRunning = 0;
-    curl_multi_socket_action(multi_, socket, events, &stillRunning);
-    // When a server answers at once, curl can take a step (to a passive data connection) that it
-    // then waits for neither a socket nor its timer to finish. One more pass through all of its
-    // work, with its sockets told to us afterwards, lets it go on (only the old whole-handle
-    // call does both).
-    if (running_ && !curlWaitsOnASocket()) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-      curl_multi_socket_all(multi_, &stillRunning);
-#pragma GCC diagnostic pop
-    }
-    inAction_ = false;
-    collect();
-  });
-  waker_.wake();
-}
-
-void CurlTransfer::onTimer() { act(CURL_SOCKET_TIMEOUT, 0); }
-
-void CurlTransfer::step() { act(CURL_SOCKET_TIMEOUT, 0); }
-
-void CurlTransfer::collect() {
-  int queued = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
-    if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) {
-      result_ = msg->data.result;
-      running_ = false;
-      curl_multi_remove_handle(multi_, easy_);
-      break;
-    }
-  }
-  if (!running_) clearHold();
-}
-
-void CurlTransfer::clearHold() {
-  holdLimit_->stop();
-  resumeHeld_ = nullptr;
-  timerDue_ = false;
-  const curl_socket_t control = controlSocket();
-  if (auto it = watches_.find(control); it != watches_.end() && it->second->readable) setReadWaiter(control, nullptr);
-}
-
-void CurlTransfer::stop() {
-  if (!running_) return;
-  curl_multi_remove_handle(multi_, easy_);
-  running_ = false;
-  result_ = CURLE_ABORTED_BY_CALLBACK;
-  clearHold();
-  waker_.wake();
-}
-
-void CurlTransfer::waitFor(const std::function<bool()>& condition, const std::function<bool()>& abandon) {
-  bool abandoned = false;
-  waitUntilWoken(
-      [&] {
-        if (abandon && abandon()) abandoned = true;
-        return abandoned || !running_ || (condition && condition());
-      },
-      -1, waker_);
-  if (abandoned) stop();
-}
-
-void CurlTransfer::watchSocket(curl_socket_t socket, int what) {
-  if (what == CURL_POLL_REMOVE) {
-    auto it = watches_.find(socket);
-    if (it == watches_.end()) return;
-    it->second->curlReads = it->second->curlWrites = false;
-    // A socket curl opened through us is forgotten when it is closed; any other one (an accepted
-    // data connection, the resolver's) curl may close now without telling us.
-    if (!it->second->readable && std::find(opened_.begin(), opened_.end(), socket) == opened_.end())
-      forgetSocket(socket);
-    else
-      notifiersChanged(socket);
-    return;
-  }
-  auto& watch = watches_[socket];
-  if (!watch) watch = std::make_unique<Watch>();
-  watch->curlReads = (what & CURL_POLL_IN) != 0;
-  watch->curlWrites = (what & CURL_POLL_OUT) != 0;
-  notifiersChanged(socket);
-}
-
-bool CurlTransfer::curlWaitsOnASocket() const {
-  for (const auto& [socket, watch] : watches_)
-    if (watch->curlReads || watch->curlWrites) return true;
-  return false;
-}
-
-void CurlTransfer::notifiersChanged(curl_socket_t socket) {
-  changed_.insert(socket);
-  if (dispatching_ == 0) applyNotifiers();
-}
-
-void CurlTransfer::applyNotifiers() {
-  // A notifier switched off and on again inside its own signal is not heard from again: only
-  // what has changed once the handler is over is applied.
-  const std::set<curl_socket_t> changed = std::move(changed_);
-  changed_.clear();
-  for (curl_socket_t socket : changed)
-    if (watches_.count(socket)) updateNotifiers(socket);
-}
-
-void CurlTransfer::updateNotifiers(curl_socket_t socket) {
-  Watch& watch = *watches_.at(socket);
-  const bool read = watch.curlReads || watch.readable;
-  if (read && !watch.read) {
-    watch.read = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, &waker_);
-    QObject::connect(watch.read, &QSocketNotifier::activated, &waker_, [this, socket] {
-      dispatch([&] {
-        auto it = watches_.find(socket);
-        if (it == watches_.end()) return;
-        if (it->second->readable) {
-          auto ready = std::move(it->second->readable);
-          it->second->readable = nullptr;
-          notifiersChanged(socket);
-          ready();
-          it = watches_.find(socket);
-          if (it == watches_.end() || !it->second->curlReads) return;
-        }
-        act(socket, CURL_CSELECT_IN);
-      });
-    });
-  }
-  if (watch.curlWrites && !watch.write) {
-    watch.write = new QSocketNotifier(qintptr(socket), QSocketNotifier::Write, &waker_);
-    QObject::connect(watch.write, &QSocketNotifier::activated, &waker_,
-                     [this, socket] { dispatch([&] { act(socket, CURL_CSELECT_OUT); }); });
-  }
-  if (watch.read) watch.read->setEnabled(watch.readable || watch.curlReads);
-  if (watch.write) watch.write->setEnabled(watch.curlWrites);
-}
-
-void CurlTransfer::forgetSocket(curl_socket_t socket) {
-  changed_.erase(socket);
-  auto it = watches_.find(socket);
-  if (it == watches_.end()) return;
-  // Not deleted at once: this may run inside one of their own signals.
-  for (QSocketNotifier* n : {it->second->read, it->second->write}) {
-    if (!n) continue;
-    n->setEnabled(false);
-    n->deleteLater();
-  }
-  watches_.erase(it);
-}
-
-void CurlTransfer::setReadWaiter(curl_socket_t socket, std::function<void()> ready) {
-  auto& watch = watches_[socket];
-  if (!watch) watch = std::make_unique<Watch>();
-  watch->readable = std::move(ready);
-  notifiersChanged(socket);
-}
-
-curl_socket_t CurlTransfer::controlSocket() const {
-  // The connection's first socket: any later one is a data connection.
-  return opened_.empty() ? CURL_SOCKET_BAD : opened_.front();
-}
-
-curl_socket_t CurlTransfer::dataSocket() const {
-  if (accepted_ != CURL_SOCKET_BAD) return accepted_;
-  return opened_.size() >= 2 ? opened_.back() : CURL_SOCKET_BAD;
-}
-
-bool CurlTransfer::holdForReply(curl_socket_t socket) {
-  // While an upload's end waits for the reply, curl must not look at the sockets at all.
-  if (!resumeHeld_) return false;
-  if (socket == CURL_SOCKET_TIMEOUT) timerDue_ = true;
-  return true;
-}
-
-bool CurlTransfer::holdEndForReply(const std::function<void()>& resume) {
-  const curl_socket_t data = dataSocket(), control = controlSocket();
-  if (!running_ || data == CURL_SOCKET_BAD || control == CURL_SOCKET_BAD || data == control) return false;
-  // Every byte is in the socket (curl asks for more only once it has sent what it had): the
-  // server sees the end of the file and answers on the control connection.
-  ::shutdown(data, SHUT_WR);
-  resumeHeld_ = resume;
-  setReadWaiter(control, [this] { endHold(true); });
-  holdLimit_->start(kReplyLimitMs);
-  return true;
-}
-
-void CurlTransfer::endHold(bool replied) {
-  auto resume = std::move(resumeHeld_);
-  const bool timerDue = timerDue_;
-  clearHold();
-  if (!running_) return;
-  if (!replied) {
-    // The server never answered: the transfer ends here, as curl's own reply limit would end it.
-    stop();
-    result_ = CURLE_OPERATION_TIMEDOUT;
-    return;
-  }
-  if (resume) resume();
-  if (timerDue) act(CURL_SOCKET_TIMEOUT, 0);
-  waker_.wake();
-}
-
-bool CurlTransfer::closeConnections(const QByteArray& farewell) {
-  bool said = false;
-  if (!farewell.isEmpty() && controlSocket() != CURL_SOCKET_BAD)
-    said = ::send(controlSocket(), farewell.constData(), size_t(farewell.size()), MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
-  for (curl_socket_t s : opened_) {
-    forgetSocket(s);
-    ::shutdown(s, SHUT_RDWR);
-  }
-  return said;
-}
-
-// ---------------------------------------------------------------------------------------------
 // FtpConnection
 
 struct FtpConnection::BusyScope {
@@ -429,29 +92,6 @@ struct FtpConnection::BusyScope {
 };
 
 struct FtpCallbacks {
-  static void feedLine(FtpConnection* c, const QByteArray& raw) {
-    QByteArray line = raw;
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    const QString text = c->scrub(codepage::toUnicode(line));
-    WriteDebugLine(QStringLiteral("FTP < ") + text, kTraceLevel);
-    if (c->replies_.isEmpty() || c->replies_.last().complete) {
-      FtpReply next;
-      if (!c->replies_.isEmpty()) next.command = c->replies_.last().command;  // e.g. 226 after 150
-      c->replies_.append(next);
-    }
-    FtpReply& reply = c->replies_.last();
-    const bool hasCode =
-        line.size() >= 3 && isdigit(uchar(line[0])) && isdigit(uchar(line[1])) && isdigit(uchar(line[2]));
-    if (reply.lines.isEmpty()) {
-      reply.code = hasCode ? line.left(3).toInt() : 0;
-      reply.lines.append(text);
-      reply.complete = !(hasCode && line.size() > 3 && line[3] == '-');
-    } else {
-      reply.lines.append(text);
-      if (hasCode && line.left(3).toInt() == reply.code && (line.size() == 3 || line[3] == ' ')) reply.complete = true;
-    }
-  }
-
   static int debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto* c = static_cast<FtpConnection*>(user);
     if (type == CURLINFO_HEADER_OUT) {
@@ -464,24 +104,46 @@ struct FtpCallbacks {
       // The password is sent, never kept or traced.
       if (command.left(5).toUpper() == "PASS " || command.toUpper() == "PASS") command = "PASS";
       WriteDebugLine(QStringLiteral("FTP > ") + c->scrub(codepage::toUnicode(command)), kTraceLevel);
-      FtpReply reply;
-      reply.command = command;
-      c->replies_.append(reply);
+      c->transfer_.expectAnswerWithin(replyTimeLimit() * 1000 + 100);
+      c->reader_.sent(command);
     } else if (type == CURLINFO_HEADER_IN) {
-      c->lineBuffer_.append(data, qsizetype(size));
-      qsizetype end;
-      while ((end = c->lineBuffer_.indexOf('\n')) >= 0) {
-        feedLine(c, c->lineBuffer_.left(end + 1));
-        c->lineBuffer_.remove(0, end + 1);
-      }
+      c->transfer_.noteShown(qint64(size));
+      feed(c, QByteArray(data, qsizetype(size)));
     }
     return 0;
   }
 
+  static void feed(FtpConnection* c, const QByteArray& bytes) { c->reader_.feed(bytes); }
+
+  // The server spoke on the control connection before the upload's end: it has given up on the
+  // upload (a full disk, a quota), whatever happens to the data connection. What it said is the
+  // reason, and the upload ends at once.
+  static void spokeDuringUpload(FtpConnection* c) {
+    if (!c->transfer_.running() || c->uploadEndHeld_ || c->uploadEndPassed_) return;
+    QByteArray said = c->transfer_.peekControl();
+    if (said.isEmpty()) return;
+    if (!said.endsWith('\n')) said += '\n';
+    feed(c, said);
+    c->transfer_.stop();
+  }
+
   static size_t read(char* buffer, size_t size, size_t count, void* user) {
     auto* c = static_cast<FtpConnection*>(user);
-    c->uploadStarted_ = true;
+    if (!c->uploadStarted_) {
+      // The server has accepted the STOR: from now on anything it says before the end of the
+      // data is a refusal.
+      c->uploadStarted_ = true;
+      c->transfer_.keepControlWhenClosed(true);
+      c->transfer_.onControlReadable([c] { spokeDuringUpload(c); });
+    }
     if (c->abandoned_) return CURL_READFUNC_ABORT;
+    if (!c->uploadEndHeld_ && !c->uploadEndPassed_ && c->transfer_.controlHasUnread()) {
+      // The refusal came with the 150 and sits in curl's buffer: ending the data now lets curl
+      // read it without waiting.
+      c->uploadEof_ = true;
+      c->uploadEndPassed_ = true;
+      return 0;
+    }
     const qint64 available = c->uploadBuffer_.size() - c->uploadOffset_;
     if (available > 0) {
       const qint64 n = std::min<qint64>(available, qint64(size * count));
@@ -521,13 +183,29 @@ struct FtpCallbacks {
   }
 };
 
-FtpConnection::FtpConnection(const SessionSettings& session, const QString& host, int port, const QString& user,
+FtpConnection::FtpConnection(const SessionSettings& session, const QString& server, int port, const QString& user,
                              const QString& password, bool passive)
     : session_(session),
       user_(codepage::fromUnicode(user)),
       password_(codepage::fromUnicode(password)),
       passwordText_(password),
       passive_(passive) {
+  reader_.textOf = [this](const QByteArray& line) { return scrub(codepage::toUnicode(line)); };
+  reader_.onLine = [](const QString& text) { WriteDebugLine(QStringLiteral("FTP < ") + text, kTraceLevel); };
+  // "user:password@host" logs on with that user and password unless others are given; they are
+  // never shown (the password is scrubbed from every text, like one given on its own).
+  QString host = server;
+  if (const qsizetype at = server.lastIndexOf(QLatin1Char('@')); at >= 0) {
+    host = server.mid(at + 1);
+    const QString userInfo = server.left(at);
+    if (user.isEmpty()) {
+      const QString name = QUrl::fromPercentEncoding(userInfo.section(QLatin1Char(':'), 0, 0).toUtf8());
+      const QString secret = QUrl::fromPercentEncoding(userInfo.section(QLatin1Char(':'), 1).toUtf8());
+      user_ = codepage::fromUnicode(name);
+      password_ = codepage::fromUnicode(secret);
+      passwordText_ = secret;
+    }
+  }
   QUrl url;
   url.setScheme(QStringLiteral("ftp"));
   url.setHost(host, QUrl::StrictMode);
@@ -585,13 +263,55 @@ void FtpConnection::noteReply(const FtpReply& reply) {
 void FtpConnection::failFromCurl(CURLcode code) {
   setLastError(errorOf(code));
   // The most recent complete reply tells the user why; without one, curl's own words.
-  for (auto it = replies_.crbegin(); it != replies_.crend(); ++it) {
+  for (auto it = reader_.replies.crbegin(); it != reader_.replies.crend(); ++it) {
     if (it->complete && !it->lines.isEmpty() && it->code >= 400) {
       noteReply(*it);
+      setLastError(error::ExtendedError);
       return;
     }
   }
-  setLastResponse(scrub(QString::fromUtf8(curl_easy_strerror(code))) + QStringLiteral("\r\n"));
+  QString why = QString::fromUtf8(curl_easy_strerror(code));
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    // Which step the server left unanswered.
+    QByteArray command;
+    bool greeted = false;
+    for (const FtpReply& r : reader_.replies) {
+      greeted = greeted || (r.command.isEmpty() && r.complete);
+      if (!r.command.isEmpty()) command = r.command;
+    }
+    const QString limit = QString::number(replyTimeLimit());
+    if (!greeted && command.isEmpty())
+      why += QStringLiteral(": the server sent no greeting within ") + limit + QStringLiteral(" s");
+    else if (!command.isEmpty())
+      why += QStringLiteral(": no reply from the server within ") + limit + QStringLiteral(" s after ") +
+             codepage::toUnicode(command);
+  }
+  setLastResponse(scrub(why) + QStringLiteral("\r\n"));
+}
+
+void FtpConnection::endUpload() {
+  uploadOpen_ = false;
+  uploadBuffer_.clear();
+  uploadOffset_ = 0;
+  // A server that closed the data connection of an upload it could not store says why on the
+  // control connection, just after: curl has let that go, so its last words are read here.
+  const auto refusals = [this] {
+    return std::count_if(reader_.replies.cbegin(), reader_.replies.cend(),
+                         [](const FtpReply& r) { return r.complete && r.code >= 400; });
+  };
+  const CURLcode result = transfer_.result();
+  const bool dataFailed = result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_UPLOAD_FAILED ||
+                          result == CURLE_PARTIAL_FILE || result == CURLE_GOT_NOTHING;
+  if (dataFailed && refusals() == 0) {
+    reader_.dropPartialLine();
+    transfer_.readParkedReply(
+        [&](const QByteArray& bytes) {
+          FtpCallbacks::feed(this, bytes);
+          return !reader_.replies.isEmpty() && reader_.replies.last().complete && reader_.replies.last().code != 0;
+        },
+        kRefusalWaitMs, [this] { return abandoned_; });
+  }
+  transfer_.keepControlWhenClosed(false);
 }
 
 bool FtpConnection::encodeName(const QString& name, QByteArray* bytes) {
@@ -620,9 +340,16 @@ void FtpConnection::prepareCommandTransfer() {
   curl_easy_setopt(easy, CURLOPT_QUOTE, nullptr);
 }
 
-bool FtpConnection::perform() {
-  lineBuffer_.clear();
+void FtpConnection::startTransfer() {
   transfer_.start();
+  // curl notices that a server has kept silent too long only when it is woken: the greeting
+  // and every command's reply are given a wake-up just after their time limit.
+  transfer_.expectAnswerWithin(replyTimeLimit() * 1000 + 100);
+}
+
+bool FtpConnection::perform() {
+  reader_.dropPartialLine();
+  startTransfer();
   transfer_.waitFor(nullptr, [this] { return abandoned_; });
   return transfer_.result() == CURLE_OK;
 }
@@ -639,13 +366,13 @@ bool FtpConnection::login() {
                      (passive_ ? QStringLiteral(" (passive)") : QStringLiteral(" (active)")),
                  kTraceLevel);
   prepareCommandTransfer();
-  replies_.clear();
+  reader_.replies.clear();
   if (!perform()) {
     failFromCurl(transfer_.result());
     return false;
   }
   setLastError(0);
-  for (const FtpReply& r : replies_)
+  for (const FtpReply& r : reader_.replies)
     if (r.code == 230) noteReply(r);
   return true;
 }
@@ -658,7 +385,7 @@ bool FtpConnection::runCommands(const QList<QByteArray>& commands, QList<FtpRepl
   // "*": curl goes on after a refused command; the replies below tell what happened.
   for (const QByteArray& command : commands) quote_ = curl_slist_append(quote_, ("*" + command).constData());
   curl_easy_setopt(transfer_.easy(), CURLOPT_QUOTE, quote_);
-  replies_.clear();
+  reader_.replies.clear();
   const bool ok = perform();
   curl_easy_setopt(transfer_.easy(), CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote_);
@@ -671,9 +398,9 @@ bool FtpConnection::runCommands(const QList<QByteArray>& commands, QList<FtpRepl
   qsizetype from = 0;
   for (const QByteArray& command : commands) {
     FtpReply found;
-    for (qsizetype i = from; i < replies_.size(); ++i) {
-      if (replies_[i].command == command && replies_[i].complete) {
-        found = replies_[i];
+    for (qsizetype i = from; i < reader_.replies.size(); ++i) {
+      if (reader_.replies[i].command == command && reader_.replies[i].complete) {
+        found = reader_.replies[i];
         from = i + 1;
         break;
       }
@@ -714,14 +441,14 @@ bool FtpConnection::exists(const QString& name, FtpFindResult* found) {
   const QByteArray request = "NLST " + bytes;
   curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.constData());
   listing_.clear();
-  replies_.clear();
+  reader_.replies.clear();
   perform();
   curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
   bool listed = false;
   for (const QByteArray& line : listing_.split('\n')) {
     if (!line.trimmed().isEmpty()) listed = true;
   }
-  if (!replies_.isEmpty()) noteReply(replies_.last());
+  if (!reader_.replies.isEmpty()) noteReply(reader_.replies.last());
   setLastError(listed ? 0 : error::ExtendedError);
   if (listed) found->fileName = fileName;
   return listed;
@@ -778,13 +505,14 @@ bool FtpConnection::openUpload(const QString& name) {
   uploadEndPassed_ = false;
   uploadBuffer_.clear();
   uploadOffset_ = 0;
-  replies_.clear();
-  lineBuffer_.clear();
-  transfer_.start();
+  reader_.replies.clear();
+  reader_.dropPartialLine();
+  startTransfer();
   // The server has accepted the STOR once curl asks for the first data.
   transfer_.waitFor([this] { return uploadStarted_; }, [this] { return abandoned_; });
   if (!transfer_.running() || abandoned_) {
     if (transfer_.running()) transfer_.stop();
+    transfer_.keepControlWhenClosed(false);
     failFromCurl(transfer_.result() == CURLE_OK ? CURLE_UPLOAD_FAILED : transfer_.result());
     return false;
   }
@@ -795,7 +523,7 @@ bool FtpConnection::openUpload(const QString& name) {
 bool FtpConnection::write(const char* data, qint64 length) {
   BusyScope busy(this);
   if (!uploadOpen_ || !transfer_.running()) {
-    uploadOpen_ = false;
+    if (uploadOpen_) endUpload();
     failFromCurl(transfer_.result() == CURLE_OK ? CURLE_SEND_ERROR : transfer_.result());
     return false;
   }
@@ -815,7 +543,7 @@ bool FtpConnection::write(const char* data, qint64 length) {
   }
   if (!transfer_.running() && (transfer_.result() != CURLE_OK || uploadBuffer_.size() > uploadOffset_)) {
     // The transfer is over: the connection is free for other calls again.
-    uploadOpen_ = false;
+    endUpload();
     failFromCurl(transfer_.result() == CURLE_OK ? CURLE_SEND_ERROR : transfer_.result());
     return false;
   }
@@ -832,15 +560,13 @@ bool FtpConnection::closeUpload() {
   }
   transfer_.step();
   transfer_.waitFor(nullptr, [this] { return abandoned_; });
-  uploadOpen_ = false;
-  uploadBuffer_.clear();
-  uploadOffset_ = 0;
+  endUpload();
   const CURLcode result = transfer_.result();
   if (result != CURLE_OK) {
     failFromCurl(result);
     return false;
   }
-  if (!replies_.isEmpty()) noteReply(replies_.last());
+  if (!reader_.replies.isEmpty()) noteReply(reader_.replies.last());
   setLastError(0);
   return true;
 }

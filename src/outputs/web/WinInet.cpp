@@ -226,13 +226,17 @@ int cWinINET::UploadFile(const QString& fName, const QString& Destination, const
     if (cancel) FtpAbortCall(connection);
   });
   if (!cancel && !readFailed && !writeFailed) confirming.start();
+  // A failed write has said why; closing the file must not lose it.
+  if (writeFailed) why.save();
   const bool confirmed = InternetCloseHandle(remote);
   confirming.stop();
   if (!confirmed && !cancel && !readFailed) {
     // The server did not confirm the file: it is not (all) there.
     writeFailed = true;
+    why.save();
+  } else if (!writeFailed) {
+    why.save();
   }
-  why.save();
 
   if (cancel) {
     FtpDeleteFile(connection, uploadName);

@@ -43,6 +43,22 @@ bool NamesMatch(const QString& a, const QString& b, bool compareFullPaths) {
 
 cFileOutput::~cFileOutput() { CloseConnection(); }
 
+cFileOutput::WaitingForServer::WaitingForServer(cFileOutput* o, qint32 shown) : o(o) {
+  if (o->waiting_++ > 0) return;
+  o->statusBeforeWaiting_ = o->status_;
+  o->status_ = shown;
+  o->showStatus();
+}
+
+cFileOutput::WaitingForServer::~WaitingForServer() {
+  if (--o->waiting_ > 0) return;
+  // A failure decided meanwhile stays; otherwise the status is what it was. The window reads it
+  // after the step, when the outcome of the call is known too.
+  if (o->status_ == outputstatus::Connecting || o->status_ == filestatus::Waiting) o->status_ = o->statusBeforeWaiting_;
+}
+
+void cFileOutput::showStatus() { callback_.UpdateStatusDisplay(this); }
+
 qint32 cFileOutput::outputType() const { return outputtype::FileFTP; }
 
 // ---- Update files ---------------------------------------------------------------------------
@@ -94,6 +110,9 @@ QString cFileOutput::GetStatusString(qint32& StatusColor) const {
     case outputstatus::LoggingOn:
       StatusColor = statuscolour::White;
       return QStringLiteral("Logging on");
+    case filestatus::Waiting:
+      StatusColor = statuscolour::White;
+      return QStringLiteral("Waiting for server");
     case outputstatus::Error:
       return QStringLiteral("Error");
     case filestatus::SourceFileProblem:
@@ -135,11 +154,17 @@ bool cFileOutput::PrepareOutput(cKIVService*, qint32) {
     return false;
   }
 
-  hConnection_ = InternetConnect(hInternet_, FTPServerName, FTPServerPort, FTPUsername, FTPPassword,
-                                 INTERNET_SERVICE_FTP, FTPPassiveMode ? INTERNET_FLAG_PASSIVE : 0, 0);
+  {
+    WaitingForServer waiting(this, outputstatus::Connecting);
+    hConnection_ = InternetConnect(hInternet_, FTPServerName, FTPServerPort, FTPUsername, FTPPassword,
+                                   INTERNET_SERVICE_FTP, FTPPassiveMode ? INTERNET_FLAG_PASSIVE : 0, 0);
+  }
   if (!hConnection_) {
     LastErrorText = QStringLiteral("Couldn't connect To Server : ") + LF + LF + GetLastFTPResponse();
-    WriteDebugLine(QStringLiteral("Couldn't connect to FTP server ") + FTPServerName + QLatin1Char(' ') + LastErrorText,
+    // A user name and password written into the server name ("user:password@host") stay out of
+    // the log.
+    const QString shownServer = FTPServerName.section(QLatin1Char('@'), -1);
+    WriteDebugLine(QStringLiteral("Couldn't connect to FTP server ") + shownServer + QLatin1Char(' ') + LastErrorText,
                    -1, indent::None);
     InternetCloseHandle(hInternet_);
     hInternet_ = 0;

@@ -18,6 +18,7 @@
 #include "outputs/web/cFileParameters.h"
 #include "service/OutputStorageRoles.h"
 #include "service/iKIVOutput.h"
+#include "service/iKIVOutputCallback.h"
 
 namespace kestrune {
 
@@ -26,6 +27,7 @@ namespace filestatus {
 constexpr qint32 SourceFileProblem = 6;  // no update files, or a page that could not be made locally
 constexpr qint32 TransferFailed = 7;     // a send or a rename at the destination failed
 constexpr qint32 NoConnection = 8;       // no FTP session or connection
+constexpr qint32 Waiting = 13;           // a call to the FTP server is waiting for its answer
 }  // namespace filestatus
 
 class cFileOutput : public iKIVOutput, public iKIVFileOutput {
@@ -75,10 +77,16 @@ class cFileOutput : public iKIVOutput, public iKIVFileOutput {
   // Each update file has its own simple-text template: the output's own is always "".
   QString SimpleTextFormat() const override { return {}; }
   void setSimpleTextFormat(const QString&) override {}
-  // The output reports nothing by itself (the window reads its status after each step), so it
-  // keeps no callback.
-  bool StartOutput(iKIVOutputCallback*) override { return true; }
-  bool StopOutput() override { return true; }
+  // The window reads the status after each step; the callback is kept only to show, while a
+  // call waits for the FTP server, that the output is waiting.
+  bool StartOutput(iKIVOutputCallback* Callback) override {
+    callback_.reset(Callback);
+    return true;
+  }
+  bool StopOutput() override {
+    callback_.reset();
+    return true;
+  }
   bool PrepareOutput(cKIVService* ParentService, qint32 ForceUpdateMode) override;
   bool UpdateOutput(cKIVService* ParentService, qint32 ForceUpdateMode) override;
   bool FinishOutput(cKIVService* ParentService, qint32 ForceUpdateMode) override;
@@ -102,6 +110,16 @@ class cFileOutput : public iKIVOutput, public iKIVFileOutput {
   void SendAdditionalFiles();
   void RenamePages();
   void CloseConnection();
+  // While one lives, the status reads "Connecting" (the log-on) or "Waiting for server" (any
+  // other call to the server), and the window is told when that begins and ends.
+  struct WaitingForServer {
+    WaitingForServer(cFileOutput* o, qint32 shown);
+    ~WaitingForServer();
+    WaitingForServer(const WaitingForServer&) = delete;
+    WaitingForServer& operator=(const WaitingForServer&) = delete;
+    cFileOutput* o;
+  };
+  void showStatus();
 
   // Settings (cFileOutputSettings.cpp).
   bool ReadLegacySettings(int ServiceNumber, int OutputNumber);
@@ -124,6 +142,9 @@ class cFileOutput : public iKIVOutput, public iKIVFileOutput {
   bool readLegacyFileInfo_ = false;
   qint32 status_ = 0;
   QString LastErrorText;
+  OutputCallbackRef callback_;
+  int waiting_ = 0;  // WaitingForServer scopes running
+  qint32 statusBeforeWaiting_ = 0;
   wininet::Handle hInternet_ = 0;
   wininet::Handle hConnection_ = 0;
   QStringList additionalFiles_;

@@ -55,6 +55,7 @@ QString cFileOutput::GetLastFTPResponse() const {
 
 bool cFileOutput::DestinationFileExists(const QString& fileName) {
   if (UseFTPServer) {
+    WaitingForServer waiting(this, filestatus::Waiting);
     FindData found;
     const Handle h = FtpFindFirstFile(hConnection_, fileName, &found, INTERNET_FLAG_NO_CACHE_WRITE, 0);
     if (!h) return false;
@@ -68,6 +69,7 @@ bool cFileOutput::SendFileToDestination(const QString& localFile, const QString&
   keptResponse_ = QString();
   if (UseFTPServer) {
     if (hConnection_ == 0 || localFile.isEmpty() || destinationName.isEmpty()) return false;
+    WaitingForServer waiting(this, filestatus::Waiting);
     if (!DeleteDestinationFile(destinationName)) return false;
     cWinINET transfer;
     const int result = transfer.UploadFile(nativePath(localFile), destinationName, QString(), QString(), hInternet_,
@@ -109,6 +111,7 @@ bool cFileOutput::DeleteDestinationFile(const QString& name) {
   if (name.isEmpty()) return false;
   if (UseFTPServer) {
     if (hConnection_ == 0) return false;
+    WaitingForServer waiting(this, filestatus::Waiting);
     if (!DestinationFileExists(name)) return true;
     // Moved aside first, so that the name is free at once even where a delete is slow.
     const QString aside = FreeServerTemporaryName(name);
@@ -139,6 +142,7 @@ bool cFileOutput::RenameDestinationFile(const QString& from, const QString& to) 
   keptResponse_ = QString();
   if (UseFTPServer) {
     if (hConnection_ == 0 || from.isEmpty() || to.isEmpty()) return false;
+    WaitingForServer waiting(this, filestatus::Waiting);
     if (FtpRenameFile(hConnection_, from, to)) return true;
     // The server would not rename onto an existing file: the old one is moved aside for the
     // moment of the rename, and back when the new one cannot take its place. The reply that

@@ -1,9 +1,14 @@
 // The File/FTP output against real FTP servers on 127.0.0.1: pyftpdlib, and vsftpd where the
 // tests run as root.
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <functional>
+#include <iostream>
 #include <set>
 
 #include "FileOutputFixture.h"
+#include "outputs/web/FtpSession.h"
+#include "service/iKIVOutputCallback.h"
 #include "support/FtpTestServers.h"
 
 using namespace kestrune;
@@ -194,6 +199,28 @@ TEST_F(PyFtpFileOutput, ConnectionFailuresGiveTheirStatusWithoutThePassword) {
   EXPECT_TRUE(statusText(output).startsWith(QStringLiteral("Couldn't connect To Server : \n\n")));
 }
 
+// A user name and password written into the server name log on, and are shown neither in the
+// status nor in the debug log, also when the server refuses them.
+TEST_F(PyFtpFileOutput, CredentialsInTheServerNameAreNeverShown) {
+  start();
+  logging();
+  output.FTPUsername.clear();
+  output.FTPPassword.clear();
+  output.FTPServerName = server->user() + QStringLiteral(":Wr0ngPassw0rd@") + server->host();
+  EXPECT_FALSE(update(output));
+  EXPECT_EQ(output.Status(), filestatus::NoConnection);
+  EXPECT_TRUE(statusText(output).contains(QStringLiteral("530"))) << statusText(output).toStdString();
+  EXPECT_FALSE(statusText(output).contains(QStringLiteral("Wr0ngPassw0rd")));
+
+  output.FTPServerName = server->user() + QLatin1Char(':') + server->password() + QLatin1Char('@') + server->host();
+  EXPECT_TRUE(update(output)) << statusText(output).toStdString();
+  EXPECT_EQ(onServer(QStringLiteral("now.html")), "new page");
+  const QString log = debugLog();
+  EXPECT_TRUE(log.contains(QStringLiteral("Couldn't connect to FTP server 127.0.0.1 "))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("Wr0ngPassw0rd")));
+  EXPECT_FALSE(log.contains(server->password()));
+}
+
 TEST_F(PyFtpFileOutput, AFolderTheUserMayNotWriteGivesTheSendStatus) {
   start();
   output.UpdateFile(1)->setDestinationFileName(server->readOnlyFolder() + QStringLiteral("now.html"));
@@ -234,6 +261,128 @@ TEST_F(PyFtpFileOutput, ServersThatRefuseToReplaceKeepTheOldPageUntilTheNewOneIs
   EXPECT_TRUE(statusText(output).startsWith(QStringLiteral("Couldn't rename temp file to final name - \n\n550")))
       << statusText(output).toStdString();
   EXPECT_EQ(onServer(QStringLiteral("now.html")), "old page");
+}
+
+// A server that cannot store the page says so on the control connection, whether it closes the
+// data connection first (vsftpd on a full disk, pyftpdlib over a quota), answers right after its 150, or
+// keeps the data connection open without reading it: its reply, number and text, is the status
+// and is in the debug log as soon as it has come.
+TEST_F(PyFtpFileOutput, TheServersRefusalOfAnUploadIsTheStatusAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<bool()> start;  // false: this server cannot run here
+    const char* reply;
+  };
+  std::unique_ptr<RawFtpServer> raw;
+  auto rawServer = [&](const char* mode) {
+    return [&, mode] {
+      raw = std::make_unique<RawFtpServer>(QString::fromLatin1(mode));
+      if (!raw->ok()) return false;
+      output.UseFTPServer = true;
+      output.FTPServerName = QStringLiteral("127.0.0.1");
+      output.FTPServerPort = raw->port();
+      return true;
+    };
+  };
+  const Case cases[] = {
+      // pyftpdlib's words for a failed write. (On a file system that is really full it may say
+      // nothing at all: its own clean-up fails on the buffered bytes before it answers.)
+      {"pyftpdlib, over its quota", [&] { return start({.failWritesAfter = 1}), true; }, "426 "},
+      {"vsftpd, disk full",
+       [&] {
+         server.reset();
+         if (!startServer(FtpTestServer::Kind::Vsftpd, {.fullDisk = true})) return false;
+         connectTo(output);
+         output.UpdateFile(1)->setDestinationFileName(server->folder() + QStringLiteral("now.html"));
+         return true;
+       },
+       "451 Failure writing to local file."},
+      {"refused after 150, data connection closed", rawServer("refuse-close"), "451 Failure writing to local file."},
+      {"refused after 150, data connection kept open", rawServer("refuse-open"), "451 Failure writing to local file."},
+  };
+  play(itemtype::kSong, QStringLiteral("new page"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A page large enough to be still on its way when the server gives up.
+    if (output.UpdateFileCount() == 0)
+      output.AddUpdateFile(entry(source(QStringLiteral("now.html"), "<KIV_NOW_ITEMTITLE>" + QByteArray(400000, 'x')),
+                                 QStringLiteral("now.html")));
+    if (!c.start()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << why.toStdString() << std::endl;
+      continue;
+    }
+    logging();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(update(output));
+    EXPECT_LT(took.elapsed(), 10000);
+    EXPECT_EQ(output.Status(), filestatus::TransferFailed);
+    const QString status = statusText(output);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Couldn't upload file to temp file : \n\n") + QLatin1String(c.reply)))
+        << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Failed sending data"))) << status.toStdString();
+    const QString log = debugLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("FTP < ") + QLatin1String(c.reply))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Couldn't upload file to temp file : \n\n") + QLatin1String(c.reply)))
+        << log.toStdString();
+    setDebugMode(0);
+  }
+}
+
+// What the service window would show of the output each time the output tells it.
+struct ShownStatus : iKIVOutputCallback {
+  void UpdateStatusDisplay(iKIVOutput* o) override { shown << statusText(*o); }
+  QStringList shown;
+};
+
+struct ReplyTimeLimit {
+  explicit ReplyTimeLimit(int seconds) { wininet::detail::setReplyTimeLimit(seconds); }
+  ~ReplyTimeLimit() { wininet::detail::setReplyTimeLimit(60); }
+};
+
+// A server that stops answering: the update gives up within the time limit, the status says
+// which step was left unanswered, and while it waited the window showed the output waiting.
+TEST_F(PyFtpFileOutput, AServerThatStopsAnsweringIsReportedWithItsCause) {
+  const ReplyTimeLimit limit(2);
+  struct Case {
+    const char* mode;
+    qint32 status;
+    const char* text;
+    const char* whileWaiting;
+  };
+  const Case cases[] = {
+      {"mute", filestatus::NoConnection,
+       "Couldn't connect To Server : \n\nTimeout was reached: the server sent no greeting within 2 s", "Connecting"},
+      {"silent-stor", filestatus::TransferFailed,
+       "Couldn't upload file to temp file : \n\nTimeout was reached: no reply from the server within 2 s after STOR ",
+       "Waiting for server"},
+      {"silent-end", filestatus::TransferFailed,
+       "Couldn't upload file to temp file : \n\nTimeout was reached: no reply from the server within 2 s after STOR ",
+       "Waiting for server"},
+  };
+  output.AddUpdateFile(entry(source(QStringLiteral("now.html"), "<KIV_NOW_ITEMTITLE>"), QStringLiteral("now.html")));
+  play(itemtype::kSong, QStringLiteral("new page"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    RawFtpServer raw(QString::fromLatin1(c.mode));
+    ASSERT_TRUE(raw.ok());
+    output.UseFTPServer = true;
+    output.FTPServerName = QStringLiteral("127.0.0.1");
+    output.FTPServerPort = raw.port();
+    output.FTPUsername = QStringLiteral("user");
+    output.FTPPassword = QStringLiteral("password");
+    ShownStatus window;
+    output.StartOutput(&window);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(update(output));
+    EXPECT_LT(took.elapsed(), 10000);
+    output.StopOutput();
+    EXPECT_EQ(output.Status(), c.status);
+    EXPECT_TRUE(statusText(output).startsWith(QLatin1String(c.text))) << statusText(output).toStdString();
+    EXPECT_TRUE(window.shown.contains(QLatin1String(c.whileWaiting))) << window.shown.join(" | ").toStdString();
+    EXPECT_FALSE(window.shown.contains(QStringLiteral("OK"))) << window.shown.join(" | ").toStdString();
+  }
 }
 
 TEST_F(PyFtpFileOutput, ThroughAProxy) {

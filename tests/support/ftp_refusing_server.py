@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+# A bare FTP server on 127.0.0.1 for one kind of misbehaviour at the upload, one client at a time.
+# Prints "READY <port>" once it listens; every command it receives goes to --log as "CMD ...".
+#
+#   refuse-close  STOR: "150", then "451" at once, and the data connection is closed
+#   refuse-open   STOR: "150", then "451" at once, and the data connection is kept open, unread
+#   silent-stor   STOR is never answered (the data connection is accepted, nothing else)
+#   silent-end    the upload is taken in, and the reply to its end never comes
+#   slow-end      the upload is taken in, and its end is answered "226" after --delay seconds
+#   mute          the connection is taken, and nothing is ever said
+import argparse
+import socket
+import sys
+import threading
+import time
+
+REFUSAL = b"451 Failure writing to local file.\r\n"
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--mode", required=True)
+    p.add_argument("--log")
+    p.add_argument("--delay", type=float, default=0.0)
+    args = p.parse_args()
+    log = open(args.log, "a", buffering=1) if args.log else None
+    kept = []  # sockets held open until the server ends
+
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    print("READY %d" % listener.getsockname()[1], flush=True)
+
+    def session(control):
+        reader = control.makefile("rb")
+        passive = None
+        send = control.sendall
+        if args.mode == "mute":
+            kept.append(control)
+            return
+        send(b"220 refusing test server\r\n")
+        for raw in reader:
+            line = raw.decode("latin-1").rstrip("\r\n")
+            if log:
+                log.write("CMD " + line + "\n")
+            verb = line.split(" ", 1)[0].upper()
+            if verb == "USER":
+                send(b"331 password please\r\n")
+            elif verb == "PASS":
+                send(b"230 logged on\r\n")
+            elif verb in ("PWD",):
+                send(b'257 "/"\r\n')
+            elif verb in ("TYPE", "MODE", "STRU"):
+                send(b"200 ok\r\n")
+            elif verb == "EPSV" or verb == "PASV":
+                passive = socket.socket()
+                passive.bind(("127.0.0.1", 0))
+                passive.listen(1)
+                port = passive.getsockname()[1]
+                if verb == "EPSV":
+                    send(b"229 Entering Extended Passive Mode (|||%d|)\r\n" % port)
+                else:
+                    send(b"227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (port >> 8, port & 255))
+            elif verb == "STOR" and passive is not None:
+                data, _ = passive.accept()
+                passive.close()
+                passive = None
+                if args.mode == "refuse-close":
+                    send(b"150 go ahead\r\n")
+                    data.recv(1)
+                    data.close()
+                    send(REFUSAL)
+                elif args.mode == "refuse-open":
+                    send(b"150 go ahead\r\n" + REFUSAL)
+                    kept.append(data)
+                elif args.mode == "silent-stor":
+                    kept.append(data)
+                else:
+                    send(b"150 go ahead\r\n")
+                    while data.recv(65536):
+                        pass
+                    data.close()
+                    if args.mode == "slow-end":
+                        time.sleep(args.delay)
+                        send(b"226 done\r\n")
+                    else:
+                        kept.append(control)
+            elif verb == "QUIT":
+                send(b"221 bye\r\n")
+                break
+            elif verb in ("MDTM", "SIZE"):
+                send(b"550 no such file\r\n")
+            elif verb in ("DELE", "RNFR", "RNTO"):
+                send(b"550 refused\r\n")
+            else:
+                send(b"502 not here\r\n")
+        control.close()
+
+    while True:
+        client, _ = listener.accept()
+        threading.Thread(target=session, args=(client,), daemon=True).start()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
