@@ -10,7 +10,7 @@
 #include "common/Base64.h"
 #include "common/DebugLog.h"
 #include "common/UrlCoding.h"
-#include "outputs/web/FtpSession.h"
+#include "outputs/web/CurlTransfer.h"
 #include "platform/CodePage.h"
 
 namespace kestrune {
