@@ -7,6 +7,7 @@
 #include <set>
 
 #include "FileOutputFixture.h"
+#include "common/DebugLog.h"
 #include "outputs/web/FtpSession.h"
 #include "service/iKIVOutputCallback.h"
 #include "support/FtpTestServers.h"
@@ -323,7 +324,8 @@ TEST_F(PyFtpFileOutput, TheServersRefusalOfAnUploadIsTheStatusAtOnce) {
     EXPECT_FALSE(status.contains(QStringLiteral("Failed sending data"))) << status.toStdString();
     const QString log = debugLog();
     EXPECT_TRUE(log.contains(QStringLiteral("FTP < ") + QLatin1String(c.reply))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Couldn't upload file to temp file : \n\n") + QLatin1String(c.reply)))
+    EXPECT_TRUE(log.contains(
+        debugEntryText(QStringLiteral("Couldn't upload file to temp file : \n\n") + QLatin1String(c.reply))))
         << log.toStdString();
     setDebugMode(0);
   }
