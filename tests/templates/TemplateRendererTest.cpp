@@ -129,12 +129,23 @@ TEST_F(Renderer, EscapingAndCaseAtEveryPlaceOfAValue) {
     QString out;
     for (QChar c : v) {
       switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\'': out += QStringLiteral("&apos;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        default: out += c;
+        case '&':
+          out += QStringLiteral("&amp;");
+          break;
+        case '"':
+          out += QStringLiteral("&quot;");
+          break;
+        case '\'':
+          out += QStringLiteral("&apos;");
+          break;
+        case '<':
+          out += QStringLiteral("&lt;");
+          break;
+        case '>':
+          out += QStringLiteral("&gt;");
+          break;
+        default:
+          out += c;
       }
     }
     return out;
@@ -147,7 +158,8 @@ TEST_F(Renderer, EscapingAndCaseAtEveryPlaceOfAValue) {
         QString value = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ").left(length);
         if (at < length) value[at] = mark;
         service.CurrentItem()->itemTitle = value;
-        ASSERT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE>"), rendermode::Xml), escaped(value)) << value.toStdString();
+        ASSERT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE>"), rendermode::Xml), escaped(value))
+            << value.toStdString();
         if (at < length) value[at] = QChar(0x00E9);  // a letter outside ASCII
         service.CurrentItem()->itemTitle = value;
         ASSERT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE/>")), value.toUpper()) << value.toStdString();
