@@ -29,14 +29,14 @@ std::optional<QString> TemplateFileCache::load(const QString& path) {
   struct stat st {};
   if (::stat(QFile::encodeName(nativePath(path)).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
     return std::nullopt;
-  const Stamp stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), nanoseconds(st.st_ctim),
-                    nanoseconds(st.st_mtim), codepage::current()};
+  const Stamp stamp{quint64(st.st_dev),      quint64(st.st_ino),      qint64(st.st_size),
+                    nanoseconds(st.st_ctim), nanoseconds(st.st_mtim), codepage::current()};
   {
     std::lock_guard lock(mutex_);
     const auto it = entries_.constFind(path);
     if (it != entries_.constEnd() && it->stamp == stamp) return it->text;
   }
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   const QString text = TextTools::LoadTextFile(path, 0);
   // Read well after its last change: a later change shows in the stamp. Else it is read again

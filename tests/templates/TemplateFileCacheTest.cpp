@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -54,9 +54,9 @@ TEST(TemplateFileCache, AReusedTextGivesWayToEveryKindOfChange) {
   setModified(path, 1000000000);  // the same size, another time
   EXPECT_EQ(cache.load(path), QStringLiteral("café three"));
   write(dir.filePath(QStringLiteral("new")), "caf\xE9 seven");  // a new file renamed into place
-  ASSERT_EQ(::rename(QFile::encodeName(dir.filePath(QStringLiteral("new"))).constData(),
-                     QFile::encodeName(path).constData()),
-            0);
+  ASSERT_EQ(
+      ::rename(QFile::encodeName(dir.filePath(QStringLiteral("new"))).constData(), QFile::encodeName(path).constData()),
+      0);
   EXPECT_EQ(cache.load(path), QStringLiteral("café seven"));
   codepage::setCurrent(65001);  // the same bytes are other text in another code page
   EXPECT_EQ(cache.load(path), QString::fromUtf8("caf\xEF\xBF\xBD seven"));
