@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program.setStandardOutputFile(QProcess::nullDevice());
-  program.start(QStringLiteral(KESTRUNE_PROGRAM), {QStringLiteral("/Profile=Bench"), QStringLiteral("/NOPREVCHECK")});
+  program.start(qEnvironmentVariable("LOCAL_PAGES_PROGRAM", QStringLiteral(KESTRUNE_PROGRAM)),
+                {QStringLiteral("/Profile=Bench"), QStringLiteral("/NOPREVCHECK")});
   if (!program.waitForStarted(10000)) {
     std::fprintf(stderr, "the program did not start\n");
     return 1;

@@ -14,6 +14,8 @@
 // ROAD_PROGRAM another build of the program to measure (an older one, for a before and after).
 //
 //   build/bench/road/road_bench        (ROAD_LINES sets the number of lines, default 2000)
+// BM_ItemsListLineToSetDls sends items lists instead ("SET LOG CURRENTITEMS," and 51 items of
+// about 1.1 KB, a quarter as many lines), to the program with one DAB output.
 // Aim: median within 5x and p99 within 10x of the relay; under 1 ms of CPU per line with the
 // window shown on an X display (DISPLAY=:n).
 //
@@ -92,6 +94,24 @@ std::string itemLine(int n) {
                 "SET_CURRENT_ITEM AppVer=\"4.0\" Reference=\"LOG-2026-12-18/%d\" ItemType=\"7\" "
                 "ItemTitle=\"Night Bus %d\" ArtistName_1=\"The Rovers\" CartNumber=\"C%03d\" ScheduledLength=\"185\"",
                 n, n, n % kCarts + 1);
+  return line;
+}
+
+// An items list as a playout system sends it: "SET LOG CURRENTITEMS," and 51 item texts of about
+// 1.1 KB each (the current item, then next items 1 to 50), the current one numbered `n`.
+std::string itemsListLine(int n) {
+  const std::string notes(900, 'n');
+  std::string line = "SET LOG CURRENTITEMS";
+  for (int k = 0; k <= 50; ++k) {
+    char item[512];
+    std::snprintf(item, sizeof item,
+                  ",AppVer=\"4.0\" Reference=\"LOG-2026-12-18/%d-%d\" ItemType=\"7\" ItemTitle=\"%s %d\" "
+                  "ArtistName_1=\"The Rovers\" CartNumber=\"C%03d\" ScheduledLength=\"185\" Notes=\"",
+                  n, k, k == 0 ? "Night Bus" : "Later Bus", k == 0 ? n : n + k, (n + k) % kCarts + 1);
+    line += item;
+    line += notes;
+    line += '"';
+  }
   return line;
 }
 
@@ -184,9 +204,9 @@ int freeControlPort() {
   return 0;
 }
 
-void BM_ControllerLineToSetDls(benchmark::State& state) {
-  const int files = int(state.range(0));
-  state.SetLabel(files ? "1 DAB + 9 local File outputs" : "1 DAB output");
+void roadRun(benchmark::State& state, int files, bool itemsList) {
+  state.SetLabel(itemsList ? "1 DAB output, items lists of 51 items"
+                           : (files ? "1 DAB + 9 local File outputs" : "1 DAB output"));
   QLockFile portsLock(QDir::temp().filePath(QStringLiteral("kestrune-control-ports.lock")));
   portsLock.setStaleLockTime(0);
   if (!portsLock.tryLock(300000)) return state.SkipWithError("the control ports stayed locked");
@@ -253,7 +273,8 @@ void BM_ControllerLineToSetDls(benchmark::State& state) {
   const auto pace = std::chrono::milliseconds(envNumber("ROAD_PACE_MS", 30));
   int n = 0;
   auto programSample = [&](std::vector<double>* into) {
-    const std::string line = itemLine(++n);
+    ++n;
+    const std::string line = itemsList ? itemsListLine(n) : itemLine(n);
     const std::string want = "Night Bus " + std::to_string(n) + " - ";
     const auto start = Clock::now();
     if (!controller.send(line + "\r\n") || !dab.serveUntil(want, 10000)) return -1.0;
@@ -262,7 +283,7 @@ void BM_ControllerLineToSetDls(benchmark::State& state) {
     return us;
   };
   auto floorSample = [&](std::vector<double>& into) {
-    const std::string line = itemLine(n);
+    const std::string line = itemsList ? itemsListLine(n) : itemLine(n);
     std::string back;
     const auto start = Clock::now();
     if (!floorIn.send(line + "\r\n") || !floorOut.readLine(back, 10000) || back != line) return false;
@@ -310,11 +331,19 @@ void BM_ControllerLineToSetDls(benchmark::State& state) {
   state.counters["p99_ratio"] = fp > 0 ? p / fp : 0;
   state.counters["cpu_us_per_line"] = road.empty() ? 0 : cpu / double(road.size());
 }
+void BM_ControllerLineToSetDls(benchmark::State& state) { roadRun(state, int(state.range(0)), false); }
+void BM_ItemsListLineToSetDls(benchmark::State& state) { roadRun(state, 0, true); }
+
 BENCHMARK(BM_ControllerLineToSetDls)
     ->Arg(0)
     ->Arg(9)
     ->UseManualTime()
     ->Iterations(envNumber("ROAD_LINES", 2000))
+    ->Unit(benchmark::kMicrosecond);
+// The items-list mode: the same road with lines of about 56 KB.
+BENCHMARK(BM_ItemsListLineToSetDls)
+    ->UseManualTime()
+    ->Iterations(envNumber("ROAD_LINES", 2000) / 4)
     ->Unit(benchmark::kMicrosecond);
 
 // The floor: every byte from the one connection goes on to `target` as it comes.

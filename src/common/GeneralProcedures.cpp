@@ -146,27 +146,35 @@ QString GetTempFile(const QString& folder, const QString& extension) {
     }
   }
   WriteDebugLine(QStringLiteral("AlphaNum the app.title"), -1, indent::None);
+  WriteDebugLine(QStringLiteral("Call GetTempFilename"), -1, indent::None);
+  QString path;
+  const int fd = OpenNewTempFile(dir, extension, &path);
+  if (fd >= 0) {
+    ::close(fd);
+    WriteDebugLine(QStringLiteral("Process the return"), -1, indent::None);
+  }
+  WriteDebugLine(QStringLiteral("End GetTempFile"), 5, indent::Out);
+  return fd >= 0 ? path : QString();
+}
+
+int OpenNewTempFile(const QString& folder, const QString& extension, QString* path) {
   QString prefix = ProgramIdentity::current().title.toUpper();
   prefix.remove(QLatin1Char(' '));
   prefix = prefix.left(3);
-  dir = nativePath(dir);
+  QString dir = nativePath(folder);
   while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
-  WriteDebugLine(QStringLiteral("Call GetTempFilename"), -1, indent::None);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const QString hex = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    const QString path = dir + QLatin1Char('/') + prefix + hex.toUpper() + QLatin1Char('.') + extension;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const QString candidate = dir + QLatin1Char('/') + prefix + hex.toUpper() + QLatin1Char('.') + extension;
+    const QByteArray native = QFile::encodeName(candidate);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      ::close(fd);
-      WriteDebugLine(QStringLiteral("Process the return"), -1, indent::None);
-      WriteDebugLine(QStringLiteral("End GetTempFile"), 5, indent::Out);
-      return path;
+      *path = candidate;
+      return fd;
     }
     if (errno != EEXIST) break;
   }
-  WriteDebugLine(QStringLiteral("End GetTempFile"), 5, indent::Out);
-  return {};
+  return -1;
 }
 
 QString COMPortDevice(int n) { return comPortDevice(n); }

@@ -40,6 +40,9 @@ QString ProperCase(const QString& text);
 // is created exclusively (O_CREAT | O_EXCL, mode 0600), so no other process can take the name
 // between this call and the caller's use of it.
 QString GetTempFile(const QString& folder, const QString& extension);
+// The same for a writer that goes on with the file: the new file is left open for reading and
+// writing and its descriptor returned (-1 when none could be made), its name in `path`. `folder` must be given.
+int OpenNewTempFile(const QString& folder, const QString& extension, QString* path);
 
 // The numbers n (1..255) of the serial ports "COM" + n that exist, ascending.
 // "COM" + n is the device named by the text value "COM" + n under HKEY_LOCAL_MACHINE

@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <mutex>
 
 #include "platform/ProblemReport.h"
@@ -27,6 +29,26 @@ char16_t cp1252Char(unsigned char b) {
   }
   return char16_t(b);
 }
+// cp1252Char of every byte, and the byte of every character below 0x100 (kNoByte for the
+// C1 controls whose bytes hold other characters), built once.
+struct Cp1252Tables {
+  static constexpr quint16 kNoByte = 0xFFFF;
+  char16_t toChar[256];
+  quint16 latin1ToByte[256];
+  Cp1252Tables() {
+    for (int b = 0; b < 256; ++b) {
+      toChar[b] = cp1252Char(uchar(b));
+      latin1ToByte[b] = kNoByte;
+    }
+    for (int b = 255; b >= 0; --b)
+      if (toChar[b] < 256) latin1ToByte[toChar[b]] = quint16(b);
+  }
+};
+const Cp1252Tables& cp1252() {
+  static const Cp1252Tables tables;
+  return tables;
+}
+
 int cp1252Byte(char16_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
   for (int i = 0; i < 32; ++i)
@@ -133,7 +155,11 @@ struct Other {
   bool singleByte = false;
   std::array<char16_t, 256> toChar{};
   std::array<bool, 256> defined{};
-  QHash<char16_t, uchar> toByte;
+  // The byte of every UTF-16 unit (the lowest byte where several give the same character), or
+  // kNoByte: one look-up a character, as a text is converted whole.
+  static constexpr quint16 kNoByte = 0xFFFF;
+  std::unique_ptr<quint16[]> toByte;
+  int byteOf(char16_t c) const { return toByte[c] == kNoByte ? -1 : int(toByte[c]); }
 };
 
 Other* otherPage(int cp) {
@@ -152,6 +178,8 @@ Other* otherPage(int cp) {
       o->cp = cp;
       o->name = name;
       o->singleByte = cp != 932 && cp != 936 && cp != 949 && cp != 950;
+      o->toByte = std::make_unique<quint16[]>(0x10000);
+      std::fill_n(o->toByte.get(), 0x10000, Other::kNoByte);
       for (int b = 0; b < 256; ++b) {
         QStringDecoder d(name, QStringDecoder::Flag::Stateless);
         const char byte = char(b);
@@ -162,7 +190,7 @@ Other* otherPage(int cp) {
         }
         o->toChar[b] = c[0].unicode();
         o->defined[b] = true;
-        if (!o->toByte.contains(c[0].unicode())) o->toByte.insert(c[0].unicode(), uchar(b));
+        if (o->toByte[c[0].unicode()] == Other::kNoByte) o->toByte[c[0].unicode()] = quint16(b);
       }
     }
   }
@@ -233,25 +261,31 @@ QByteArray fromUnicode(const QString& text) {
   if (cp == 65001) return text.toUtf8();
   Other* o = (cp == 1252 || cp == 28591) ? nullptr : otherOrFallback(cp);
   if (o && !o->singleByte) return encodeMulti(*o, text);
+  // ASCII is itself in 1252 and Latin-1 (and Qt converts it in blocks).
+  if (!o && QtPrivate::isAscii(QStringView(text))) return text.toLatin1();
   // One byte per character; a character outside the page (a surrogate pair is one) is "?".
-  QByteArray out;
-  out.reserve(text.size());
   const qsizetype n = text.size();
+  QByteArray out(n, Qt::Uninitialized);
+  char* d = out.data();
+  const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+  const Cp1252Tables& t1252 = cp1252();
+  qsizetype k = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    const char16_t u = text[i].unicode();
-    int b = -1;
-    if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+    const char16_t u = s[i];
+    int b;
+    if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
       ++i;
-    } else if (cp == 28591) {
-      b = u <= 0xFF ? int(u) : -1;
+      b = -1;
     } else if (o) {
-      auto it = o->toByte.constFind(u);
-      b = it == o->toByte.constEnd() ? -1 : int(it.value());
+      b = o->byteOf(u);
+    } else if (u < 0x100) {
+      b = cp == 28591 ? int(u) : (t1252.latin1ToByte[u] == Cp1252Tables::kNoByte ? -1 : int(t1252.latin1ToByte[u]));
     } else {
-      b = cp1252Byte(u);
+      b = cp == 28591 ? -1 : cp1252Byte(u);
     }
-    out.append(b < 0 ? '?' : char(b));
+    d[k++] = b < 0 ? '?' : char(b);
   }
+  out.truncate(k);
   return out;
 }
 
@@ -259,20 +293,21 @@ QString toUnicode(const QByteArray& bytes) {
   const int cp = current();
   if (cp == 65001) return QString::fromUtf8(bytes);
   if (cp == 28591) return QString::fromLatin1(bytes);
+  const char16_t* table = cp1252().toChar;
   if (cp != 1252)
     if (Other* o = otherOrFallback(cp)) {
       if (!o->singleByte) {
         QStringDecoder d(o->name);
         return d.decode(bytes);
       }
-      QString out;
-      out.reserve(bytes.size());
-      for (char b : bytes) out.append(QChar(o->toChar[uchar(b)]));
-      return out;
+      table = o->toChar.data();
     }
-  QString out;
-  out.reserve(bytes.size());
-  for (char b : bytes) out.append(QChar(cp1252Char(static_cast<unsigned char>(b))));
+  // ASCII is itself in 1252 (and Qt converts it in blocks); otherwise a table look-up a byte.
+  if (table == cp1252().toChar && QtPrivate::isAscii(QLatin1StringView(bytes))) return QString::fromLatin1(bytes);
+  QString out(bytes.size(), Qt::Uninitialized);
+  char16_t* d = reinterpret_cast<char16_t*>(out.data());
+  const uchar* s = reinterpret_cast<const uchar*>(bytes.constData());
+  for (qsizetype i = 0, n = bytes.size(); i < n; ++i) d[i] = table[s[i]];
   return out;
 }
 
@@ -282,10 +317,7 @@ int byteOf(QChar c) {
   if (cp == 28591) return c.unicode() <= 0xFF ? c.unicode() : -1;
   if (cp != 1252)
     if (Other* o = otherOrFallback(cp)) {
-      if (o->singleByte || c.unicode() < 0x80) {
-        auto it = o->toByte.constFind(c.unicode());
-        return it == o->toByte.constEnd() ? -1 : int(it.value());
-      }
+      if (o->singleByte || c.unicode() < 0x80) return o->byteOf(c.unicode());
       return -1;  // no character above ASCII is one byte in a multi-byte page
     }
   return cp1252Byte(c.unicode());

@@ -16,10 +16,11 @@ bool writeAll(int fd, const QByteArray& data);
 bool appendToFile(const QString& path, const QByteArray& data);
 
 // Puts the file `from` in the place of the file `to` in one step, as rename(2) does: a reader of
-// `to` finds the old file or the new one, never neither. An existing file is exchanged with the new
-// one and then deleted under the new one's former name, where the file system can exchange two
-// names; ext4 writes a file that replaces another by rename to disk at once, a millisecond and more
-// each time, which pages rewritten at every item need not pay. 0, or the system's error number.
+// `to` finds the old file or the new one, never neither. Where the file system writes a file that
+// replaces another by rename to disk at once (ext4, btrfs: a millisecond and more each time, which
+// pages rewritten at every item need not pay) and can exchange two names, an existing file is
+// exchanged with the new one and then deleted under the new one's former name. 0, or the
+// system's error number.
 int replaceFile(const QString& from, const QString& to);
 
 }  // namespace kestrune

@@ -108,6 +108,16 @@ class cKIVService : public QObject {
   PlayoutItemPtr PreviousItem(int Index) const;  // 1..50 (1 is the most recent), else none
   void setPreviousItem(int Index, PlayoutItemPtr NewItem);
   static constexpr int kItemSlots = 50;
+  // The items of the slots without taking a share of them, for readers that hold the service
+  // while they read (a rendering reads hundreds of slots a page): null for an empty slot or an
+  // index out of range.
+  const PlayoutItem* currentItemAt() const { return currentItem_.get(); }
+  const PlayoutItem* nextItemAt(int Index) const {
+    return (Index >= 1 && Index <= kItemSlots) ? nextItems_[size_t(Index)].get() : nullptr;
+  }
+  const PlayoutItem* previousItemAt(int Index) const {
+    return (Index >= 1 && Index <= kItemSlots) ? previousItems_[size_t(Index)].get() : nullptr;
+  }
 
   // ---- Manual social posts ----
   // Renders the message and starts the posting program(s) that the reference names ("twit",

@@ -1,5 +1,9 @@
 #include "templates/TemplateTag.h"
 
+#include <cstring>
+#include <iterator>
+#include <memory>
+
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
 #include "common/TextTools.h"
@@ -33,75 +37,84 @@ QString withCase(const QString& v, CaseSuffix c) {
   return v;
 }
 
+// The case suffix applied to out[start..] through Qt's case mapping and ProperCase.
+[[gnu::noinline]] void applyCaseUnicode(TextWriter& out, qsizetype start, CaseSuffix c) {
+  const QString value = out.view(start).toString();
+  out.resize(start);
+  out.append(withCase(value, c));
+}
+
 // The case suffix applied to out[start..]. ASCII text is changed where it stands (the same result
-// as Qt's case mapping and ProperCase); anything else goes through them.
+// as Qt's case mapping and ProperCase); anything else goes through them. Upper and lower case
+// map ASCII letters alone, so a value found not to be ASCII half-way on is mapped whole again.
 void applyCase(TextWriter& out, qsizetype start, CaseSuffix c) {
   if (c == CaseSuffix::None || start == out.size()) return;
-  if (!isAscii(out.view(start))) {
-    const QString value = out.view(start).toString();
-    out.resize(start);
-    out.append(withCase(value, c));
-    return;
-  }
   char16_t* d = out.data() + start;
   const qsizetype n = out.size() - start;
-  if (c == CaseSuffix::Upper) {
-    for (qsizetype i = 0; i < n; ++i) d[i] = asciiUpper(d[i]);
-  } else if (c == CaseSuffix::Lower) {
-    for (qsizetype i = 0; i < n; ++i) d[i] = asciiLower(d[i]);
-  } else {  // the first letter of every blank-separated word upper case, all others lower
-    bool wordStart = true;
+  if (c == CaseSuffix::Upper || c == CaseSuffix::Lower) {
+    const char16_t from = c == CaseSuffix::Upper ? u'a' : u'A';
+    const char16_t flip = 32;
     for (qsizetype i = 0; i < n; ++i) {
-      d[i] = wordStart ? asciiUpper(d[i]) : asciiLower(d[i]);
-      wordStart = d[i] == u' ';
+      const char16_t ch = d[i];
+      if (ch >= 0x80) return applyCaseUnicode(out, start, c);
+      if (char16_t(ch - from) < 26) d[i] = ch ^ flip;
     }
+    return;
+  }
+  if (!isAscii(out.view(start))) return applyCaseUnicode(out, start, c);
+  // The first letter of every blank-separated word upper case, all others lower.
+  bool wordStart = true;
+  for (qsizetype i = 0; i < n; ++i) {
+    d[i] = wordStart ? asciiUpper(d[i]) : asciiLower(d[i]);
+    wordStart = d[i] == u' ';
   }
 }
 
-// The entity XMLEscape writes for a character; empty for the characters it keeps.
-QLatin1StringView xmlEntity(char16_t c) {
-  switch (c) {
-    case u'&':
-      return QLatin1StringView("&amp;");
-    case u'"':
-      return QLatin1StringView("&quot;");
-    case u'\'':
-      return QLatin1StringView("&apos;");
-    case u'<':
-      return QLatin1StringView("&lt;");
-    case u'>':
-      return QLatin1StringView("&gt;");
-    default:
-      return {};
+// XMLEscape from out[first], the first character it replaces, on: the rest is set aside and
+// written back with the entities. Kept out of line: most values need none of it.
+[[gnu::noinline]] void escapeXmlFrom(TextWriter& out, qsizetype first) {
+  const qsizetype m = out.size() - first;
+  char16_t local[128];
+  std::unique_ptr<char16_t[]> large;
+  char16_t* rest = local;
+  if (m > qsizetype(std::size(local))) rest = (large = std::make_unique<char16_t[]>(size_t(m))).get();
+  std::memcpy(rest, out.data() + first, size_t(m) * sizeof(char16_t));
+  out.resize(first);
+  out.reserve(m * 6);  // "&quot;" is the longest entity
+  char16_t* const begin = out.data();
+  char16_t* d = begin + first;
+  auto put = [&d](const char16_t* entity, int length) {
+    std::memcpy(d, entity, size_t(length) * sizeof(char16_t));
+    d += length;
+  };
+  for (qsizetype i = 0; i < m; ++i) {
+    switch (const char16_t c = rest[i]) {
+      case u'&':
+        put(u"&amp;", 5);
+        break;
+      case u'"':
+        put(u"&quot;", 6);
+        break;
+      case u'\'':
+        put(u"&apos;", 6);
+        break;
+      case u'<':
+        put(u"&lt;", 4);
+        break;
+      case u'>':
+        put(u"&gt;", 4);
+        break;
+      default:
+        *d++ = c;
+    }
   }
+  out.resize(d - begin);
 }
 
-// XMLEscape of out[start..]: the text grows once and is rewritten from its end, only when
-// something needs escaping.
-void escapeXml(TextWriter& out, qsizetype start) {
-  const qsizetype n = out.size();
-  const char16_t* s = out.data();
-  // The five characters lie below 64: one bit each in a mask.
-  constexpr quint64 kSpecial = (1ull << '&') | (1ull << '"') | (1ull << '\'') | (1ull << '<') | (1ull << '>');
-  auto special = [&](char16_t c) { return c < 64 && (kSpecial >> c) & 1; };
-  qsizetype first = start;
-  while (first < n && !special(s[first])) ++first;
-  if (first == n) return;
-  qsizetype extra = 0;
-  for (qsizetype i = first; i < n; ++i)
-    if (special(s[i])) extra += xmlEntity(s[i]).size() - 1;
-  out.resize(n + extra);
-  char16_t* d = out.data();
-  qsizetype to = n + extra;
-  for (qsizetype from = n; from-- > first && to > from + 1;) {  // up to the first escape
-    if (!special(d[from])) {
-      d[--to] = d[from];
-      continue;
-    }
-    const QLatin1StringView entity = xmlEntity(d[from]);
-    to -= entity.size();
-    for (qsizetype k = 0; k < entity.size(); ++k) d[to + k] = char16_t(entity[k].unicode());
-  }
+// XMLEscape of out[start..]; nothing is rewritten when nothing needs escaping.
+inline void escapeXml(TextWriter& out, qsizetype start) {
+  const qsizetype first = templatetext::firstXmlSpecial(out.data(), start, out.size());
+  if (first != out.size()) escapeXmlFrom(out, first);
 }
 
 // The mode applied to a value that is not empty: URL-encoded with "+" for blanks, or XML-escaped.
@@ -291,13 +304,13 @@ const PlayoutItem* RenderContext::item(int index) {
   // The service keeps every item it hands out while a rendering reads it, so a plain pointer will do.
   const int slot = slots_.at(index);
   if (slot == 0)
-    cached = service.CurrentItem().get();
+    cached = service.currentItemAt();
   else if (slot == 1)
     cached = service.ComingSoonItem().get();
   else if (slot <= 1 + cKIVService::kItemSlots)
-    cached = service.NextItem(slot - 1).get();
+    cached = service.nextItemAt(slot - 1);
   else
-    cached = service.PreviousItem(slot - 1 - cKIVService::kItemSlots).get();
+    cached = service.previousItemAt(slot - 1 - cKIVService::kItemSlots);
   return cached;
 }
 

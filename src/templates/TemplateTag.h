@@ -75,7 +75,9 @@ class RenderContext {
 
  private:
   const ItemSlots& slots_;
-  QVarLengthArray<const PlayoutItem*, 16> items_;
+  // Room for every slot a template can name (now, coming soon, 50 next, 50 previous) without
+  // a heap allocation per rendering.
+  QVarLengthArray<const PlayoutItem*, 2 + 2 * 50> items_;
 };
 
 // Appends the tag's value: the case suffix and the mode applied as the tag's kind wants them.

@@ -92,3 +92,34 @@ TEST(CodePage, FileWithAUtf8MarkIsUtf8WhateverThePage) {
   EXPECT_EQ(codepage::decodeFile("\xEF\xBB\xBF\xE2\x82\xAC"), QStringLiteral("€"));
   EXPECT_EQ(codepage::decodeFile("\xEF\xBB\xBF"), QString());
 }
+
+// Whole texts are converted in blocks and through tables; they must give, on every single-byte
+// page, exactly what the page gives each byte and each character alone (charOf, byteOf), also
+// amid ASCII and after a surrogate pair.
+TEST(CodePage, WholeTextsAgreeWithEachCharacterOnEverySingleBytePage) {
+  test::ScopedMachineRoot root;
+  const int pages[] = {1252,  28591, 437,   737,   775,   850,   852,   855,   857,   860,   861,   862,   863,
+                       865,   866,   869,   874,   1250,  1251,  1253,  1254,  1255,  1256,  1257,  1258,  10000,
+                       20127, 20866, 21866, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
+  const QByteArray bytes = allBytes();
+  QString units;
+  for (int u = 0; u < 0x10000; ++u)
+    if (!QChar::isSurrogate(char16_t(u))) units.append(QChar(char16_t(u)));
+  for (int cp : pages) {
+    SCOPED_TRACE(cp);
+    codepage::setCurrent(cp);
+    ASSERT_TRUE(codepage::supported(cp));
+    const QString text = codepage::toUnicode(QByteArray("plain ascii ") + bytes);
+    ASSERT_EQ(text.size(), 12 + 256);
+    for (int b = 0; b < 256; ++b) ASSERT_EQ(text[12 + b], codepage::charOf(uchar(b))) << b;
+    const QByteArray back = codepage::fromUnicode(QStringLiteral("\U0001F600") + units);
+    ASSERT_EQ(back.size(), 1 + units.size());
+    EXPECT_EQ(back[0], '?');
+    for (qsizetype i = 0; i < units.size(); ++i) {
+      const int b = codepage::byteOf(units[i]);
+      ASSERT_EQ(back[1 + i], b < 0 ? '?' : char(b)) << int(units[i].unicode());
+    }
+    EXPECT_EQ(codepage::toUnicode("ascii only"), QStringLiteral("ascii only"));
+    EXPECT_EQ(codepage::fromUnicode(QStringLiteral("ascii only")), QByteArray("ascii only"));
+  }
+}

@@ -122,6 +122,53 @@ TEST_F(Renderer, ModesEncodeValuesNotTheTemplate) {
   EXPECT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE>"), 7), QStringLiteral("the night bus home"));
 }
 
+// The escaping and the case suffixes look at several characters at a time: every length around
+// those blocks, with the character that matters at every place, against the plain definitions.
+TEST_F(Renderer, EscapingAndCaseAtEveryPlaceOfAValue) {
+  auto escaped = [](const QString& v) {
+    QString out;
+    for (QChar c : v) {
+      switch (c.unicode()) {
+        case '&':
+          out += QStringLiteral("&amp;");
+          break;
+        case '"':
+          out += QStringLiteral("&quot;");
+          break;
+        case '\'':
+          out += QStringLiteral("&apos;");
+          break;
+        case '<':
+          out += QStringLiteral("&lt;");
+          break;
+        case '>':
+          out += QStringLiteral("&gt;");
+          break;
+        default:
+          out += c;
+      }
+    }
+    return out;
+  };
+  // Neighbours of the five by one bit, which must stay as they are.
+  const QString marks = QStringLiteral("&\"'<>%=?#");
+  for (int length = 0; length <= 35; ++length) {
+    for (int at = 0; at <= length; ++at) {
+      for (QChar mark : marks) {
+        QString value = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ").left(length);
+        if (at < length) value[at] = mark;
+        service.CurrentItem()->itemTitle = value;
+        ASSERT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE>"), rendermode::Xml), escaped(value))
+            << value.toStdString();
+        if (at < length) value[at] = QChar(0x00E9);  // a letter outside ASCII
+        service.CurrentItem()->itemTitle = value;
+        ASSERT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE/>")), value.toUpper()) << value.toStdString();
+        ASSERT_EQ(render(QStringLiteral("<KIV_NOW_ITEMTITLE\\>")), value.toLower()) << value.toStdString();
+      }
+    }
+  }
+}
+
 TEST_F(Renderer, SimpleTextAndSpecialValuesAreEncodedOnceInEachMode) {
   service.ServiceName = QStringLiteral("Kestrune & <FM>");
   const QString own = QStringLiteral("x & <KIV_NOW_ARTISTNAME_1>");

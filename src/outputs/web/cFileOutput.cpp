@@ -1,8 +1,11 @@
 #include "outputs/web/cFileOutput.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include <QFile>
 
@@ -12,10 +15,13 @@
 #include "common/HtmlHeader.h"
 #include "common/ProgramSwitches.h"
 #include "common/TextTools.h"
+#include "platform/CodePage.h"
+#include "platform/FileWriting.h"
 #include "platform/Paths.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputKinds.h"
 #include "service/cKIVService.h"
+#include "templates/TemplateFileCache.h"
 #include "templates/TemplateRenderer.h"
 
 namespace kestrune {
@@ -25,6 +31,21 @@ using namespace wininet;
 namespace {
 
 const QChar LF = QLatin1Char('\n');
+
+// The system's temporary folder for the local pages' temporary files, looked up again only when
+// TMPDIR changes (the look-up resolves every folder of the path).
+QString localTempFolder() {
+  static std::mutex m;
+  static QByteArray setting;
+  static QString folder;
+  std::lock_guard lock(m);
+  const QByteArray now = qgetenv("TMPDIR");
+  if (folder.isEmpty() || now != setting) {
+    setting = now;
+    folder = tempFolder().left(1023).trimmed();
+  }
+  return folder;
+}
 
 // A page is XML when "<?xml version=" begins at one of its first 1023 characters.
 bool IsXmlPage(const QString& page) {
@@ -281,8 +302,8 @@ bool cFileOutput::ShouldProcess(const cFileParameters& entry, cKIVService& servi
 void cFileOutput::ProcessFile(cFileParameters& entry, cKIVService& service, QStringList& extraFiles) {
   WriteDebugLine(QStringLiteral("Loading file - ") + entry.SourceFileName(), 10);
   QString page;
-  if (FileSystemTools::FileLength(entry.SourceFileName()) > 0) {
-    page = TextTools::LoadTextFile(entry.SourceFileName(), 0);
+  if (std::optional<QString> source = TemplateFileCache::instance().load(entry.SourceFileName())) {
+    page = std::move(*source);
     if (entry.AddNoCache || entry.RefreshTagSeconds > 0)
       page = AddHTMLHeaderInfo(page, entry.RefreshTagSeconds, entry.AddNoCache ? -1 : 0);
   } else {
@@ -299,8 +320,16 @@ void cFileOutput::ProcessFile(cFileParameters& entry, cKIVService& service, QStr
     for (const QString& f : std::as_const(extraFiles)) AddAdditionalFile(f, true);
   }
 
-  const QString localTemp = GetTempFile(QString(), QStringLiteral("TMP"));
-  if (localTemp.isEmpty() || !FileSystemTools::WriteTextFile(localTemp, page)) status_ = filestatus::SourceFileProblem;
+  QString localTemp;
+  int localTempFd = -1;  // a local page's temporary file, kept open for its copy
+  if (UseFTPServer) {
+    localTemp = GetTempFile(QString(), QStringLiteral("TMP"));
+    if (localTemp.isEmpty() || !FileSystemTools::WriteTextFile(localTemp, page))
+      status_ = filestatus::SourceFileProblem;
+  } else {
+    localTempFd = OpenNewTempFile(localTempFolder(), QStringLiteral("TMP"), &localTemp);
+    if (localTempFd < 0 || !writeAll(localTempFd, codepage::fromUnicode(page))) status_ = filestatus::SourceFileProblem;
+  }
 
   if (status_ == outputstatus::OK) {
     const QString number = QString::number(service.LastUpdateOnServerIndex);
@@ -313,13 +342,16 @@ void cFileOutput::ProcessFile(cFileParameters& entry, cKIVService& service, QStr
     entry.TempFilename = finalName + (entry.UseMultipleVersions ? number : QString()) + QStringLiteral(".tmp");
 
     WriteDebugLine(QStringLiteral("Uploading Temp File to ") + entry.TempFilename, 10);
-    if (!SendFileToDestination(localTemp, entry.TempFilename)) {
+    if (!(localTempFd >= 0 ? CopyToLocalDestination(localTempFd, entry.TempFilename)
+                           : SendFileToDestination(localTemp, entry.TempFilename))) {
       LastErrorText = QStringLiteral("Couldn't upload file to temp file : ") + LF + LF + GetLastFTPResponse();
       WriteDebugLine(LastErrorText, 10);
       status_ = filestatus::TransferFailed;
     }
   }
 
+  if (localTempFd >= 0 && ::close(localTempFd) != 0 && status_ == outputstatus::OK)
+    status_ = filestatus::SourceFileProblem;  // the system could not keep what was written
   if (!PreserveTempFiles() && !localTemp.isEmpty()) {
     WriteDebugLine(QStringLiteral("Deleting the Temp File"), 10);
     if (::remove(QFile::encodeName(localTemp).constData()) != 0) {

@@ -127,6 +127,8 @@ class cFileOutput : public iKIVOutput, public iKIVFileOutput {
   // Destination operations (cFileOutputDestination.cpp): on the FTP server when UseFTPServer is
   // set, else on local or network paths.
   bool SendFileToDestination(const QString& localFile, const QString& destinationName);
+  // A local destination's copy of the open local temporary file `fromFd` (local paths only).
+  bool CopyToLocalDestination(int fromFd, const QString& destinationName);
   bool DeleteDestinationFile(const QString& name);
   bool RenameDestinationFile(const QString& from, const QString& to);
   QString GetLastFTPResponse() const;

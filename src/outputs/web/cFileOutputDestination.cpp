@@ -5,6 +5,9 @@
 // A page takes its final name by one rename that replaces the old page, so a reader sees the old
 // page or the new one and never none. Only a server that refuses to rename onto an existing file
 // gets the old page moved aside first, and back again when the new one cannot take its place.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -174,6 +177,47 @@ bool cFileOutput::RenameDestinationFile(const QString& from, const QString& to) 
     return false;
   }
   return true;
+}
+
+// The local part of SendFileToDestination for a page whose local temporary file is still open:
+// the copy is read through that descriptor, and the destination is created new, so that nothing
+// needs looking at first unless a temporary page of an earlier update is still in the way.
+bool cFileOutput::CopyToLocalDestination(int fromFd, const QString& destinationName) {
+  keptResponse_ = QString();
+  if (fromFd < 0 || destinationName.isEmpty()) return false;
+  const QByteArray target = localName(destinationName);
+  int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0 && errno == EEXIST) {
+    if (!DeleteDestinationFile(destinationName)) return false;
+    out = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
+  if (out < 0) {
+    const int error = errno;
+    NoteLocalFailure(systemReason(error), error);
+    return false;
+  }
+  int error = 0;
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fromFd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      break;
+    }
+    if (n == 0) break;
+    if (!writeAll(out, QByteArray::fromRawData(buffer, qsizetype(n)))) {
+      error = errno;
+      break;
+    }
+    at += n;
+  }
+  // A network file system may only tell at the close that the data did not fit.
+  if (::close(out) != 0 && error == 0) error = errno;
+  if (error == 0) return true;
+  ::unlink(target.constData());
+  NoteLocalFailure(systemReason(error), error);
+  return false;
 }
 
 }  // namespace kestrune
