@@ -5,8 +5,8 @@
 // - send only lines of its own commands, a text only as the host gave it (up to its first CR);
 // - keep its properties consistent (an agreed version only while connected, no server address
 //   while closed);
-// - report a link as up at most once, and only after the server greeted it, and as ended at most
-//   once;
+// - report a link as up only after the server agreed to it, and once (again only for a version
+//   check the host made itself), and as ended at most once;
 // - notice when the server ends the link.
 //   build-fuzz/fuzz/dablink/dablink_client_fuzz NEW_CORPUS fuzz/dablink/corpus_client
 #include <QCoreApplication>
@@ -67,6 +67,7 @@ struct Link {
   std::unique_ptr<QTcpSocket> peer;  // the server's end
   QByteArray sent;                   // what the server sent on this link
   int connected = 0, closed = 0;
+  int checks = 0;  // version checks the host made itself
 };
 
 }  // namespace
@@ -81,7 +82,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void runInput(const uint8_t* data, size_t size) {
   DABClient client;
   client.setTimeUnitMs(1);  // time-out 10 ms, keep-alive 20 ms, text refresh 15 ms
   Link link;
@@ -89,7 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QByteArray received;  // what the client sent, on every link
   QObject::connect(&client, &DABClient::Connected, [&] {
     ++link.connected;
-    check(link.sent.contains("RS_DLS_SERVER\r"), "a link is up only after the server greeted it");
+    // The greeting leads to the version check, which the host may also make on its own: either
+    // way the server agreed to a version with an "OK".
+    check(link.sent.contains("OK\r"), "a link is up only after the server agreed to it");
   });
   QObject::connect(&client, &DABClient::Closed, [&] { ++link.closed; });
 
@@ -110,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto consistent = [&] {
     if (!client.ServerVersion().isEmpty()) check(client.State() == DABConnected, "a version only while connected");
     if (client.State() == DABClosed) check(client.ServerAddress().isEmpty(), "no server address while closed");
-    check(link.connected <= 1, "a link is reported up at most once");
+    // Each "OK" to a version check reports the link up: the host's own checks may add to the one
+    // that the greeting starts.
+    check(link.connected <= 1 + link.checks, "a link is reported up once, and again only on a check of the host");
     check(link.closed <= 1, "a link is reported ended at most once");
     if (link.peer) received += link.peer->readAll();
   };
@@ -150,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         client.ServiceLogin(QStringLiteral("Kestrune FM"), QStringLiteral("secret"));
         break;
       case 9:
-        client.CheckVersion(op & 1 ? QStringLiteral("1") : QStringLiteral("2"));
+        if (client.CheckVersion(op & 1 ? QStringLiteral("1") : QStringLiteral("2"))) ++link.checks;
         break;
       case 10:
         if (client.CloseConnection() == DABRSuccess) check(client.State() == DABClosed, "closed at once");
@@ -163,12 +170,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 13: {  // the server ends the link: the client notices
         if (!link.peer) break;
-        const bool ours = client.State() != DABClosed;
+        // Only a client with a link has one to notice ending: one "FAIL" that settles both a version
+        // check and a logon the host sent before the version was agreed leaves it at DABConnected
+        // with no link, as the protocol says.
+        const bool ours = client.State() != DABClosed && !client.ServerAddressIP().isEmpty();
         if (op & 1)
           link.peer->abort();
         else
           link.peer->disconnectFromHost();
-        if (ours) check(pumpUntil([&] { return client.State() == DABClosed; }, 5000), "the server's end is noticed");
+        if (ours)
+          check(pumpUntil([&] { return client.State() == DABClosed || client.ServerAddressIP().isEmpty(); }, 5000),
+                "the server's end is noticed");
         break;
       }
       default:  // time passes: answers arrive, timers run
@@ -190,6 +202,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(known, "the client sends only its commands", line);
     if (line.startsWith("SET_DLS "))
       check(texts.contains(QString::fromLatin1(line.mid(8))), "a text as the host set it", line);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  runInput(data, size);
+  // The client's socket, closed with the client, deletes itself once it sees that the server's end
+  // has gone too: then nothing of this input is left for the next one (libFuzzer looks for leaks
+  // after each input that leaves memory behind, which is slow).
+  for (int round = 0; round < 4; ++round) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return 0;
 }
