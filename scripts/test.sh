@@ -2,7 +2,7 @@
 # Checks the layout of every C++ file, builds everything, checks that each header compiles on its
 # own, and runs every test (headless);
 # where clang is installed, also builds the fuzz targets and runs each for a few seconds
-# (scripts/fuzz.sh runs them for longer).
+# (scripts/fuzz.sh runs them for longer); then runs the suite again under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,4 +17,12 @@ if command -v clang++ >/dev/null; then
   bash scripts/fuzz.sh "${KESTRUNE_FUZZ_SECONDS:-5}"
 else
   echo "test: no clang++, the fuzz targets are not built"
+fi
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer and with leak
+# checks on (scripts/sanitize.sh, into build-sanitize/). KESTRUNE_SANITIZE=0 leaves it out.
+if [ "${KESTRUNE_SANITIZE:-1}" != 0 ]; then
+  bash scripts/sanitize.sh
+else
+  echo "test: KESTRUNE_SANITIZE=0, the sanitizer run is left out"
 fi
