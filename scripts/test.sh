@@ -3,8 +3,8 @@
 # own, and runs every test (headless);
 # where clang is installed, also builds the fuzz targets and runs each for a few seconds
 # (scripts/fuzz.sh runs them for longer); then installs into a temporary prefix and checks the
-# installed programs and library (scripts/install-check.sh). Installs all three package lists
-# of scripts/setup.sh (run, build, test).
+# installed programs and library (scripts/install-check.sh), and last runs the suite again under
+# the sanitizers. Installs all three package lists of scripts/setup.sh (run, build, test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -22,3 +22,11 @@ else
 fi
 # The install rules, checked from a temporary prefix (scripts/install-check.sh).
 bash scripts/install-check.sh "$BUILD_DIR"
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer and with leak
+# checks on (scripts/sanitize.sh, into build-sanitize/). KESTRUNE_SANITIZE=0 leaves it out.
+if [ "${KESTRUNE_SANITIZE:-1}" != 0 ]; then
+  bash scripts/sanitize.sh
+else
+  echo "test: KESTRUNE_SANITIZE=0, the sanitizer run is left out"
+fi

@@ -6,8 +6,8 @@
 // logons.
 //   build-fuzz/fuzz/controllink/controllink_connections_fuzz -max_len=512 -max_total_time=60 \
 //     NEW_CORPUS fuzz/controllink/corpus
-#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,19 +56,29 @@ void pump(int ms) {
   while (t.elapsed() < ms);
 }
 
+// A peer connects without blocking: a server that has not accepted for a while has a full accept
+// queue, and a blocking connect() would then wait on the server, which only this thread runs. The
+// server runs while the connection is under way; one it has not taken after a while is given up.
 int openPeer() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(g_server->boundPort());
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return fd;
+  if (errno == EINPROGRESS) {
+    QElapsedTimer t;
+    t.start();
+    pollfd watch{fd, POLLOUT, 0};
+    while (::poll(&watch, 1, 0) == 0 && t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    int error = 0;
+    socklen_t length = sizeof error;
+    if ((watch.revents & POLLOUT) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+      return fd;
   }
-  ::fcntl(fd, F_SETFL, O_NONBLOCK);
-  return fd;
+  ::close(fd);
+  return -1;
 }
 
 void endPeer(int& fd, bool reset) {

@@ -247,7 +247,10 @@ void DABClientPrivate::onKeepAlive() {
 void DABClientPrivate::onRefresh() {
   // The mark says that the next settled text is this refresh; it is set only when the refresh
   // really goes out, so that a tick while the link is down cannot swallow the host's next result.
-  if (!socketConnected()) return;
+  // It goes out only on a logged-on link: replies are not matched to requests, so the "FAIL" that
+  // a server gives a text before the logon would settle the version check or the logon that the
+  // new link sent meanwhile (the link would end, or the logon pass for refused).
+  if (!socketConnected() || state != DABLoggedOn) return;
   refreshMark = true;
   sendText(lastText);
 }

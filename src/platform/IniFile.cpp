@@ -69,8 +69,17 @@ QString resolve(const QString& file) {
   return found.isEmpty() ? path : found;
 }
 
+// Trimmed, and without byte-order marks among the leading blanks: the UTF-8 decoder drops a mark
+// at the very start of a line's bytes, so one after a blank must not make a name of its own (a
+// write, which starts the line with the name, would rename the key).
+QString trimmedName(const QString& text) {
+  QString t = text.trimmed();
+  while (t.startsWith(QChar(0xFEFF))) t = t.mid(1).trimmed();
+  return t;
+}
+
 bool sectionLine(const QString& line, QString* name) {
-  const QString t = line.trimmed();
+  const QString t = trimmedName(line);
   if (!t.startsWith(QLatin1Char('['))) return false;
   const qsizetype end = t.indexOf(QLatin1Char(']'));
   if (end < 0) return false;
@@ -81,9 +90,9 @@ bool sectionLine(const QString& line, QString* name) {
 bool keyLine(const QString& line, QString* key, QString* value) {
   const qsizetype eq = line.indexOf(QLatin1Char('='));
   if (eq < 0) return false;
-  const QString t = line.trimmed();
+  const QString t = trimmedName(line);
   if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('['))) return false;
-  *key = line.left(eq).trimmed();
+  *key = trimmedName(line.left(eq));
   if (value) *value = line.mid(eq + 1).trimmed();
   return true;
 }

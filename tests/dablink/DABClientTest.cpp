@@ -338,6 +338,43 @@ TEST_F(ClientFixture, RequestsLeftByAnOldLinkCannotSettleOnTheNextOne) {
   EXPECT_EQ(events.events, QStringList({"VersionSuccess(1)", "Connected"}));
 }
 
+// The server refuses a text before the logon, and a reply settles whatever is pending: a refresh
+// during a new link's set-up would make that refusal settle the version check (ending the link) or
+// the logon (passing for refused). The refresh waits for the logon.
+TEST_F(ClientFixture, RefreshWaitsForTheLogonOfANewLink) {
+  loginLink();
+  client.setMsgPollInterval(1);  // 50 ms
+  server.respond = FakeServer::wellBehaved;
+  client.SetDLS(QStringLiteral("On air"));
+  ASSERT_TRUE(events.waitFor(QStringLiteral("SetDLSSuccess")));
+  server.dropClient();
+  ASSERT_TRUE(events.waitFor(QStringLiteral("Closed")));
+
+  // Each step of the new link is answered by hand after several refresh periods.
+  server.respond = nullptr;
+  server.lines.clear();
+  events.clear();
+  ASSERT_EQ(client.Connect(kLocal, server.port()), DABRSuccess);
+  ASSERT_TRUE(server.waitForLines(1));
+  pump(150);
+  server.reply("RS_DLS_SERVER");
+  ASSERT_TRUE(server.waitForLines(2));
+  pump(150);
+  server.reply("OK");
+  ASSERT_TRUE(events.waitFor(QStringLiteral("Connected")));
+  client.ServiceLogin(QStringLiteral("Radio One"), QStringLiteral("secret"));
+  ASSERT_TRUE(server.waitForLines(4));
+  pump(150);
+  EXPECT_EQ(server.lines, QStringList({"RS_DLS_CLIENT", "RS_DLS_VERSION 1", "SERVICE Radio One", "PASSWORD secret"}));
+  server.reply("OK");
+  ASSERT_TRUE(events.waitFor(QStringLiteral("LoginSuccess")));
+
+  // Logged on, the refresh goes out again and its answer raises nothing.
+  server.respond = FakeServer::wellBehaved;
+  ASSERT_TRUE(waitFor([&] { return server.lines.count("SET_DLS On air") >= 2; }));
+  EXPECT_EQ(events.events, QStringList({"VersionSuccess(1)", "Connected", "LoginSuccess"}));
+}
+
 TEST_F(ClientFixture, RefreshTickWhileDisconnectedDoesNotSwallowTheNextResult) {
   loginLink();
   client.setMsgPollInterval(1);  // 50 ms

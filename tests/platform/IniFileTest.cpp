@@ -130,6 +130,22 @@ TEST_F(IniFileTest, FindsTheFileWhateverTheCaseAndKeepsAUtf8File) {
             "e\r\nOther=\xE2\x82\xAC\r\n");
 }
 
+// The UTF-8 decoder drops a byte-order mark at the start of a line; after a blank it is passed over
+// the same way, or a write (which starts the line with the key) would rename the key.
+TEST_F(IniFileTest, AByteOrderMarkAfterABlankMakesNoNameOfItsOwn) {
+  writeAll(file,
+           "\xEF\xBB\xBF[General]\r\n"
+           " \xEF\xBB\xBFPort=4000\r\n"
+           "\xEF\xBB\xBF"
+           "Count=1\r\n"
+           "\t\xEF\xBB\xBF[Service1]\r\n");
+  EXPECT_EQ(ini::keyNames(QStringLiteral("General"), file), QStringList({"Port", "Count"}));
+  EXPECT_EQ(ini::sectionNames(file), QStringList({"General", "Service1"}));
+  ASSERT_TRUE(ini::writeString(QStringLiteral("General"), QStringLiteral("Port"), QStringLiteral("4001"), file));
+  EXPECT_EQ(ini::getString(QStringLiteral("General"), QStringLiteral("Port"), {}, file), "4001");
+  EXPECT_EQ(ini::keyNames(QStringLiteral("General"), file), QStringList({"Port", "Count"}));
+}
+
 TEST_F(IniFileTest, WhatTheWindowsFunctionsPassOverIsKeptAndNotDamage) {
   const QByteArray lenient =
       "stray line before any section\r\n"

@@ -371,7 +371,8 @@ TEST_F(DABOutputLink, ServerThatIsDownCostsNoWaitAndItsReturnIsNoticedByTheRefre
     EXPECT_FALSE(prepareLingersAfter(*output, &DABClient::Closed)) << i;
     output->UpdateOutput(&service, updatemode::NewInformation);
   }
-  EXPECT_EQ(output->Status(), 0);
+  // Off, once the attempt that the output's own refresh may have under way has failed too.
+  EXPECT_TRUE(waitFor([&] { return output->Status() == 0; }));
   EXPECT_EQ(loggedTexts(folder), QStringList({"Night Bus - The Rovers"}));
 
   // The server returns: the output's own refresh connects and logs on, and what is on air now
