@@ -143,6 +143,16 @@ void CurlTransfer::start() {
   running_ = true;
 }
 
+// Lets curl look at all of its work at once: the only call that also makes it check a reply limit
+// or take a step it waits on neither a socket nor its timer for.
+void CurlTransfer::socketAll() {
+  int stillRunning = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  curl_multi_socket_all(multi_, &stillRunning);
+#pragma GCC diagnostic pop
+}
+
 // Runs a notifier's work; notifier changes it asks for are applied when it is over.
 template <typename Work>
 void CurlTransfer::dispatch(Work&& work) {
@@ -161,12 +171,7 @@ void CurlTransfer::act(curl_socket_t socket, int events) {
     // then waits for neither a socket nor its timer to finish. One more pass through all of its
     // work, with its sockets told to us afterwards, lets it go on (only the old whole-handle
     // call does both).
-    if (running_ && !curlWaitsOnASocket()) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-      curl_multi_socket_all(multi_, &stillRunning);
-#pragma GCC diagnostic pop
-    }
+    if (running_ && !curlWaitsOnASocket()) socketAll();
     inAction_ = false;
     collect();
   });
@@ -361,11 +366,7 @@ void CurlTransfer::lookAtLimits() {
   if (!running_ || inAction_ || resumeHeld_) return;
   dispatch([&] {
     inAction_ = true;
-    int stillRunning = 0;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    curl_multi_socket_all(multi_, &stillRunning);
-#pragma GCC diagnostic pop
+    socketAll();
     inAction_ = false;
     collect();
   });

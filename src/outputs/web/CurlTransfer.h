@@ -93,6 +93,7 @@ class CurlTransfer {
   void onTimer();
   void lookAtLimits();
   void collect();
+  void socketAll();
   void watchSocket(curl_socket_t socket, int what);
   void forgetSocket(curl_socket_t socket);
   void setReadWaiter(curl_socket_t socket, std::function<void()> ready);
