@@ -293,6 +293,9 @@ TEST_F(DABOutputLink, TraceOfOneUpdateCycle) {
     const qsizetype blanks = rest.size() - QString(rest).remove(QRegularExpression("^ +")).size();
     trace << QString::number((blanks - 1) / 4) + " " + rest.mid(blanks);
   }
+  // Whether the logon is seen under way before the server's answer depends on how busy the machine
+  // is: the line may stand before "logged on" or not at all.
+  trace.removeAll(QStringLiteral("1 Connection is logging on"));
   const QString folder = QStringLiteral("%1/DAB-127.0.0.1_%2_Kestrune FM").arg(service.LoggingPath).arg(server.port());
   EXPECT_EQ(trace, QStringList({
                        "0 Started DAB.StartOutput",
