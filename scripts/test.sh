@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks the layout of every C++ file, builds everything, checks that each header compiles on its
+# Checks the layout of every C++ file and the layers of src/ over its includes
+# (scripts/layer-check.py, docs/DEVELOPING.md "Layers"), builds everything, checks that each header compiles on its
 # own, and runs every test (headless);
 # where clang is installed, also builds the fuzz targets and runs each for a few seconds
 # (scripts/fuzz.sh runs them for longer); then installs into a temporary prefix and checks the
@@ -9,9 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/format-check.sh
+/usr/bin/python3 scripts/layer-check.py
 bash scripts/build.sh
 BUILD_DIR=${KESTRUNE_BUILD_DIR:-build}
-# Every header of src/ compiles on its own (the layers are checked when CMake configures).
+# Every header of src/ compiles on its own (the layers' link lines are checked when CMake
+# configures, the includes of every program again at each build).
 cmake --build "$BUILD_DIR" -j "${KESTRUNE_JOBS:-$(nproc)}" --target kestrune_headers
 export QT_QPA_PLATFORM=offscreen
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "${KESTRUNE_JOBS:-$(nproc)}" --timeout 300)
