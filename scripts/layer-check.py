@@ -250,6 +250,8 @@ def check_links(table, targets):
             # such as "m") are not the layers' business; named targets ("a::b") are.
             if linked not in targets and "::" not in linked and linked not in table.may_use:
                 continue
+            if through in table.may_use and linked not in table.allowed(through):
+                continue  # told once, where it comes in: at the library it came through
             how = f" (through {through})" if through else ""
             faults.append(f"{library} links {linked}{how}, which {library} may not use")
     return faults

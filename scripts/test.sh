@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the layout of every C++ file and the layers of src/ over its includes
-# (scripts/layer-check.py, docs/DEVELOPING.md "Layers"), builds everything, checks that each header compiles on its
-# own, and runs every test (headless);
+# (scripts/layer-check.py, docs/DEVELOPING.md "Layers"), builds everything, checks that each
+# header compiles on its own, and runs every test (headless);
 # where clang is installed, also builds the fuzz targets and runs each for a few seconds
 # (scripts/fuzz.sh runs them for longer); then installs into a temporary prefix and checks the
 # installed programs and library (scripts/install-check.sh), and last runs the suite again under
