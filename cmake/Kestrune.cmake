@@ -73,7 +73,6 @@ endfunction()
 # (the target kestrune_layer_check: the includes of src/ against the table, those of the tests,
 # benchmarks and tools against what their program links).
 set(KESTRUNE_LAYER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../scripts/layer-check.py)
-set(KESTRUNE_PYTHON /usr/bin/python3 CACHE FILEPATH "The Python that runs the project's checks")
 
 function(kestrune_targets_below directory out)
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
@@ -89,6 +88,9 @@ function(kestrune_check_layers)
   cmake_parse_arguments(ARG "" "TABLE" "" ${ARGN})
   if(NOT ARG_TABLE)
     set(ARG_TABLE ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
+  endif()
+  if(NOT KESTRUNE_PYTHON)
+    find_program(KESTRUNE_PYTHON python3 REQUIRED)
   endif()
   kestrune_targets_below(${PROJECT_SOURCE_DIR} targets)
   set(listing "")

@@ -448,8 +448,9 @@ def main(argv):
     if faults:
         for fault in faults:
             print(fault)
-        print(f"layer check: {len(faults)} faults (the layers: {os.path.relpath(table_path, root)}"
-              ", section Layers)")
+        counted = "1 fault" if len(faults) == 1 else f"{len(faults)} faults"
+        print(f"layer check: {counted} (the layers: {os.path.relpath(table_path, root)}, "
+              "section Layers)")
         return 1
     if args.stamp:
         with open(args.stamp, "w", encoding="utf-8"):
