@@ -360,11 +360,18 @@ def check_includes(table, resolver, root, targets=None):
                     f"{rel(path)}:{number}: {shown(bracket, name)} is {what[0]}, which {user} "
                     f"{verb}")
 
+    # The files of the table's folders (src/ whole: each of its files belongs to a library).
     src = os.path.join(root, "src")
-    for path in source_files(src):
+    walked = []
+    for top in sorted({"src"} | {table_top(segments) for segments, _ in table.folders}):
+        for path in source_files(os.path.join(root, top)):
+            if path not in walked:
+                walked.append(path)
+    for path in walked:
         library = table.library_of(rel(path))
         if library is None:
-            faults.append(f"{rel(path)}: in no library's folder of the layer table")
+            if path.startswith(src + os.sep):
+                faults.append(f"{rel(path)}: in no library's folder of the layer table")
             continue
         check_file(path, [(library, table.allowed(library), "may not use")])
         if targets and library in targets:
@@ -380,7 +387,7 @@ def check_includes(table, resolver, root, targets=None):
             if not target:
                 continue
             for source in target.sources:
-                if source.startswith(src + os.sep):
+                if source.startswith(root + os.sep):
                     holder = table.library_of(rel(source))
                     if holder != library:
                         faults.append(
@@ -389,6 +396,7 @@ def check_includes(table, resolver, root, targets=None):
         # Files of other targets (tests, benchmarks, tools): what they include, their target
         # links.
         checked = set()
+        linked = {}
         for target in sorted(targets.values(), key=lambda t: t.name):
             if target.name in table.may_use:
                 continue
@@ -400,10 +408,24 @@ def check_includes(table, resolver, root, targets=None):
                 if source in checked:
                     continue
                 checked.add(source)
-                users = [(t, set(closure(targets, t)) | {t}, "does not link")
-                         for t in built_by[source] if t not in table.may_use]
+                users = []
+                for t in built_by[source]:
+                    if t not in table.may_use:
+                        if t not in linked:
+                            linked[t] = set(closure(targets, t)) | {t}
+                        users.append((t, linked[t], "does not link"))
                 check_file(source, users)
     return sorted(set(faults), key=faults.index)
+
+
+def table_top(segments):
+    """The folder above a table folder's first wildcard (src/outputs for src/outputs/*/ui)."""
+    top = []
+    for segment in segments:
+        if any(c in segment for c in "*?["):
+            break
+        top.append(segment)
+    return "/".join(top)
 
 
 def default_qt_include():

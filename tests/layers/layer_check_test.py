@@ -108,6 +108,9 @@ class IncludesTest(unittest.TestCase):
         ("src/prog/P.cpp", "<QDBusMessage>", None),
         ("src/app/main.cpp", '"prog/P.h"', None),  # its own row
         ("src/app/main.cpp", '"support/Support.h"', "is testsupport, which app may not use"),
+        ("tests/support/S.cpp", "<gtest/gtest.h>", None),
+        ("tests/support/S.cpp", '"svc/S.h"', "is svc, which testsupport may not use"),
+        ("src/core/A.cpp", "<gtest/gtest.h>", "is GTest::gtest, which core may not use"),
     ]
 
     def test_each_include_is_checked_against_the_table(self):
