@@ -208,12 +208,12 @@ def read_links(path):
 
 
 def link_item(item):
-    """The target a link item names: $<LINK_ONLY:x> is x; other expressions, flags and paths are
-    none."""
+    """The target a link item names: $<LINK_ONLY:x> is x; other expressions, flags, paths and
+    CMake's markers of a link added from another folder (::@...) are none."""
     m = re.fullmatch(r"\$<LINK_ONLY:([^<>]+)>", item)
     if m:
         item = m.group(1)
-    if not item or item.startswith(("$<", "-", "/")):
+    if not item or item.startswith(("$<", "-", "/", "::@")):
         return None
     return item
 

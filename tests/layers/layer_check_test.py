@@ -247,6 +247,9 @@ class ConfigureTest(unittest.TestCase):
         target_link_libraries(Qt6::Widgets INTERFACE Qt6::Core)
         add_subdirectory(src/core)
         add_subdirectory(src/svc)
+        # A link through an alias, added from another folder than the library's.
+        add_library(Fixture::core ALIAS core)
+        target_link_libraries(svc PUBLIC Fixture::core)
         kestrune_check_layers(TABLE ${{CMAKE_SOURCE_DIR}}/docs/DEVELOPING.md)
         """
 
