@@ -86,7 +86,8 @@ int SupportFileGenerator::uploadFtp(const QString& source, QString& reply) {
   QObject::connect(&ftp, &cWinINET::UploadConfirming, [this](bool& cancel) {
     if (events_) events_->UploadProgress(100, cancel);
   });
-  const int result = ftp.UploadFile(generated_, destination, user, supportsettings::uploadPassword(), 0, 0, true, true);
+  const int result =
+      ftp.UploadFile(generated_, destination, user, supportsettings::uploadPassword(), nullptr, nullptr, true, true);
   reply = ftp.GetLastInternetResponse();
   switch (result) {
     case cWinINET::UploadSuccessful:

@@ -1,10 +1,10 @@
 #include "outputs/web/FtpSession.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 
 #include "common/DebugLog.h"
-#include "outputs/web/WinInetApi.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
 
@@ -17,8 +17,6 @@ thread_local QString t_lastResponse;
 
 // Uploads hand blocks to curl through a buffer of this size; a write waits while it is fuller.
 constexpr qint64 kUploadBufferLimit = 64 * 1024;
-// Downloads hold at most this much that the caller has not read yet.
-constexpr qint64 kDownloadBufferLimit = 256 * 1024;
 // The protocol trace is finer than the program's own detail level (10), so that the traces of
 // the callers read as before; debug mode -1 (every line) or 20 shows it.
 constexpr int kTraceLevel = 20;
@@ -75,7 +73,70 @@ void setCommonOptions(CURL* easy, const SessionSettings& session) {
   curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
 }
 
+// A proxy text as the settings get it ("host:port", "http://host:port"): the form curl takes,
+// or "" when it cannot be used.
+QString proxyUrl(const QString& text) {
+  QString t = text.trimmed();
+  // A Windows-style list may name a proxy per scheme ("ftp=host:port http=..."): take ours.
+  if (t.contains(QLatin1Char('='))) {
+    QString chosen;
+    for (const QString& part : t.split(QRegularExpression(QStringLiteral("[ ;]")), Qt::SkipEmptyParts)) {
+      const QString key = part.section(QLatin1Char('='), 0, 0).toLower();
+      if (key == QLatin1String("ftp") || (chosen.isEmpty() && key == QLatin1String("http")))
+        chosen = part.section(QLatin1Char('='), 1);
+    }
+    t = chosen;
+  }
+  if (t.isEmpty() || t.contains(QLatin1Char(' '))) return {};
+  if (!t.contains(QStringLiteral("://"))) t = QStringLiteral("http://") + t;
+  const QUrl url(t, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() || url.port() < 1 ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("socks5") && scheme != QLatin1String("socks4")))
+    return {};
+  return url.toString(QUrl::FullyEncoded);
+}
+
+QString noProxyList(const QString& bypass) {
+  QStringList hosts;
+  for (const QString& h : bypass.split(QRegularExpression(QStringLiteral("[ ;,]")), Qt::SkipEmptyParts)) {
+    if (h.compare(QLatin1String("<local>"), Qt::CaseInsensitive) == 0)
+      hosts << QStringLiteral("localhost") << QStringLiteral("127.0.0.1") << QStringLiteral("::1");
+    else
+      hosts << h;
+  }
+  return hosts.join(QLatin1Char(','));
+}
+
+QString env(const char* lower, const char* upper) {
+  QString v = qEnvironmentVariable(lower);
+  if (v.isEmpty()) v = qEnvironmentVariable(upper);
+  return v;
+}
+
 }  // namespace
+
+SessionSettings SessionSettings::direct(const QString& agent) {
+  SessionSettings s;
+  s.agent = agent;
+  return s;
+}
+
+std::optional<SessionSettings> SessionSettings::throughProxy(const QString& agent, const QString& proxy,
+                                                             const QString& bypass) {
+  SessionSettings s = direct(agent);
+  s.proxy = proxyUrl(proxy);
+  if (s.proxy.isEmpty()) return std::nullopt;
+  s.noProxy = noProxyList(bypass);
+  return s;
+}
+
+std::optional<SessionSettings> SessionSettings::systemDefault(const QString& agent) {
+  const QString configured =
+      !env("ftp_proxy", "FTP_PROXY").isEmpty() ? env("ftp_proxy", "FTP_PROXY") : env("all_proxy", "ALL_PROXY");
+  if (configured.isEmpty()) return direct(agent);
+  return throughProxy(agent, configured, env("no_proxy", "NO_PROXY"));
+}
 
 void setLastError(quint32 error) { t_lastError = error; }
 quint32 lastError() { return t_lastError; }
@@ -178,10 +239,26 @@ struct FtpCallbacks {
 
   static size_t write(char* data, size_t size, size_t count, void* user) {
     auto* c = static_cast<FtpConnection*>(user);
+    if (c->download_) {
+      if (c->abandoned_ || !c->download_(QByteArray(data, qsizetype(size * count)))) return 0;
+      return size * count;
+    }
     c->listing_.append(data, qsizetype(size * count));
     return size * count;
   }
 };
+
+std::shared_ptr<FtpConnection> FtpConnection::open(const SessionSettings& session, const QString& host, int port,
+                                                   const QString& user, const QString& password, bool passive) {
+  if (host.trimmed().isEmpty()) {
+    setLastError(error::InvalidParameter);
+    setLastResponse(QString());
+    return nullptr;
+  }
+  auto connection = std::make_shared<FtpConnection>(session, host.trimmed(), port, user, password, passive);
+  if (!connection->login()) return nullptr;
+  return connection;
+}
 
 FtpConnection::FtpConnection(const SessionSettings& session, const QString& server, int port, const QString& user,
                              const QString& password, bool passive)
@@ -209,7 +286,7 @@ FtpConnection::FtpConnection(const SessionSettings& session, const QString& serv
   QUrl url;
   url.setScheme(QStringLiteral("ftp"));
   url.setHost(host, QUrl::StrictMode);
-  url.setPort(port > 0 ? port : INTERNET_DEFAULT_FTP_PORT);
+  url.setPort(port > 0 ? port : kDefaultFtpPort);
   url.setPath(QStringLiteral("/"));
   if (url.isValid() && !url.host().isEmpty()) baseUrl_ = url.toEncoded();
 
@@ -245,6 +322,42 @@ FtpConnection::~FtpConnection() {
   if (quote_) curl_slist_free_all(quote_);
   // The password leaves memory with the connection.
   password_.fill('\0');
+}
+
+bool FtpConnection::available(bool forUpload) {
+  if (closed_) {
+    setLastError(error::InvalidHandle);
+    return false;
+  }
+  if (busy() || (uploadOpen_ && !forUpload)) {
+    setLastError(error::TransferInProgress);
+    return false;
+  }
+  return true;
+}
+
+bool FtpConnection::abortCall() {
+  if (!busy()) {
+    setLastError(error::InvalidParameter);
+    return false;
+  }
+  abandon();
+  setLastError(0);
+  return true;
+}
+
+void FtpConnection::close() {
+  closed_ = true;
+  if (busy()) {
+    abandon();
+  } else if (uploadOpen_) {
+    // A file left open ends unconfirmed.
+    transfer_.stop();
+    transfer_.keepControlWhenClosed(false);
+    uploadOpen_ = false;
+    uploadBuffer_.clear();
+    uploadOffset_ = 0;
+  }
 }
 
 QString FtpConnection::scrub(const QString& text) const {
@@ -355,6 +468,7 @@ bool FtpConnection::perform() {
 }
 
 bool FtpConnection::login() {
+  if (!available()) return false;
   BusyScope busy(this);
   abandoned_ = false;
   if (baseUrl_.isEmpty() || !transfer_.valid()) {
@@ -411,7 +525,10 @@ bool FtpConnection::runCommands(const QList<QByteArray>& commands, QList<FtpRepl
 }
 
 bool FtpConnection::exists(const QString& name, FtpFindResult* found) {
+  if (!available()) return false;
   BusyScope busy(this);
+  FtpFindResult unused;
+  if (!found) found = &unused;
   QByteArray bytes;
   if (!encodeName(name, &bytes)) return false;
   QList<FtpReply> replies;
@@ -455,6 +572,7 @@ bool FtpConnection::exists(const QString& name, FtpFindResult* found) {
 }
 
 bool FtpConnection::rename(const QString& from, const QString& to) {
+  if (!available()) return false;
   BusyScope busy(this);
   QByteArray a, b;
   if (!encodeName(from, &a) || !encodeName(to, &b)) return false;
@@ -474,6 +592,7 @@ bool FtpConnection::rename(const QString& from, const QString& to) {
 }
 
 bool FtpConnection::remove(const QString& name) {
+  if (!available()) return false;
   BusyScope busy(this);
   QByteArray bytes;
   if (!encodeName(name, &bytes)) return false;
@@ -487,6 +606,7 @@ bool FtpConnection::remove(const QString& name) {
 }
 
 bool FtpConnection::openUpload(const QString& name) {
+  if (!available()) return false;
   BusyScope busy(this);
   QByteArray bytes;
   if (!encodeName(name, &bytes)) return false;
@@ -521,6 +641,12 @@ bool FtpConnection::openUpload(const QString& name) {
 }
 
 bool FtpConnection::write(const char* data, qint64 length) {
+  if (closed_ || !uploadOpen_) {  // no file open, or a failure has ended it
+    setLastError(error::InvalidHandle);
+    return false;
+  }
+  if (!available(true)) return false;
+  if (length <= 0) return true;
   BusyScope busy(this);
   if (!uploadOpen_ || !transfer_.running()) {
     if (uploadOpen_) endUpload();
@@ -551,8 +677,21 @@ bool FtpConnection::write(const char* data, qint64 length) {
 }
 
 bool FtpConnection::closeUpload() {
+  if (busy()) {
+    // A write of this file is still running further up the stack: it ends there.
+    abandon();
+    setLastError(error::OperationCancelled);
+    return false;
+  }
+  if (closed_) {
+    setLastError(error::InvalidHandle);
+    return false;
+  }
+  if (!uploadOpen_) {
+    setLastError(0);
+    return true;
+  }
   BusyScope busy(this);
-  if (!uploadOpen_) return false;
   uploadEof_ = true;
   if (uploadPaused_ && transfer_.running()) {
     uploadPaused_ = false;
@@ -571,90 +710,27 @@ bool FtpConnection::closeUpload() {
   return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-// UrlReader
-
-struct UrlCallbacks {
-  static size_t write(char* data, size_t size, size_t count, void* user) {
-    auto* r = static_cast<UrlReader*>(user);
-    if (r->abandoned_) return 0;
-    if (r->buffer_.size() >= kDownloadBufferLimit) {
-      r->paused_ = true;
-      return CURL_WRITEFUNC_PAUSE;
-    }
-    r->buffer_.append(data, qsizetype(size * count));
-    return size * count;
-  }
-};
-
-UrlReader::UrlReader(const SessionSettings& session) : session_(session) {}
-
-bool UrlReader::open(const QString& url) {
-  busy_ = true;
-  const QUrl parsed(url, QUrl::StrictMode);
-  const QString scheme = parsed.scheme().toLower();
-  if (!parsed.isValid() || parsed.host().isEmpty()) {
-    setLastError(error::InvalidUrl);
-    busy_ = false;
-    return false;
-  }
-  if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp")) {
-    setLastError(error::UnrecognizedScheme);
-    busy_ = false;
-    return false;
-  }
+bool FtpConnection::download(const QString& name, const std::function<bool(const QByteArray&)>& take) {
+  if (!available()) return false;
+  BusyScope busy(this);
+  QByteArray bytes;
+  if (!encodeName(name, &bytes)) return false;
+  abandoned_ = false;
+  prepareCommandTransfer();
   CURL* easy = transfer_.easy();
-  if (!easy) {
-    setLastError(error::InternalError);
-    busy_ = false;
+  const QByteArray url = pathUrl(bytes);
+  curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+  curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+  reader_.replies.clear();
+  download_ = take;
+  const bool ok = perform();
+  download_ = nullptr;
+  if (!ok) {
+    failFromCurl(abandoned_ ? CURLE_ABORTED_BY_CALLBACK : transfer_.result());
     return false;
   }
-  setCommonOptions(easy, session_);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-  const QByteArray encoded = parsed.toEncoded();
-  curl_easy_setopt(easy, CURLOPT_URL, encoded.constData());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &UrlCallbacks::write);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  transfer_.start();
-  transfer_.waitFor([this] { return !buffer_.isEmpty(); }, [this] { return abandoned_; });
-  busy_ = false;
-  if (!transfer_.running() && transfer_.result() != CURLE_OK) {
-    setLastError(errorOf(transfer_.result()));
-    setLastResponse(QString::fromUtf8(curl_easy_strerror(transfer_.result())) + QStringLiteral("\r\n"));
-    return false;
-  }
+  if (!reader_.replies.isEmpty()) noteReply(reader_.replies.last());
   setLastError(0);
-  return true;
-}
-
-bool UrlReader::read(char* buffer, qint64 size, qint64* bytesRead) {
-  busy_ = true;
-  *bytesRead = 0;
-  if (buffer_.isEmpty() && transfer_.running())
-    transfer_.waitFor([this] { return !buffer_.isEmpty(); }, [this] { return abandoned_; });
-  busy_ = false;
-  if (buffer_.isEmpty()) {
-    if (transfer_.result() != CURLE_OK || transfer_.running()) {
-      const CURLcode code = transfer_.running() ? CURLE_ABORTED_BY_CALLBACK : transfer_.result();
-      setLastError(errorOf(code));
-      setLastResponse(QString::fromUtf8(curl_easy_strerror(code)) + QStringLiteral("\r\n"));
-      return false;
-    }
-    return true;
-  }
-  const qint64 n = std::min<qint64>(size, buffer_.size());
-  memcpy(buffer, buffer_.constData(), size_t(n));
-  buffer_.remove(0, qsizetype(n));
-  *bytesRead = n;
-  if (paused_ && buffer_.size() < kDownloadBufferLimit && transfer_.running()) {
-    paused_ = false;
-    curl_easy_pause(transfer_.easy(), CURLPAUSE_CONT);
-    transfer_.step();
-  }
   return true;
 }
 

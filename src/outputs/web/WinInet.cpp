@@ -1,11 +1,11 @@
 #include "outputs/web/WinInet.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTimer>
+#include <QUrl>
 #include <cmath>
 
 #include "common/GeneralProcedures.h"
@@ -17,28 +17,20 @@
 
 namespace kestrune {
 
-using namespace wininet;
+using wininet::detail::lastError;
+using wininet::detail::lastResponse;
+using wininet::detail::setLastError;
+using wininet::detail::setLastResponse;
 
 namespace {
 
 constexpr qint64 kUploadBlock = 2048;
 constexpr int kConfirmingAskMs = 100;
-constexpr qint64 kDownloadPiece = 1024;
 
 QString agentName() {
   const ProgramIdentity& id = ProgramIdentity::current();
   return id.productName + QLatin1Char('/') + id.versionText();
 }
-
-// Closes the handles that this call opened itself, on every way out.
-struct OwnHandles {
-  Handle session = 0;
-  Handle connection = 0;
-  ~OwnHandles() {
-    if (connection) InternetCloseHandle(connection);
-    if (session) InternetCloseHandle(session);
-  }
-};
 
 struct BusyFlag {
   explicit BusyFlag(bool& flag) : flag(flag) { flag = true; }
@@ -46,20 +38,36 @@ struct BusyFlag {
   bool& flag;
 };
 
-bool remoteExists(Handle connection, const QString& name) {
-  FindData found;
-  const Handle h = FtpFindFirstFile(connection, name, &found, INTERNET_FLAG_NO_CACHE_WRITE);
-  if (!h) return false;
-  InternetCloseHandle(h);
-  return true;
-}
-
 // The reply text of the failure that decided a result, kept across the clean-up calls after it.
 struct KeepResponse {
   quint32 error = 0;
   QString text;
-  void save() { InternetGetLastResponseInfo(&error, &text); }
+  void save() {
+    error = lastError();
+    text = lastResponse();
+  }
+  void restore() const {
+    setLastResponse(text);
+    setLastError(error);
+  }
 };
+
+// "host", "host:port" or "[v6 address]:port" of a destination.
+void splitServer(QString server, QString* host, int* port) {
+  *port = wininet::detail::kDefaultFtpPort;
+  const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+  if (colon > 0 && colon > server.lastIndexOf(QLatin1Char(']'))) {
+    bool ok = false;
+    const int p = server.mid(colon + 1).toInt(&ok);
+    if (ok && p > 0 && p < 65536) {
+      *port = p;
+      server = server.left(colon);
+    }
+  }
+  if (server.startsWith(QLatin1Char('[')) && server.endsWith(QLatin1Char(']')))
+    server = server.mid(1, server.size() - 2);
+  *host = server;
+}
 
 }  // namespace
 
@@ -84,7 +92,7 @@ QString cWinINET::GetUploadResultDescription(int eResult) {
   }
 }
 
-QString cWinINET::temporaryUploadName(Handle connection, const QString& remotePath) const {
+QString cWinINET::temporaryUploadName(FtpConnection& connection, const QString& remotePath) const {
   // A unique name beside the destination, keeping its extension.
   const qsizetype slash = remotePath.lastIndexOf(QLatin1Char('/'));
   const QString folder = remotePath.left(slash + 1);  // with its "/", or "" for the log-on folder
@@ -98,7 +106,7 @@ QString cWinINET::temporaryUploadName(Handle connection, const QString& remotePa
     if (local.isEmpty()) break;
     QFile::remove(local);
     candidate = folder + QFileInfo(local).fileName();
-    if (!remoteExists(connection, candidate)) break;
+    if (!connection.exists(candidate)) break;
   }
   if (candidate.isEmpty()) {
     // No local temporary folder: a random name of the same form.
@@ -108,79 +116,66 @@ QString cWinINET::temporaryUploadName(Handle connection, const QString& remotePa
   return candidate;
 }
 
-int cWinINET::replaceDestination(Handle connection, const QString& uploadName, const QString& destination) {
+int cWinINET::replaceDestination(FtpConnection& connection, const QString& uploadName, const QString& destination) {
   KeepResponse why;
   // Servers that replace an existing file on rename do it in one step: the destination is never
   // missing.
-  if (FtpRenameFile(connection, uploadName, destination)) return UploadSuccessful;
+  if (connection.rename(uploadName, destination)) return UploadSuccessful;
   why.save();
-  if (!remoteExists(connection, destination)) {
-    FtpDeleteFile(connection, uploadName);
-    detail::setLastResponse(why.text);
-    detail::setLastError(why.error);
+  if (!connection.exists(destination)) {
+    connection.remove(uploadName);
+    why.restore();
     return UnableToWriteDestination;
   }
   // Servers that refuse to rename onto an existing file: move the destination aside first.
   const QString old = destination + QStringLiteral(".old");
-  if (remoteExists(connection, old)) FtpDeleteFile(connection, old);  // left by an earlier failure
-  if (!FtpRenameFile(connection, destination, old)) {
+  if (connection.exists(old)) connection.remove(old);  // left by an earlier failure
+  if (!connection.rename(destination, old)) {
     why.save();
-    FtpDeleteFile(connection, uploadName);
-    detail::setLastResponse(why.text);
-    detail::setLastError(why.error);
+    connection.remove(uploadName);
+    why.restore();
     return UnableToWriteDestination;
   }
-  if (FtpRenameFile(connection, uploadName, destination)) {
-    FtpDeleteFile(connection, old);
+  if (connection.rename(uploadName, destination)) {
+    connection.remove(old);
     return UploadSuccessful;
   }
   why.save();
-  FtpDeleteFile(connection, uploadName);
-  FtpRenameFile(connection, old, destination);
-  detail::setLastResponse(why.text);
-  detail::setLastError(why.error);
+  connection.remove(uploadName);
+  connection.rename(old, destination);
+  why.restore();
   return UnableToWriteDestination;
 }
 
 int cWinINET::UploadFile(const QString& fName, const QString& Destination, const QString& UserName,
-                         const QString& Password, Handle hInternet, Handle hConnection, bool UploadToTempFile,
-                         bool PassiveUpload) {
+                         const QString& Password, const SessionSettings* session,
+                         std::shared_ptr<FtpConnection> connection, bool UploadToTempFile, bool PassiveUpload) {
   if (busy_) return UnableToWriteDestination;  // a transfer of this object is already running
   BusyFlag busy(busy_);
-  OwnHandles own;
-  Handle session = hInternet;
-  Handle connection = hConnection;
-  if (session == 0) {
-    own.session = InternetOpen(agentName(), INTERNET_OPEN_TYPE_PRECONFIG);
-    if (!own.session) return NoInternetConnection;
-    session = own.session;
-    connection = 0;
+  std::optional<SessionSettings> own;
+  if (!session) {
+    own = SessionSettings::systemDefault(agentName());
+    if (!own) {
+      setLastError(wininet::detail::error::InvalidParameter);
+      return NoInternetConnection;
+    }
+    session = &*own;
+    connection = nullptr;
   }
 
   QString remotePath = Destination;
-  if (connection == 0) {
+  if (!connection) {
     QString target = Destination;
     if (!target.contains(QLatin1Char('/'))) target += QLatin1Char('/');
-    QString server = target.section(QLatin1Char('/'), 0, 0);
     remotePath = target.section(QLatin1Char('/'), 1);
-    int port = INTERNET_DEFAULT_FTP_PORT;
-    // "host:port" names a server on another port (an IPv6 address goes in brackets).
-    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0 && colon > server.lastIndexOf(QLatin1Char(']'))) {
-      bool ok = false;
-      const int p = server.mid(colon + 1).toInt(&ok);
-      if (ok && p > 0 && p < 65536) {
-        port = p;
-        server = server.left(colon);
-      }
-    }
-    if (server.startsWith(QLatin1Char('[')) && server.endsWith(QLatin1Char(']')))
-      server = server.mid(1, server.size() - 2);
-    own.connection = InternetConnect(session, server, port, UserName, Password, INTERNET_SERVICE_FTP,
-                                     PassiveUpload ? INTERNET_FLAG_PASSIVE : 0);
-    if (!own.connection) return UnableToConnect;
-    connection = own.connection;
+    QString host;
+    int port = 0;
+    splitServer(target.section(QLatin1Char('/'), 0, 0), &host, &port);
+    // Closed when this call is over, as the last holder lets it go.
+    connection = FtpConnection::open(*session, host, port, UserName, Password, PassiveUpload);
+    if (!connection) return UnableToConnect;
   }
+  FtpConnection& ftp = *connection;  // `connection` keeps it alive, even when its owner closes it meanwhile
 
   // Nothing on the server is touched until the source is known to be readable.
   const QFileInfo info(fName);
@@ -189,9 +184,8 @@ int cWinINET::UploadFile(const QString& fName, const QString& Destination, const
   QFile source(fName);
   if (!source.open(QIODevice::ReadOnly)) return UnableToReadSource;
 
-  const QString uploadName = UploadToTempFile ? temporaryUploadName(connection, remotePath) : remotePath;
-  const Handle remote = FtpOpenFile(connection, uploadName, GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY);
-  if (!remote) return UnableToWriteDestination;
+  const QString uploadName = UploadToTempFile ? temporaryUploadName(ftp, remotePath) : remotePath;
+  if (!ftp.openUpload(uploadName)) return UnableToWriteDestination;
 
   qint64 sent = 0;
   bool cancel = false;
@@ -204,12 +198,11 @@ int cWinINET::UploadFile(const QString& fName, const QString& Destination, const
       readFailed = true;
       break;
     }
-    qint64 written = 0;
-    if (!InternetWriteFile(remote, block.constData(), block.size(), &written) || written != block.size()) {
+    if (!ftp.write(block.constData(), block.size())) {
       writeFailed = true;
       break;
     }
-    sent += written;
+    sent += block.size();
     const int percent = GeneralTools::Clamp(int(std::lround(double(sent) * 100.0 / double(length))), 0, 100);
     // Handlers may run the message loop; they must not delete this object (deleteLater is safe).
     emit UploadProgress(percent, cancel);
@@ -223,12 +216,12 @@ int cWinINET::UploadFile(const QString& fName, const QString& Destination, const
   QObject::connect(&confirming, &QTimer::timeout, this, [&] {
     if (cancel) return;
     emit UploadConfirming(cancel);
-    if (cancel) FtpAbortCall(connection);
+    if (cancel) ftp.abortCall();
   });
   if (!cancel && !readFailed && !writeFailed) confirming.start();
   // A failed write has said why; closing the file must not lose it.
   if (writeFailed) why.save();
-  const bool confirmed = InternetCloseHandle(remote);
+  const bool confirmed = ftp.closeUpload();
   confirming.stop();
   if (!confirmed && !cancel && !readFailed) {
     // The server did not confirm the file: it is not (all) there.
@@ -239,60 +232,63 @@ int cWinINET::UploadFile(const QString& fName, const QString& Destination, const
   }
 
   if (cancel) {
-    FtpDeleteFile(connection, uploadName);
+    ftp.remove(uploadName);
     return UserCancelled;
   }
   if (readFailed) {
-    if (UploadToTempFile) FtpDeleteFile(connection, uploadName);
+    if (UploadToTempFile) ftp.remove(uploadName);
     return UnableToReadSource;
   }
   if (writeFailed) {
-    if (UploadToTempFile) FtpDeleteFile(connection, uploadName);
-    detail::setLastResponse(why.text);
-    detail::setLastError(why.error);
+    if (UploadToTempFile) ftp.remove(uploadName);
+    why.restore();
     return UnableToWriteDestination;
   }
-  if (UploadToTempFile) return replaceDestination(connection, uploadName, remotePath);
+  if (UploadToTempFile) return replaceDestination(ftp, uploadName, remotePath);
   return UploadSuccessful;
 }
 
-int cWinINET::DownloadFile(const QString& source, const QString& fName, qint32 CallingReference,
-                           const QString& UserName, const QString& Password, Handle hInternet, Handle hConnection,
-                           bool PeriodicDoevents) {
+int cWinINET::DownloadFile(const QString& source, const QString& fName, qint32, const QString&, const QString&,
+                           const SessionSettings* session, std::shared_ptr<FtpConnection>, bool) {
   if (busy_) return UnableToWriteDestination;
   BusyFlag busy(busy_);
-  OwnHandles own;
-  Handle session = hInternet;
-  if (session == 0) {
-    own.session = InternetOpen(agentName(), INTERNET_OPEN_TYPE_PRECONFIG);
-    if (!own.session) return NoInternetConnection;
-    session = own.session;
+  std::optional<SessionSettings> own;
+  if (!session) {
+    own = SessionSettings::systemDefault(agentName());
+    if (!own) {
+      setLastError(wininet::detail::error::InvalidParameter);
+      return NoInternetConnection;
+    }
+    session = &*own;
   }
-  const Handle url = InternetOpenUrl(session, source);
-  if (!url) return UnableToReadSource;
-  struct CloseUrl {
-    Handle h;
-    ~CloseUrl() { InternetCloseHandle(h); }
-  } closeUrl{url};
+  const QUrl url(source, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty() || url.scheme().compare(QLatin1String("ftp"), Qt::CaseInsensitive) != 0) {
+    setLastError(url.isValid() ? wininet::detail::error::UnrecognizedScheme : wininet::detail::error::InvalidUrl);
+    setLastResponse(QString());
+    return UnableToReadSource;
+  }
+  QString path = url.path(QUrl::FullyDecoded);
+  if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+  const std::shared_ptr<FtpConnection> connection =
+      FtpConnection::open(*session, url.host(QUrl::FullyDecoded), url.port(0), url.userName(QUrl::FullyDecoded),
+                          url.password(QUrl::FullyDecoded), true);
+  if (!connection) return UnableToReadSource;
 
   // The file is replaced only when the whole download has arrived; a failed one leaves nothing.
   QSaveFile file(fName);
   if (!file.open(QIODevice::WriteOnly)) return UnableToWriteDestination;
-  char buffer[kDownloadPiece];
-  for (qint64 piece = 0;; ++piece) {
-    qint64 got = 0;
-    if (!InternetReadFile(url, buffer, kDownloadPiece, &got)) {
-      file.cancelWriting();
-      return UnableToReadSource;
-    }
-    if (got == 0) break;
-    if (PeriodicDoevents && piece % 10 == 0) {
-      QCoreApplication::processEvents();
-    }
-    if (file.write(buffer, got) != got) {
-      file.cancelWriting();
-      return UnableToWriteDestination;
-    }
+  bool writeFailed = false;
+  const bool arrived = connection->download(path, [&](const QByteArray& bytes) {
+    writeFailed = file.write(bytes) != bytes.size();
+    return !writeFailed;
+  });
+  if (writeFailed) {
+    file.cancelWriting();
+    return UnableToWriteDestination;
+  }
+  if (!arrived) {
+    file.cancelWriting();
+    return UnableToReadSource;
   }
   if (!file.commit()) return UnableToWriteDestination;
   return UploadSuccessful;
@@ -306,11 +302,7 @@ QString cWinINET::URLEncodeB2(const QByteArray& sWork) const { return kestrune::
 QString cWinINET::URLDecode2(const QString& sWork) const { return kestrune::URLDecode2(sWork); }
 std::optional<QByteArray> cWinINET::URLDecodeB2(const QString& sWork) const { return kestrune::URLDecodeB2(sWork); }
 
-QString cWinINET::GetLastInternetResponse() const {
-  QString text;
-  if (!InternetGetLastResponseInfo(nullptr, &text)) return QString();
-  return text.left(1024);
-}
+QString cWinINET::GetLastInternetResponse() const { return lastResponse().left(1024); }
 
 qint32 cWinINET::PingComputer(const QString& strComputerName) const { return kestrune::PingComputer(strComputerName); }
 

@@ -6,11 +6,18 @@
 // transfer on the same object from inside the first one is refused.
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 
-#include "outputs/web/WinInetApi.h"
+namespace kestrune::wininet::detail {
+class FtpConnection;
+struct SessionSettings;
+}  // namespace kestrune::wininet::detail
 
 namespace kestrune {
+
+using wininet::detail::FtpConnection;
+using wininet::detail::SessionSettings;
 
 class cWinINET : public QObject {
   Q_OBJECT
@@ -27,20 +34,24 @@ class cWinINET : public QObject {
 
   explicit cWinINET(QObject* parent = nullptr);
 
-  // With hInternet 0 a session of the system's default access type is opened (and any given
-  // connection ignored); with hConnection 0, Destination is server + "/" + remote path (the
-  // server may carry ":port") and a connection is opened with the user name and password.
-  // Handles passed in stay open. In temporary-name mode the file goes up under a unique name
-  // beside the destination and then replaces it, so that readers see only the old or the new
-  // file.
+  // Without a session the system's default access settings are used (and any given connection
+  // ignored); without a connection, Destination is server + "/" + remote path (the server may
+  // carry ":port") and a connection is opened with the user name and password, through the
+  // session. A connection passed in stays open and is not busy afterwards. In temporary-name
+  // mode the file goes up under a unique name beside the destination and then replaces it, so
+  // that readers see only the old or the new file.
   int UploadFile(const QString& fName, const QString& Destination, const QString& UserName, const QString& Password,
-                 wininet::Handle hInternet, wininet::Handle hConnection, bool UploadToTempFile, bool PassiveUpload);
+                 const SessionSettings* session, std::shared_ptr<FtpConnection> connection, bool UploadToTempFile,
+                 bool PassiveUpload);
 
-  // Downloads an http, https or ftp URL into fName, which is only replaced once the whole
-  // download has arrived. UserName, Password, hConnection and CallingReference are not used.
+  // Downloads an ftp URL ("ftp://user:password@host:port/path", the path relative to the
+  // folder the server logs on in) into fName, which is only replaced once the whole download
+  // has arrived. Other schemes cannot be opened (4). UserName, Password, connection and
+  // CallingReference are not used; the message loop runs throughout, whatever PeriodicDoevents
+  // says.
   int DownloadFile(const QString& source, const QString& fName, qint32 CallingReference = 0,
-                   const QString& UserName = {}, const QString& Password = {}, wininet::Handle hInternet = 0,
-                   wininet::Handle hConnection = 0, bool PeriodicDoevents = false);
+                   const QString& UserName = {}, const QString& Password = {}, const SessionSettings* session = nullptr,
+                   std::shared_ptr<FtpConnection> connection = nullptr, bool PeriodicDoevents = false);
 
   // Percent-encoding for URLs (blanks as "+" when ReplaceSpaces).
   QString URLEncode(const QString& SourceString, bool ReplaceSpaces) const;
@@ -65,8 +76,8 @@ class cWinINET : public QObject {
   void UploadConfirming(bool& cancel);
 
  private:
-  int replaceDestination(wininet::Handle connection, const QString& uploadName, const QString& destination);
-  QString temporaryUploadName(wininet::Handle connection, const QString& remotePath) const;
+  int replaceDestination(FtpConnection& connection, const QString& uploadName, const QString& destination);
+  QString temporaryUploadName(FtpConnection& connection, const QString& remotePath) const;
   bool busy_ = false;
 };
 

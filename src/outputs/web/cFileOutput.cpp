@@ -15,6 +15,7 @@
 #include "common/HtmlHeader.h"
 #include "common/ProgramSwitches.h"
 #include "common/TextTools.h"
+#include "outputs/web/FtpSession.h"
 #include "platform/CodePage.h"
 #include "platform/FileWriting.h"
 #include "platform/Paths.h"
@@ -25,8 +26,6 @@
 #include "templates/TemplateRenderer.h"
 
 namespace kestrune {
-
-using namespace wininet;
 
 namespace {
 
@@ -164,12 +163,13 @@ bool cFileOutput::PrepareOutput(cKIVService*, qint32) {
   CloseConnection();
   if (!UseFTPServer) return true;
 
-  if (FTPUseProxy != 0)
-    hInternet_ = InternetOpen(QStringLiteral("Kestrune KIV File Output"), INTERNET_OPEN_TYPE_PROXY,
-                              FTPProxyName + QLatin1Char(':') + QString::number(FTPProxyPort));
-  else
-    hInternet_ = InternetOpen(QStringLiteral("Kestrune KIV File Output"), INTERNET_OPEN_TYPE_DIRECT);
-  if (!hInternet_) {
+  const QString agent = QStringLiteral("Kestrune KIV File Output");
+  const std::optional<SessionSettings> session =
+      FTPUseProxy != 0
+          ? SessionSettings::throughProxy(agent, FTPProxyName + QLatin1Char(':') + QString::number(FTPProxyPort))
+          : SessionSettings::direct(agent);
+  if (!session) {
+    wininet::detail::setLastError(wininet::detail::error::InvalidParameter);
     LastErrorText = QStringLiteral("Couldn't connect to Internet - no Internet Connection available");
     status_ = filestatus::NoConnection;
     return false;
@@ -177,18 +177,15 @@ bool cFileOutput::PrepareOutput(cKIVService*, qint32) {
 
   {
     WaitingForServer waiting(this, outputstatus::Connecting);
-    hConnection_ = InternetConnect(hInternet_, FTPServerName, FTPServerPort, FTPUsername, FTPPassword,
-                                   INTERNET_SERVICE_FTP, FTPPassiveMode ? INTERNET_FLAG_PASSIVE : 0, 0);
+    connection_ = FtpConnection::open(*session, FTPServerName, FTPServerPort, FTPUsername, FTPPassword, FTPPassiveMode);
   }
-  if (!hConnection_) {
+  if (!connection_) {
     LastErrorText = QStringLiteral("Couldn't connect To Server : ") + LF + LF + GetLastFTPResponse();
     // A user name and password written into the server name ("user:password@host") stay out of
     // the log.
     const QString shownServer = FTPServerName.section(QLatin1Char('@'), -1);
     WriteDebugLine(QStringLiteral("Couldn't connect to FTP server ") + shownServer + QLatin1Char(' ') + LastErrorText,
                    -1, indent::None);
-    InternetCloseHandle(hInternet_);
-    hInternet_ = 0;
     status_ = filestatus::NoConnection;
     return false;
   }
@@ -202,7 +199,7 @@ bool cFileOutput::UpdateOutput(cKIVService* ParentService, qint32) {
     status_ = filestatus::SourceFileProblem;
     return false;
   }
-  if (UseFTPServer && hConnection_ == 0) {
+  if (UseFTPServer && !connection_) {
     WriteDebugLine(QStringLiteral("Exit cFileOutput:iKIVOutput_UpdateOutput - No Internet Connection handle"), 5,
                    indent::Out);
     status_ = filestatus::NoConnection;
@@ -440,10 +437,9 @@ bool cFileOutput::FinishOutput(cKIVService*, qint32) {
 }
 
 void cFileOutput::CloseConnection() {
-  if (hConnection_) InternetCloseHandle(hConnection_);
-  if (hInternet_) InternetCloseHandle(hInternet_);
-  hConnection_ = 0;
-  hInternet_ = 0;
+  // A call still running on it (further up the stack, which holds its own copy) ends early.
+  if (connection_) connection_->close();
+  connection_.reset();
 }
 
 // ---- Picture lists ---------------------------------------------------------------------------

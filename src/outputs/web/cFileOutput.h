@@ -12,13 +12,17 @@
 // any longer are deleted there again.
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
-#include "outputs/web/WinInetApi.h"
 #include "outputs/web/cFileParameters.h"
 #include "service/OutputStorageRoles.h"
 #include "service/iKIVOutput.h"
 #include "service/iKIVOutputCallback.h"
+
+namespace kestrune::wininet::detail {
+class FtpConnection;
+}  // namespace kestrune::wininet::detail
 
 namespace kestrune {
 
@@ -147,8 +151,10 @@ class cFileOutput : public iKIVOutput, public iKIVFileOutput {
   OutputCallbackRef callback_;
   int waiting_ = 0;  // WaitingForServer scopes running
   qint32 statusBeforeWaiting_ = 0;
-  wininet::Handle hInternet_ = 0;
-  wininet::Handle hConnection_ = 0;
+  // The FTP connection from PrepareOutput to FinishOutput. Every use holds a copy while it calls
+  // the server: an event handled meanwhile may close the connection, which ends the call and
+  // makes the calls after it fail, but never deletes it under them.
+  std::shared_ptr<wininet::detail::FtpConnection> connection_;
   QStringList additionalFiles_;
   QStringList deleteFiles_;
   // True once this update has put all its pages in place: only then are the pictures that no page

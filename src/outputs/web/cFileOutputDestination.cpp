@@ -18,14 +18,13 @@
 #include "common/DebugLog.h"
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
+#include "outputs/web/FtpSession.h"
 #include "outputs/web/WinInet.h"
 #include "outputs/web/cFileOutput.h"
 #include "platform/FileWriting.h"
 #include "platform/Paths.h"
 
 namespace kestrune {
-
-using namespace wininet;
 
 namespace {
 
@@ -50,20 +49,19 @@ QString cFileOutput::GetLastFTPResponse() const {
   // For local destinations the last failed file operation says what went wrong.
   if (!UseFTPServer) return localResponse_;
   if (!keptResponse_.isNull()) return keptResponse_;
-  quint32 error = 0;
-  QString text;
-  InternetGetLastResponseInfo(&error, &text);
-  return text + QStringLiteral(" (") + QString::number(error) + QLatin1Char(')');
+  return wininet::detail::lastResponse() + QStringLiteral(" (") + QString::number(wininet::detail::lastError()) +
+         QLatin1Char(')');
 }
 
 bool cFileOutput::DestinationFileExists(const QString& fileName) {
   if (UseFTPServer) {
     WaitingForServer waiting(this, filestatus::Waiting);
-    FindData found;
-    const Handle h = FtpFindFirstFile(hConnection_, fileName, &found, INTERNET_FLAG_NO_CACHE_WRITE, 0);
-    if (!h) return false;
-    InternetCloseHandle(h);
-    return true;
+    const std::shared_ptr<FtpConnection> connection = connection_;
+    if (!connection) {
+      wininet::detail::setLastError(wininet::detail::error::InvalidHandle);
+      return false;
+    }
+    return connection->exists(fileName);
   }
   return FileSystemTools::FileLength(fileName) > 0;
 }
@@ -71,12 +69,15 @@ bool cFileOutput::DestinationFileExists(const QString& fileName) {
 bool cFileOutput::SendFileToDestination(const QString& localFile, const QString& destinationName) {
   keptResponse_ = QString();
   if (UseFTPServer) {
-    if (hConnection_ == 0 || localFile.isEmpty() || destinationName.isEmpty()) return false;
+    const std::shared_ptr<FtpConnection> connection = connection_;
+    if (!connection || localFile.isEmpty() || destinationName.isEmpty()) return false;
     WaitingForServer waiting(this, filestatus::Waiting);
     if (!DeleteDestinationFile(destinationName)) return false;
+    // The connection's own settings are used: the session only matters for a new connection.
+    const SessionSettings session;
     cWinINET transfer;
-    const int result = transfer.UploadFile(nativePath(localFile), destinationName, QString(), QString(), hInternet_,
-                                           hConnection_, false, FTPPassiveMode);
+    const int result = transfer.UploadFile(nativePath(localFile), destinationName, QString(), QString(), &session,
+                                           connection, false, FTPPassiveMode);
     if (result == cWinINET::UploadSuccessful) return true;
     LastErrorText = cWinINET::GetUploadResultDescription(result);
     return false;
@@ -113,13 +114,14 @@ QString cFileOutput::FreeServerTemporaryName(const QString& name) {
 bool cFileOutput::DeleteDestinationFile(const QString& name) {
   if (name.isEmpty()) return false;
   if (UseFTPServer) {
-    if (hConnection_ == 0) return false;
+    const std::shared_ptr<FtpConnection> connection = connection_;
+    if (!connection) return false;
     WaitingForServer waiting(this, filestatus::Waiting);
     if (!DestinationFileExists(name)) return true;
     // Moved aside first, so that the name is free at once even where a delete is slow.
     const QString aside = FreeServerTemporaryName(name);
-    if (aside.isEmpty() || !FtpRenameFile(hConnection_, name, aside)) return false;
-    return FtpDeleteFile(hConnection_, aside);
+    if (aside.isEmpty() || !connection->rename(name, aside)) return false;
+    return connection->remove(aside);
   }
   if (!DestinationFileExists(name)) return true;
   const QString aside = GetTempFile(localFolderOf(name), QStringLiteral("TMP"));
@@ -144,9 +146,10 @@ bool cFileOutput::DeleteDestinationFile(const QString& name) {
 bool cFileOutput::RenameDestinationFile(const QString& from, const QString& to) {
   keptResponse_ = QString();
   if (UseFTPServer) {
-    if (hConnection_ == 0 || from.isEmpty() || to.isEmpty()) return false;
+    const std::shared_ptr<FtpConnection> connection = connection_;
+    if (!connection || from.isEmpty() || to.isEmpty()) return false;
     WaitingForServer waiting(this, filestatus::Waiting);
-    if (FtpRenameFile(hConnection_, from, to)) return true;
+    if (connection->rename(from, to)) return true;
     // The server would not rename onto an existing file: the old one is moved aside for the
     // moment of the rename, and back when the new one cannot take its place. The reply that
     // refused the rename is what the status shows.
@@ -156,14 +159,14 @@ bool cFileOutput::RenameDestinationFile(const QString& from, const QString& to) 
       return false;
     }
     const QString aside = FreeServerTemporaryName(to);
-    if (aside.isEmpty() || !FtpRenameFile(hConnection_, to, aside)) return false;
-    if (!FtpRenameFile(hConnection_, from, to)) {
+    if (aside.isEmpty() || !connection->rename(to, aside)) return false;
+    if (!connection->rename(from, to)) {
       const QString why = GetLastFTPResponse();
-      FtpRenameFile(hConnection_, aside, to);
+      connection->rename(aside, to);
       keptResponse_ = why;
       return false;
     }
-    FtpDeleteFile(hConnection_, aside);
+    connection->remove(aside);
     return true;
   }
   if (from.isEmpty() || to.isEmpty()) return false;

@@ -1,4 +1,4 @@
-// cWinINET and the Internet client layer against real FTP servers on 127.0.0.1: the
+// cWinINET and the FTP connection against real FTP servers on 127.0.0.1: the
 // temporary-name replacement, cancel, the result codes from real causes, the kept connection.
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <QTimer>
 
 #include "common/DebugLog.h"
+#include "outputs/web/FtpSession.h"
 #include "outputs/web/WinInet.h"
-#include "outputs/web/WinInetApi.h"
 #include "platform/EventWait.h"
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
-using namespace kestrune::wininet;
+using namespace kestrune::wininet::detail;
 using kestrune::test::FtpServerOptions;
 using kestrune::test::FtpTestServer;
 using kestrune::test::readFile;
@@ -32,34 +32,18 @@ QByteArray content(int size, char seed) {
 
 QString serverSpec(const FtpTestServer& s) { return s.host() + QLatin1Char(':') + QString::number(s.port()); }
 
-bool remoteExists(Handle connection, const QString& name) {
-  FindData found;
-  const Handle h = FtpFindFirstFile(connection, name, &found, INTERNET_FLAG_NO_CACHE_WRITE);
-  if (h) InternetCloseHandle(h);
-  return h != 0;
-}
-
-bool ftpResponseStartsWith(const QString& code) {
-  QString text;
-  InternetGetLastResponseInfo(nullptr, &text);
-  return text.startsWith(code);
-}
+bool ftpResponseStartsWith(const QString& code) { return lastResponse().startsWith(code); }
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
-struct Connection {
-  Handle session = 0;
-  Handle connection = 0;
-  Connection(const FtpTestServer& s, bool passive = true) {
-    session = InternetOpen(QStringLiteral("test"), INTERNET_OPEN_TYPE_DIRECT);
-    connection = InternetConnect(session, s.host(), s.port(), s.user(), s.password(), INTERNET_SERVICE_FTP,
-                                 passive ? INTERNET_FLAG_PASSIVE : 0);
-  }
-  ~Connection() {
-    if (connection) InternetCloseHandle(connection);
-    if (session) InternetCloseHandle(session);
-  }
-};
+const SessionSettings* direct() {
+  static const SessionSettings settings = SessionSettings::direct(QStringLiteral("test"));
+  return &settings;
+}
+
+std::shared_ptr<FtpConnection> connect(const FtpTestServer& s, bool passive = true) {
+  return FtpConnection::open(*direct(), s.host(), s.port(), s.user(), s.password(), passive);
+}
 
 class FtpTransfer : public testing::Test {
  protected:
@@ -118,7 +102,7 @@ TEST_P(FtpTemporaryName, DestinationIsAlwaysTheOldOrTheNewFile) {
                                  [&] { return server_->pollLog().size() > seen; }));
   });
   EXPECT_EQ(ftp.UploadFile(local(QStringLiteral("new.html"), newData), serverSpec(*server_) + QLatin1Char('/') + dest,
-                           server_->user(), server_->password(), 0, 0, true, true),
+                           server_->user(), server_->password(), nullptr, nullptr, true, true),
             0)
       << ftp.GetLastInternetResponse().toStdString();
   EXPECT_EQ(readFile(server_->localPath(dest)), newData);
@@ -197,7 +181,7 @@ TEST_F(FtpTransfer, TemporaryNameOnServersThatRefuseToOverwrite) {
     cWinINET ftp;
     EXPECT_EQ(
         ftp.UploadFile(local(QStringLiteral("n.html"), newData), serverSpec(*server_) + QStringLiteral("/now.html"),
-                       server_->user(), server_->password(), 0, 0, true, true),
+                       server_->user(), server_->password(), nullptr, nullptr, true, true),
         c.result);
     EXPECT_EQ(readFile(server_->localPath(QStringLiteral("now.html"))), c.result == 0 ? newData : oldData);
     // The stale ".old" is gone in every case, and so is the upload.
@@ -222,7 +206,7 @@ TEST_F(FtpTransfer, ProgressAfterEachBlockAndCancelDeletesTheUpload) {
     QList<int> seen;
     QObject::connect(&ftp, &cWinINET::UploadProgress, [&](int percent, bool&) { seen << percent; });
     EXPECT_EQ(ftp.UploadFile(source, serverSpec(*server_) + QStringLiteral("/p.bin"), server_->user(),
-                             server_->password(), 0, 0, false, true),
+                             server_->password(), nullptr, nullptr, false, true),
               0);
     EXPECT_EQ(seen, (QList<int>{41, 82, 100}));
   }
@@ -236,7 +220,7 @@ TEST_F(FtpTransfer, ProgressAfterEachBlockAndCancelDeletesTheUpload) {
       cancel = true;
     });
     EXPECT_EQ(ftp.UploadFile(source, serverSpec(*server_) + QLatin1Char('/') + remote, server_->user(),
-                             server_->password(), 0, 0, temporary, true),
+                             server_->password(), nullptr, nullptr, temporary, true),
               5);
     EXPECT_EQ(events, 1);
     EXPECT_FALSE(QFile::exists(server_->localPath(QStringLiteral("c.bin"))));
@@ -247,8 +231,8 @@ TEST_F(FtpTransfer, ProgressAfterEachBlockAndCancelDeletesTheUpload) {
 
 TEST_F(FtpTransfer, MessageLoopRunsDuringATransferThatCannotBeReentered) {
   if (!startServer()) GTEST_SKIP() << why_;
-  Connection c(*server_);
-  ASSERT_NE(c.connection, 0u);
+  const auto c = connect(*server_);
+  ASSERT_TRUE(c);
   const QString source = local(QStringLiteral("r.bin"), content(10000, 6));
   bool timerRan = false;
   QTimer::singleShot(0, [&] { timerRan = true; });
@@ -258,11 +242,11 @@ TEST_F(FtpTransfer, MessageLoopRunsDuringATransferThatCannotBeReentered) {
   quint32 renameError = 0;
   QObject::connect(&ftp, &cWinINET::UploadProgress, [&](int, bool&) {
     if (nested != -1) return;
-    nested = ftp.UploadFile(source, QStringLiteral("other.bin"), {}, {}, c.session, c.connection, false, true);
-    renameRefused = !FtpRenameFile(c.connection, QStringLiteral("r.bin"), QStringLiteral("x.bin"));
-    renameError = LastInternetError();
+    nested = ftp.UploadFile(source, QStringLiteral("other.bin"), {}, {}, direct(), c, false, true);
+    renameRefused = !c->rename(QStringLiteral("r.bin"), QStringLiteral("x.bin"));
+    renameError = lastError();
   });
-  EXPECT_EQ(ftp.UploadFile(source, QStringLiteral("r.bin"), {}, {}, c.session, c.connection, false, true), 0);
+  EXPECT_EQ(ftp.UploadFile(source, QStringLiteral("r.bin"), {}, {}, direct(), c, false, true), 0);
   EXPECT_TRUE(timerRan);
   EXPECT_EQ(nested, 3);
   EXPECT_TRUE(renameRefused);
@@ -276,23 +260,46 @@ TEST_F(FtpTransfer, MessageLoopRunsDuringATransferThatCannotBeReentered) {
 TEST_F(FtpTransfer, ClosingAFileDuringAWriteLeavesTheConnectionUsable) {
   if (!startServer()) GTEST_SKIP() << why_;
   writeFile(server_->localPath(QStringLiteral("other.txt")), "o");
-  Connection c(*server_);
-  ASSERT_NE(c.connection, 0u);
-  const Handle file = FtpOpenFile(c.connection, QStringLiteral("big.bin"), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY);
-  ASSERT_NE(file, 0u);
-  QTimer::singleShot(0, [&] { InternetCloseHandle(file); });
+  const auto c = connect(*server_);
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->openUpload(QStringLiteral("big.bin")));
+  bool closeEnded = true;
+  QTimer::singleShot(0, [&] { closeEnded = c->closeUpload(); });
   const QByteArray big(64 * 1024 * 1024, 'b');
-  qint64 written = 0;
-  EXPECT_FALSE(InternetWriteFile(file, big.constData(), big.size(), &written));
-  EXPECT_FALSE(InternetWriteFile(file, "x", 1, &written));  // the handle is gone
-  EXPECT_EQ(LastInternetError(), error::InvalidHandle);
-  EXPECT_TRUE(FtpDeleteFile(c.connection, QStringLiteral("other.txt")));
+  EXPECT_FALSE(c->write(big.constData(), big.size()));
+  EXPECT_FALSE(closeEnded);
+  EXPECT_FALSE(c->write("x", 1));  // the file is gone
+  EXPECT_EQ(lastError(), error::InvalidHandle);
+  EXPECT_TRUE(c->remove(QStringLiteral("other.txt")));
   EXPECT_FALSE(QFile::exists(server_->localPath(QStringLiteral("other.txt"))));
+}
+
+// Its owner closes the connection from an event handler while an upload runs on it (an output
+// stopped meanwhile): the upload fails there, and so does every later call, while the caller
+// still holds the connection.
+TEST_F(FtpTransfer, ClosingAConnectionDuringAnUploadEndsItAndRefusesLaterCalls) {
+  if (!startServer()) GTEST_SKIP() << why_;
+  writeFile(server_->localPath(QStringLiteral("other.txt")), "o");
+  const auto c = connect(*server_);
+  ASSERT_TRUE(c);
+  const QString source = local(QStringLiteral("c.bin"), content(20000, 3));
+  cWinINET ftp;
+  int events = 0;
+  QObject::connect(&ftp, &cWinINET::UploadProgress, [&](int, bool&) {
+    if (++events == 1) c->close();
+  });
+  EXPECT_EQ(ftp.UploadFile(source, QStringLiteral("c.bin"), {}, {}, direct(), c, false, true), 3);
+  EXPECT_EQ(events, 1);
+  EXPECT_TRUE(c->closed());
+  EXPECT_FALSE(c->exists(QStringLiteral("other.txt")));
+  EXPECT_EQ(lastError(), error::InvalidHandle);
+  EXPECT_FALSE(c->remove(QStringLiteral("other.txt")));
+  EXPECT_TRUE(QFile::exists(server_->localPath(QStringLiteral("other.txt"))));
 }
 
 // ---------------------------------------------------------------------------------------------
 // A slow server never holds the message loop: libcurl reads the reply that ends a data transfer,
-// and the answer to QUIT, in blocking waits of its own, which the layer must never let it enter.
+// and the answer to QUIT, in blocking waits of its own, which the connection must never let it enter.
 
 // The end of an upload to a throttled server: the server holds its confirmation until the
 // test, which looks every 10 ms, lets it go.
@@ -303,8 +310,8 @@ TEST_F(FtpTransfer, MessageLoopIsServedWhileTheServerConfirmsAnUpload) {
   options.holdRepliesUntil = gate;
   options.readLimit = 128 * 1024;
   if (!startServer(options)) GTEST_SKIP() << why_;
-  Connection conn(*server_);
-  ASSERT_NE(conn.connection, 0u);
+  const auto conn = connect(*server_);
+  ASSERT_TRUE(conn);
   bool servedWhileHeld = false;
   QTimer look;
   look.setInterval(10);
@@ -316,8 +323,8 @@ TEST_F(FtpTransfer, MessageLoopIsServedWhileTheServerConfirmsAnUpload) {
   look.start();
   const QByteArray data = content(512 * 1024, 9);
   cWinINET ftp;
-  EXPECT_EQ(ftp.UploadFile(local(QStringLiteral("slow.bin"), data), QStringLiteral("slow.bin"), {}, {}, conn.session,
-                           conn.connection, false, true),
+  EXPECT_EQ(ftp.UploadFile(local(QStringLiteral("slow.bin"), data), QStringLiteral("slow.bin"), {}, {}, direct(), conn,
+                           false, true),
             0)
       << ftp.GetLastInternetResponse().toStdString();
   look.stop();
@@ -332,8 +339,8 @@ TEST_F(FtpTransfer, ClosingAConnectionDoesNotWaitForTheServersGoodbye) {
   options.holdRepliesUntil = gateDir.filePath(QStringLiteral("never"));
   if (!startServer(options)) GTEST_SKIP() << why_;
   {
-    Connection conn(*server_);
-    ASSERT_NE(conn.connection, 0u);
+    const auto conn = connect(*server_);
+    ASSERT_TRUE(conn);
   }
   ASSERT_TRUE(server_->waitForLog(QStringLiteral("HOLD 221"))) << "the server never got a QUIT";
   EXPECT_FALSE(server_->log().contains(QStringLiteral("SENT 221 QUIT"))) << "the close waited for the answer";
@@ -367,7 +374,8 @@ TEST_F(FtpTransfer, ResultCodesFromRealCauses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);
     cWinINET ftp;
-    EXPECT_EQ(ftp.UploadFile(c.source, c.destination, server_->user(), c.password, 0, 0, false, true), c.result);
+    EXPECT_EQ(ftp.UploadFile(c.source, c.destination, server_->user(), c.password, nullptr, nullptr, false, true),
+              c.result);
     EXPECT_TRUE(ftp.GetLastInternetResponse().contains(QLatin1String(c.reply)))
         << ftp.GetLastInternetResponse().toStdString();
     EXPECT_FALSE(ftp.GetLastInternetResponse().contains(c.password));
@@ -381,7 +389,7 @@ TEST_F(FtpTransfer, ResultCodesFromRealCauses) {
   qputenv("all_proxy", "http://:no-port");
   {
     cWinINET ftp;
-    EXPECT_EQ(ftp.UploadFile(good, dest, server_->user(), server_->password(), 0, 0, false, true), 1);
+    EXPECT_EQ(ftp.UploadFile(good, dest, server_->user(), server_->password(), nullptr, nullptr, false, true), 1);
   }
   qunsetenv("all_proxy");
 
@@ -403,7 +411,7 @@ TEST_F(FtpTransfer, ShrinkingSourceGivesFourAndLeavesTheDestination) {
   cWinINET ftp;
   QObject::connect(&ftp, &cWinINET::UploadProgress, [&](int, bool&) { QFile::resize(source, 3000); });
   EXPECT_EQ(ftp.UploadFile(source, serverSpec(*server_) + QStringLiteral("/page.html"), server_->user(),
-                           server_->password(), 0, 0, true, true),
+                           server_->password(), nullptr, nullptr, true, true),
             4);
   EXPECT_EQ(readFile(server_->localPath(QStringLiteral("page.html"))), "old page");
   EXPECT_EQ(filesIn(server_->localPath(QString())), QStringList{QStringLiteral("page.html")});
@@ -422,7 +430,7 @@ TEST_F(FtpTransfer, UploadTheServerCannotStoreGivesThree) {
     cWinINET ftp;
     EXPECT_EQ(ftp.UploadFile(
                   source, serverSpec(*server_) + (temporary ? QStringLiteral("/page.html") : QStringLiteral("/d.html")),
-                  server_->user(), server_->password(), 0, 0, temporary, true),
+                  server_->user(), server_->password(), nullptr, nullptr, temporary, true),
               3);
     // The server's "426" reply, or, when it closed the data connection first, why the send failed.
     EXPECT_FALSE(ftp.GetLastInternetResponse().isEmpty());
@@ -434,7 +442,7 @@ TEST_F(FtpTransfer, UploadTheServerCannotStoreGivesThree) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The layer's kept connection.
+// The kept connection.
 
 TEST_F(FtpTransfer, OneLoggedOnConnectionServesChecksRenamesAndDeletes) {
   for (bool noMdtm : {false, true}) {
@@ -444,27 +452,22 @@ TEST_F(FtpTransfer, OneLoggedOnConnectionServesChecksRenamesAndDeletes) {
     if (!startServer(options)) GTEST_SKIP() << why_;
     writeFile(server_->localPath(QStringLiteral("a.txt")), "A");
     writeFile(server_->localPath(QStringLiteral("victim.txt")), "V");
-    Connection c(*server_, false);
-    ASSERT_NE(c.connection, 0u);
-    auto exists = [&](const QString& name) {
-      FindData found;
-      const Handle h = FtpFindFirstFile(c.connection, name, &found, INTERNET_FLAG_NO_CACHE_WRITE);
-      if (h) InternetCloseHandle(h);
-      return h != 0;
-    };
+    const auto c = connect(*server_, false);
+    ASSERT_TRUE(c);
+    auto exists = [&](const QString& name) { return c->exists(name); };
     EXPECT_TRUE(exists(QStringLiteral("a.txt")));
     EXPECT_FALSE(exists(QStringLiteral("b.txt")));
-    EXPECT_TRUE(FtpRenameFile(c.connection, QStringLiteral("a.txt"), QStringLiteral("b.txt")));
-    EXPECT_FALSE(FtpRenameFile(c.connection, QStringLiteral("a.txt"), QStringLiteral("c.txt")));
+    EXPECT_TRUE(c->rename(QStringLiteral("a.txt"), QStringLiteral("b.txt")));
+    EXPECT_FALSE(c->rename(QStringLiteral("a.txt"), QStringLiteral("c.txt")));
     EXPECT_TRUE(exists(QStringLiteral("b.txt")));
-    EXPECT_TRUE(FtpDeleteFile(c.connection, QStringLiteral("b.txt")));
-    EXPECT_FALSE(FtpDeleteFile(c.connection, QStringLiteral("b.txt")));
+    EXPECT_TRUE(c->remove(QStringLiteral("b.txt")));
+    EXPECT_FALSE(c->remove(QStringLiteral("b.txt")));
     EXPECT_TRUE(ftpResponseStartsWith(QStringLiteral("550")));
     EXPECT_FALSE(exists(QStringLiteral("b.txt")));
     // A line break in a name cannot smuggle a command onto the connection.
-    EXPECT_FALSE(FtpDeleteFile(c.connection, QStringLiteral("x\r\nDELE victim.txt")));
-    EXPECT_EQ(LastInternetError(), error::InvalidParameter);
-    EXPECT_FALSE(FtpRenameFile(c.connection, QStringLiteral("victim.txt"), QStringLiteral("y\nDELE victim.txt")));
+    EXPECT_FALSE(c->remove(QStringLiteral("x\r\nDELE victim.txt")));
+    EXPECT_EQ(lastError(), error::InvalidParameter);
+    EXPECT_FALSE(c->rename(QStringLiteral("victim.txt"), QStringLiteral("y\nDELE victim.txt")));
     EXPECT_TRUE(QFile::exists(server_->localPath(QStringLiteral("victim.txt"))));
     // All of it on one log-on.
     EXPECT_EQ(commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(), 1);
@@ -475,14 +478,14 @@ TEST_F(FtpTransfer, OneLoggedOnConnectionServesChecksRenamesAndDeletes) {
 TEST_F(FtpTransfer, KeptConnectionSurvivesTheServerDroppingIt) {
   if (!startServer()) GTEST_SKIP() << why_;
   writeFile(server_->localPath(QStringLiteral("a.txt")), "A");
-  Connection c(*server_);
-  ASSERT_NE(c.connection, 0u);
+  const auto c = connect(*server_);
+  ASSERT_TRUE(c);
   ASSERT_TRUE(server_->restart());
-  EXPECT_TRUE(remoteExists(c.connection, QStringLiteral("a.txt")));
+  EXPECT_TRUE(c->exists(QStringLiteral("a.txt")));
   cWinINET ftp;
-  EXPECT_EQ(ftp.UploadFile(local(QStringLiteral("b.txt"), "B"), QStringLiteral("b.txt"), {}, {}, c.session,
-                           c.connection, false, true),
-            0);
+  EXPECT_EQ(
+      ftp.UploadFile(local(QStringLiteral("b.txt"), "B"), QStringLiteral("b.txt"), {}, {}, direct(), c, false, true),
+      0);
   EXPECT_EQ(readFile(server_->localPath(QStringLiteral("b.txt"))), "B");
   EXPECT_EQ(commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(), 2);  // one log-on each
 }
@@ -491,20 +494,21 @@ TEST_F(FtpTransfer, ChecksRenamesAndDeletesOnVsftpd) {
   if (!startServer({}, FtpTestServer::Kind::Vsftpd)) GTEST_SKIP() << why_;
   writeFile(server_->localPath(QStringLiteral("pub/a.txt")), "A");
   for (bool passive : {true, false}) {
-    Connection c(*server_, passive);
-    ASSERT_NE(c.connection, 0u);
-    EXPECT_TRUE(remoteExists(c.connection, QStringLiteral("pub/a.txt")));
-    EXPECT_FALSE(remoteExists(c.connection, QStringLiteral("pub/b.txt")));
-    EXPECT_FALSE(remoteExists(c.connection, QStringLiteral("pub")));  // a folder is no file
-    EXPECT_TRUE(FtpRenameFile(c.connection, QStringLiteral("pub/a.txt"), QStringLiteral("pub/b.txt")));
-    EXPECT_FALSE(FtpRenameFile(c.connection, QStringLiteral("pub/a.txt"), QStringLiteral("pub/c.txt")));
-    EXPECT_TRUE(remoteExists(c.connection, QStringLiteral("pub/b.txt")));
-    EXPECT_FALSE(remoteExists(c.connection, QStringLiteral("pub/a.txt")));
-    EXPECT_TRUE(FtpRenameFile(c.connection, QStringLiteral("pub/b.txt"), QStringLiteral("pub/a.txt")));
+    const auto c = connect(*server_, passive);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->exists(QStringLiteral("pub/a.txt")));
+    EXPECT_FALSE(c->exists(QStringLiteral("pub/b.txt")));
+    EXPECT_FALSE(c->exists(QStringLiteral("pub")));  // a folder is no file
+    EXPECT_TRUE(c->rename(QStringLiteral("pub/a.txt"), QStringLiteral("pub/b.txt")));
+    EXPECT_FALSE(c->rename(QStringLiteral("pub/a.txt"), QStringLiteral("pub/c.txt")));
+    EXPECT_TRUE(c->exists(QStringLiteral("pub/b.txt")));
+    EXPECT_FALSE(c->exists(QStringLiteral("pub/a.txt")));
+    EXPECT_TRUE(c->rename(QStringLiteral("pub/b.txt"), QStringLiteral("pub/a.txt")));
   }
-  Connection c(*server_);
-  EXPECT_TRUE(FtpDeleteFile(c.connection, QStringLiteral("pub/a.txt")));
-  EXPECT_FALSE(FtpDeleteFile(c.connection, QStringLiteral("pub/a.txt")));
+  const auto c = connect(*server_);
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->remove(QStringLiteral("pub/a.txt")));
+  EXPECT_FALSE(c->remove(QStringLiteral("pub/a.txt")));
   EXPECT_TRUE(ftpResponseStartsWith(QStringLiteral("550")));
   EXPECT_FALSE(QFile::exists(server_->localPath(QStringLiteral("pub/a.txt"))));
 }

@@ -6,8 +6,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include "outputs/web/FtpSession.h"
 #include "outputs/web/WinInet.h"
-#include "outputs/web/WinInetApi.h"
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 
@@ -65,7 +65,7 @@ class FtpUploadModes : public testing::TestWithParam<Mode> {
 };
 
 // Text and binary files arrive byte for byte, over a connection the call opens itself and over
-// handles the caller keeps (and can go on using afterwards).
+// a connection the caller keeps (and can go on using afterwards).
 TEST_P(FtpUploadModes, FilesArriveByteIdentical) {
   const bool passive = GetParam().passive;
   struct Case {
@@ -76,33 +76,30 @@ TEST_P(FtpUploadModes, FilesArriveByteIdentical) {
     const QString local = local_.filePath(QString::fromLatin1(c.name));
     writeFile(local, c.content);
     cWinINET ftp;
-    EXPECT_EQ(ftp.UploadFile(local, destination(QString::fromLatin1(c.name)), server_->user(), server_->password(), 0,
-                             0, false, passive),
+    EXPECT_EQ(ftp.UploadFile(local, destination(QString::fromLatin1(c.name)), server_->user(), server_->password(),
+                             nullptr, nullptr, false, passive),
               0)
         << c.name << " " << ftp.GetLastInternetResponse().toStdString();
     EXPECT_EQ(readFile(server_->localPath(server_->folder() + QString::fromLatin1(c.name))), c.content) << c.name;
   }
 
-  const Handle session = InternetOpen(QStringLiteral("test"), INTERNET_OPEN_TYPE_DIRECT);
-  ASSERT_NE(session, 0u);
-  const Handle connection =
-      InternetConnect(session, server_->host(), server_->port(), server_->user(), server_->password(),
-                      INTERNET_SERVICE_FTP, passive ? INTERNET_FLAG_PASSIVE : 0);
-  ASSERT_NE(connection, 0u) << LastInternetError();
+  const SessionSettings session = SessionSettings::direct(QStringLiteral("test"));
+  const auto connection =
+      FtpConnection::open(session, server_->host(), server_->port(), server_->user(), server_->password(), passive);
+  ASSERT_TRUE(connection) << wininet::detail::lastError();
   for (const Case& c : cases) {
     const QString remote = server_->folder() + QStringLiteral("kept-") + QString::fromLatin1(c.name);
     cWinINET ftp;
-    EXPECT_EQ(ftp.UploadFile(local_.filePath(QString::fromLatin1(c.name)), remote, {}, {}, session, connection, false,
+    EXPECT_EQ(ftp.UploadFile(local_.filePath(QString::fromLatin1(c.name)), remote, {}, {}, &session, connection, false,
                              passive),
               0);
     EXPECT_EQ(readFile(server_->localPath(remote)), c.content);
   }
-  // The handles are still open and usable.
-  EXPECT_TRUE(FtpRenameFile(connection, server_->folder() + QStringLiteral("kept-tiny.txt"),
-                            server_->folder() + QStringLiteral("renamed.txt")));
+  // The connection is still open and usable.
+  EXPECT_FALSE(connection->busy());
+  EXPECT_TRUE(connection->rename(server_->folder() + QStringLiteral("kept-tiny.txt"),
+                                 server_->folder() + QStringLiteral("renamed.txt")));
   EXPECT_TRUE(QFile::exists(server_->localPath(server_->folder() + QStringLiteral("renamed.txt"))));
-  EXPECT_TRUE(InternetCloseHandle(connection));
-  EXPECT_TRUE(InternetCloseHandle(session));
 
   // The mode asked for is the one the server saw: PORT or EPRT when active, PASV or EPSV when
   // passive, and never the other.
