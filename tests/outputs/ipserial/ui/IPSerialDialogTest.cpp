@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -127,6 +128,32 @@ TEST_F(IPSerialDialog, LoadsAComPortOutputIntoItsControls) {
   EXPECT_EQ(dialog->tbsOptions->tabText(0), QStringLiteral("Server Options"));
   EXPECT_EQ(dialog->tbsText->tabText(0), QStringLiteral("Serial Text"));
   EXPECT_EQ(dialog->tbsText->tabText(1), QStringLiteral("Other Strings"));
+}
+
+TEST_F(IPSerialDialog, ACustomOutputsIconFileIsShownUnlessItHoldsNoPicture) {
+  open();
+  const QImage standard = dialog->imgOutputType->pixmap().toImage();
+  ASSERT_FALSE(standard.isNull());
+  QPixmap red(16, 16);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(root.path() + QStringLiteral("/sign.png")));
+  QFile broken(root.path() + QStringLiteral("/broken.png"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  broken.close();
+  const struct {
+    const char* file;
+    bool shown;
+  } cases[] = {{"sign.png", true}, {"broken.png", false}, {"gone.png", false}};
+  for (const auto& c : cases) {
+    output->IconOverride = root.path() + QLatin1Char('/') + QLatin1String(c.file);
+    open();
+    const QImage image = dialog->imgOutputType->pixmap().toImage();
+    if (c.shown)
+      EXPECT_EQ(image.pixelColor(8, 8), QColor(Qt::red)) << c.file;
+    else
+      EXPECT_EQ(image, standard) << c.file;  // the standard icon, not an empty picture
+  }
 }
 
 TEST_F(IPSerialDialog, SwitchingBetweenTcpAndAComPortRewritesTheBoxes) {
