@@ -19,15 +19,21 @@ function(kestrune_autogen_tracks_sources target)
   endif()
 endfunction()
 
-# kestrune_library(<target> [SHARED] DEPS <targets...>)
-# Builds every .cpp/.h/.qrc in the calling folder (recursively) into one library.
+# kestrune_library(<target> [SHARED] DEPS <targets...> [EXCLUDE <regex...>] [ONLY <regex...>])
+# Builds every .cpp/.h/.qrc in the calling folder (recursively) into one library, less the files
+# whose path matches an EXCLUDE pattern, and with ONLY just those whose path matches one of its
+# patterns (the windows of the subfolders, ONLY "/ui/").
 function(kestrune_library target)
-  cmake_parse_arguments(ARG "SHARED" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS;EXCLUDE;ONLY" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
+  if(ARG_ONLY)
+    list(JOIN ARG_ONLY "|" only)
+    list(FILTER srcs INCLUDE REGEX "${only}")
+  endif()
   if(ARG_SHARED)
     add_library(${target} SHARED ${srcs})
   else()

@@ -35,7 +35,7 @@ printf 'http_port 127.0.0.1:3128\npid_filename %s/squid.pid\naccess_log stdio:%s
   "$work/squid" "$work/squid" "$work/squid" "$work/squid" >>"$work/squid/squid.conf"
 /usr/sbin/squid -N -f "$work/squid/squid.conf" & peers+=($!)
 # the recording server, on another loopback address
-python3 "$here/tests/outputs/web/web_test_server.py" --host 127.0.0.2 --port 8080 --log "$work/requests.log" \
+python3 "$here/tests/outputs/shared/web_test_server.py" --host 127.0.0.2 --port 8080 --log "$work/requests.log" \
   >"$work/server.txt" 2>&1 & peers+=($!)
 # icecast2 with a source on /mystream
 cat >"$work/icecast.xml" <<XML
@@ -54,7 +54,7 @@ for _ in $(seq 100); do
     curl -s --noproxy '*' -o /dev/null http://127.0.0.1:8000/status-json.xsl && break
   sleep 0.1
 done
-python3 "$here/tests/outputs/web/icecast_source.py" --port 8000 --mount /mystream --password 'hack&me' \
+python3 "$here/tests/outputs/shared/icecast_source.py" --port 8000 --mount /mystream --password 'hack&me' \
   >"$work/source.txt" 2>&1 & peers+=($!)
 sleep 1
 title() { curl -s --noproxy '*' http://127.0.0.1:8000/status-json.xsl | python3 -c 'import json,sys

@@ -31,7 +31,7 @@
 #include "controllink/uNetControlClient.h"
 #include "controllink/uNetControlServer.h"
 #include "dablink/Muxgate.h"
-#include "outputs/broadcast/cDABOutput.h"
+#include "outputs/dab/cDABOutput.h"
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
 

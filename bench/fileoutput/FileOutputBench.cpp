@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "common/DebugLog.h"
-#include "outputs/web/cFileOutput.h"
+#include "outputs/file/cFileOutput.h"
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
 

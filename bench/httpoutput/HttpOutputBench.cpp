@@ -13,7 +13,7 @@
 
 #include "../BenchSupport.h"
 #include "../LoopbackSockets.h"
-#include "outputs/web/cHTTPOutput.h"
+#include "outputs/http/cHTTPOutput.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputKinds.h"
 #include "service/cKIVService.h"

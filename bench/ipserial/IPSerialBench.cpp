@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "common/DebugLog.h"
-#include "outputs/broadcast/cIPSerialOutput.h"
-#include "outputs/broadcast/uComm3.h"
+#include "outputs/ipserial/cIPSerialOutput.h"
+#include "outputs/ipserial/uComm3.h"
 #include "platform/EventWait.h"
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"

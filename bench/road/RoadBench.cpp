@@ -41,9 +41,9 @@
 
 #include "../LoopbackSockets.h"
 #include "common/RegistryTools.h"
-#include "outputs/broadcast/cDABOutput.h"
-#include "outputs/web/cFileOutput.h"
-#include "outputs/web/cFileParameters.h"
+#include "outputs/dab/cDABOutput.h"
+#include "outputs/file/cFileOutput.h"
+#include "outputs/file/cFileParameters.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "outputs/web/FtpReplyReader.h"
+#include "outputs/file/FtpReplyReader.h"
 
 using namespace kestrune::wininet::detail;
 

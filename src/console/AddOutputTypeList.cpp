@@ -3,7 +3,7 @@
 #include <QImageReader>
 
 #include "common/DebugLog.h"
-#include "outputs/broadcast/cCustomOutput.h"
+#include "outputs/custom/cCustomOutput.h"
 #include "service/OutputFactory.h"
 #include "service/OutputKinds.h"
 #include "service/OutputRoles.h"

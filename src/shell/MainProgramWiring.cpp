@@ -2,8 +2,8 @@
 
 #include "console/frmAddOutputType.h"
 #include "console/frmServiceSettings.h"
-#include "outputs/broadcast/BroadcastOutputs.h"
-#include "outputs/web/WebOutputs.h"
+#include "outputs/ui/BroadcastOutputs.h"
+#include "outputs/ui/WebOutputs.h"
 #include "shell/AudioBrowserOpeners.h"
 #include "shell/frmProfileChooser.h"
 #include "shell/frmSupportFile.h"

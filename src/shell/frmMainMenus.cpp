@@ -13,7 +13,7 @@
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
 #include "console/frmService.h"
-#include "outputs/web/SocialPostCommand.h"
+#include "outputs/social/ui/SocialPostCommand.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"

@@ -8,8 +8,8 @@
 #include <QUuid>
 
 #include "common/FileSystemTools.h"
-#include "outputs/web/WinInet.h"
-#include "outputs/web/cHttpRequest.h"
+#include "outputs/file/WinInet.h"
+#include "outputs/shared/cHttpRequest.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
 #include "supportfile/SupportFileEvents.h"

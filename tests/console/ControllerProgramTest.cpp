@@ -15,16 +15,16 @@
 #include <csignal>
 #include <functional>
 
-#include "DisplayServerProgram.h"
 #include "ProgramRun.h"
 #include "common/DebugLog.h"
 #include "common/RegistryTools.h"
 #include "console/ControllerCommands.h"
-#include "outputs/broadcast/cDABOutput.h"
-#include "outputs/broadcast/cIPSerialOutput.h"
-#include "outputs/broadcast/cKIVRelayOutput.h"
-#include "outputs/web/cFileOutput.h"
-#include "outputs/web/cFileParameters.h"
+#include "outputs/dab/cDABOutput.h"
+#include "outputs/file/cFileOutput.h"
+#include "outputs/file/cFileParameters.h"
+#include "outputs/ipserial/cIPSerialOutput.h"
+#include "outputs/relay/cKIVRelayOutput.h"
+#include "outputs/shared/DisplayServerProgram.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
 #include "platform/Registry.h"

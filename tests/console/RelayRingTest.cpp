@@ -8,7 +8,7 @@
 #include "controllink/RelayPath.h"
 #include "controllink/uNetControlClient.h"
 #include "controllink/uNetControlServer.h"
-#include "outputs/broadcast/cKIVRelayOutput.h"
+#include "outputs/relay/cKIVRelayOutput.h"
 #include "platform/EventWait.h"
 #include "support/DebugCapture.h"
 #include "support/Patience.h"

@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "DisplayServerProgram.h"
+#include "outputs/shared/DisplayServerProgram.h"
 #include "support/Patience.h"
 
 namespace kestrune {

@@ -16,7 +16,7 @@
 #include "ShellTestSupport.h"
 #include "common/RegistryTools.h"
 #include "console/frmService.h"
-#include "outputs/web/frmSocialMediaMessage.h"
+#include "outputs/social/ui/frmSocialMediaMessage.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
 #include "playout/CartStore.h"

@@ -11,7 +11,7 @@
 
 #include "common/RegistryTools.h"
 #include "console/frmService.h"
-#include "outputs/web/cHTTPOutput.h"
+#include "outputs/http/cHTTPOutput.h"
 #include "platform/UserInterface.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputFactory.h"

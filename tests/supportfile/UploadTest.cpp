@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 
 #include "RecordingEvents.h"
-#include "WebTestPeers.h"
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
+#include "outputs/shared/WebTestPeers.h"
 #include "platform/Paths.h"
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"

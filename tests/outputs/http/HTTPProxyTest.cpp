@@ -1,0 +1,147 @@
+// The HTTP output behind Debian's squid with its stock rules, as stations run it: the proxy comes
+// from http_proxy and https_proxy, a plain request goes to it in absolute form, an HTTPS one
+// through a CONNECT tunnel, and no_proxy reaches the server directly. The servers listen on
+// another loopback address than the proxy, as a web server elsewhere would.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QRandomGenerator>
+
+#include "outputs/http/cHTTPOutput.h"
+#include "outputs/shared/WebOutputTestSupport.h"
+#include "outputs/shared/WebTestPeers.h"
+#include "outputs/shared/cHttpRequest.h"
+#include "service/OutputKinds.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+// Sets proxy variables for the test's time and puts the earlier values back.
+class ProxyVariables {
+ public:
+  explicit ProxyVariables(std::initializer_list<std::pair<const char*, QString>> values) {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"}) {
+      saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+      qunsetenv(name);
+    }
+    for (const auto& [name, value] : values) qputenv(name, value.toLocal8Bit());
+  }
+  ~ProxyVariables() {
+    for (const auto& s : saved_) {
+      if (s.set)
+        qputenv(s.name, s.value);
+      else
+        qunsetenv(s.name);
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    QByteArray value;
+    bool set;
+  };
+  std::vector<Saved> saved_;
+};
+
+class HTTPOutputProxy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service = makePlayingService();
+    if (!squid.start()) GTEST_SKIP() << squid.whyNot().toStdString();
+  }
+  // Sends one update of `out` and waits for its answer.
+  QString updateAndAnswer(cHTTPOutput& out, RecordingCallback& reports) {
+    out.StartOutput(&reports);
+    const int before = int(reports.reports.size());
+    EXPECT_TRUE(out.UpdateOutput(service.get(), updatemode::Forced));
+    if (!reports.waitForReports(before + 1)) return QStringLiteral("no answer");
+    return reports.reports.last().text;
+  }
+
+  std::unique_ptr<cKIVService> service;
+  SquidProxy squid;
+};
+
+TEST_F(HTTPOutputProxy, PlainRequestGoesThroughTheProxyAndNoProxyBypassesIt) {
+  RecordingServer server;
+  PeerOptions options;
+  options.host = QStringLiteral("127.0.0.2");
+  ASSERT_TRUE(server.start(options)) << server.whyNot().toStdString();
+  cHTTPOutput out;
+  out.ServerName = QStringLiteral("127.0.0.2");
+  out.ServerPort = server.port();
+  out.URL = QStringLiteral("/now");
+  out.setSimpleTextFormat(QStringLiteral("?t=<KIV_NOW_ITEMTITLE>"));
+  RecordingCallback reports;
+  for (const int requestType : {0, 1}) {
+    SCOPED_TRACE(requestType ? "POST" : "GET");
+    ProxyVariables proxy{{"http_proxy", squid.url()}};
+    out.HTTPRequestType = requestType;
+    EXPECT_EQ(updateAndAnswer(out, reports), QStringLiteral("OK"));
+    const char* method = requestType ? "POST" : "GET";
+    // In absolute form, as a proxy takes it; squid passed it on and says so.
+    EXPECT_TRUE(squid.waitForLog(QStringLiteral("%1 http://127.0.0.2:%2/now").arg(method).arg(server.port())))
+        << squid.accessLog().join(QLatin1Char('\n')).toStdString();
+    const RecordedRequest r = server.requests().value(requestType);
+    EXPECT_EQ(r.method, QLatin1String(method));
+    EXPECT_TRUE(r.header(QStringLiteral("Via")).contains(QStringLiteral("squid"))) << r.header("Via").toStdString();
+    if (requestType) EXPECT_EQ(r.body, QByteArray("?t=Caf%E9+Song"));
+  }
+  {
+    // all_proxy alone stands for every scheme.
+    ProxyVariables proxy{{"all_proxy", squid.url()}};
+    out.HTTPRequestType = 0;
+    EXPECT_EQ(updateAndAnswer(out, reports), QStringLiteral("OK"));
+    ASSERT_TRUE(server.waitForRequests(3));
+    EXPECT_TRUE(server.requests().value(2).header(QStringLiteral("Via")).contains(QStringLiteral("squid")));
+  }
+  // Listed in no_proxy (and in all_proxy's way): straight to the server.
+  ProxyVariables direct{{"http_proxy", squid.url()}, {"all_proxy", squid.url()}, {"no_proxy", "127.0.0.2"}};
+  const int logged = int(squid.accessLog().size());
+  EXPECT_EQ(updateAndAnswer(out, reports), QStringLiteral("OK"));
+  ASSERT_TRUE(server.waitForRequests(4));
+  EXPECT_TRUE(server.requests().value(3).header(QStringLiteral("Via")).isNull());
+  EXPECT_EQ(squid.accessLog().size(), logged);
+}
+
+// Squid's stock rules tunnel only to port 443, so the HTTPS server takes that port, on an
+// address of its own below 127.0.0.0/8.
+TEST_F(HTTPOutputProxy, HttpsGoesThroughATunnelWithTheCertificateChecked) {
+  if (geteuid() != 0) GTEST_SKIP() << "port 443 needs root";
+  RecordingServer server;
+  PeerOptions options;
+  options.https = true;
+  options.port = 443;
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    options.host = QStringLiteral("127.0.%1.%2")
+                       .arg(QRandomGenerator::global()->bounded(1, 255))
+                       .arg(QRandomGenerator::global()->bounded(2, 255));
+    started = server.start(options);
+  }
+  ASSERT_TRUE(started) << server.whyNot().toStdString();
+  cHTTPOutput out;
+  out.ServerType = 1;
+  out.ServerName = options.host;
+  out.ServerPort = 443;
+  out.setSimpleTextFormat(QStringLiteral("?t=<KIV_NOW_ITEMTITLE>"));
+  RecordingCallback reports;
+  ProxyVariables proxy{{"https_proxy", squid.url()}};
+  // Not trusted: refused at the far end of the tunnel.
+  EXPECT_EQ(updateAndAnswer(out, reports),
+            QStringLiteral("80072F0D:The certificate authority is invalid or incorrect"));
+  cHttpRequest::setTrustedCertificates(server.certificate());
+  const QString trusted = updateAndAnswer(out, reports);
+  cHttpRequest::setTrustedCertificates({});
+  EXPECT_EQ(trusted, QStringLiteral("OK"));
+  EXPECT_TRUE(squid.waitForLog(QStringLiteral("CONNECT %1:443").arg(options.host)))
+      << squid.accessLog().join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(server.waitForRequests(1));
+  EXPECT_EQ(server.requests().value(0).target, QStringLiteral("/?t=Caf%E9+Song"));
+}
+
+}  // namespace

@@ -1,0 +1,520 @@
+// The IP/serial output driven by the service, against real peers: a socat pty pair mapped as a
+// COM port and a Python TCP listener on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QSerialPort>
+#include <QTcpServer>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "common/DebugLog.h"
+#include "common/RegistryTools.h"
+#include "outputs/ipserial/cIPSerialOutput.h"
+#include "outputs/ipserial/uComm3.h"
+#include "outputs/shared/DevicePeers.h"
+#include "platform/Clock.h"
+#include "platform/EventWait.h"
+#include "playout/PlayoutItem.h"
+#include "service/OutputKinds.h"
+#include "service/ServiceGlobals.h"
+#include "service/cKIVService.h"
+#include "support/TestSupport.h"
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+class TestService : public cKIVService {
+ public:
+  using cKIVService::setServiceNumber;
+};
+
+PlayoutItemPtr song(const QString& title, const QString& artist) {
+  auto item = PlayoutItem::create();
+  item->itemType = itemtype::kSong;
+  item->itemTitle = title;
+  item->artistName[0] = artist;
+  return item;
+}
+
+QString readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+struct SerialOutput : ::testing::Test {
+  ScopedMachineRoot root;
+  TestService service;
+  std::shared_ptr<cIPSerialOutput> out = std::make_shared<cIPSerialOutput>();
+
+  void SetUp() override {
+    setProfileName(QStringLiteral("Test"));
+    service.setServiceNumber(1);
+    service.LoggingPath = root.path() + QStringLiteral("/KIVMessages");
+    service.SetCurrentItem(song(QStringLiteral("Night Bus"), QStringLiteral("The Drivers")));
+    cIPSerialOutput::setWaitPeriods(kPatienceMs, kPatienceMs);
+  }
+  void TearDown() override {
+    out->StopOutput();
+    cIPSerialOutput::setWaitPeriods(5000, 5000);
+    Clock::release();
+  }
+  void addTcp(const TcpPeer& peer) {
+    out->SerialMode = 1;
+    out->SerialAddress = peer.address();
+    out->Settings.clear();
+    service.AddSerialOutput(out);
+    out->StartOutput(nullptr);
+    // The link opens at once and connects a moment later; an update before that finds the port
+    // open and does not wait.
+    if (!out->CloseAfterSend) waitUntil([&] { return out->CommControl()->Connected(); }, kPatienceMs);
+  }
+  void addCom(int n) {
+    out->SerialMode = 0;
+    out->SerialAddress = QString::number(n);
+    service.AddSerialOutput(out);
+    out->StartOutput(nullptr);
+  }
+  QString statusText() const {
+    qint32 colour = 0;
+    return out->GetStatusString(colour);
+  }
+};
+
+TEST_F(SerialOutput, EachUpdateSendsTheRenderedTextCutWithItsAppendedCharacters) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  addTcp(peer);
+  struct Case {
+    const char* format;
+    qint16 max;
+    const char* append;
+    QByteArray expected;
+  };
+  const Case cases[] = {
+      {"<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES>", 10, "{0D}{0A}", "Night Bu\r\n"},
+      {"<KIV_NOW_ITEMTITLE> by <KIV_NOW_ARTISTNAMES>", 0, "", "Night Bus by The Drivers"},
+      {"<KIV_NOW_ITEMTITLE>", 3, "{02}ETX{03}",
+       "\x02"
+       "ETX\x03"},
+      {"Now:\r\n<KIV_NOW_ITEMTITLE>\r\n", 0, "", "Now:\r\nNight Bus\r\n"},
+      // Every update sends, also an unchanged text.
+      {"Now:\r\n<KIV_NOW_ITEMTITLE>\r\n", 0, "", "Now:\r\nNight Bus\r\n"},
+  };
+  QByteArray all;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    out->setSimpleTextFormat(QString::fromLatin1(c.format));
+    out->MaxNumberChars = c.max;
+    out->AppendCharsFormat = QString::fromLatin1(c.append);
+    service.UpdateOutputs(updatemode::NewInformation);
+    all += c.expected;
+    ASSERT_TRUE(peer.waitForBytes(all.size()));
+    EXPECT_EQ(peer.allData(), all);
+  }
+  EXPECT_EQ(peer.connections().size(), 1u);  // the link stays open between updates
+  EXPECT_EQ(out->Status(), outputstatus::OK);
+  EXPECT_EQ(statusText(), QStringLiteral("OK"));
+
+  // Nothing to send: the text renders empty and there are no alternates.
+  out->setSimpleTextFormat(QStringLiteral("[(<KIV_NOW_ITEMTYPE>=Advert)<KIV_NOW_ITEMTITLE>]"));
+  out->AppendCharsFormat = QStringLiteral("{0D}");
+  service.UpdateOutputs(updatemode::Forced);
+  pumpEvents(200);
+  peer.waitFor([] { return false; }, 100);
+  EXPECT_EQ(peer.allData(), all);
+}
+
+TEST_F(SerialOutput, CloseAfterSendGivesEachUpdateTravelAndNearEndSendItsOwnConnection) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  out->CloseAfterSend = true;
+  out->setSimpleTextFormat(QStringLiteral("<KIV_NOW_ITEMTITLE>{0D}{0A}"));
+  out->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+  out->TravelActivateFormat = QStringLiteral("TA=1{0D}{0A}");
+  addTcp(peer);
+  EXPECT_FALSE(out->CommControl()->PortOpen());  // nothing open between updates
+  EXPECT_EQ(statusText(), QStringLiteral("Off"));
+
+  auto expectConnection = [&](size_t n, const QByteArray& data) {
+    ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() >= n && peer.connections()[n - 1].closed; }))
+        << "connection " << n;
+    EXPECT_EQ(peer.connections()[n - 1].data, data) << "connection " << n;
+    EXPECT_FALSE(out->CommControl()->PortOpen());
+  };
+  service.UpdateOutputs(updatemode::NewInformation);
+  expectConnection(1, "Night Bus{0D}{0A}\r\n");
+  EXPECT_EQ(statusText(), QStringLiteral("OK"));  // as the last preparation found it
+  service.UpdateOutputs(updatemode::NewInformation);
+  expectConnection(2, "Night Bus{0D}{0A}\r\n");
+
+  // The service prepares and finishes around the travel send, which prepares and finishes too:
+  // still one connection, one text.
+  service.TravelActivateFlag();
+  expectConnection(3, "TA=1\r\n");
+  service.TravelClearFlag();
+  expectConnection(4, "TA=0\r\n");
+  service.CurrentItemNearEnd();
+  expectConnection(5, "SAE\r\n");
+  pumpEvents(100);
+  peer.waitFor([] { return false; }, 100);
+  EXPECT_EQ(peer.connections().size(), 5u);
+}
+
+TEST_F(SerialOutput, TravelTextsDecodeTheirEscapesBeforeRendering) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  out->TravelActivateFormat = QStringLiteral("TA=1 <KIV_NOW_ITEMTITLE>{0D}{0A}");
+  // A decoded "<" and ">" form a tag that is rendered in its turn.
+  out->TravelDeactivateFormat = QStringLiteral("TA=0 {3C}KIV_NOW_ARTISTNAMES{3E}{0D}{0A}");
+  addTcp(peer);
+  out->TravelActivateFlag(&service);
+  out->TravelClearFlag(&service);
+  ASSERT_TRUE(peer.waitForBytes(34));
+  EXPECT_EQ(peer.allData(), QByteArray("TA=1 Night Bus\r\nTA=0 The Drivers\r\n"));
+}
+
+TEST_F(SerialOutput, ComPortCarriesUpdatesTravelAndNearEndAndLogsThemDaily) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  pty.mapAsComPort(3);
+  Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(8, 30, 0)));
+  out->setSimpleTextFormat(QStringLiteral("<KIV_NOW_ITEMTITLE>"));
+  out->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+  addCom(3);
+  ASSERT_EQ(out->Status(), outputstatus::OK);
+  pty.device();
+
+  service.UpdateOutputs(updatemode::NewInformation);
+  EXPECT_EQ(pty.readDevice(11), QByteArray("Night Bus\r\n"));
+  service.TravelActivateFlag();
+  EXPECT_EQ(pty.readDevice(6), QByteArray("TA=1\r\n"));
+  service.CurrentItemNearEnd();
+  EXPECT_EQ(pty.readDevice(5), QByteArray("SAE\r\n"));
+
+  const QString log = service.LoggingPath + QStringLiteral("/Serial-03/2026-03-01.log");
+  EXPECT_EQ(readAll(log),
+            QStringLiteral("08:30:00 Night Bus{0D}{0A}\r\n08:30:00 TA=1{0D}{0A}\r\n08:30:00 SAE{0D}{0A}\r\n"));
+
+  // Next day, next file.
+  Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(0, 0, 5)));
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("x")));
+  EXPECT_EQ(readAll(service.LoggingPath + QStringLiteral("/Serial-03/2026-03-02.log")),
+            QStringLiteral("00:00:05 x\r\n"));
+  // An empty text is neither sent nor logged.
+  EXPECT_FALSE(out->SendString(&service, QString()));
+  EXPECT_EQ(readAll(service.LoggingPath + QStringLiteral("/Serial-03/2026-03-02.log")),
+            QStringLiteral("00:00:05 x\r\n"));
+}
+
+TEST_F(SerialOutput, TcpOutputLogsUnderItsAddressAndNothingIsLoggedWithoutALogFolder) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(8, 30, 0)));
+  addTcp(peer);
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("A")));
+  EXPECT_EQ(readAll(service.LoggingPath + QStringLiteral("/Serial-127.0.0.1_%1/2026-03-01.log").arg(peer.port())),
+            QStringLiteral("08:30:00 A\r\n"));
+
+  service.LoggingPath.clear();
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("B")));
+  ASSERT_TRUE(peer.waitForBytes(2));
+  EXPECT_EQ(peer.allData(), QByteArray("AB"));
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).filter(QStringLiteral("Serial-")),
+            QStringList());
+}
+
+TEST(SerialOutputLog, FolderNamesComeFromTheAddressAndStayOneFolder) {
+  struct Case {
+    QString address;
+    QString folder;
+  };
+  const Case cases[] = {
+      {QStringLiteral("3"), QStringLiteral("Serial-03")},
+      {QStringLiteral("12"), QStringLiteral("Serial-12")},
+      {QStringLiteral("10.0.0.5:23"), QStringLiteral("Serial-10.0.0.5_23")},
+      {QStringLiteral("../../etc/cron.d:25"), QStringLiteral("Serial-____etc_cron.d_25")},
+      {QStringLiteral("a\nb\\c:1"), QStringLiteral("Serial-a_b_c_1")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address.toStdString());
+    EXPECT_EQ(cIPSerialOutput::LogFolder(QStringLiteral("/logs/KIVMessages"), c.address).toStdString(),
+              (QStringLiteral("/logs/KIVMessages/") + c.folder).toStdString());
+  }
+  EXPECT_EQ(cIPSerialOutput::LogFolder(QString(), QStringLiteral("3")), QString());
+}
+
+TEST_F(SerialOutput, SlowSendGoesInPiecesOfEightHalfASecondApartWhileTheProgramRuns) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  pty.mapAsComPort(4);
+  out->UseSlowSend = true;
+  addCom(4);
+  ASSERT_TRUE(out->CommControl()->PortOpen());
+
+  // The device side is read by a thread of the test, which notes when each read came. A busy
+  // machine may wake that thread late, so a read can come long after its bytes, or hold two
+  // pieces: what holds whatever the load is the text, in order, and that a piece's first byte
+  // cannot be read before its turn (the send began after `start`).
+  const int fd = ::open(pty.deviceSide().toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  std::mutex guard;
+  std::vector<std::pair<double, QByteArray>> reads;
+  const auto received = [&] {
+    std::lock_guard<std::mutex> lock(guard);
+    QByteArray all;
+    for (const auto& r : reads) all += r.second;
+    return all;
+  };
+  // When the byte at `index` was read.
+  const auto readAt = [&](qsizetype index) {
+    std::lock_guard<std::mutex> lock(guard);
+    qsizetype seen = 0;
+    for (const auto& r : reads) {
+      seen += r.second.size();
+      if (index < seen) return r.first;
+    }
+    return -1.0;
+  };
+  std::atomic<bool> stop{false};
+  const auto start = std::chrono::steady_clock::now();
+  const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  std::thread reader([&] {
+    while (!stop) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      std::lock_guard<std::mutex> lock(guard);
+      reads.emplace_back(seconds(), QByteArray(buffer, int(n)));
+    }
+  });
+  // The message loop runs between the pieces: timers, links and windows are served.
+  std::vector<double> ticks;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(seconds()); });
+  ticker.start(20);
+
+  const QByteArray text("12345678abcdefghWXYZ");
+  EXPECT_TRUE(out->SendString(&service, QString::fromLatin1(text)));
+  const double returned = seconds();
+  const bool all = waitUntil([&] { return received().size() >= text.size(); }, kPatienceMs) == WaitResult::Done;
+  stop = true;
+  reader.join();
+  ::close(fd);
+
+  ASSERT_TRUE(all) << received().constData();
+  EXPECT_EQ(received(), text);
+  EXPECT_GE(readAt(8), 0.5) << "the second piece came before its half second";
+  EXPECT_GE(readAt(16), 1.0) << "the third piece came before its second half second";
+  EXPECT_LT(returned, readAt(16)) << "the send came back before its last piece";
+  EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(), [&](double t) { return t > returned && t < readAt(16); }))
+      << "no timer event while the pieces went out";
+}
+
+TEST_F(SerialOutput, SlowSendANewTextReplacesTheRestAStopDropsItAndCloseAfterSendWaitsForTheLastPiece) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  out->UseSlowSend = true;
+  addTcp(peer);
+  ASSERT_TRUE(out->SendString(&service, QStringLiteral("AAAAAAAABBBBBBBBCCCCCCCCDDDDDDDD")));
+  ASSERT_TRUE(peer.waitForBytes(8));
+  // The same text again (an update that changed nothing here) lets it go on.
+  ASSERT_TRUE(out->SendString(&service, QStringLiteral("AAAAAAAABBBBBBBBCCCCCCCCDDDDDDDD")));
+  ASSERT_TRUE(peer.waitForBytes(16));
+  ASSERT_TRUE(out->SendString(&service, QStringLiteral("NEW-TEXTend")));
+  ASSERT_TRUE(peer.waitForBytes(27));
+  peer.waitFor([] { return false; }, 700);  // nothing of the old text follows
+  EXPECT_EQ(peer.allData(), QByteArray("AAAAAAAABBBBBBBBNEW-TEXTend"));
+  const auto& pieces = peer.connections().front().pieces;
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[2].second, QByteArray("NEW-TEXT"));
+  EXPECT_GE(pieces[2].first - pieces[1].first, 0.45);  // the pause holds across the two texts
+
+  // A stop does not wait for the rest, and the start after it (an edit) does not send it.
+  ASSERT_TRUE(out->SendString(&service, QStringLiteral("11111111222222223333333344444444")));
+  ASSERT_TRUE(peer.waitForBytes(35));
+  out->StopOutput();
+  out->StartOutput(nullptr);
+  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() == 2; }));
+  peer.waitFor([] { return false; }, 1200);
+  EXPECT_EQ(peer.allData().size(), 35);
+  out->StopOutput();
+
+  // Closing after each update waits for the last piece.
+  out->CloseAfterSend = true;
+  out->setSimpleTextFormat(QStringLiteral("<KIV_NOW_ITEMTITLE> - <KIV_NOW_ARTISTNAMES>"));
+  out->StartOutput(nullptr);
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() == 3 && peer.connections()[2].closed; }));
+  EXPECT_EQ(peer.connections()[2].data, QByteArray("Night Bus - The Drivers"));
+  EXPECT_FALSE(out->CommControl()->PortOpen());
+}
+
+// A line-based device: a slow-send text that a newer one cuts short still ends its line, with
+// the appended characters or what was left of them, before the newer text starts.
+TEST_F(SerialOutput, SlowSendATextCutShortStillEndsWithItsAppendedCharacters) {
+  struct Case {
+    QString first;   // 16 characters of it go before the newer text comes
+    QByteArray got;  // what the device reads in all
+  };
+  const Case cases[] = {
+      {QStringLiteral("NOW:XXXXXXXXXXXXXXXXXXXXXXXX\r\n"), "NOW:XXXXXXXXXXXX\r\nNOW:Short\r\n"},
+      {QStringLiteral("NOW:XXXXXXXXXXX\r\n"), "NOW:XXXXXXXXXXX\r\nNOW:Short\r\n"},  // cut inside its line end
+  };
+  for (const Case& c : cases) {
+    TcpPeer peer;
+    ASSERT_TRUE(peer.ok());
+    auto output = std::make_shared<cIPSerialOutput>();
+    output->UseSlowSend = true;
+    output->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+    std::swap(out, output);
+    addTcp(peer);
+    ASSERT_TRUE(out->SendString(&service, c.first));
+    ASSERT_TRUE(peer.waitForBytes(16));
+    ASSERT_TRUE(out->SendString(&service, QStringLiteral("NOW:Short\r\n")));
+    ASSERT_TRUE(peer.waitForBytes(c.got.size())) << c.got.toStdString();
+    peer.waitFor([] { return false; }, 700);  // and nothing after it
+    EXPECT_EQ(peer.allData(), c.got);
+    out->StopOutput();
+    service.RemoveSerialOutput(service.OutputCount(outputtype::Serial));
+  }
+}
+
+TEST_F(SerialOutput, ATextIsCutToItsLengthCapAndAnUnwritableLogStillLetsItGo) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  QFile blocker(root.path() + QStringLiteral("/blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the log folder would go
+  blocker.close();
+  service.LoggingPath = blocker.fileName() + QStringLiteral("/KIVMessages");
+  addTcp(peer);
+  EXPECT_TRUE(out->SendString(&service, QString(40000, QLatin1Char('x'))));
+  ASSERT_TRUE(peer.waitForBytes(32767));
+  peer.waitFor([] { return false; }, 200);
+  EXPECT_EQ(peer.allData(), QByteArray(32767, 'x'));
+}
+
+TEST_F(SerialOutput, PortThatCannotBeOpenedShowsErrorAndTheNextUpdateTriesAgain) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  RegistryTools::WriteString(RegistryTools::HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Kestrune\\COM Ports"),
+                             QStringLiteral("COM5"), root.path() + QStringLiteral("/unplugged"));
+  out->setSimpleTextFormat(QStringLiteral("<KIV_NOW_ITEMTITLE>"));
+  addCom(5);
+  qint32 colour = 0;
+  EXPECT_EQ(out->Status(), outputstatus::Error);
+  EXPECT_EQ(out->GetStatusString(colour), QStringLiteral("Error"));
+  EXPECT_EQ(colour, statuscolour::Red);
+  service.UpdateOutputs(updatemode::NewInformation);
+  EXPECT_EQ(statusText(), QStringLiteral("Error"));
+
+  // The adapter is plugged in: the next update's preparation opens it, and that update sends.
+  pty.mapAsComPort(5);
+  pty.device();
+  service.UpdateOutputs(updatemode::NewInformation);
+  EXPECT_EQ(pty.readDevice(9), QByteArray("Night Bus"));
+  EXPECT_EQ(out->GetStatusString(colour), QStringLiteral("OK"));
+  EXPECT_EQ(colour, statuscolour::White);
+
+  out->StopOutput();
+  EXPECT_EQ(out->GetStatusString(colour), QStringLiteral("Off"));
+  EXPECT_EQ(colour, statuscolour::Yellow);
+}
+
+TEST_F(SerialOutput, UnreachableTcpPeerReadsConnectingAndItsUpdateIsDropped) {
+  const ClosedPort gone;
+  out->SerialMode = 1;
+  out->SerialAddress = QStringLiteral("127.0.0.1:%1").arg(gone.port());
+  cIPSerialOutput::setWaitPeriods(300, 300);
+  service.AddSerialOutput(out);
+  out->StartOutput(nullptr);
+  pumpEvents(100);
+  EXPECT_EQ(statusText(), QStringLiteral("Connecting"));
+  service.UpdateOutputs(updatemode::NewInformation);  // an open port costs no wait; the send fails
+  EXPECT_EQ(statusText(), QStringLiteral("Connecting"));
+  // Nothing went out, so nothing is waited for: the send wait (a minute here) never starts. A
+  // wait would run the message loop, where this timer ends it at once and says so.
+  cIPSerialOutput::setWaitPeriods(300, 60000);
+  bool waited = false;
+  QTimer ender;
+  QObject::connect(&ender, &QTimer::timeout, out->CommControl(), [&] {
+    waited = true;
+    emit out->CommControl()->SendComplete(0);
+  });
+  ender.start(0);
+  EXPECT_FALSE(out->UpdateOutput(&service, updatemode::NewInformation));
+  EXPECT_FALSE(out->SendString(&service, QStringLiteral("x")));
+  ender.stop();
+  EXPECT_FALSE(waited);
+}
+
+// A sign power-cycled mid-song: the next item's bytes meet a device that no longer knows the
+// connection and answers with a reset. Once the link is back, what is on air goes out again.
+TEST_F(SerialOutput, ATcpDeviceThatRestartedGetsTheTextOnAirOnceTheLinkIsBack) {
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  const int interval = uComm3::reconnectIntervalMs();
+  uComm3::setReconnectIntervalMs(100);
+  struct Restore {
+    int ms;
+    ~Restore() { uComm3::setReconnectIntervalMs(ms); }
+  } restore{interval};
+  out->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
+  out->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+  addTcp(peer);
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().front().data == "NOW:Night Bus\r\n"; }));
+
+  ASSERT_TRUE(peer.forgetNewest());
+  service.SetCurrentItem(song(QStringLiteral("Morning"), QStringLiteral("The Larks")));
+  service.UpdateOutputs(updatemode::NewInformation);  // goes into the old connection, and is lost
+  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() == 2 && !peer.connections()[1].data.isEmpty(); }))
+      << peer.connections().size();
+  EXPECT_EQ(peer.connections()[1].data, QByteArray("NOW:Morning\r\n"));
+  EXPECT_EQ(peer.connections().front().data, QByteArray("NOW:Night Bus\r\n"));
+  EXPECT_EQ(statusText(), QStringLiteral("OK"));
+}
+
+TEST_F(SerialOutput, EmptyAddressClearsNothingButActivateStillTriesToOpen) {
+  const QString debugFolder = root.path() + QStringLiteral("/debug");
+  setDebugPath(debugFolder);
+  setDebugMode(-1);
+  resetDebugLogState();
+  out->SerialAddress.clear();
+  out->CloseAfterSend = true;
+  service.AddSerialOutput(out);
+  out->StartOutput(nullptr);
+  out->TravelClearFlag(&service);
+  out->TravelActivateFlag(&service);
+  setDebugMode(0);
+  setDebugPath({});
+  QString log;
+  for (const QString& f : QDir(debugFolder).entryList(QDir::Files)) log += readAll(debugFolder + QLatin1Char('/') + f);
+  const qsizetype clear = log.indexOf(QStringLiteral("Started Serial.TravelClearFlag"));
+  const qsizetype activate = log.indexOf(QStringLiteral("Started Serial.TravelActivateFlag"));
+  ASSERT_GE(clear, 0);
+  ASSERT_GT(activate, clear);
+  const QString clearPart = log.mid(clear, activate - clear);
+  const QString activatePart = log.mid(activate);
+  EXPECT_TRUE(clearPart.contains(QStringLiteral("Exit as no Address")));
+  EXPECT_FALSE(clearPart.contains(QStringLiteral("PrepareOutput")));
+  EXPECT_TRUE(activatePart.contains(QStringLiteral("Serial: failed to open: No address given")));
+  EXPECT_TRUE(activatePart.contains(QStringLiteral("Exit as Port Closed")));
+  EXPECT_TRUE(activatePart.contains(QStringLiteral("Finished Serial.TravelActivateFlag")));
+  EXPECT_EQ(out->Status(), outputstatus::Error);
+}
+
+}  // namespace
