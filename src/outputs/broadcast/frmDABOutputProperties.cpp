@@ -17,7 +17,7 @@
 #include "outputs/broadcast/BroadcastPictures.h"
 #include "outputs/broadcast/cDABOutput.h"
 #include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ControlTools.h"
 #include "widgets/HeadingBand.h"
 #include "widgets/Localisation.h"

@@ -19,7 +19,7 @@
 #include "outputs/broadcast/cIPSerialOutput.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/HeadingBand.h"

@@ -15,7 +15,7 @@
 #include "outputs/web/GetFileParametersModel.h"
 #include "outputs/web/frmGetFileParameters.h"
 #include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 
 using namespace kestrune;
 using namespace kestrune::test;

@@ -13,7 +13,7 @@
 #include "platform/EventWait.h"
 #include "playout/AudioBrowserModel.h"
 #include "playout/CartStore.h"
-#include "playout/uAudioBrowser.h"
+#include "playout/ui/uAudioBrowser.h"
 #include "support/Patience.h"
 #include "support/TestSupport.h"
 
