@@ -120,7 +120,13 @@ bool hidesContent(QStringView name) {
 
 class Reading {
  public:
-  QString text() const { return blocks_.join(QLatin1Char('\n')); }
+  QString text() const {
+    QString text = blocks_.join(QLatin1Char('\n'));
+    // A blank after the last block ended stays with that block.
+    if (blankAfterBlock_ && !text.isEmpty() && !text.endsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char('\n')))
+      text += QLatin1Char(' ');
+    return text;
+  }
 
   void characters(const QString& s) {
     for (const QChar c : s) {
@@ -133,6 +139,11 @@ class Reading {
         continue;
       }
       if (isBlank(c)) {
+        // Blanks between blocks go; only those after the last one are kept.
+        if (startNext_) {
+          blankAfterBlock_ = true;
+          continue;
+        }
         QString& b = current();
         if (b.isEmpty() || b.endsWith(QLatin1Char(' ')) || b.endsWith(QLatin1Char('\n'))) continue;
         append(QLatin1Char(' '));
@@ -159,6 +170,7 @@ class Reading {
 
  private:
   QString& current() {
+    blankAfterBlock_ = false;
     if (startNext_) {
       startNext_ = false;
       newBlock(false);
@@ -169,6 +181,7 @@ class Reading {
   // A new block, unless the last one is still empty (then it is the new one), or `always`.
   void newBlock(bool always) {
     startNext_ = false;
+    blankAfterBlock_ = false;
     if (always || keepEmpty_ || !blocks_.last().isEmpty()) blocks_.append(QString());
     keepEmpty_ = false;
   }
@@ -177,6 +190,7 @@ class Reading {
   bool pre_ = false;
   bool startNext_ = false;
   bool keepEmpty_ = false;
+  bool blankAfterBlock_ = false;
 };
 
 }  // namespace

@@ -51,6 +51,19 @@ TEST(HtmlText, ReadingWithoutTheWindowsMatchesRichText) {
       "<b>a</b>   <i>b</i>",
       " <b>a</b>",
       "<b>a </b> b",
+      "<p>a</p> ",
+      "<p>a</p>\n<p>b</p>\n",
+      "<p>a </p><p>b</p>",
+      "a <p>b</p>",
+      "<li>a</li> <li>b</li>",
+      "<p>a</p> <div>b</div>",
+      "<h1>a</h1> <p>b</p>",
+      "<p>a</p> x",
+      "a <div>b</div>",
+      "<br>a</b>",
+      "a <br>",
+      "<p> a </p>",
+      "<div> a </div> b",
   };
   for (const char* html : cases) {
     const QString text = QString::fromUtf8(html);
