@@ -4,7 +4,7 @@
 // beforehand) and the literal runs, nothing else. "ratio" is renderer time over floor time.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -138,8 +138,7 @@ BENCHMARK(BM_WebPage200Tags)->UseManualTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

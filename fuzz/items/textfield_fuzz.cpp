@@ -1,6 +1,6 @@
 // Random definitions and lines into the text field extractor (GetField and SetField).
 // The first bytes give the settings, the rest is split into prefix, suffix, replacement and source.
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <cstdlib>
@@ -11,17 +11,16 @@
 using namespace kestrune;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
   static int qargc = 1;
   static char name[] = "items_textfield_fuzz";
   static char* qargv[] = {name, nullptr};
-  static std::unique_ptr<QGuiApplication> app(new QGuiApplication(qargc, qargv));
+  static std::unique_ptr<QCoreApplication> app(new QCoreApplication(qargc, qargv));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6 || size > 1 << 16) return 0;
-  static cTextField field;  // one extractor (and its HTML document) for the whole run, as in the program
+  static cTextField field;  // one extractor for the whole run, as in the program
   field.LineNumber = data[0] % 8;
   field.Start = data[1] % 40;
   field.Length = data[2] % 40;

@@ -19,7 +19,7 @@
 #include "console/ServiceConsole.h"
 #include "platform/EventWait.h"
 #include "playout/CartStore.h"
-#include "playout/ColourScheme.h"
+#include "playout/ui/ColourScheme.h"
 #include "templates/GenericItemSource.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"

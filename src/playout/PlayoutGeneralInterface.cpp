@@ -11,13 +11,17 @@
 #include "platform/Registry.h"
 #include "playout/CartStore.h"
 #include "playout/ProfileLibrary.h"
-#include "playout/frmFileLocations.h"
 
 namespace kestrune {
 
 namespace {
 PlayoutGeneralInterface* g_current = nullptr;
+
+PlayoutGeneralInterface::FileLocationsOpener& fileLocationsOpener() {
+  static PlayoutGeneralInterface::FileLocationsOpener opener;
+  return opener;
 }
+}  // namespace
 
 // ---- Play logs ----------------------------------------------------------------------------------
 
@@ -133,7 +137,16 @@ bool PlayoutGeneralInterface::ReloadProfile(const QString& profile, bool usePlay
 }
 
 bool PlayoutGeneralInterface::ShowFileLocations(bool, bool, bool floating, QWidget* owner) {
-  return frmFileLocations::showLocations(owner, floating);
+  // A copy: the dialog runs the event loop, meanwhile the opener may be replaced.
+  const FileLocationsOpener opener = fileLocationsOpener();
+  return opener && opener(floating, owner);
+}
+
+PlayoutGeneralInterface::FileLocationsOpener PlayoutGeneralInterface::setFileLocationsOpener(
+    FileLocationsOpener opener) {
+  FileLocationsOpener previous = std::move(fileLocationsOpener());
+  fileLocationsOpener() = std::move(opener);
+  return previous;
 }
 
 QStringList PlayoutGeneralInterface::GetFiles(int kind) const {

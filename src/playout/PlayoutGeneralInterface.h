@@ -8,6 +8,7 @@
 // default to folders below the machine root's "Playout" folder.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QCoreApplication;
@@ -86,6 +87,12 @@ class PlayoutGeneralInterface {
   // `showAll` and `allowChanges` are kept for the callers' form; `floating` keeps the dialog above
   // all other windows.
   bool ShowFileLocations(bool showAll, bool allowChanges, bool floating, QWidget* owner = nullptr);
+
+  // The window that shows the folders: given `floating` and the owner, true when a folder changed.
+  // The program installs its dialog at start-up; without one nothing is shown and nothing changes.
+  using FileLocationsOpener = std::function<bool(bool floating, QWidget* owner)>;
+  // Returns the opener installed before.
+  static FileLocationsOpener setFileLocationsOpener(FileLocationsOpener opener);
 
   const LogFileList& LogFiles() const { return logFiles_; }
   // Full paths of the files of a kind (kSettingsFiles, kCartStoreFiles) that exist; none for any

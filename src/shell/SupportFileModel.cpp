@@ -19,6 +19,7 @@
 #include "playout/PlayoutGeneralInterface.h"
 #include "supportfile/SupportFileGenerator.h"
 #include "supportfile/SupportSettings.h"
+#include "supportfile/ui/frmContactDetails.h"
 #include "templates/GenericItemSource.h"
 #include "widgets/GoodInputBox.h"
 
@@ -246,7 +247,7 @@ bool SupportFileModel::Form_QueryUnload() {
 void SupportFileModel::cmdEditPerson_Click() { editContactDetails(); }
 
 bool SupportFileModel::editContactDetails() {
-  return generator_->ContactDetails().EditDetails(true, buttonFace(), view_.dialogOwner());
+  return frmContactDetails::EditDetails(generator_->ContactDetails(), true, buttonFace(), view_.dialogOwner());
 }
 
 // ---- Making the file ------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 #include "common/GeneralTools.h"
 #include "playout/CartStore.h"
-#include "playout/uAudioBrowser.h"
+#include "playout/ui/uAudioBrowser.h"
 #include "shell/Tools4Common.h"
 #include "shell/frmMain.h"
 #include "templates/GenericItemSource.h"

@@ -24,7 +24,7 @@
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
 #include "shell/frmPrintPreview.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ModalDialog.h"
 
 namespace kestrune {

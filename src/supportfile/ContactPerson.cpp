@@ -4,8 +4,6 @@
 
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
-#include "supportfile/frmContactDetails.h"
-#include "widgets/ModalDialog.h"
 
 namespace kestrune {
 
@@ -40,20 +38,4 @@ bool ContactPerson::isValidEmailAddress(const QString& address) {
       QStringLiteral(R"(^[^@\s\x00-\x1f\x7f]+@[^@\s\x00-\x1f\x7f.]+(\.[^@\s\x00-\x1f\x7f.]+)+$)"));
   return form.match(address.trimmed()).hasMatch();
 }
-
-bool ContactPerson::EditDetails(bool, const QColor& backColour, QWidget* owner) {
-  frmContactDetails dialog(owner);
-  dialog.setDetails(*this);
-  if (backColour.isValid()) {
-    QPalette p = dialog.palette();
-    p.setColor(QPalette::Window, backColour);
-    dialog.setPalette(p);
-  }
-  execModal(dialog);
-  if (dialog.result() != QDialog::Accepted) return false;
-  *this = dialog.details();
-  save();
-  return true;
-}
-
 }  // namespace kestrune

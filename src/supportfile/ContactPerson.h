@@ -1,11 +1,9 @@
 #pragma once
 // The person the support team answers: name, company, e-mail address and telephone, kept for the
 // user under HKEY_CURRENT_USER "Software\Kestrune\Support File\Contact" (so they never go into
-// the machine settings that a support file exports).
-#include <QColor>
+// the machine settings that a support file exports). The dialog that edits them is
+// frmContactDetails::EditDetails (supportfile/ui).
 #include <QString>
-
-class QWidget;
 
 namespace kestrune {
 
@@ -24,11 +22,6 @@ class ContactPerson {
   bool isComplete() const;
   // An address of the form local@domain.tld, without blanks or control characters.
   static bool isValidEmailAddress(const QString& address);
-
-  // Shows the contact dialog over `owner` with the stored details; after OK the typed details are
-  // kept and stored, and the result is true. `modal` is kept for the callers' form; a valid
-  // `backColour` is the dialog's background.
-  bool EditDetails(bool modal, const QColor& backColour, QWidget* owner = nullptr);
 };
 
 }  // namespace kestrune

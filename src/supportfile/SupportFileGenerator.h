@@ -6,7 +6,6 @@
 // Use: set the texts, ClearFiles, ClearRegistryKeys, AddRegistryKey and AddFile, then Generate;
 // then SaveLocally or Upload as often as wanted; Finish removes the archive again. The archive is
 // made in a private temporary folder (mode 0700) that only this object writes to.
-#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <memory>

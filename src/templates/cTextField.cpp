@@ -2,12 +2,12 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QTextDocument>
 
 #include "common/DateTimeTools.h"
 #include "common/GeneralProcedures.h"
 #include "common/GeneralTools.h"
 #include "platform/IniFile.h"
+#include "templates/HtmlText.h"
 
 namespace kestrune {
 
@@ -46,7 +46,7 @@ QString correctCase(const QString& w, qint32 mode) {
 
 }  // namespace
 
-cTextField::cTextField() : html_(std::make_unique<QTextDocument>()) { SetRawPadChar(QStringLiteral(" ")); }
+cTextField::cTextField() { SetRawPadChar(QStringLiteral(" ")); }
 
 cTextField::~cTextField() = default;
 
@@ -151,8 +151,7 @@ QString cTextField::GetHTMLTableCell(const QString& text, qint32 wantedCell, qin
 
 QString cTextField::HTMLToText(const QString& text) {
   if (!text.contains(QLatin1String("</"))) return text;
-  html_->setHtml(text);
-  QString plain = html_->toPlainText();
+  QString plain = htmltext::plainText(text);
   plain.replace(QChar(0x2029), QLatin1Char('\n'));
   plain.replace(QChar::Nbsp, QLatin1Char(' '));
   return plain;

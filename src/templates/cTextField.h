@@ -6,9 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <memory>
-
-class QTextDocument;
 
 namespace kestrune {
 
@@ -68,7 +65,6 @@ class cTextField {
   QStringList replaceWithSpaces_;
   qint32 lastStart_ = 0;
   qint32 lastEnd_ = 0;
-  std::unique_ptr<QTextDocument> html_;
 };
 
 }  // namespace kestrune

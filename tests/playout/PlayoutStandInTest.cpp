@@ -5,9 +5,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
 
 #include "common/DateTimeTools.h"
 #include "common/RegistryTools.h"
@@ -17,10 +14,7 @@
 #include "playout/FileLocationsModel.h"
 #include "playout/PlayoutGeneralInterface.h"
 #include "playout/ProfileLibrary.h"
-#include "playout/frmFileLocations.h"
-#include "support/DialogKeyChecks.h"
 #include "support/TestSupport.h"
-#include "widgets/ModalDialog.h"
 
 namespace kestrune {
 namespace {
@@ -201,39 +195,24 @@ TEST(FileLocations, ChangedFoldersAreStoredAndDefaultsDropTheirValue) {
   EXPECT_FALSE(model.changed());
 }
 
-TEST(FileLocations, TheDialogStoresOnOkOnly) {
+TEST(FileLocations, ShowingAsksTheInstalledOpenerAndWithoutOneChangesNothing) {
   test::ScopedMachineRoot root;
   PlayoutGeneralInterface general;
-  const QString wanted = joinPath(root.path(), QStringLiteral("templates"));
-  auto typeInto = [&wanted](frmFileLocations& d, bool ok) {
-    QLineEdit* box = d.findChild<QLineEdit*>(QStringLiteral("txtFolder12"));
-    ASSERT_NE(box, nullptr);
-    box->selectAll();
-    QTest::keyClicks(box, wanted);
-    QTest::mouseClick(ok ? d.cmdOK() : d.cmdCancel(), Qt::LeftButton);
-  };
-  {
-    ScopedModalScript script([&](QDialog& d) { typeInto(static_cast<frmFileLocations&>(d), false); });
-    EXPECT_FALSE(general.ShowFileLocations(true, true, false));
+  PlayoutGeneralInterface::FileLocationsOpener previous = PlayoutGeneralInterface::setFileLocationsOpener({});
+  EXPECT_FALSE(general.ShowFileLocations(true, true, true));
+  QStringList asked;
+  char ownerStandIn = 0;
+  QWidget* const owner = reinterpret_cast<QWidget*>(&ownerStandIn);  // only passed on, never used
+  for (const bool changed : {false, true}) {
+    PlayoutGeneralInterface::setFileLocationsOpener([&, changed](bool floating, QWidget* o) {
+      asked << QString::fromLatin1(floating ? "floating" : "not floating") +
+                   QString::fromLatin1(o == owner ? " over the owner" : " over another");
+      return changed;
+    });
+    EXPECT_EQ(general.ShowFileLocations(true, true, changed, owner), changed);
   }
-  EXPECT_EQ(general.FileLocation(12), PlayoutGeneralInterface::defaultFileLocation(12));
-  {
-    ScopedModalScript script([&](QDialog& d) { typeInto(static_cast<frmFileLocations&>(d), true); });
-    EXPECT_TRUE(general.ShowFileLocations(true, true, true));
-  }
-  EXPECT_EQ(general.FileLocation(12), wanted);
-  {
-    // OK without a change changes nothing.
-    ScopedModalScript script(
-        [](QDialog& d) { QTest::mouseClick(static_cast<frmFileLocations&>(d).cmdOK(), Qt::LeftButton); });
-    EXPECT_FALSE(general.ShowFileLocations(true, true, false));
-  }
-}
-
-TEST(FileLocations, EnterOnAFocusedButtonPressesThatButton) {
-  test::ScopedMachineRoot root;
-  frmFileLocations dialog;
-  EXPECT_EQ(test::enterOnEachFocusedButton(dialog), QStringList());
+  EXPECT_EQ(asked.join(QLatin1Char('|')), QStringLiteral("not floating over the owner|floating over the owner"));
+  PlayoutGeneralInterface::setFileLocationsOpener(std::move(previous));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "console/frmService.h"
 #include "platform/EventWait.h"
 #include "playout/CartStore.h"
-#include "playout/uAudioBrowser.h"
+#include "playout/ui/uAudioBrowser.h"
 #include "shell/AudioBrowserOpeners.h"
 #include "shell/MainMenus.h"
 #include "shell/frmAudioBrowser.h"

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -20,7 +21,8 @@
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
 #include "playout/CartStore.h"
-#include "playout/frmFileLocations.h"
+#include "playout/PlayoutGeneralInterface.h"
+#include "playout/ui/frmFileLocations.h"
 #include "service/ServiceGlobals.h"
 #include "shell/MainMenus.h"
 #include "shell/ShellWindows.h"
@@ -28,7 +30,7 @@
 #include "shell/frmMain.h"
 #include "shell/frmPrintPreview.h"
 #include "templates/FormatCreatorModel.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ModalDialog.h"
 
 namespace kestrune::test {
@@ -169,6 +171,10 @@ TEST(MenuCommandsStarted, ChangedFileLocationsOpenTheProfileAgain) {
   ASSERT_TRUE(main.start());
   ASSERT_NE(CartStore::current(), nullptr);
   const QString moved = joinPath(env.root(), QStringLiteral("moved data"));
+  const auto restore = qScopeGuard([previous = PlayoutGeneralInterface::setFileLocationsOpener({})]() mutable {
+    PlayoutGeneralInterface::setFileLocationsOpener(std::move(previous));
+  });
+  installFileLocationsDialog();
   QWidget* owner = nullptr;
   ScopedModalScript script([&](QDialog& d) {
     auto& dialog = static_cast<frmFileLocations&>(d);

@@ -40,7 +40,7 @@
 #include "supportfile/RegistryExport.h"
 #include "supportfile/SupportFileEvents.h"
 #include "supportfile/SupportSettings.h"
-#include "supportfile/frmContactDetails.h"
+#include "supportfile/ui/frmContactDetails.h"
 #include "widgets/DialogUserInterface.h"
 #include "widgets/ModalDialog.h"
 

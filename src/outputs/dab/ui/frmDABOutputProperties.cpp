@@ -17,7 +17,7 @@
 #include "outputs/dab/cDABOutput.h"
 #include "outputs/shared/ui/BroadcastPictures.h"
 #include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ControlTools.h"
 #include "widgets/HeadingBand.h"
 #include "widgets/Localisation.h"

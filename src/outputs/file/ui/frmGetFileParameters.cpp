@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 #include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/Localisation.h"

@@ -21,7 +21,7 @@
 #include "outputs/shared/ui/BroadcastPictures.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/HeadingBand.h"

@@ -18,7 +18,7 @@
 #include "outputs/social/ui/SocialIcons.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
 #include "widgets/HeadingBand.h"

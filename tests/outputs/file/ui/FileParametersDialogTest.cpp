@@ -15,7 +15,7 @@
 #include "outputs/file/ui/frmGetFileParameters.h"
 #include "outputs/shared/ui/DialogSteps.h"
 #include "platform/UserInterface.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 
 using namespace kestrune;
 using namespace kestrune::test;

@@ -23,7 +23,7 @@
 #include "platform/UserInterface.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputKinds.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/uListSettings.h"
 
 using namespace kestrune;

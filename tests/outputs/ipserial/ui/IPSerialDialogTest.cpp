@@ -27,7 +27,7 @@
 #include "service/OutputDialogs.h"
 #include "service/OutputKinds.h"
 #include "support/TestSupport.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/frmListStrings.h"
 

@@ -21,7 +21,7 @@
 #include "service/OutputDialogs.h"
 #include "service/OutputKinds.h"
 #include "support/TestSupport.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ModalDialog.h"
 
 using namespace kestrune;

@@ -19,7 +19,7 @@
 #include "support/DialogKeyChecks.h"
 #include "support/Patience.h"
 #include "support/TestSupport.h"
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 #include "widgets/ModalDialog.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -1,4 +1,4 @@
-#include "playout/ColourScheme.h"
+#include "playout/ui/ColourScheme.h"
 
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"

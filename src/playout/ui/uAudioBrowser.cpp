@@ -1,4 +1,4 @@
-#include "playout/uAudioBrowser.h"
+#include "playout/ui/uAudioBrowser.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

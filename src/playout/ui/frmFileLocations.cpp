@@ -1,4 +1,4 @@
-#include "playout/frmFileLocations.h"
+#include "playout/ui/frmFileLocations.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "playout/PlayoutGeneralInterface.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/OkCancelButtons.h"
 
@@ -44,6 +45,11 @@ bool frmFileLocations::showLocations(QWidget* owner, bool floating) {
   if (floating) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   execModal(dialog);
   return dialog.stored_;
+}
+
+void installFileLocationsDialog() {
+  PlayoutGeneralInterface::setFileLocationsOpener(
+      [](bool floating, QWidget* owner) { return frmFileLocations::showLocations(owner, floating); });
 }
 
 }  // namespace kestrune

@@ -1,4 +1,4 @@
-#include "templates/frmFormatCreator.h"
+#include "templates/ui/frmFormatCreator.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,15 @@
-#include "supportfile/frmContactDetails.h"
+#include "supportfile/ui/frmContactDetails.h"
 
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "widgets/ControlTools.h"
 #include "widgets/DialogMetrics.h"
+#include "widgets/ModalDialog.h"
 #include "widgets/OkCancelButtons.h"
 
 namespace kestrune {
@@ -62,6 +64,21 @@ ContactPerson frmContactDetails::details() const {
   d.emailAddress = txtEmail->text().trimmed();
   d.telephone = txtTelephone->text().trimmed();
   return d;
+}
+
+bool frmContactDetails::EditDetails(ContactPerson& person, bool, const QColor& backColour, QWidget* owner) {
+  frmContactDetails dialog(owner);
+  dialog.setDetails(person);
+  if (backColour.isValid()) {
+    QPalette p = dialog.palette();
+    p.setColor(QPalette::Window, backColour);
+    dialog.setPalette(p);
+  }
+  execModal(dialog);
+  if (dialog.result() != QDialog::Accepted) return false;
+  person = dialog.details();
+  person.save();
+  return true;
 }
 
 }  // namespace kestrune

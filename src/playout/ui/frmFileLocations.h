@@ -33,4 +33,8 @@ class frmFileLocations : public QDialog {
   bool stored_ = false;
 };
 
+// Puts the dialog in force as the general interface's file-locations window
+// (PlayoutGeneralInterface::ShowFileLocations).
+void installFileLocationsDialog();
+
 }  // namespace kestrune
