@@ -1,7 +1,7 @@
 #include "shell/MainProgramWiring.h"
 
-#include "console/frmAddOutputType.h"
-#include "console/frmServiceSettings.h"
+#include "console/ui/frmAddOutputType.h"
+#include "console/ui/frmServiceSettings.h"
 #include "outputs/broadcast/BroadcastOutputs.h"
 #include "outputs/web/WebOutputs.h"
 #include "shell/AudioBrowserOpeners.h"

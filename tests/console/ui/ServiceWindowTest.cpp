@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "ConsoleTestSupport.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "platform/EventWait.h"
 #include "service/OutputKinds.h"
 
