@@ -1,0 +1,38 @@
+// The engine runs without the window libraries: none of Qt's Gui or Widgets libraries is loaded
+// into this program (the libraries it links, and theirs). While a library this program needs
+// still brings them in (ENGINE_WINDOW_LIBRARIES, found when CMake configures: one that links Qt Gui
+// or Widgets itself), the check names it and waits.
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> loadedObjects() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
+}
+
+TEST(NoWindows, NoQtGuiOrWidgetsLibraryIsLoaded) {
+  const std::string pending = ENGINE_WINDOW_LIBRARIES;
+  if (!pending.empty()) GTEST_SKIP() << "the windows still come in through " << pending;
+  const std::vector<std::string> loaded = loadedObjects();
+  ASSERT_FALSE(loaded.empty());
+  bool core = false;
+  for (const std::string& name : loaded) {
+    core = core || name.find("libQt6Core.so") != std::string::npos;
+    EXPECT_EQ(name.find("libQt6Gui"), std::string::npos) << name;
+    EXPECT_EQ(name.find("libQt6Widgets"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(core) << "the look at the loaded libraries sees Qt Core";
+}
+
+}  // namespace
