@@ -78,8 +78,9 @@ class Controller {
 };
 
 QString itemLine(const QString& reference, const QString& title, const QString& artist) {
-  return QStringLiteral("SET_CURRENT_ITEM AppVer=\"4.0\" Reference=\"%1\" ItemType=\"7\" ItemTitle=\"%2\" "
-                        "ArtistName_1=\"%3\"")
+  return QStringLiteral(
+             "SET_CURRENT_ITEM AppVer=\"4.0\" Reference=\"%1\" ItemType=\"7\" ItemTitle=\"%2\" "
+             "ArtistName_1=\"%3\"")
       .arg(reference, title, artist);
 }
 
