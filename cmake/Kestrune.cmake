@@ -179,18 +179,24 @@ function(kestrune_check_layers)
   add_custom_target(kestrune_layer_check ALL DEPENDS ${stamp})
 endfunction()
 
-# kestrune_tests(<target> DEPS <targets...> [LOCK_WAITING_TESTS <gtest filter>])
+# kestrune_tests(<target> [CORE] DEPS <targets...> [LOCK_WAITING_TESTS <gtest filter>])
 # One GoogleTest program from every .cpp in the calling folder; each test is its own ctest entry
 # with a time-out of 120 s. Tests that may first wait for a machine-wide lock another run holds
-# (LOCK_WAITING_TESTS, e.g. "Suite.*:Other.Test") get 300 s.
+# (LOCK_WAITING_TESTS, e.g. "Suite.*:Other.Test") get 300 s. A CORE program has no windows: it
+# gets the test helpers without Qt Gui and a QCoreApplication main (tests/support).
 function(kestrune_tests target)
-  cmake_parse_arguments(ARG "" "LOCK_WAITING_TESTS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "LOCK_WAITING_TESTS" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_executable(${target} ${srcs})
   kestrune_autogen_tracks_sources(${target} ${srcs})
   target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} kestrune_testsupport GTest::gtest GTest::gmock)
+  if(ARG_CORE)
+    set(support kestrune_testmain_core)
+  else()
+    set(support kestrune_testsupport)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${support} GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     KESTRUNE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KESTRUNE_BINARY_DIR="${PROJECT_BINARY_DIR}")

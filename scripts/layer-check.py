@@ -89,17 +89,26 @@ class Table:
 
     def library_of(self, relative):
         """The library whose folder holds the file (a path relative to the root), or None."""
+        libraries = self.libraries_of(relative)
+        return libraries[0] if libraries else None
+
+    def libraries_of(self, relative):
+        """The libraries whose folder holds the file, most specific first: one, or several when
+        rows name the same folder (the test helpers' libraries share theirs), or none."""
         parts = relative.split("/")
-        best, best_key, tie = None, None, False
+        best, best_key, best_segments, tie = [], None, None, False
         for segments, library in self.folders:
             if len(segments) >= len(parts):
                 continue
             if all(fnmatch.fnmatchcase(p, s) for p, s in zip(parts, segments)):
                 key = (len(segments), -sum(("*" in s or "?" in s) for s in segments))
                 if best_key is None or key > best_key:
-                    best, best_key, tie = library, key, False
-                elif key == best_key and library != best:
-                    tie = True
+                    best, best_key, best_segments, tie = [library], key, segments, False
+                elif key == best_key and library not in best:
+                    if segments == best_segments:
+                        best.append(library)
+                    else:
+                        tie = True
         if tie:
             raise Failure(f"{relative} is held by two folders of the layer table alike")
         return best
@@ -333,9 +342,9 @@ def check_includes(table, resolver, root, targets=None):
 
     def owner(path):
         """The library of the table that holds the file, else the libraries of the build that do."""
-        library = table.library_of(rel(path))
-        if library:
-            return [library]
+        libraries = table.libraries_of(rel(path))
+        if libraries:
+            return libraries
         return [t for t in built_by.get(path, []) if targets[t].is_library]
 
     def check_file(path, users):
@@ -368,17 +377,27 @@ def check_includes(table, resolver, root, targets=None):
             if path not in walked:
                 walked.append(path)
     for path in walked:
-        library = table.library_of(rel(path))
-        if library is None:
+        libraries = table.libraries_of(rel(path))
+        if not libraries:
             if path.startswith(src + os.sep):
                 faults.append(f"{rel(path)}: in no library's folder of the layer table")
             continue
-        check_file(path, [(library, table.allowed(library), "may not use")])
-        if targets and library in targets:
-            # The table and the build agree on who builds the file.
+        builders = []
+        if targets:
             builders = [t for t in built_by.get(path, []) if targets[t].is_library]
-            if builders and library not in builders:
-                faults.append(f"{rel(path)}: the layer table puts it in {library}, but "
+        # In a folder that several libraries share, a file is held to the one that builds it.
+        users = [b for b in builders if b in libraries] if len(libraries) > 1 else []
+        if not users:
+            users = libraries[:1] if len(libraries) == 1 else libraries
+        if len(users) == 1:
+            check_file(path, [(users[0], table.allowed(users[0]), "may not use")])
+        else:
+            allowed = set().union(*(table.allowed(u) for u in users))
+            check_file(path, [(users[0], allowed, "may not use")])
+        if targets and any(library in targets for library in libraries):
+            # The table and the build agree on who builds the file.
+            if builders and not any(library in builders for library in libraries):
+                faults.append(f"{rel(path)}: the layer table puts it in {libraries[0]}, but "
                               f"{', '.join(builders)} builds it")
 
     if targets:
@@ -388,8 +407,9 @@ def check_includes(table, resolver, root, targets=None):
                 continue
             for source in target.sources:
                 if source.startswith(root + os.sep):
-                    holder = table.library_of(rel(source))
-                    if holder != library:
+                    holders = table.libraries_of(rel(source))
+                    holder = holders[0] if holders else None
+                    if library not in holders:
                         faults.append(
                             f"{rel(source)}: {library} builds it, but the layer table puts it in "
                             f"{holder or 'no library'}")

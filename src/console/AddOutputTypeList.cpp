@@ -1,7 +1,5 @@
 #include "console/AddOutputTypeList.h"
 
-#include <QImageReader>
-
 #include "common/DebugLog.h"
 #include "outputs/custom/cCustomOutput.h"
 #include "service/OutputFactory.h"
@@ -31,7 +29,7 @@ constexpr BuiltIn kBuiltIns[] = {
 
 }  // namespace
 
-std::vector<AddOutputEntry> addOutputEntries() {
+std::vector<AddOutputEntry> addOutputEntries(const PictureCheck& canShowPicture) {
   std::vector<AddOutputEntry> entries;
   for (const BuiltIn& b : kBuiltIns) {
     if (b.step) trace(b.step);
@@ -47,7 +45,7 @@ std::vector<AddOutputEntry> addOutputEntries() {
     if (!custom || !custom->LoadFromIni(name, false)) continue;
     AddOutputEntry entry{QStringLiteral("c") + name, custom->OutputName(), QStringLiteral("question"), {}};
     const QString icon = custom->IconFilePath();
-    if (!icon.isEmpty() && QImageReader(icon).canRead()) {
+    if (!icon.isEmpty() && canShowPicture && canShowPicture(icon)) {
       trace("Adding to List Images");
       entry.iconKey = name;
       entry.iconFile = icon;

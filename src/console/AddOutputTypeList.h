@@ -5,6 +5,7 @@
 // result the dialog hands back when it is chosen: the type number, "2 SHOUTCAST" / "2 ICECAST2",
 // or the definition's file name.
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace kestrune {
@@ -16,8 +17,12 @@ struct AddOutputEntry {
   QString iconFile;  // a definition's own picture (with iconKey its file name); empty for none
 };
 
-// The entries in the dialog's order. Definitions that do not load are left out; the dialog's
-// trace lines are written as the list is built.
-std::vector<AddOutputEntry> addOutputEntries();
+// Whether a file holds a picture the dialog can show (the windows know the picture formats).
+using PictureCheck = std::function<bool(const QString& file)>;
+
+// The entries in the dialog's order. Definitions that do not load are left out, and a definition's
+// own picture is used only where `canShowPicture` takes it; the dialog's trace lines are written
+// as the list is built.
+std::vector<AddOutputEntry> addOutputEntries(const PictureCheck& canShowPicture);
 
 }  // namespace kestrune

@@ -4,8 +4,6 @@
 
 namespace kestrune {
 
-QColor colourOfNumber(qint32 colour) { return QColor(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff); }
-
 namespace outputsgrid {
 
 namespace {

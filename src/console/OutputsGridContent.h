@@ -3,7 +3,6 @@
 // kind by kind in the grid's order, and the text and colours of an output's status cell and of
 // its Output cell during an update. Colours are colour numbers (red in the low byte, blue in the
 // high byte) as the outputs report them.
-#include <QColor>
 #include <QString>
 #include <array>
 #include <vector>
@@ -16,9 +15,6 @@ namespace gridcolour {
 constexpr qint32 Black = 0;
 constexpr qint32 NearBlack = 65793;  // red, green and blue 1: text on a coloured cell
 }  // namespace gridcolour
-
-// The colour of a colour number (0x00BBGGRR).
-QColor colourOfNumber(qint32 colour);
 
 struct GridCellText {
   QString text;

@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,6 +31,9 @@
 #include "playout/PlayoutItem.h"
 #include "service/cKIVService.h"
 #include "service/iKIVOutputCallback.h"
+
+// The windows the console hands on (dialog owners) are only passed through, never used here.
+class QWidget;
 
 namespace kestrune {
 
@@ -243,7 +245,7 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
 
   int busyDepth_ = 0;
   std::vector<QPointer<QObject>> releaseWhenIdle_;
-  QPointer<QWidget> settingsDialog_;  // the settings dialog this console waits for
+  QPointer<QObject> settingsDialog_;  // the settings dialog this console waits for
   // Output changes asked for while the service was busy, in the order asked.
   std::vector<std::function<void()>> deferredOutputChanges_;
   bool deferredRunQueued_ = false;
@@ -256,8 +258,10 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
 
 // The service settings dialog as the console opens it: shown without being modal for the service
 // of that number and returned; it hides itself when the user is done and, after OK, has written the
-// registry and set the host's servicePropertiesChanged. The console deletes it afterwards.
-using SettingsDialogOpener = std::function<QWidget*(qint16 serviceNumber, QWidget* owner)>;
+// registry and set the host's servicePropertiesChanged. The console deletes it afterwards. The
+// console knows it as an object only: it watches it, reads its "visible" property (a window's) and
+// asks its view to bring it to the front.
+using SettingsDialogOpener = std::function<QObject*(qint16 serviceNumber, QWidget* owner)>;
 // Installs the program's settings dialog (none: EditProperties opens nothing and changes nothing).
 void setSettingsDialogOpener(SettingsDialogOpener opener);
 SettingsDialogOpener settingsDialogOpener();

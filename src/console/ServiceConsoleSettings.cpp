@@ -1,8 +1,6 @@
 // The service settings dialog round trip: shown without being modal while the message loop goes
 // on (controller lines and the file poll still mark their changes; this window's updates wait),
 // then, after OK, the service reopens with what the dialog wrote.
-#include <QWidget>
-
 #include "console/ServiceConsole.h"
 #include "console/ServiceView.h"
 #include "console/ServiceWindowHost.h"
@@ -16,10 +14,12 @@ SettingsDialogOpener& opener() {
   return o;
 }
 // One settings dialog at a time in the program: its result flag is the main window's.
-QPointer<QWidget>& openDialog() {
-  static QPointer<QWidget> dialog;
+QPointer<QObject>& openDialog() {
+  static QPointer<QObject> dialog;
   return dialog;
 }
+// The dialog is a window: it is done once it hides.
+bool shown(const QPointer<QObject>& dialog) { return dialog && dialog->property("visible").toBool(); }
 }  // namespace
 
 void setSettingsDialogOpener(SettingsDialogOpener o) { opener() = std::move(o); }
@@ -27,9 +27,8 @@ SettingsDialogOpener settingsDialogOpener() { return opener(); }
 
 void ServiceConsole::EditProperties() {
   if (ServiceNumber <= 0 || bUnloaded) return;
-  if (QWidget* open = openDialog()) {
-    open->raise();
-    open->activateWindow();
+  if (QObject* open = openDialog()) {
+    if (view_) view_->bringToFront(open);
     return;
   }
   BusyScope busy(this);
@@ -38,13 +37,13 @@ void ServiceConsole::EditProperties() {
   InhibitUpdates = true;
   if (host) host->setServicePropertiesChanged(false);
 
-  QPointer<QWidget> dialog;
+  QPointer<QObject> dialog;
   if (const SettingsDialogOpener& open = opener()) dialog = open(ServiceNumber, view_ ? view_->dialogOwner() : nullptr);
   openDialog() = dialog;
   settingsDialog_ = dialog;
   tmrUpdateOutputs_.stop();
   tmrUpdateOutputsDisplay_.stop();
-  if (dialog) waitUntil([&] { return !dialog || !dialog->isVisible(); }, -1, this, 50);
+  if (dialog) waitUntil([&] { return !shown(dialog); }, -1, this, 50);
   if (!self) return;
   if (dialog) dialog->deleteLater();
   openDialog() = nullptr;

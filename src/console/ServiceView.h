@@ -3,6 +3,7 @@
 // recording stand-in. The console decides what to show and when; the view only shows it.
 #include <QString>
 
+class QObject;
 class QWidget;
 
 namespace kestrune {
@@ -54,6 +55,8 @@ class iServiceView {
   virtual void setBusyPointer(bool busy) = 0;
   // The window that owns the dialogs the console opens (none in tests).
   virtual QWidget* dialogOwner() = 0;
+  // Brings a window the console opened (the settings dialog) to the front and gives it the keyboard.
+  virtual void bringToFront(QObject* window) { (void)window; }
 };
 
 }  // namespace kestrune

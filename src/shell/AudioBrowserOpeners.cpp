@@ -1,7 +1,7 @@
 #include "shell/AudioBrowserOpeners.h"
 
-#include "console/frmManualKIV.h"
-#include "console/frmService.h"
+#include "console/ui/frmManualKIV.h"
+#include "console/ui/frmService.h"
 #include "shell/frmAudioBrowser.h"
 
 namespace kestrune {

@@ -1,7 +1,7 @@
 #include "shell/MainProgramWiring.h"
 
-#include "console/frmAddOutputType.h"
-#include "console/frmServiceSettings.h"
+#include "console/ui/frmAddOutputType.h"
+#include "console/ui/frmServiceSettings.h"
 #include "outputs/ui/BroadcastOutputs.h"
 #include "outputs/ui/WebOutputs.h"
 #include "playout/ui/frmFileLocations.h"

@@ -3,7 +3,7 @@
 #include "common/DebugLog.h"
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "platform/UserInterface.h"
 #include "service/ServiceGlobals.h"
 #include "shell/frmMain.h"

@@ -6,7 +6,7 @@
 // creates it hidden at start-up; it loads on first use and unloads only at shut-down.
 #include <optional>
 
-#include "console/AudioBrowserWindow.h"
+#include "console/ui/AudioBrowserWindow.h"
 
 namespace kestrune {
 

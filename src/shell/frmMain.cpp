@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <QThread>
 
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 #include "shell/MainMenus.h"

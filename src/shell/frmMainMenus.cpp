@@ -12,7 +12,7 @@
 
 #include "common/FileSystemTools.h"
 #include "common/GeneralProcedures.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "outputs/social/ui/SocialPostCommand.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"

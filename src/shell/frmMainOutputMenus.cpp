@@ -4,7 +4,7 @@
 #include <QMdiArea>
 #include <QMenu>
 
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "shell/MainMenus.h"
 #include "shell/frmMain.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/DebugLog.h"
 #include "common/RegistryTools.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "service/ServiceGlobals.h"
 #include "shell/MainMenus.h"
 #include "shell/frmMain.h"

@@ -11,7 +11,7 @@
 #include "common/DebugLog.h"
 #include "common/RegistryTools.h"
 #include "common/RegistryWriteGroup.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "platform/ProgramIdentity.h"
 #include "service/ServiceGlobals.h"
 #include "shell/MainMenus.h"

@@ -21,7 +21,7 @@
 #include <algorithm>
 
 #include "common/DebugLog.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "platform/EventWait.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"

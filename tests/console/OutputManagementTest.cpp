@@ -12,7 +12,7 @@
 #include "FakeCustomOutput.h"
 #include "common/DebugLog.h"
 #include "common/RegistryTools.h"
-#include "console/frmAddOutputType.h"
+#include "console/ui/frmAddOutputType.h"
 #include "outputs/custom/cCustomOutput.h"
 #include "outputs/streaming/cEncoderOutput.h"
 #include "platform/EventWait.h"

@@ -14,8 +14,8 @@
 
 #include "common/RegistryTools.h"
 #include "console/ServiceSettingsModel.h"
-#include "console/frmService.h"
-#include "console/frmServiceSettings.h"
+#include "console/ui/frmService.h"
+#include "console/ui/frmServiceSettings.h"
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
 #include "service/ServiceGlobals.h"

@@ -16,7 +16,7 @@
 
 #include "HookedOutput.h"
 #include "ShellTestSupport.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "platform/EventWait.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"

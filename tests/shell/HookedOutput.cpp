@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "common/RegistryTools.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
 #include "shell/MainMenus.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "HookedOutput.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "service/ServiceGlobals.h"
 #include "shell/MainMenus.h"
 #include "shell/frmMain.h"

@@ -16,7 +16,7 @@
 #include "HookedOutput.h"
 #include "ShellTestSupport.h"
 #include "common/RegistryTools.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "outputs/social/ui/frmSocialMediaMessage.h"
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "common/RegistryTools.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "outputs/http/cHTTPOutput.h"
 #include "platform/UserInterface.h"
 #include "service/OutputDialogs.h"

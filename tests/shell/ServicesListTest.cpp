@@ -10,7 +10,7 @@
 #include <QScreen>
 
 #include "common/RegistryTools.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
 #include "service/ServiceGlobals.h"

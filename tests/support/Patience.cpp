@@ -3,27 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "platform/EventWait.h"
-
 namespace kestrune::test {
-
-namespace {
-
-std::string seconds(int ms) {
-  return std::to_string(ms / 1000) + (ms % 1000 ? "." + std::to_string(ms % 1000 / 100) : "") + " s";
-}
-
-}  // namespace
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-  waitUntil(done, ms, nullptr, 1);
-  return done();
-}
-
-::testing::AssertionResult eventually(const std::string& what, const std::function<bool()>& done, int ms) {
-  if (waitUntil(done, ms, nullptr, 5) == WaitResult::Done) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "waited " << seconds(ms) << " for " << what;
-}
 
 bool shownAndActive(const QWidget* w) { return w && w->isVisible() && QApplication::activeWindow() == w->window(); }
 
@@ -50,9 +30,10 @@ void StepWhenReady::check() {
     poll_.stop();
     if (stepped_)
       ADD_FAILURE_AT(where_.file_name(), int(where_.line()))
-          << "still blocked " << seconds(ms_) << " after it began, although " << what_ << " came and was acted on";
+          << "still blocked " << patienceSeconds(ms_) << " after it began, although " << what_
+          << " came and was acted on";
     else
-      ADD_FAILURE_AT(where_.file_name(), int(where_.line())) << "waited " << seconds(ms_) << " for " << what_;
+      ADD_FAILURE_AT(where_.file_name(), int(where_.line())) << "waited " << patienceSeconds(ms_) << " for " << what_;
     if (unblock_)
       unblock_();
     else

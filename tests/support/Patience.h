@@ -1,7 +1,8 @@
 #pragma once
 // Waits for the tests that hold on a machine of any speed: each waits on a condition, never for a
 // fixed time, and gives up after a deadline generous enough for a heavily loaded machine (a test
-// may run ten times slower there), failing the running test with what it waited for.
+// may run ten times slower there), failing the running test with what it waited for. The waits
+// that need no windows are in CorePatience.h; these add the windows'.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,18 +12,9 @@
 #include <source_location>
 #include <string>
 
+#include "support/CorePatience.h"
+
 namespace kestrune::test {
-
-// The deadline of one wait for something that normally takes milliseconds.
-constexpr int kPatienceMs = 20000;
-
-// Runs the event loop until `done()` holds (checked every millisecond) or `ms` pass; returns
-// `done()`.
-bool waitFor(const std::function<bool()>& done, int ms = kPatienceMs);
-
-// Runs the event loop until `done()` holds (checked every few milliseconds). When `ms` pass first,
-// the result is a failure that says "waited <n> s for <what>".
-::testing::AssertionResult eventually(const std::string& what, const std::function<bool()>& done, int ms = kPatienceMs);
 
 // True once `w` is shown and its window is the active one (it has the keyboard).
 bool shownAndActive(const QWidget* w);

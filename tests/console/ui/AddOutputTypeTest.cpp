@@ -9,7 +9,7 @@
 #include "ConsoleTestSupport.h"
 #include "FakeCustomOutput.h"
 #include "console/AddOutputTypeList.h"
-#include "console/frmAddOutputType.h"
+#include "console/ui/frmAddOutputType.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/UserInterface.h"
 #include "widgets/ModalDialog.h"
@@ -78,11 +78,11 @@ TEST_F(AddOutputType, ADefinitionWithAPictureShowsItUnderItsFileName) {
   ASSERT_TRUE(picture.save(icon));
   custom_.loadable = {QStringLiteral("Sign.ini")};
   custom_.iconFile = icon;
-  const std::vector<AddOutputEntry> entries = addOutputEntries();
+  const std::vector<AddOutputEntry> entries = addOutputEntries(&frmAddOutputType::canShowPicture);
   ASSERT_EQ(entries.size(), 10u);
   EXPECT_EQ(entries.back().iconKey, QStringLiteral("Sign.ini"));
   custom_.iconFile = icon + QStringLiteral(".missing");
-  EXPECT_EQ(addOutputEntries().back().iconKey, QStringLiteral("question"));
+  EXPECT_EQ(addOutputEntries(&frmAddOutputType::canShowPicture).back().iconKey, QStringLiteral("question"));
 }
 
 TEST_F(AddOutputType, HowEachWayOfEndingItAnswers) {

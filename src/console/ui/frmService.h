@@ -14,8 +14,8 @@
 
 #include "console/ItemsGridContent.h"
 #include "console/ServiceConsole.h"
-#include "console/ServiceGrid.h"
 #include "console/ServiceView.h"
+#include "console/ui/ServiceGrid.h"
 #include "widgets/FramePacer.h"
 
 class QLabel;
@@ -70,6 +70,7 @@ class frmService : public QMdiSubWindow, public iServiceView {
   bool isMinimised() const override;
   void setBusyPointer(bool busy) override;
   QWidget* dialogOwner() override { return this; }
+  void bringToFront(QObject* window) override;
 
   // ---- For the main window and tests ----
   QString panelText(const QString& key) const;

@@ -1,4 +1,4 @@
-#include "console/ManualPageStrip.h"
+#include "console/ui/ManualPageStrip.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

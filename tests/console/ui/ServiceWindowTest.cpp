@@ -6,7 +6,8 @@
 #include <QToolButton>
 
 #include "ConsoleTestSupport.h"
-#include "console/frmService.h"
+#include "console/ServiceConsole.h"
+#include "console/ui/frmService.h"
 #include "platform/EventWait.h"
 #include "service/OutputKinds.h"
 
@@ -102,6 +103,45 @@ TEST_F(ServiceWindow, ClosingWhileAnOutputWaitsEndsTheUpdateFirst) {
   EXPECT_FALSE(callsOf(QStringLiteral("FileFTP1")).contains(QStringLiteral("FileFTP1.Update(2)")));
   deleteLaterNow();
   EXPECT_TRUE(w.isNull());
+}
+
+// The program has one settings dialog: another window's Settings brings the open one to the front
+// instead of opening a second.
+TEST_F(ServiceWindow, SettingsAskedForAgainBringTheOpenDialogToTheFront) {
+  seedService(1, QStringLiteral("Radio One"));
+  seedService(2, QStringLiteral("Radio Two"));
+  area_.show();
+  frmService* first = window(1);
+  frmService* second = window(2);
+  int opened = 0;
+  QPointer<QWidget> dialog;
+  setSettingsDialogOpener([&](qint16, QWidget*) {
+    ++opened;
+    dialog = new QWidget;
+    dialog->show();
+    return dialog.data();
+  });
+  QWidget elsewhere;  // a window that takes the keyboard from the dialog meanwhile
+  bool broughtBack = false;
+  {
+    StepWhenReady askAgain(
+        "the settings dialog open", [&] { return dialog && dialog->isVisible(); },
+        [&] {
+          elsewhere.show();
+          elsewhere.activateWindow();
+          if (!eventually("the other window active", [&] { return shownAndActive(&elsewhere); })) return;
+          second->settingsButton()->click();
+          broughtBack = bool(eventually("the dialog active again", [&] { return shownAndActive(dialog); }));
+          dialog->hide();
+        },
+        [&] {
+          if (dialog) dialog->hide();
+        });
+    first->settingsButton()->click();
+  }
+  setSettingsDialogOpener({});
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(broughtBack);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "console/frmManualKIV.h"
+#include "console/ui/frmManualKIV.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -14,9 +14,9 @@
 
 #include "common/DebugLog.h"
 #include "common/TextTools.h"
-#include "console/AudioBrowserWindow.h"
-#include "console/ManualPageStrip.h"
 #include "console/ServiceConsole.h"
+#include "console/ui/AudioBrowserWindow.h"
+#include "console/ui/ManualPageStrip.h"
 #include "platform/EventWait.h"
 #include "playout/CartStore.h"
 #include "playout/ui/ColourScheme.h"

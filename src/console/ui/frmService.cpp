@@ -1,4 +1,4 @@
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -178,6 +178,13 @@ void frmService::setBusyPointer(bool busy) {
     setCursor(Qt::WaitCursor);
   else
     unsetCursor();
+}
+
+void frmService::bringToFront(QObject* window) {
+  if (auto* w = qobject_cast<QWidget*>(window)) {
+    w->raise();
+    w->activateWindow();
+  }
 }
 
 void frmService::closeEvent(QCloseEvent* event) {

@@ -12,10 +12,10 @@
 #include <QToolButton>
 
 #include "ConsoleTestSupport.h"
-#include "console/AudioBrowserWindow.h"
 #include "console/ManualEntryModel.h"
-#include "console/ManualPageStrip.h"
-#include "console/frmManualKIV.h"
+#include "console/ui/AudioBrowserWindow.h"
+#include "console/ui/ManualPageStrip.h"
+#include "console/ui/frmManualKIV.h"
 #include "platform/EventWait.h"
 #include "playout/CartStore.h"
 #include "service/OutputKinds.h"

@@ -1,4 +1,4 @@
-#include "console/ServiceGrid.h"
+#include "console/ui/ServiceGrid.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -17,6 +17,8 @@
 #include "widgets/FramePacer.h"
 
 namespace kestrune {
+
+QColor colourOfNumber(qint32 colour) { return QColor(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff); }
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/frmServiceSettings.h"
+#include "console/ui/frmServiceSettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "console/AudioBrowserWindow.h"
+#include "console/ui/AudioBrowserWindow.h"
 
 #include <QPointer>
 #include <QWindow>

@@ -31,6 +31,8 @@ class frmAddOutputType : public QDialog {
 
   // The opener's sequence: load, show modally, read Tag. "0" when the user gave up.
   static QString chooseOutputType(QWidget* owner);
+  // True when the file holds a picture in a format the dialog reads (a definition's own picture).
+  static bool canShowPicture(const QString& file);
 
   QLabel* lblWhatSort = nullptr;
   QListWidget* lvwOutputType = nullptr;

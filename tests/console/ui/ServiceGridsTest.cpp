@@ -18,7 +18,7 @@
 #include "common/RegistryTools.h"
 #include "console/ItemsGridContent.h"
 #include "console/OutputsGridContent.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "platform/UserInterface.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputDialogs.h"

@@ -1,7 +1,8 @@
-#include "console/frmAddOutputType.h"
+#include "console/ui/frmAddOutputType.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -90,7 +91,7 @@ void frmAddOutputType::Form_Load() {
   imgListIcons.clear();
   // Tall enough at first for every entry to get its place; cut to the entries below.
   lvwOutputType->resize(lvwOutputType->width(), twipsToPixelsY(this, 12000));
-  for (const AddOutputEntry& entry : addOutputEntries()) {
+  for (const AddOutputEntry& entry : addOutputEntries(&frmAddOutputType::canShowPicture)) {
     if (!imgListIcons.contains(entry.iconKey))
       imgListIcons.insert(entry.iconKey,
                           entry.iconFile.isEmpty() ? builtInPicture(entry.iconKey) : QIcon(entry.iconFile));
@@ -173,6 +174,8 @@ QString frmAddOutputType::chooseOutputType(QWidget* owner) {
   execModal(dialog);
   return dialog.Tag;
 }
+
+bool frmAddOutputType::canShowPicture(const QString& file) { return QImageReader(file).canRead(); }
 
 void installAddOutputTypeDialog() { setOutputTypeChooser(&frmAddOutputType::chooseOutputType); }
 

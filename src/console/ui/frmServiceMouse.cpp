@@ -11,7 +11,7 @@
 #include "common/GeneralTools.h"
 #include "console/OutputsGridContent.h"
 #include "console/ServiceWindowHost.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "widgets/ControlTools.h"
 
 namespace kestrune {

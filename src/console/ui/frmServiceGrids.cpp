@@ -8,7 +8,7 @@
 #include "common/DebugLog.h"
 #include "console/ItemsGridContent.h"
 #include "console/OutputsGridContent.h"
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceOutputs.h"
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/frmService.h"
+#include "console/ui/frmService.h"
 #include "widgets/DialogMetrics.h"
 
 namespace kestrune {

@@ -24,7 +24,7 @@
 #include "common/FileSystemTools.h"
 #include "common/RegistryTools.h"
 #include "console/ServiceSettingsModel.h"
-#include "console/frmServiceSettings.h"
+#include "console/ui/frmServiceSettings.h"
 #include "platform/Paths.h"
 #include "platform/ProblemReport.h"
 #include "platform/ProgramIdentity.h"

@@ -8,6 +8,7 @@
 // the last one are compared with what they showed then, and only those that look different are
 // repainted. An output's cell that goes yellow, green and white within one step, or a refill that
 // writes what a cell already shows, costs no painting at all.
+#include <QColor>
 #include <QHash>
 #include <QSet>
 #include <QTableWidget>
@@ -23,6 +24,9 @@ class FramePacer;
 // shown at once, and one within a burst follows the first line a step later, or two steps after
 // the last showing at most.
 constexpr int kServiceWindowPaceMs = 100;
+
+// The colour of a colour number (0x00BBGGRR).
+QColor colourOfNumber(qint32 colour);
 
 class ServiceGrid : public QTableWidget {
   Q_OBJECT
