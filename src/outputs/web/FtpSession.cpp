@@ -178,8 +178,9 @@ struct FtpCallbacks {
 
   static size_t write(char* data, size_t size, size_t count, void* user) {
     auto* c = static_cast<FtpConnection*>(user);
-    c->listing_.append(data, qsizetype(size * count));
-    return size * count;
+    const size_t bytes = size * count;
+    c->listing_.append(data, qsizetype(bytes));
+    return bytes;
   }
 };
 
@@ -582,8 +583,9 @@ struct UrlCallbacks {
       r->paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
     }
-    r->buffer_.append(data, qsizetype(size * count));
-    return size * count;
+    const size_t bytes = size * count;
+    r->buffer_.append(data, qsizetype(bytes));
+    return bytes;
   }
 };
 
