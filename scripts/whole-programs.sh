@@ -27,8 +27,9 @@ run_one() {
     >"$logs/$name.log" 2>&1; then
     echo "whole-programs: $name passed"
   else
-    echo "whole-programs: $name FAILED (exit $?), its output:"
-    tail -n 60 "$logs/$name.log"
+    # One write, so that the reports of programs ending together do not interleave.
+    printf 'whole-programs: %s FAILED (exit %s), the end of its output:\n%s\n' "$name" "$?" \
+      "$(tail -n 60 "$logs/$name.log")"
     return 1
   fi
 }
