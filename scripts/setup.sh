@@ -5,8 +5,8 @@
 #   test   what only the tests and CI need: GoogleTest and Google Benchmark, the FTP, streaming
 #          and proxy servers the tests start themselves (vsftpd, icecast2, squid, pyftpdlib,
 #          socat), the X server and desktop tools of the window checks, clang for the fuzz
-#          targets and clang-format, and the packaging checkers (lintian, desktop-file-utils,
-#          appstream, systemd's unit checker)
+#          targets, clang-format and clang-tidy (scripts/tidy.sh), and the packaging checkers
+#          (lintian, desktop-file-utils, appstream, systemd's unit checker)
 # Safe to run again: only missing packages are installed. A test server package that starts a
 # system service when installed (vsftpd, icecast2, squid) is installed with its start refused
 # and its service left disabled: the tests start their own copy on 127.0.0.1.
@@ -24,7 +24,7 @@ BUILD_PACKAGES=(
   libcurl4-openssl-dev libzip-dev unzip
 )
 TEST_PACKAGES=(
-  clang clang-format
+  clang clang-format clang-tidy
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3-pyftpdlib python3-cryptography vsftpd icecast2 squid socat dbus-daemon openssl
   xvfb xauth x11-apps x11-utils imagemagick openbox trayer xdotool alsa-utils

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the layout of every C++ file and the layers of src/ over its includes
 # (scripts/layer-check.py, docs/DEVELOPING.md "Layers"), builds everything, checks that each
-# header compiles on its own, and runs every test (headless);
+# header compiles on its own, runs every test (headless), then each test program whole in one
+# process, and clang-tidy;
 # where clang is installed, also builds the fuzz targets and runs each for a few seconds
 # (scripts/fuzz.sh runs them for longer); then installs into a temporary prefix and checks the
 # installed programs and library (scripts/install-check.sh), and last runs the suite again under
@@ -18,6 +19,11 @@ BUILD_DIR=${KESTRUNE_BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j "${KESTRUNE_JOBS:-$(nproc)}" --target kestrune_headers
 export QT_QPA_PLATFORM=offscreen
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "${KESTRUNE_JOBS:-$(nproc)}" --timeout 300)
+# Each test program once more with all its tests in one process, side by side: a test that leaves
+# global state behind (ctest runs one test per process and never sees it) fails the next one here.
+bash scripts/whole-programs.sh "$BUILD_DIR"
+# clang-tidy over src/ with the checks of .clang-tidy (scripts/tidy.sh): any finding fails.
+bash scripts/tidy.sh
 if command -v clang++ >/dev/null; then
   bash scripts/fuzz.sh "${KESTRUNE_FUZZ_SECONDS:-5}"
 else

@@ -373,7 +373,7 @@ QString Format(const QDateTime& moment, const QString& pattern) {
 }
 
 void Pause(double seconds, bool noEvents) {
-  const int ms = int(std::max(0.0, seconds) * 1000.0 + 0.5);
+  const int ms = int(std::lround(std::max(0.0, seconds) * 1000.0));
   if (noEvents) {
     QThread::msleep(ms);
     return;

@@ -54,8 +54,8 @@ void appendQuoted(QByteArray& out, const QString& text) {
       out.append("\\r", 2);
     } else if (u == '\t') {
       out.append('\t');
-    } else if (u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029) {
-      appendUnit(out, u);
+    } else if (u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029 || QChar::isLowSurrogate(u)) {
+      appendUnit(out, u);  // a control or line-ending character, or a low surrogate without its pair
     } else if (QChar::isHighSurrogate(u)) {
       if (i + 1 < n && p[i + 1].isLowSurrogate()) {
         appendUtf8(out, QChar::surrogateToUcs4(u, p[i + 1].unicode()));
@@ -63,8 +63,6 @@ void appendQuoted(QByteArray& out, const QString& text) {
       } else {
         appendUnit(out, u);
       }
-    } else if (QChar::isLowSurrogate(u)) {
-      appendUnit(out, u);  // unpaired
     } else {
       appendUtf8(out, u);
     }

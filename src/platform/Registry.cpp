@@ -222,6 +222,7 @@ struct Registry::Impl {
   // times. An fstat of the open file costs far less than a stat of the path.
   Hive& fresh(RegRoot root) {
     Hive& h = hives[int(root)];
+    // NOLINTNEXTLINE(bugprone-branch-clone): three ways of seeing that the file changed
     if (!h.loaded) {
       load(h);
     } else if (h.fileFd >= 0) {

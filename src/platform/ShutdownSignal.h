@@ -8,6 +8,8 @@ class QSocketNotifier;
 
 namespace kestrune {
 
+// The one object goes only through deleteLater (QObject's virtual destructor): its own stays private.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class ShutdownSignal : public QObject {
   Q_OBJECT
  public:

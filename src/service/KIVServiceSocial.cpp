@@ -1,5 +1,7 @@
 // Manual social posts of cKIVService: the message is rendered for the service and handed to the
 // maker's posting programs, which run as separate processes below the Common Files folder.
+#include <utility>
+
 #include "common/TextTools.h"
 #include "service/PostingPrograms.h"
 #include "service/cKIVService.h"
@@ -20,9 +22,13 @@ cKIVService::TextRenderer& expandTemplateFilesHook() {
 
 }  // namespace
 
-void cKIVService::setRenderFormatText(TextRenderer renderer) { renderFormatTextHook() = std::move(renderer); }
+cKIVService::TextRenderer cKIVService::setRenderFormatText(TextRenderer renderer) {
+  return std::exchange(renderFormatTextHook(), std::move(renderer));
+}
 
-void cKIVService::setExpandTemplateFiles(TextRenderer expander) { expandTemplateFilesHook() = std::move(expander); }
+cKIVService::TextRenderer cKIVService::setExpandTemplateFiles(TextRenderer expander) {
+  return std::exchange(expandTemplateFilesHook(), std::move(expander));
+}
 
 bool cKIVService::SocialPost(QString SocialReference, QString SocialMessage) {
   if (SocialReference.isEmpty()) return false;

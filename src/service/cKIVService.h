@@ -225,10 +225,11 @@ class cKIVService : public QObject {
   // ---- Template seams ----
   // SocialPost renders its message with RenderFormatText (the service, no own template, a new extra
   // files list, plain values) and then ExpandTemplateFiles. The template library installs both at
-  // start-up; until then each one hands the text back unchanged.
+  // start-up; until then each one hands the text back unchanged. Each setter returns the one
+  // installed before.
   using TextRenderer = std::function<QString(const QString& text, cKIVService& service)>;
-  static void setRenderFormatText(TextRenderer renderer);
-  static void setExpandTemplateFiles(TextRenderer expander);
+  static TextRenderer setRenderFormatText(TextRenderer renderer);
+  static TextRenderer setExpandTemplateFiles(TextRenderer expander);
 
  signals:
   void ServiceOpened();

@@ -28,6 +28,8 @@ class TextWriter {
     const qsizetype n = v.size();
     if (n == 0) return;
     reserve(n);
+    // After reserve(n > 0) the text has storage, which the analyser cannot see through QString.
+    // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker)
     std::memcpy(data_ + size_, v.utf16(), size_t(n) * sizeof(char16_t));
     size_ += n;
   }

@@ -113,7 +113,7 @@ TEST_F(MuxgateProgram, ServesTheLinkAndClosesOnSigtermWritingItsWindowState) {
   EXPECT_TRUE(intruder.waitClosed());
   EXPECT_EQ(client->exchange({QStringLiteral("SET_DLS Still here")}, 1), QStringList{QStringLiteral("OK")});
 
-  ::kill(pid_t(program.processId()), SIGTERM);
+  ASSERT_TRUE(test::signalRunning(program, SIGTERM));
   ASSERT_TRUE(program.waitForFinished(test::kPatienceMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
@@ -133,7 +133,7 @@ TEST_F(MuxgateProgram, SigintClosesItToo) {
   auto client = connectWhenListening();
   ASSERT_TRUE(client && client->connected());
   EXPECT_TRUE(client->logOn(QStringLiteral("Kestrune Gold"), QStringLiteral("gold")));
-  ::kill(pid_t(program.processId()), SIGINT);
+  ASSERT_TRUE(test::signalRunning(program, SIGINT));
   ASSERT_TRUE(program.waitForFinished(test::kPatienceMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
@@ -148,7 +148,7 @@ TEST_F(MuxgateProgram, SigtermDuringTheFirstRunPromptClosesWithoutAsking) {
   ASSERT_TRUE(test::eventually("the program to catch SIGTERM",
                                [&] { return test::catchesSignal(program.processId(), SIGTERM); }));
   ASSERT_EQ(program.state(), QProcess::Running);
-  ::kill(pid_t(program.processId()), SIGTERM);
+  ASSERT_TRUE(test::signalRunning(program, SIGTERM));
   ASSERT_TRUE(program.waitForFinished(test::kPatienceMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
@@ -172,7 +172,7 @@ TEST_F(MuxgateProgram, ARefusedStartEndsWithOneAlsoWhenSigtermClosesItsReport) {
   waitUntil([&] { return errors.contains(report) || program.state() == QProcess::NotRunning; }, 15000, nullptr, 50);
   EXPECT_TRUE(errors.contains(report)) << errors.toStdString();
   ASSERT_EQ(program.state(), QProcess::Running) << "the report box is up";
-  ::kill(pid_t(program.processId()), SIGTERM);
+  ASSERT_TRUE(test::signalRunning(program, SIGTERM));
   ASSERT_TRUE(program.waitForFinished(test::kPatienceMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 1);

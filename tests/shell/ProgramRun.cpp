@@ -6,6 +6,7 @@
 
 #include "platform/EventWait.h"
 #include "support/Patience.h"
+#include "support/TestSupport.h"
 
 namespace kestrune::test {
 
@@ -95,7 +96,9 @@ bool ProgramRun::waitForLine(const QString& message, int occurrence, int timeout
 
 bool ProgramRun::waitForExit(int timeoutMs) { return process_.waitForFinished(timeoutMs); }
 
-void ProgramRun::signal(int signalNumber) { ::kill(pid_t(process_.processId()), signalNumber); }
+void ProgramRun::signal(int signalNumber) {
+  EXPECT_TRUE(signalRunning(process_, signalNumber)) << "the program had ended before signal " << signalNumber;
+}
 
 bool containsInOrder(const QStringList& lines, const QStringList& expected, QString* missing) {
   qsizetype at = 0;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,11 @@ bool readByPeer(const QAbstractSocket& sender, const QAbstractSocket& receiver) 
   return sender.bytesToWrite() == 0 && receiver.bytesAvailable() == 0 &&
          ::ioctl(int(sender.socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0 &&
          ::ioctl(int(receiver.socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
+}
+
+bool signalRunning(const QProcess& process, int signal) {
+  const qint64 pid = process.processId();
+  return process.state() != QProcess::NotRunning && pid > 0 && ::kill(pid_t(pid), signal) == 0;
 }
 
 bool catchesSignal(qint64 pid, int signal) {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared test helpers: a private machine root per test, paths of the source tree and the build.
 #include <QDateTime>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -83,6 +84,10 @@ bool readByPeer(const QAbstractSocket& sender, const QAbstractSocket& receiver);
 
 // True once process `pid` catches `signal` (has installed its handler for it).
 bool catchesSignal(qint64 pid, int signal);
+
+// Sends `signal` to the process while it runs; false when it has ended. (An ended QProcess has the
+// id 0, and kill(0) would signal the test's own process group: the test, ctest and their caller.)
+bool signalRunning(const QProcess& process, int signal);
 
 // The permission bits of a file or folder (0700, 0644...), -1 when it does not exist.
 int fileMode(const QString& path);

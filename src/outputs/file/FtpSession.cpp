@@ -239,12 +239,13 @@ struct FtpCallbacks {
 
   static size_t write(char* data, size_t size, size_t count, void* user) {
     auto* c = static_cast<FtpConnection*>(user);
+    const size_t bytes = size * count;
     if (c->download_) {
-      if (c->abandoned_ || !c->download_(QByteArray(data, qsizetype(size * count)))) return 0;
-      return size * count;
+      if (c->abandoned_ || !c->download_(QByteArray(data, qsizetype(bytes)))) return 0;
+      return bytes;
     }
-    c->listing_.append(data, qsizetype(size * count));
-    return size * count;
+    c->listing_.append(data, qsizetype(bytes));
+    return bytes;
   }
 };
 

@@ -167,7 +167,8 @@ struct cHttpRequest::Callbacks {
 
   static size_t write(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<cHttpRequest*>(user);
-    const qint64 length = qint64(size * count);
+    const size_t bytes = size * count;
+    const qint64 length = qint64(bytes);
     // The body of a redirect that curl does not follow (one too many) says nothing yet: the
     // transfer's end does.
     if (!r->lastWasRedirect_) r->headFinal_ = true;

@@ -9,6 +9,7 @@
 
 #include "platform/EventWait.h"
 #include "support/Patience.h"
+#include "support/TestSupport.h"
 
 namespace kestrune::test {
 
@@ -86,8 +87,7 @@ bool DisplayServerProgram::startOn(quint16 port, bool onScreen) {
 }
 
 int DisplayServerProgram::terminate() {
-  if (program_.state() == QProcess::NotRunning) return program_.exitCode();
-  ::kill(pid_t(program_.processId()), SIGTERM);
+  if (!signalRunning(program_, SIGTERM)) return program_.exitCode();
   if (!program_.waitForFinished(kPatienceMs)) return -1;
   return program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
 }
