@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# A bare FTP server on 127.0.0.1 for one kind of misbehaviour at the upload, one client at a time.
+# A bare FTP server on 127.0.0.1 for one kind of misbehaviour at the upload or the download, one
+# client at a time.
 # Prints "READY <port>" once it listens; every command it receives goes to --log as "CMD ...".
 #
 #   refuse-close  STOR: "150", then "451" at once, and the data connection is closed
@@ -8,6 +9,12 @@
 #   silent-end    the upload is taken in, and the reply to its end never comes
 #   slow-end      the upload is taken in, and its end is answered "226" after --delay seconds
 #   mute          the connection is taken, and nothing is ever said
+#   hangup        the connection is taken and closed at once, without a greeting
+# The download modes give the size CUT_WHOLE for any name and answer RETR with "150" announcing a file of CUT_WHOLE bytes, send the first
+# CUT_SENT bytes of it on the data connection and close that; then:
+#   cut-426       "426" on the control connection
+#   cut-hangup    the control connection is closed without a reply
+#   cut-226       "226", as if the file had been sent whole
 import argparse
 import socket
 import sys
@@ -15,6 +22,8 @@ import threading
 import time
 
 REFUSAL = b"451 Failure writing to local file.\r\n"
+CUT_WHOLE = 50000
+CUT_SENT = 20000
 
 
 def main():
@@ -38,6 +47,9 @@ def main():
         send = control.sendall
         if args.mode == "mute":
             kept.append(control)
+            return
+        if args.mode == "hangup":
+            control.close()
             return
         send(b"220 refusing test server\r\n")
         for raw in reader:
@@ -86,9 +98,21 @@ def main():
                         send(b"226 done\r\n")
                     else:
                         kept.append(control)
+            elif verb == "RETR" and passive is not None and args.mode.startswith("cut-"):
+                data, _ = passive.accept()
+                passive.close()
+                passive = None
+                send(b"150 Opening BINARY mode data connection (%d bytes)\r\n" % CUT_WHOLE)
+                data.sendall(bytes(i % 251 for i in range(CUT_SENT)))
+                data.close()
+                if args.mode == "cut-hangup":
+                    break
+                send(b"426 Connection closed; transfer aborted.\r\n" if args.mode == "cut-426" else b"226 done\r\n")
             elif verb == "QUIT":
                 send(b"221 bye\r\n")
                 break
+            elif verb == "SIZE" and args.mode.startswith("cut-"):
+                send(b"213 %d\r\n" % CUT_WHOLE)
             elif verb in ("MDTM", "SIZE"):
                 send(b"550 no such file\r\n")
             elif verb in ("DELE", "RNFR", "RNTO"):

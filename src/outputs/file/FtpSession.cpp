@@ -22,6 +22,9 @@ constexpr qint64 kUploadBufferLimit = 64 * 1024;
 constexpr int kTraceLevel = 20;
 // How long a server that gave up on an upload has to say why once the data connection is gone.
 constexpr int kRefusalWaitMs = 5 * 1000;
+// How long the connection and the server's greeting may take: curl counts the greeting as part
+// of connecting, so a silent server is given up on after this or the reply limit, the shorter.
+constexpr long kConnectLimitSeconds = 30;
 
 quint32 errorOf(CURLcode code) {
   switch (code) {
@@ -58,7 +61,7 @@ quint32 errorOf(CURLcode code) {
 
 void setCommonOptions(CURL* easy, const SessionSettings& session) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectLimitSeconds);
   curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(replyTimeLimit()));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(replyTimeLimit()));
@@ -395,7 +398,8 @@ void FtpConnection::failFromCurl(CURLcode code) {
     }
     const QString limit = QString::number(replyTimeLimit());
     if (!greeted && command.isEmpty())
-      why += QStringLiteral(": the server sent no greeting within ") + limit + QStringLiteral(" s");
+      why += QStringLiteral(": the server sent no greeting within ") +
+             QString::number(std::min(kConnectLimitSeconds, long(replyTimeLimit()))) + QStringLiteral(" s");
     else if (!command.isEmpty())
       why += QStringLiteral(": no reply from the server within ") + limit + QStringLiteral(" s after ") +
              codepage::toUnicode(command);

@@ -93,6 +93,9 @@ CurlTransfer::CurlTransfer() {
   QObject::connect(timer_, &QTimer::timeout, &waker_, [this] { onTimer(); });
   answerDue_ = new QTimer(&waker_);
   answerDue_->setSingleShot(true);
+  // Once only, so it must not come early: a coarse timer may fire up to 5% before its time,
+  // curl then finds its limit not yet passed, and nothing would wake it again.
+  answerDue_->setTimerType(Qt::PreciseTimer);
   QObject::connect(answerDue_, &QTimer::timeout, &waker_, [this] { lookAtLimits(); });
   holdLimit_ = new QTimer(&waker_);
   holdLimit_->setSingleShot(true);

@@ -112,6 +112,27 @@ TEST_F(WinInetDownload, WholeFilesArriveAndFailedReadsLeaveNothing) {
             3);
 }
 
+TEST_F(WinInetDownload, ADownloadCutShortKeepsThePreviousFile) {
+  // The server announces the file's size, sends part of it and closes the data connection.
+  const QString target = local_.filePath(QStringLiteral("copy.bin"));
+  for (const char* mode : {"cut-426", "cut-hangup", "cut-226"}) {
+    SCOPED_TRACE(mode);
+    test::RawFtpServer server{QString::fromLatin1(mode)};
+    ASSERT_TRUE(server.ok());
+    for (bool doEvents : {false, true}) {
+      SCOPED_TRACE(doEvents);
+      writeFile(target, "previous");
+      cWinINET ftp;
+      EXPECT_EQ(ftp.DownloadFile(QStringLiteral("ftp://u:p@127.0.0.1:%1/source.bin").arg(server.port()), target, 0, {},
+                                 {}, nullptr, nullptr, doEvents),
+                4);
+      EXPECT_EQ(readFile(target), "previous");
+      EXPECT_EQ(QDir(local_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("copy.bin")});
+    }
+    EXPECT_TRUE(server.log().contains(QStringLiteral("CMD RETR source.bin"))) << server.log().join('\n').toStdString();
+  }
+}
+
 TEST_F(WinInetDownload, UploadThroughANamedProxy) {
   FtpTestServer server;
   if (!server.start()) GTEST_SKIP() << server.whyNot().toStdString();
