@@ -11,7 +11,16 @@ BUILD_DIR=${1:-${KESTRUNE_BUILD_DIR:-build}}
 TIMEOUT=${KESTRUNE_WHOLE_TIMEOUT:-900}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-mapfile -t programs < <(find "$BUILD_DIR/tests" -type f -executable -name '*_tests' -not -path '*/CMakeFiles/*' | sort)
+# The test programs that ctest runs now (a program left in the build folder from an earlier
+# layout of the tree is not one of them).
+mapfile -t programs < <(cd "$BUILD_DIR" && ctest --show-only=json-v1 | /usr/bin/python3 -c '
+import json, os, sys
+seen = set()
+for test in json.load(sys.stdin).get("tests", []):
+    command = test.get("command") or []
+    if command and os.path.basename(command[0]).endswith("_tests"):
+        seen.add(command[0])
+print("\n".join(sorted(seen)))')
 if [ ${#programs[@]} -eq 0 ]; then
   echo "whole-programs: no test programs under $BUILD_DIR/tests" >&2
   exit 1
