@@ -1,13 +1,15 @@
 // The program's one wiring step puts every seam of the layers below in force: the windows' user
-// interface, the profile chooser, the main window's audio browser, manual entry and support-file
-// windows, the service window's settings and add-output dialogs, the renderers of manual social
-// posts, and every output kind with its properties dialog (the custom output opens its base's).
+// interface, the profile chooser, the file locations dialog, the windows' reading of rich text in
+// template fields, the main window's audio browser, manual entry and support-file windows, the
+// service window's settings and add-output dialogs, the renderers of manual social posts, and
+// every output kind with its properties dialog (the custom output opens its base's).
 #include <gtest/gtest.h>
 
 #include <deque>
 
 #include "console/ServiceConsole.h"
 #include "platform/UserInterface.h"
+#include "playout/PlayoutGeneralInterface.h"
 #include "playout/ProfileLibrary.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputFactory.h"
@@ -16,6 +18,7 @@
 #include "shell/MainProgramWiring.h"
 #include "shell/ShellWindows.h"
 #include "support/TestSupport.h"
+#include "templates/HtmlText.h"
 #include "widgets/DialogUserInterface.h"
 
 using namespace kestrune;
@@ -29,6 +32,8 @@ class WiringScope {
   WiringScope()
       : ui_(UserInterface::install(nullptr)),
         chooser_(ProfileLibrary::setChooser({})),
+        fileLocations_(PlayoutGeneralInterface::setFileLocationsOpener({})),
+        richText_(htmltext::setReader({})),
         settings_(settingsDialogOpener()),
         outputType_(outputTypeChooser()),
         render_(cKIVService::setRenderFormatText({})),
@@ -45,6 +50,8 @@ class WiringScope {
     cKIVService::setRenderFormatText(std::move(render_));
     setOutputTypeChooser(std::move(outputType_));
     setSettingsDialogOpener(std::move(settings_));
+    htmltext::setReader(std::move(richText_));
+    PlayoutGeneralInterface::setFileLocationsOpener(std::move(fileLocations_));
     ProfileLibrary::setChooser(std::move(chooser_));
     UserInterface::install(std::move(ui_));
   }
@@ -54,6 +61,8 @@ class WiringScope {
  private:
   std::unique_ptr<UserInterface> ui_;
   ProfileLibrary::Chooser chooser_;
+  PlayoutGeneralInterface::FileLocationsOpener fileLocations_;
+  htmltext::Reader richText_;
   SettingsDialogOpener settings_;
   OutputTypeChooser outputType_;
   cKIVService::TextRenderer render_;
@@ -74,6 +83,13 @@ TEST(MainProgramWiring, PutsEveryOpenerAndOutputKindInForce) {
   const ProfileLibrary::Chooser chooser = ProfileLibrary::setChooser({});
   EXPECT_TRUE(chooser) << "the profile chooser";
   ProfileLibrary::setChooser(chooser);
+  const PlayoutGeneralInterface::FileLocationsOpener fileLocations =
+      PlayoutGeneralInterface::setFileLocationsOpener({});
+  EXPECT_TRUE(fileLocations) << "the file locations dialog";
+  PlayoutGeneralInterface::setFileLocationsOpener(fileLocations);
+  const htmltext::Reader richText = htmltext::setReader({});
+  EXPECT_TRUE(richText) << "the windows' reading of rich text";
+  htmltext::setReader(richText);
   const ShellWindowOpeners& openers = shellWindowOpeners();
   EXPECT_TRUE(openers.createCartBrowser && openers.showCartBrowser && openers.releaseCartBrowser)
       << "the audio browser";
