@@ -7,19 +7,10 @@
 #include "playout/CartStore.h"
 #include "support/TestSupport.h"
 
+#include "AudioBrowserCarts.h"
+
 namespace kestrune {
 namespace {
-
-PlayoutCart cart(const char* number, const char* reference, const char* title, const char* artist,
-                 float totalLength = 180) {
-  PlayoutCart c;
-  c.number = QString::fromUtf8(number);
-  c.libraryReference = QString::fromUtf8(reference);
-  c.itemTitle = QString::fromUtf8(title);
-  c.artistName[0] = QString::fromUtf8(artist);
-  c.totalLength = totalLength;
-  return c;
-}
 
 QStringList numbers(const std::vector<PlayoutCartPtr>& carts) {
   QStringList out;
@@ -27,17 +18,7 @@ QStringList numbers(const std::vector<PlayoutCartPtr>& carts) {
   return out;
 }
 
-class AudioBrowser : public ::testing::Test {
- protected:
-  AudioBrowser() {
-    for (const PlayoutCart& c :
-         {cart("S100", "HD-1", "Night Bus Home", "The Quays"), cart("S101", "HD-2", "Morning 100%", "Ana Ríos"),
-          cart("J7", "", "Station ident", "", 4.5f), cart("S102", "HD-3", "Silent_Track", "The Quays", -1)})
-      store_.store(c);
-  }
-  test::ScopedMachineRoot root_;
-  CartStore store_;
-};
+class AudioBrowser : public test::AudioBrowserCarts {};
 
 TEST_F(AudioBrowser, TheStoreIsSearchedInNumbersReferencesTitlesAndArtists) {
   const struct {
@@ -67,10 +48,10 @@ TEST_F(AudioBrowser, TheStoreIsSearchedInNumbersReferencesTitlesAndArtists) {
 }
 
 TEST_F(AudioBrowser, ACategoryNumberIsTheOneItsCartsGiveItsName) {
-  PlayoutCart advert = cart("A1", "", "Advert", "");
+  PlayoutCart advert = test::browserCart("A1", "", "Advert", "");
   advert.categoryNumber = 6;
   advert.categoryInfo = QStringLiteral("COM");
-  PlayoutCart another = cart("A2", "", "Advert 2", "");
+  PlayoutCart another = test::browserCart("A2", "", "Advert 2", "");
   another.categoryNumber = 5;
   another.categoryInfo = QStringLiteral("Com");
   store_.store(advert);

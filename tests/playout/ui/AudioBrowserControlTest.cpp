@@ -15,31 +15,12 @@
 #include "support/Patience.h"
 #include "support/TestSupport.h"
 
+#include "../AudioBrowserCarts.h"
+
 namespace kestrune {
 namespace {
 
-PlayoutCart cart(const char* number, const char* reference, const char* title, const char* artist,
-                 float totalLength = 180) {
-  PlayoutCart c;
-  c.number = QString::fromUtf8(number);
-  c.libraryReference = QString::fromUtf8(reference);
-  c.itemTitle = QString::fromUtf8(title);
-  c.artistName[0] = QString::fromUtf8(artist);
-  c.totalLength = totalLength;
-  return c;
-}
-
-class AudioBrowserControl : public ::testing::Test {
- protected:
-  AudioBrowserControl() {
-    for (const PlayoutCart& c :
-         {cart("S100", "HD-1", "Night Bus Home", "The Quays"), cart("S101", "HD-2", "Morning 100%", "Ana Ríos"),
-          cart("J7", "", "Station ident", "", 4.5f), cart("S102", "HD-3", "Silent_Track", "The Quays", -1)})
-      store_.store(c);
-  }
-  test::ScopedMachineRoot root_;
-  CartStore store_;
-};
+class AudioBrowserControl : public test::AudioBrowserCarts {};
 
 TEST_F(AudioBrowserControl, TheControlSearchesAsTheUserTypesAndReportsWhatIsPicked) {
   uAudioBrowser browser;
