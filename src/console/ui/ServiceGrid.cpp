@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSet>
 #include <QSignalBlocker>
@@ -315,6 +316,33 @@ void ServiceGrid::repaintChanged() {
   }
   written_.clear();
   if (!changed.isEmpty()) viewport()->update(changed);
+}
+
+bool ServiceGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Paint) notePainted(static_cast<QPaintEvent*>(event)->region());
+  return QTableWidget::viewportEvent(event);
+}
+
+void ServiceGrid::notePainted(const QRegion& region) {
+  // A paint shows the cells as they are, also one written since the last step: the window system
+  // paints when it likes (an expose, a paint held back to the screen's frame). What it showed is
+  // what the next step compares with; otherwise a cell painted with a passing text and written
+  // back to the look of the last step before that step came would keep the passing text.
+  if (written_.isEmpty() || region.isEmpty()) return;
+  const QRect bounds = region.boundingRect();
+  const int first = std::max(0, rowAt(bounds.top()));
+  const int lastInRegion = rowAt(bounds.bottom());
+  const int last = lastInRegion < 0 ? rowCount() - 1 : lastInRegion;
+  for (const qint64 key : std::as_const(written_)) {
+    const int row = int(key >> 16), column = int(key & 0xFFFF);
+    if (row < first || row > last || column >= columnCount()) continue;
+    const QRect cell = visualRect(model()->index(row, column));
+    if (!region.intersects(cell)) continue;
+    if (region.intersected(cell) == QRegion(cell))
+      looks_.insert(key, lookOf(row, column));
+    else
+      looks_.remove(key);
+  }
 }
 
 void ServiceGrid::forgetLooks() {

@@ -5,9 +5,10 @@
 // keeps its cells' own colours visible on the selected row and marks the row with a frame.
 // Nothing here paints by itself. A cell's text and colours are written at once, but it is
 // repainted only at the window's pace (kServiceWindowPaceMs): at each step the cells written since
-// the last one are compared with what they showed then, and only those that look different are
-// repainted. An output's cell that goes yellow, green and white within one step, or a refill that
-// writes what a cell already shows, costs no painting at all.
+// the last one are compared with what they last showed (at the step before, or in a paint that
+// came between), and only those that look different are repainted. An output's cell that goes
+// yellow, green and white within one step, or a refill that writes what a cell already shows,
+// costs no painting at all.
 #include <QColor>
 #include <QHash>
 #include <QSet>
@@ -70,12 +71,16 @@ class ServiceGrid : public QTableWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   QTableWidgetItem* cellAt(int gridRow, int column);
   // A cell was written: it is looked at again at the next step of the window's pace.
   void written(int row, int column);
   void repaintChanged();
+  // The cells written since the last step that a paint of `region` shows as they are now; one
+  // painted only in part is repainted whole at the next step.
+  void notePainted(const QRegion& region);
   void forgetLooks();
 
   struct Look {
@@ -98,7 +103,7 @@ class ServiceGrid : public QTableWidget {
   mutable bool keyRowsKnown_ = false;
 
   QSet<qint64> written_;       // cells (row << 16 | column) written since the last step
-  QHash<qint64, Look> looks_;  // how those cells looked when they were last looked at
+  QHash<qint64, Look> looks_;  // how those cells look on the screen, as far as a step or a paint saw
   FramePacer* repaint_ = nullptr;
 };
 

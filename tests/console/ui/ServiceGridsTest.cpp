@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -19,9 +20,11 @@
 #include "console/ItemsGridContent.h"
 #include "console/OutputsGridContent.h"
 #include "console/ui/frmService.h"
+#include "outputs/http/cHTTPOutput.h"
 #include "platform/UserInterface.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputDialogs.h"
+#include "service/OutputFactory.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
 #include "service/ServiceOutputs.h"
@@ -75,6 +78,30 @@ class PaintedRegion : public QObject {
     if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
     return false;
   }
+};
+
+// The texts a grid cell was painted with while the object lives, in order.
+class PaintedTexts : public QObject {
+ public:
+  PaintedTexts(ServiceGrid* grid, std::function<int()> row, int column) : grid_(grid), row_(row), column_(column) {
+    grid->viewport()->installEventFilter(this);
+  }
+  QStringList texts;
+  QString last() const { return texts.isEmpty() ? QString() : texts.last(); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    const int row = row_();
+    const QRect cell = grid_->visualRect(grid_->model()->index(row - 1, column_));
+    if (static_cast<QPaintEvent*>(event)->region().intersects(cell)) texts << grid_->cellText(row, column_);
+    return false;
+  }
+
+ private:
+  ServiceGrid* grid_;
+  std::function<int()> row_;
+  int column_;
 };
 
 class ServiceGrids : public ConsoleTest {
@@ -199,6 +226,60 @@ TEST_F(ServiceGrids, OutputCellsGoYellowGreenWhiteThroughAnUpdate) {
   window_->UpdateOutputList();
   EXPECT_EQ(outputs()->cellBackColour(1, kOutputColumn), kYellow);
   for (const auto& output : classes_.made) output->onCall = nullptr;  // `seen` goes before the outputs stop
+}
+
+// An HTTP request of the previous update that fails while an earlier output of the next update
+// waits with the message loop running (an IP/serial output's send): the failure is shown then,
+// the HTTP output's own update makes it "Connecting" again, and the window system may paint that
+// before the grid's next step (an expose, a paint held to the screen's frame). Once the new
+// request has failed too, the HTTP row reads and is painted with that failure.
+TEST_F(ServiceGrids, AnHttpRowShowsItsLastFailureOnceTheWorkHasEnded) {
+  outputfactory::ScopedOutputClass realHttp(HTTP, [] { return std::make_shared<cHTTPOutput>(); });
+  window({{HTTP, 1}, {Serial, 1}});
+  auto http = std::dynamic_pointer_cast<cHTTPOutput>(serviceOutput(service(), HTTP, 1));
+  ASSERT_TRUE(http);
+  // A port nobody listens on any more: the connection is refused.
+  quint16 port = 0;
+  {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    port = closed.serverPort();
+  }
+  http->ServerName = QStringLiteral("127.0.0.1");
+  http->ServerPort = port;
+  const auto httpStatus = [&] {
+    qint32 colour = 0;
+    return http->GetStatusString(colour);
+  };
+  const auto httpRow = [&] { return outputs()->findRow(HTTP, 1); };
+  const auto shown = [&] { return outputs()->cellText(httpRow(), kStatusColumn); };
+  PaintedTexts painted(outputs(), httpRow, kStatusColumn);
+  // The serial stand-in comes before the HTTP output in every update; while an HTTP request is
+  // still under way it waits, running the message loop, until that request's failure is painted.
+  int waits = 0;
+  classes_.find(QStringLiteral("Serial1"))->onCall = [&](const QString& call) {
+    if (!call.startsWith(QStringLiteral("Update(")) || http->Status() != outputstatus::Connecting) return;
+    ++waits;
+    EXPECT_TRUE(waitFor([&] { return http->Status() == outputstatus::Error && painted.last() == httpStatus(); }))
+        << painted.texts.join(QLatin1Char('|')).toStdString();
+  };
+
+  // The second round starts from a row that already shows a failure.
+  for (int round = 1; round <= 2; ++round) {
+    // Two updates back to back: the first one's request fails during the second one.
+    window_->forceUpdateButton()->click();
+    ASSERT_EQ(http->Status(), outputstatus::Connecting) << round;
+    window_->forceUpdateButton()->click();
+    EXPECT_EQ(waits, round);
+    ASSERT_EQ(shown(), QStringLiteral("Connecting")) << round;
+    outputs()->viewport()->repaint();  // before the grid's next step, as an expose may come
+    EXPECT_TRUE(eventually("the HTTP request to fail", [&] { return http->Status() == outputstatus::Error; })) << round;
+    EXPECT_TRUE(eventually("the grid to show the failure", [&] { return shown() == httpStatus(); }))
+        << round << ": " << shown().toStdString() << " / " << httpStatus().toStdString();
+    ASSERT_TRUE(eventually("the failure to be painted", [&] { return painted.last() == httpStatus(); }))
+        << round << ": " << painted.texts.join(QLatin1Char('|')).toStdString();
+  }
+  for (const auto& output : classes_.made) output->onCall = nullptr;
 }
 
 TEST_F(ServiceGrids, AMinimisedWindowIsLeftUntouchedByAnUpdate) {
