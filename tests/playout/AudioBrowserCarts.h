@@ -23,10 +23,10 @@ inline PlayoutCart browserCart(const char* number, const char* reference, const 
 class AudioBrowserCarts : public ::testing::Test {
  protected:
   AudioBrowserCarts() {
-    for (const PlayoutCart& c : {browserCart("S100", "HD-1", "Night Bus Home", "The Quays"),
-                                 browserCart("S101", "HD-2", "Morning 100%", "Ana Ríos"),
-                                 browserCart("J7", "", "Station ident", "", 4.5f),
-                                 browserCart("S102", "HD-3", "Silent_Track", "The Quays", -1)})
+    for (const PlayoutCart& c :
+         {browserCart("S100", "HD-1", "Night Bus Home", "The Quays"),
+          browserCart("S101", "HD-2", "Morning 100%", "Ana Ríos"), browserCart("J7", "", "Station ident", "", 4.5f),
+          browserCart("S102", "HD-3", "Silent_Track", "The Quays", -1)})
       store_.store(c);
   }
   ScopedMachineRoot root_;
