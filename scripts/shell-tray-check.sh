@@ -107,28 +107,13 @@ tray_icon() {
   i=$(xwininfo -tree -id "$t" | sed -n 's/^ *\(0x[0-9a-f]*\) "OlvaneKIV4".*/\1/p' | head -1)
   [ -n "$i" ] && xwininfo -id "$i" | grep -q IsViewable && echo "$i"
 }
-# Where the icon is: "x y" of its middle, once it has a size.
-icon_middle() {
-  local i
-  i=$(tray_icon) || return 1
-  eval "$(xdotool getwindowgeometry --shell "$i")"
-  [ "$WIDTH" -gt 1 ] && [ "$HEIGHT" -gt 1 ] && echo "$i $((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
-}
-# The tray lays its icons out again as they arrive: the click waits until the icon has stayed in
-# one place, and the pointer is on it.
 tray_icon_click() {  # button
-  local here="" before="" i x y
-  for _ in $(seq 100); do
-    here=$(icon_middle) || here=""
-    [ -n "$here" ] && [ "$here" = "$before" ] && break
-    before=$here
-    sleep 0.2
-  done
-  [ -n "$here" ] && [ "$here" = "$before" ] || return 1
-  read -r i x y <<<"$here"
-  xdotool mousemove --sync "$x" "$y"
-  sleep 0.2  # the pointer's arrival is delivered to the icon before the press
-  [ "$(icon_middle)" = "$here" ] || return 1
+  local i
+  waitfor 'tray_icon >/dev/null' 100 || return 1
+  i=$(tray_icon)
+  eval "$(xdotool getwindowgeometry --shell "$i")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  sleep 0.2
   xdotool click "$1"
 }
 # A message box of the program: a shown window with the program's title besides the main window.
