@@ -10,6 +10,9 @@
 #     ending by itself once the update has finished;
 #  4. with a shots folder: the menus, the tray menu, the about box and the waiting window.
 # Usage: scripts/shell-tray-check.sh [build folder] [shots folder] [display number]
+# The HTTP output of case 3 talks to 127.0.0.1 only; run it in a private network namespace:
+#   unshare --net bash -c 'ip link set lo up; bash scripts/shell-tray-check.sh [build] [shots] [display]'
+# Every wait has a deadline; a program that does not end in time is killed and the check fails.
 set -euo pipefail
 build=${1:-build}
 shots=${2:-}
@@ -64,12 +67,20 @@ start() {  # machine root, then extra arguments
   waitfor 'grep -qs "Shown Services OK" "$root"/DebugFiles/*.log' 100 || { echo "the program did not start"; cat "$root/out.txt"; return 1; }
   sleep 1
 }
-stop() {
-  kill -TERM "$pid" 2>/dev/null || true
-  local rc=0
+# ended TENTHS: waits that long for the program to end by itself; true with its exit code in $rc,
+# else it is killed (rc 137) and false. Either way $pid is done with.
+rc=0
+ended() {
+  local ok=0
+  waitfor '! kill -0 "$pid" 2>/dev/null' "$1" || { ok=1; kill -KILL "$pid" 2>/dev/null || true; }
+  rc=0
   wait "$pid" || rc=$?
   pid=""
-  return $rc
+  return $ok
+}
+stop() {
+  kill -TERM "$pid" 2>/dev/null || true
+  ended 100 && [ "$rc" = 0 ]
 }
 title='Kestrune Olvane KIV v4'
 main_window() { xdotool search --name "^$title" 2>/dev/null | head -1; }
@@ -117,9 +128,12 @@ answer() {  # key
   waitfor 'question >/dev/null' 100 || return 1
   local q
   q=$(question)
-  # A real key press (not one sent to the window), once the box has the keyboard focus.
-  xdotool windowactivate --sync "$q" 2>/dev/null || true
-  waitfor '[ "$(xdotool getactivewindow 2>/dev/null)" = "$q" ]' 30 || true
+  # A real key press (not one sent to the window), once the box is mapped and has the keyboard
+  # focus; a box that is not focused within the deadline fails the check rather than taking the
+  # key elsewhere.
+  timeout 10 xdotool search --sync --onlyvisible --name "^$title" >/dev/null 2>&1
+  waitfor 'timeout 2 xdotool windowactivate --sync "$q" 2>/dev/null; [ "$(xdotool getwindowfocus 2>/dev/null)" = "$q" ]' 50 ||
+    { echo "     the box $q never had the keyboard focus"; return 1; }
   xdotool key "$1" 2>/dev/null || true
   waitfor '[ "$(question)" != "$q" ]' 100
 }
@@ -129,25 +143,25 @@ start_tray
 start "$work/tray" /MINIMISED
 check "with a tray, /MINIMISED starts with no window shown" '! shown'
 check "the program's icon is in the tray" 'waitfor "tray_icon >/dev/null" 100'
-tray_icon_click 1
+tray_icon_click 1 || echo "     the tray icon could not be clicked"
 check "a click on the tray icon shows the window" 'waitfor shown 100'
 wid=$(main_window)
 check "the window is an ordinary one again" '[ "$(wm_state "$wid")" = "Normal" ]'
 before=$(program_windows | wc -l)
-tray_icon_click 3
+tray_icon_click 3 || echo "     the tray icon could not be clicked"
 sleep 0.5
 check "over a shown window the tray icon opens no menu" '[ "$(program_windows | wc -l)" = "$before" ]'
 xdotool windowminimize "$wid"
 check "minimised with a tray, the window hides (withdrawn, not iconic)" \
   'waitfor "! shown && [ \"\$(wm_state $wid)\" != Iconic ]" 30'
 before=$(program_windows | wc -l)
-tray_icon_click 3
+tray_icon_click 3 || echo "     the tray icon could not be clicked"
 check "a right click on the hidden window's tray icon opens the tray menu" \
   'waitfor "[ \$(program_windows | wc -l) -gt $before ]" 20'
 shot shell-tray-menu.png
 xdotool key Escape
 sleep 0.3
-tray_icon_click 1
+tray_icon_click 1 || echo "     the tray icon could not be clicked"
 check "the tray icon brings the hidden window back" 'waitfor shown 100'
 check "SIGTERM closes the program with exit code 0" 'stop'
 
@@ -169,7 +183,36 @@ check "  and minimising now hides the window" 'waitfor "! shown && [ \"\$(wm_sta
 stop_tray
 check "SIGTERM closes it with exit code 0" 'stop'
 
-# ---- 3 and 4. the menus, the about box, and a close while a service updates ----
+# ---- 4. the menus and the about box, on a program of their own so that case 3 starts from a
+# program nobody has used yet ----
+if [ -n "$shots" ]; then
+  start "$work/menus"
+  wid=$(main_window)
+  timeout 5 xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  for menu in f m s h; do
+    xdotool key --window "$wid" "alt+$menu"
+    shot "shell-menu-$menu.png"
+    xdotool key Escape
+    sleep 0.3
+  done
+  xdotool key --window "$wid" alt+h
+  sleep 0.3
+  xdotool key a
+  if waitfor '[ -n "$(xdotool search --onlyvisible --name "^About OlvaneKIV")" ]' 30; then
+    shot shell-about.png
+    about=$(xdotool search --onlyvisible --name "^About OlvaneKIV" | head -1)
+    # Motif hints: flags, functions, decorations. No minimise (function 0x8, decoration 0x20) or
+    # maximise (0x10, 0x40); some window managers draw their own buttons all the same.
+    hints=$(xprop -id "$about" _MOTIF_WM_HINTS | sed -n 's/.* = //p')
+    check "the about box asks for no minimise or maximise" \
+      'IFS=", " read -r _ f d _ <<<"$hints" && (( (f & 0x18) == 0 && (d & 0x60) == 0 ))'
+    timeout 5 xdotool windowactivate --sync "$about" key --window "$about" Escape 2>/dev/null || true
+    waitfor '[ -z "$(xdotool search --onlyvisible --name "^About OlvaneKIV")" ]' 30
+  fi
+  check "SIGTERM closes the program with exit code 0" 'stop'
+fi
+
+# ---- 3. a close while a service updates ----
 # The HTTP output sends thirty pieces half a second apart, so every update takes about 15 s; the
 # port is closed, so each request fails at once and nothing else waits.
 current='HKEY_LOCAL_MACHINE\Software\Kestrune\Olvane KIV v4\Profiles\Studio'
@@ -192,35 +235,13 @@ hive "$work/updating" "[$current]
 "
 start "$work/updating"
 wid=$(main_window)
-xdotool windowactivate --sync "$wid" 2>/dev/null || true
-if [ -n "$shots" ]; then
-  for menu in f m s h; do
-    xdotool key --window "$wid" "alt+$menu"
-    shot "shell-menu-$menu.png"
-    xdotool key Escape
-    sleep 0.3
-  done
-  xdotool key --window "$wid" alt+h
-  sleep 0.3
-  xdotool key a
-  if waitfor '[ -n "$(xdotool search --onlyvisible --name "^About OlvaneKIV")" ]' 30; then
-    shot shell-about.png
-    about=$(xdotool search --onlyvisible --name "^About OlvaneKIV" | head -1)
-    # Motif hints: flags, functions, decorations. No minimise (function 0x8, decoration 0x20) or
-    # maximise (0x10, 0x40); some window managers draw their own buttons all the same.
-    hints=$(xprop -id "$about" _MOTIF_WM_HINTS | sed -n 's/.* = //p')
-    check "the about box asks for no minimise or maximise" \
-      'IFS=", " read -r _ f d _ <<<"$hints" && (( (f & 0x18) == 0 && (d & 0x60) == 0 ))'
-    xdotool windowactivate --sync "$about" key --window "$about" Escape 2>/dev/null || true
-    waitfor '[ -z "$(xdotool search --onlyvisible --name "^About OlvaneKIV")" ]' 30
-  fi
-fi
+timeout 5 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 log() { cat "$root"/DebugFiles/*.log; }
 check "an update of the HTTP output runs" \
   'waitfor "log | grep -q \"Started KIVService.UpdateOutputType(14)\"" 100'
 close_main() {  # the window manager's close (Alt+F4), again if it did not reach the window
   for _ in 1 2 3; do
-    xdotool windowactivate --sync "$wid" 2>/dev/null || true
+    timeout 5 xdotool windowactivate --sync "$wid" 2>/dev/null || true
     xdotool key --window "$wid" alt+F4
     waitfor 'question >/dev/null' 50 && return 0
   done
@@ -237,11 +258,8 @@ if w=$(waiting_window); then
   check "  centred on the main window" '[ $(( (wx - X - WIDTH / 2) ** 2 + (wy - Y - HEIGHT / 2) ** 2 )) -lt 900 ]'
 fi
 shot shell-waiting-window.png
-check "the program ends by itself after the update, with exit code 0" 'waitfor "! kill -0 $pid 2>/dev/null" 300'
-rc=0
-wait "$pid" || rc=$?
-pid=""
-check "  exit code $rc" '[ "$rc" = 0 ]'
+check "the program ends by itself after the update, with exit code 0" 'ended 300 && [ "$rc" = 0 ]'
+[ "$rc" = 0 ] || echo "     exit code $rc (137: killed when it did not end in time)"
 check "the unload came after the update had finished" \
   'log | grep -n "Finished KIVService.UpdateOutputType\|Start TerminateTool" | tail -2 | head -1 | grep -q "Finished KIVService.UpdateOutputType"'
 
