@@ -7,10 +7,22 @@
 
 namespace kestrune {
 
+bool IsXmlPage(const QString& page) {
+  const QLatin1String mark("<?xml version=");
+  const qsizetype at = page.left(1022 + mark.size()).indexOf(mark, 0, Qt::CaseInsensitive);
+  return at >= 0 && at <= 1022;
+}
+
 QString AddHTMLHeaderInfo(const QString& page, qint32 refreshSeconds, qint32 noCache) {
   if (page.isEmpty()) return page;
-  const qsizetype html = page.indexOf(QLatin1String("<HTML"), 0, Qt::CaseInsensitive);
+  qsizetype html = page.indexOf(QLatin1String("<HTML"), 0, Qt::CaseInsensitive);
   if (html < 0) return page;
+  const bool xml = IsXmlPage(page);
+  if (xml) {
+    // Not inside the start tag: an XML parser takes nothing there.
+    html = page.indexOf(QLatin1Char('>'), html);
+    if (html < 0) return page;
+  }
   qsizetype insertAt = page.indexOf(QLatin1String("\r\n"), html);
   if (insertAt >= 0) {
     insertAt += 2;
@@ -22,6 +34,7 @@ QString AddHTMLHeaderInfo(const QString& page, qint32 refreshSeconds, qint32 noC
 
   const QString crlf = QStringLiteral("\r\n");
   const QChar dq = QLatin1Char('"');
+  const QString end = xml ? QStringLiteral(" />") : QStringLiteral(">");  // an XML element is closed
   const QDateTime now = Clock::now();
   const ProgramIdentity& id = ProgramIdentity::current();
   QString block;
@@ -29,15 +42,15 @@ QString AddHTMLHeaderInfo(const QString& page, qint32 refreshSeconds, qint32 noC
            QLatin1Char(' ') + QLocale::system().toString(now.date(), QLocale::LongFormat) + QStringLiteral(" -->") +
            crlf;
   block += QStringLiteral("<meta content=") + dq + id.productName + QStringLiteral(" (KIV) ") + id.versionText() + dq +
-           QStringLiteral(" name=") + dq + QStringLiteral("RE-GENERATOR") + dq + QLatin1Char('>') + crlf;
+           QStringLiteral(" name=") + dq + QStringLiteral("RE-GENERATOR") + dq + end + crlf;
   if (refreshSeconds > 0)
     block += QStringLiteral("<meta HTTP-EQUIV=") + dq + QStringLiteral("REFRESH") + dq + QStringLiteral(" CONTENT=") +
-             dq + QString::number(refreshSeconds) + dq + QLatin1Char('>') + crlf;
+             dq + QString::number(refreshSeconds) + dq + end + crlf;
   if (noCache != 0) {
     block += QStringLiteral("<meta http-equiv=") + dq + QStringLiteral("pragma") + dq + QStringLiteral(" content=") +
-             dq + QStringLiteral("no-cache") + dq + QLatin1Char('>') + crlf;
+             dq + QStringLiteral("no-cache") + dq + end + crlf;
     block += QStringLiteral("<meta http-equiv=") + dq + QStringLiteral("Expires") + dq + QStringLiteral(" content=") +
-             dq + QStringLiteral("0") + dq + QLatin1Char('>') + crlf;
+             dq + QStringLiteral("0") + dq + end + crlf;
   }
   block += QStringLiteral("<!-- End of KIV modifications -->") + crlf + crlf;
   return page.left(insertAt) + block + page.mid(insertAt);

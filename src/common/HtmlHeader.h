@@ -4,11 +4,19 @@
 
 namespace kestrune {
 
+// Whether a page is XML: "<?xml version=" (any case) begins at one of its first 1023 characters.
+// Its values are then escaped for XML, and the header block is written as XML.
+bool IsXmlPage(const QString& page);
+
 // Inserts, after the line break that ends the line holding "<HTML" (any case), the "last
 // updated" comment with the time and date, the RE-GENERATOR meta line with the program's product
 // name and version, a refresh line when refreshSeconds > 0, the two no-cache lines when noCache
 // is not 0, and the closing comment and an empty line. A page without "<HTML", or without a
 // line break after it, comes back unchanged. Every call adds a block.
+//
+// An XML page (IsXmlPage) stays well formed: its meta elements are closed ("<meta ... />"), and
+// the block goes after the line break that follows the end of the "<html" start tag, which may
+// span lines.
 QString AddHTMLHeaderInfo(const QString& page, qint32 refreshSeconds, qint32 noCache);
 
 }  // namespace kestrune

@@ -1,7 +1,9 @@
-// AddHTMLHeaderInfo: the exact block, its line ends and where it goes.
+// AddHTMLHeaderInfo: the exact block, its line ends and where it goes; on an XML page, a block
+// that keeps the page well formed.
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QXmlStreamReader>
 
 #include "common/HtmlHeader.h"
 #include "platform/Clock.h"
@@ -68,6 +70,51 @@ TEST_F(HtmlHeader, BlockLinesAndInsertionPoint) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(AddHTMLHeaderInfo(c.page, c.refresh, c.noCache), c.expected);
   }
+}
+
+// A page that begins with "<?xml version=" is read by XML parsers (a browser opening .xhtml): its
+// meta elements are closed, and the block never lands inside the start tag of <html>.
+TEST_F(HtmlHeader, AnXmlPageStaysWellFormed) {
+  const QString xmlBlock = QStringLiteral("<!-- KIV last updated this file...09:07:03 ") +
+                           QLocale::system().toString(QDate(2024, 3, 5), QLocale::LongFormat) +
+                           QStringLiteral(
+                               " -->\r\n"
+                               "<meta content=\"OlvaneKIV (KIV) 4.2.17\" name=\"RE-GENERATOR\" />\r\n"
+                               "<meta HTTP-EQUIV=\"REFRESH\" CONTENT=\"15\" />\r\n"
+                               "<meta http-equiv=\"pragma\" content=\"no-cache\" />\r\n"
+                               "<meta http-equiv=\"Expires\" content=\"0\" />\r\n"
+                               "<!-- End of KIV modifications -->\r\n\r\n");
+  const QString head = QStringLiteral("<head><title>t</title></head>\n<body><p>x</p></body>\n</html>\n");
+  struct Case {
+    const char* name;
+    QString before, after;  // the page is before + after; the block goes between them
+  } cases[] = {
+      {"XHTML, LF",
+       QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+                      "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"),
+       head},
+      {"tags in capitals, CR LF", QStringLiteral("<?xml version=\"1.0\"?>\r\n<HTML>\r\n"),
+       QStringLiteral("<HEAD><TITLE>t</TITLE></HEAD><BODY/>\r\n</HTML>\r\n")},
+      {"the <html> start tag over three lines",
+       QStringLiteral("<?xml version=\"1.0\"?>\n<html\n  xmlns=\"http://www.w3.org/1999/xhtml\"\n  lang=\"en\">\n"),
+       head},
+      {"the declaration at character 1023",
+       QString(1022, QLatin1Char(' ')) + QStringLiteral("<?xml version=\"1.0\"?>\n<html>\n"), head},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString page = AddHTMLHeaderInfo(c.before + c.after, 15, -1);
+    EXPECT_EQ(page, c.before + xmlBlock + c.after);
+    QXmlStreamReader xml(page.trimmed());
+    int metas = 0;
+    while (!xml.atEnd())
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name().compare(QLatin1String("meta")) == 0) ++metas;
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
+    EXPECT_EQ(metas, 4);
+  }
+  // One character later it is not an XML page: the block keeps its HTML form.
+  const QString late = QString(1023, QLatin1Char(' ')) + QStringLiteral("<?xml version=\"1.0\"?>\n<html>\n");
+  EXPECT_EQ(AddHTMLHeaderInfo(late + head, 0, 0), late + block() + head);
 }
 
 TEST_F(HtmlHeader, EveryCallAddsABlock) {

@@ -10,10 +10,11 @@ namespace kestrune {
 
 namespace {
 
+// The HTML documents take in XHTML pages (.xhtml), such as the shipped example page.
 const QString kFilter = QStringLiteral(
-    "Active Server Page (*.asp *.ASP);;HTML Document (*.ht* *.HT*);;Text Files (*.txt *.TXT);;"
+    "Active Server Page (*.asp *.ASP);;HTML Document (*.ht* *.HT* *.xht* *.XHT*);;Text Files (*.txt *.TXT);;"
     "Web Information Files (*.win *.WIN);;XML File (*.xml *.XML);;All Files (*)");
-const QString kHtmlFilter = QStringLiteral("HTML Document (*.ht* *.HT*)");
+const QString kHtmlFilter = QStringLiteral("HTML Document (*.ht* *.HT* *.xht* *.XHT*)");
 
 FileRequest chooserFor(const QString& boxText, const QString& title, bool save) {
   FileRequest r;

@@ -46,13 +46,6 @@ QString localTempFolder() {
   return folder;
 }
 
-// A page is XML when "<?xml version=" begins at one of its first 1023 characters.
-bool IsXmlPage(const QString& page) {
-  const QLatin1String mark("<?xml version=");
-  const qsizetype at = page.left(1022 + mark.size()).indexOf(mark, 0, Qt::CaseInsensitive);
-  return at >= 0 && at <= 1022;
-}
-
 // Two names match by their full paths, or else by their file names, without regard to case.
 bool NamesMatch(const QString& a, const QString& b, bool compareFullPaths) {
   if (compareFullPaths) return a.compare(b, Qt::CaseInsensitive) == 0;

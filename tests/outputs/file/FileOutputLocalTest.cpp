@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDirIterator>
+#include <QXmlStreamReader>
 #include <atomic>
 #include <cerrno>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "common/ProgramSwitches.h"
 #include "outputs/file/FileOutputFixture.h"
+#include "outputs/file/GetFileParametersModel.h"
 #include "support/Patience.h"
 
 using namespace kestrune;
@@ -147,6 +149,31 @@ TEST_F(LocalFileOutput, XmlPagesGetEscapedValues) {
     EXPECT_TRUE(update(o));
     EXPECT_TRUE(readFile(web + QStringLiteral("/x.xml")).endsWith(QByteArray("<t>") + c.expected + "</t>")) << c.at;
   }
+}
+
+// The shipped example page, set up as its README says with the update-file dialog's defaults (the
+// no-cache lines on), arrives as well-formed XML with its values escaped.
+TEST_F(LocalFileOutput, TheExamplePageWithTheDialogsDefaultsIsWellFormedXml) {
+  GetFileParametersModel dialog;
+  dialog.load(cFileParameters());
+  ASSERT_TRUE(dialog.addNoCache);
+  dialog.sourceChosen(QStringLiteral(KESTRUNE_SOURCE_DIR "/docs/examples/now-playing.xhtml"));
+  dialog.destination = web + QStringLiteral("/now-playing.xhtml");
+  ASSERT_FALSE(dialog.problem().has_value());
+  output.AddUpdateFile(dialog.build());
+  play(itemtype::kSong, QStringLiteral("Salt & Pepper <live>"));
+  ASSERT_TRUE(update(output));
+
+  const QByteArray page = readFile(web + QStringLiteral("/now-playing.xhtml"));
+  EXPECT_TRUE(page.contains("<p class=\"now\">Salt &amp; Pepper &lt;live&gt;</p>")) << page.toStdString();
+  EXPECT_TRUE(page.contains("<meta http-equiv=\"pragma\" content=\"no-cache\" />\r\n")) << page.toStdString();
+  QXmlStreamReader xml(page);
+  int metas = 0;
+  while (!xml.atEnd())
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name().compare(QLatin1String("meta")) == 0) ++metas;
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber() << "\n"
+                               << page.toStdString();
+  EXPECT_EQ(metas, 5) << "the page's own two and the generator and the two no-cache lines";
 }
 
 TEST_F(LocalFileOutput, ItemTypeRulesDecideWhichFilesAreMade) {

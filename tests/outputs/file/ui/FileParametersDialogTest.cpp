@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,6 +22,16 @@ using namespace kestrune;
 using namespace kestrune::test;
 
 namespace {
+
+// Whether a chooser's filter entry ("Name (*.a *.b)") shows the file, as the file chooser matches
+// names here: with regard to case.
+bool filterLists(const QString& entry, const QString& fileName) {
+  const qsizetype open = entry.lastIndexOf(QLatin1Char('(')), close = entry.lastIndexOf(QLatin1Char(')'));
+  if (open < 0 || close < open) return false;
+  for (const QString& pattern : entry.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    if (QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive).match(fileName).hasMatch()) return true;
+  return false;
+}
 
 TEST(GetFileParametersModelTest, ANewEntryLoadsItsDefaults) {
   GetFileParametersModel m;
@@ -161,7 +172,12 @@ TEST_F(FileParametersDialog, ANewEntryStartsWithTheChoosers) {
     ASSERT_EQ(int(ui->files.size()), c.choosers);
     EXPECT_EQ(ui->files[0].title, QStringLiteral("Select the Source File you want to use:"));
     EXPECT_EQ(ui->files[0].fileName, QStringLiteral("*.ht*"));
-    EXPECT_EQ(ui->files[0].selectedFilter, QStringLiteral("HTML Document (*.ht* *.HT*)"));
+    EXPECT_EQ(ui->files[0].selectedFilter, QStringLiteral("HTML Document (*.ht* *.HT* *.xht* *.XHT*)"));
+    EXPECT_TRUE(ui->files[0].filter.split(QStringLiteral(";;")).contains(ui->files[0].selectedFilter));
+    // The chooser opens on the web pages, the shipped XHTML example among them.
+    for (const char* name : {"now-playing.xhtml", "now.htm", "NOW.HTML", "page.XHTML"})
+      EXPECT_TRUE(filterLists(ui->files[0].selectedFilter, QLatin1String(name))) << name;
+    EXPECT_FALSE(filterLists(ui->files[0].selectedFilter, QStringLiteral("now.txt")));
     EXPECT_FALSE(ui->files[0].save);
     if (c.choosers == 2) {
       EXPECT_EQ(ui->files[1].title, QStringLiteral("Select the name of the file that you want to be written:"));
