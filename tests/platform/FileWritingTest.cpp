@@ -1,10 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/FileWriting.h"
 
@@ -62,6 +71,85 @@ TEST(FileWriting, ReplaceFilePutsTheNewFileInThePlaceOfTheOld) {
       EXPECT_EQ(contentOf(page), "new");
     }
   }
+}
+
+// Whether the file's data still waits for the system's write-back (ext4 and btrfs allocate its
+// blocks only then), or none when the file system does not say.
+std::optional<bool> waitsForWriteBack(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  constexpr unsigned kExtents = 16;
+  std::vector<char> buffer(sizeof(fiemap) + kExtents * sizeof(fiemap_extent), 0);
+  auto* map = reinterpret_cast<fiemap*>(buffer.data());
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_extent_count = kExtents;  // no FIEMAP_FLAG_SYNC: the file is looked at as it stands
+  const int result = ::ioctl(fd, FS_IOC_FIEMAP, map);
+  ::close(fd);
+  if (result != 0 || map->fm_mapped_extents == 0) return std::nullopt;
+  for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
+    if (!(map->fm_extents[i].fe_flags & FIEMAP_EXTENT_DELALLOC)) return false;
+  return true;
+}
+
+long fileSystemOf(const QString& path) {
+  struct statfs fs {};
+  return ::statfs(QFile::encodeName(path).constData(), &fs) == 0 ? long(fs.f_type) : 0;
+}
+
+constexpr long kExt4 = 0xEF53, kBtrfs = 0x9123683E, kTmpfs = 0x01021994;
+
+// ext4 (and btrfs) write a file renamed onto another to disk at once, a millisecond and more for
+// each page of each item; the new page takes the old one's place without that write.
+TEST(FileWriting, ANewPageReplacesTheOldOneWithoutAWriteToDisk) {
+  QTemporaryDir dir;
+  if (const long type = fileSystemOf(dir.path()); type != kExt4 && type != kBtrfs)
+    GTEST_SKIP() << "the temporary folder is on neither ext4 nor btrfs";
+  const QString page = dir.path() + "/now.html", temporary = page + ".tmp";
+  const QByteArray text(20000, 'x');
+  // The new page is written as the output writes it; should the system's write-back come first
+  // (a busy machine), it is written again.
+  bool waiting = false;
+  for (int attempt = 0; attempt < 10 && !waiting; ++attempt) {
+    put(page, "the old page");
+    QFile::remove(temporary);  // a file emptied by its opening is written at its close
+    put(temporary, text);
+    const std::optional<bool> before = waitsForWriteBack(temporary);
+    if (!before) GTEST_SKIP() << "the file system does not tell where a file's data is";
+    waiting = *before;
+  }
+  if (!waiting) GTEST_SKIP() << "the file system writes files at once (no delayed allocation)";
+  ASSERT_EQ(replaceFile(temporary, page), 0);
+  EXPECT_EQ(contentOf(page), text);
+  EXPECT_FALSE(QFile::exists(temporary));
+  EXPECT_EQ(waitsForWriteBack(page), std::optional<bool>(true)) << "the replace wrote the page to disk";
+}
+
+// Where a replacing rename writes nothing to disk (tmpfs), the page is replaced by that one
+// rename: a watcher of the folder sees the new page moved in and no page deleted.
+TEST(FileWriting, WhereNothingIsWrittenAtOnceAPlainRenameReplacesThePage) {
+  const QString shm = QStringLiteral("/dev/shm");
+  if (fileSystemOf(shm) != kTmpfs) GTEST_SKIP() << "no tmpfs at /dev/shm";
+  QTemporaryDir dir(shm + "/kestrune-XXXXXX");
+  ASSERT_TRUE(dir.isValid());
+  const QString page = dir.path() + "/now.html", temporary = page + ".tmp";
+  put(page, "the old page");
+  put(temporary, "new");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_DELETE | IN_MOVED_TO), 0);
+  ASSERT_EQ(replaceFile(temporary, page), 0);
+  QStringList events;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(at);
+      events << QStringLiteral("%1 %2").arg(e->mask & IN_DELETE ? "deleted" : "moved in", e->len ? e->name : "");
+      at += sizeof(inotify_event) + e->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(events, QStringList{QStringLiteral("moved in now.html")});
+  EXPECT_EQ(contentOf(page), "new");
 }
 
 }  // namespace

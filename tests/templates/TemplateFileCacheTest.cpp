@@ -1,12 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <limits>
+#include <string>
 
 #include "platform/CodePage.h"
+#include "support/CorePatience.h"
 #include "support/TestSupport.h"
 #include "templates/TemplateFileCache.h"
 
@@ -26,7 +30,81 @@ void setModified(const QString& path, time_t seconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
+// The bytes this process has read from files (and other descriptors) so far.
+qint64 bytesRead() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
+
+// A template large enough that reading it again shows among whatever else the process reads.
+const QByteArray kLargeTemplate = QByteArray(256 * 1024, 'x') + "<KIV_NOW_ITEMTITLE>";
+
+// Whether a load of the large template read its file again, rather than giving the kept text.
+bool readAgain(TemplateFileCache& cache, const QString& path) {
+  const qint64 before = bytesRead();
+  const std::optional<QString> text = cache.load(path);
+  EXPECT_TRUE(text && text->size() == kLargeTemplate.size());
+  return bytesRead() - before >= kLargeTemplate.size();
+}
+
+qint64 nowNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Nanoseconds since the file's last change (of its data or of its entry).
+qint64 ageNs(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  const qint64 changed = std::max(qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec,
+                                  qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec);
+  return nowNs() - changed;
+}
+
 }  // namespace
+
+// Pages are made from the same few templates at every item: a template that stays as it is, is
+// read and decoded once.
+TEST(TemplateFileCache, AFileThatStaysAsItIsIsReadOnce) {
+  test::ScopedMachineRoot root;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("page.tpl"));
+  write(path, kLargeTemplate);
+  ASSERT_GE(bytesRead(), 0) << "no /proc/self/io";
+  TemplateFileCache cache(std::numeric_limits<qint64>::min());  // every text may be reused at once
+  EXPECT_TRUE(readAgain(cache, path)) << "the first load reads the file";
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(readAgain(cache, path)) << "load " << i + 2;
+}
+
+// A file system may keep a file's times to two seconds (FAT): a file rewritten within those may
+// keep every part of its stamp, so the program's cache takes a text as it stands only once its
+// file had been left alone for longer, and does then.
+TEST(TemplateFileCache, OnlyAFileLeftAloneForMoreThanTwoSecondsIsTakenAsItStands) {
+  test::ScopedMachineRoot root;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("page.tpl"));
+  ASSERT_GE(bytesRead(), 0) << "no /proc/self/io";
+  TemplateFileCache cache;  // the program's rule
+  write(path, kLargeTemplate);
+  qint64 reusedAt = -1;
+  qint64 lastReadAt = -1;
+  EXPECT_TRUE(test::eventually("the cache to reuse the text of a file left alone", [&] {
+    const qint64 age = ageNs(path);
+    if (readAgain(cache, path)) {
+      lastReadAt = age;
+      return false;
+    }
+    reusedAt = age;
+    return true;
+  }));
+  EXPECT_GE(lastReadAt, 0) << "read at least once";
+  // Reused only when the file had not changed for more than two seconds at the read before.
+  EXPECT_GT(lastReadAt, 2'000'000'000) << "last read again at " << lastReadAt << " ns, reused at " << reusedAt;
+}
 
 TEST(TemplateFileCache, ATemplateRewrittenAtOnceIsReadAgain) {
   test::ScopedMachineRoot root;
