@@ -136,8 +136,9 @@ TEST(ProcessMemory, ReportsTheOwnWorkingSetAndPrivateBytes) {
   EXPECT_GE(qint64(after.workingSetSize) - qint64(before.workingSetSize), 60 << 20);
   // A figure at the ceiling of its 32 bits cannot grow: under AddressSanitizer the process maps
   // terabytes of shadow memory.
-  if (before.pagefileUsage < 0xFFFFFFFFu - (64u << 20))
+  if (before.pagefileUsage < 0xFFFFFFFFu - (64u << 20)) {
     EXPECT_GE(qint64(after.pagefileUsage) - qint64(before.pagefileUsage), 60 << 20);
+  }
   EXPECT_EQ(block[12345], 1);
 }
 

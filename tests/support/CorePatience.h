@@ -21,6 +21,11 @@ bool waitFor(const std::function<bool()>& done, int ms = kPatienceMs);
 // the result is a failure that says "waited <n> s for <what>".
 ::testing::AssertionResult eventually(const std::string& what, const std::function<bool()>& done, int ms = kPatienceMs);
 
+// Runs the event loop until the calls queued before this one (zero-time timers, queued calls)
+// have run, in the order they were queued: what a focus or a click set going has then happened,
+// or will not happen.
+::testing::AssertionResult queuedCallsRan(int ms = kPatienceMs);
+
 // A wait's length as its failure says it ("20 s", "2.5 s").
 std::string patienceSeconds(int ms);
 

@@ -89,7 +89,9 @@ TEST_F(HTTPOutputProxy, PlainRequestGoesThroughTheProxyAndNoProxyBypassesIt) {
     const RecordedRequest r = server.requests().value(requestType);
     EXPECT_EQ(r.method, QLatin1String(method));
     EXPECT_TRUE(r.header(QStringLiteral("Via")).contains(QStringLiteral("squid"))) << r.header("Via").toStdString();
-    if (requestType) EXPECT_EQ(r.body, QByteArray("?t=Caf%E9+Song"));
+    if (requestType) {
+      EXPECT_EQ(r.body, QByteArray("?t=Caf%E9+Song"));
+    }
   }
   {
     // all_proxy alone stands for every scheme.

@@ -151,7 +151,9 @@ TEST_F(SerialLink, XOffHoldsTheTextWhenHandshakingListensForIt) {
     ASSERT_TRUE(link.OpenPort()) << link.ErrorDescription().toStdString();
     pty.device().write("\x13");
     pty.device().flush();
-    if (c.held) ASSERT_TRUE(pty.waitUntilProgramSideHeld());
+    if (c.held) {
+      ASSERT_TRUE(pty.waitUntilProgramSideHeld());
+    }
     ASSERT_TRUE(link.SendText(QStringLiteral("TA=1\r\n"))) << link.ErrorDescription().toStdString();
     EXPECT_EQ(pty.readDevice(6, c.held ? 300 : kPatienceMs), c.held ? QByteArray() : QByteArray("TA=1\r\n"));
     pty.device().write("\x11");

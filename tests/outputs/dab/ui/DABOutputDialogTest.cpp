@@ -19,6 +19,7 @@
 #include "platform/UserInterface.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputKinds.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 #include "templates/ui/frmFormatCreator.h"
 #include "widgets/ModalDialog.h"
@@ -172,7 +173,7 @@ TEST_F(DABOutputDialog, NumericBoxesAndSelectionOnFocus) {
   EXPECT_EQ(dialog.txtMaxLength->text(), "12");
   // The port box takes any key; letters give 0. Its length stays within 5 characters.
   dialog.txtServerPort->setFocus();
-  QTest::qWait(20);
+  ASSERT_TRUE(test::queuedCallsRan());  // the selection follows the focus by a queued call
   EXPECT_EQ(dialog.txtServerPort->selectedText(), "4000");
   QTest::keyClicks(dialog.txtServerPort, QStringLiteral("abc123456"));
   EXPECT_EQ(dialog.txtServerPort->text(), "abc12");

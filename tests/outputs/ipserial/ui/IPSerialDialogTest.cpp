@@ -26,6 +26,7 @@
 #include "platform/UserInterface.h"
 #include "service/OutputDialogs.h"
 #include "service/OutputKinds.h"
+#include "support/Patience.h"
 #include "support/TestSupport.h"
 #include "templates/ui/frmFormatCreator.h"
 #include "widgets/ModalDialog.h"
@@ -344,7 +345,7 @@ TEST_F(IPSerialDialog, BoxesDropTheKeysTheyDoNotTake) {
     SCOPED_TRACE(box->objectName().toStdString());
     box->deselect();
     box->setFocus(Qt::MouseFocusReason);
-    QTest::qWait(20);
+    ASSERT_TRUE(queuedCallsRan());  // the selection follows the focus by a queued call
     EXPECT_EQ(box->selectedText(), box == dialog->txtTravelFlagActivate ? QString() : box->text());
   }
 }
