@@ -1,10 +1,12 @@
 // The File/FTP output's update cycle with local destinations.
 #include <dlfcn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDirIterator>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <set>
@@ -14,6 +16,7 @@
 #include "outputs/file/FileOutputFixture.h"
 #include "outputs/file/GetFileParametersModel.h"
 #include "support/Patience.h"
+#include "templates/TemplateFileCache.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -148,6 +151,47 @@ TEST_F(LocalFileOutput, XmlPagesGetEscapedValues) {
     o.AddUpdateFile(e);
     EXPECT_TRUE(update(o));
     EXPECT_TRUE(readFile(web + QStringLiteral("/x.xml")).endsWith(QByteArray("<t>") + c.expected + "</t>")) << c.at;
+  }
+}
+
+// The bytes this process has read so far (files and other descriptors).
+qint64 bytesRead() {
+  for (const QByteArray& line : readFile(QStringLiteral("/proc/self/io")).split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
+
+// Pages are made from the same templates at every item: a template left alone is read once, not
+// at every update.
+TEST_F(LocalFileOutput, ATemplateLeftAloneIsReadOnceForAllItsUpdates) {
+  ASSERT_GE(bytesRead(), 0) << "no /proc/self/io";
+  // A large template that makes a small page: its reading shows among the page's own bytes.
+  const QByteArray filler(256 * 1024, 'x');
+  const QString path =
+      source(QStringLiteral("big.html"), "<KIV_NOW_ITEMTITLE>[(<KIV_NOW_ITEMTITLE>=never)" + filler + "]\n");
+  auto e = entry(path, web + QStringLiteral("/big.html"));
+  e->AddNoCache = false;
+  output.AddUpdateFile(e);
+  const auto unchangedFor = [&] {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return qint64(-1);
+    const qint64 changed = std::max(qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec,
+                                    qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec);
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000 - changed;
+  };
+  ASSERT_TRUE(eventually("the template to be left alone long enough to be taken as it stands",
+                         [&] { return unchangedFor() > TemplateFileCache::kSettledNs + 100'000'000; }));
+  for (int i = 0; i < 4; ++i) {
+    play(itemtype::kSong, QStringLiteral("title %1").arg(i));
+    const qint64 before = bytesRead();
+    ASSERT_TRUE(update(output));
+    const qint64 read = bytesRead() - before;
+    EXPECT_EQ(readFile(web + QStringLiteral("/big.html")), QStringLiteral("title %1\n").arg(i).toLatin1());
+    if (i == 0) {
+      EXPECT_GE(read, filler.size()) << "the first update reads the template";
+    } else {
+      EXPECT_LT(read, filler.size()) << "update " << i + 1 << " read the template again";
+    }
   }
 }
 
