@@ -106,22 +106,25 @@ TEST(FileWriting, ANewPageReplacesTheOldOneWithoutAWriteToDisk) {
     GTEST_SKIP() << "the temporary folder is on neither ext4 nor btrfs";
   const QString page = dir.path() + "/now.html", temporary = page + ".tmp";
   const QByteArray text(20000, 'x');
-  // The new page is written as the output writes it; should the system's write-back come first
-  // (a busy machine), it is written again.
-  bool waiting = false;
-  for (int attempt = 0; attempt < 10 && !waiting; ++attempt) {
+  // The new page is written as the output writes it. The system's own write-back may come at any
+  // moment on a busy machine (much written, memory short); a replace that writes the page itself
+  // does so every time, so a few tries tell the two apart.
+  int replaced = 0, keptWaiting = 0;
+  for (int attempt = 0; attempt < 5 && keptWaiting == 0; ++attempt) {
     put(page, "the old page");
     QFile::remove(temporary);  // a file emptied by its opening is written at its close
     put(temporary, text);
     const std::optional<bool> before = waitsForWriteBack(temporary);
     if (!before) GTEST_SKIP() << "the file system does not tell where a file's data is";
-    waiting = *before;
+    if (!*before) continue;  // written back already
+    ++replaced;
+    ASSERT_EQ(replaceFile(temporary, page), 0);
+    EXPECT_EQ(contentOf(page), text);
+    EXPECT_FALSE(QFile::exists(temporary));
+    if (waitsForWriteBack(page) == std::optional<bool>(true)) ++keptWaiting;
   }
-  if (!waiting) GTEST_SKIP() << "the file system writes files at once (no delayed allocation)";
-  ASSERT_EQ(replaceFile(temporary, page), 0);
-  EXPECT_EQ(contentOf(page), text);
-  EXPECT_FALSE(QFile::exists(temporary));
-  EXPECT_EQ(waitsForWriteBack(page), std::optional<bool>(true)) << "the replace wrote the page to disk";
+  if (replaced == 0) GTEST_SKIP() << "the file system writes files at once (no delayed allocation)";
+  EXPECT_GT(keptWaiting, 0) << "each of " << replaced << " replaces wrote the page to disk";
 }
 
 // Where a replacing rename writes nothing to disk (tmpfs), the page is replaced by that one
