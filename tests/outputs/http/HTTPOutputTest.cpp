@@ -628,6 +628,32 @@ TEST_F(HTTPOutputPeer, CredentialsInTheServerNameAreNeverShown) {
   EXPECT_FALSE(log.text().contains(QStringLiteral("s3cr")));
 }
 
+// An IPv6 address as the server name, with or without its brackets, with or without a user and
+// password before it, reaches the server listening there.
+TEST_F(HTTPOutputPeer, IPv6AddressAsTheServerName) {
+  PeerOptions options;
+  options.host = QStringLiteral("::1");
+  ASSERT_TRUE(startServer(options));
+  auto out = makeOutput();
+  out->setSimpleTextFormat(QStringLiteral("?n=<KIV_NOW_ITEMTITLE>"));
+  int sent = 0;
+  for (const char* name : {"::1", "[::1]", "studio:v6pw@::1"}) {
+    SCOPED_TRACE(name);
+    DebugCapture log;
+    out->ServerName = QLatin1String(name);
+    const int before = int(callback.reports.size());
+    ASSERT_TRUE(out->UpdateOutput(service.get(), updatemode::Forced)) << out->StatusText().toStdString();
+    ASSERT_TRUE(callback.waitForReports(before + 1));
+    EXPECT_EQ(callback.reports.last().text, QStringLiteral("OK"));
+    ASSERT_TRUE(server.waitForRequests(++sent));
+    EXPECT_EQ(server.requests().last().target, QStringLiteral("/?n=Caf%E9+Song"));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Opening http://[::1]:%1/?n=").arg(server.port())));
+    EXPECT_FALSE(log.text().contains(QStringLiteral("v6pw")));
+  }
+  EXPECT_EQ(server.requests().last().header(QStringLiteral("Authorization")),
+            QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("studio:v6pw").toBase64()));
+}
+
 TEST(HTTPRequest, SlowAnswerIsGivenUpPastItsTimeBound) {
   RecordingServer slow;
   PeerOptions options;

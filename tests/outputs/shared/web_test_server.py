@@ -15,7 +15,7 @@
                      for every request with --close; with --icy it answers with an "ICY 200 OK"
                      status line before its page
 
---host binds another loopback address than 127.0.0.1; --header adds a raw header line (it may
+--host binds another loopback address than 127.0.0.1 (an IPv6 one too: ::1); --header adds a raw header line (it may
 hold a CR LF and a blank or tab, a folded header) to every answer of the HTTP server.
 
 Each request is appended to --log as one JSON line: time, method, the raw target, the headers
@@ -45,6 +45,11 @@ def record(log, method, target, headers, body):
 
 
 NONCE = "kestrune-test-nonce"
+
+
+def family(host):
+    """An IPv6 address (--host ::1) listens on IPv6."""
+    return socket.AF_INET6 if ":" in host else socket.AF_INET
 
 
 def digest_accepted(args, method, target, authorization):
@@ -140,7 +145,10 @@ def http_server(args):
 
         do_GET = do_POST = do_PUT = handle_any
 
-    server = ThreadingHTTPServer((args.host, args.port), Handler)
+    class Server(ThreadingHTTPServer):
+        address_family = family(args.host)
+
+    server = Server((args.host, args.port), Handler)
     server.daemon_threads = True
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -151,7 +159,7 @@ def http_server(args):
 
 
 def shoutcast_server(args):
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener = socket.socket(family(args.host), socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind((args.host, args.port))
     listener.listen(8)
