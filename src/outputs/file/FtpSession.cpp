@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/DebugLog.h"
+#include "outputs/shared/ProxyFailure.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 thread_local quint32 t_lastError = 0;
 thread_local QString t_lastResponse;
+thread_local bool t_lastAtProxy = false;
 
 // Uploads hand blocks to curl through a buffer of this size; a write waits while it is fuller.
 constexpr qint64 kUploadBufferLimit = 64 * 1024;
@@ -143,8 +145,12 @@ std::optional<SessionSettings> SessionSettings::systemDefault(const QString& age
 
 void setLastError(quint32 error) { t_lastError = error; }
 quint32 lastError() { return t_lastError; }
-void setLastResponse(const QString& text) { t_lastResponse = text.left(4096); }
+void setLastResponse(const QString& text) {
+  t_lastResponse = text.left(4096);
+  t_lastAtProxy = false;
+}
 QString lastResponse() { return t_lastResponse; }
+bool lastFailureAtProxy() { return t_lastAtProxy; }
 
 // ---------------------------------------------------------------------------------------------
 // FtpConnection
@@ -379,6 +385,15 @@ void FtpConnection::noteReply(const FtpReply& reply) {
 
 void FtpConnection::failFromCurl(CURLcode code) {
   setLastError(errorOf(code));
+  // A proxy that failed (down, unknown, refusing the tunnel): no server was reached.
+  const QString host = QUrl(QString::fromUtf8(baseUrl_)).host();
+  const QString proxy =
+      session_.proxy.isEmpty() || proxyBypassed(host, session_.noProxy) ? QString() : shownProxy(session_.proxy);
+  if (const QString atProxy = proxyFailureText(transfer_.easy(), code, proxy); !atProxy.isEmpty()) {
+    setLastResponse(scrub(atProxy) + QStringLiteral("\r\n"));
+    t_lastAtProxy = true;
+    return;
+  }
   // The most recent complete reply tells the user why; without one, curl's own words.
   for (auto it = reader_.replies.crbegin(); it != reader_.replies.crend(); ++it) {
     if (it->complete && !it->lines.isEmpty() && it->code >= 400) {

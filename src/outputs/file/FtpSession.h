@@ -51,6 +51,9 @@ void setLastError(quint32 error);
 quint32 lastError();
 void setLastResponse(const QString& text);
 QString lastResponse();
+// The last failure was the proxy's (lastResponse() names it and what it answered), not the
+// server's.
+bool lastFailureAtProxy();
 
 // How connections reach the network.
 struct SessionSettings {

@@ -11,6 +11,7 @@
 #include "common/DebugLog.h"
 #include "common/UrlCoding.h"
 #include "outputs/shared/CurlTransfer.h"
+#include "outputs/shared/ProxyFailure.h"
 #include "platform/CodePage.h"
 
 namespace kestrune {
@@ -490,6 +491,14 @@ HttpError cHttpRequest::errorOfTransfer() const {
       break;
   }
   if (!transfer_) return httpError(ConnectionError);
+  // A proxy that failed is named, and the server not blamed.
+  char* effective = nullptr;
+  curl_easy_getinfo(transfer_->easy(), CURLINFO_EFFECTIVE_URL, &effective);
+  const QUrl last(QString::fromUtf8(effective ? effective : url_.constData()));
+  const QString atProxy = proxyFailureText(transfer_->easy(), transfer_->result(),
+                                           shownProxy(environmentProxy(last.scheme(), last.host())));
+  if (!atProxy.isEmpty())
+    return {transfer_->result() == CURLE_COULDNT_RESOLVE_PROXY ? NameNotResolved : CannotConnect, atProxy};
   switch (transfer_->result()) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

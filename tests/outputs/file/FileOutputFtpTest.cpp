@@ -9,6 +9,7 @@
 #include "common/DebugLog.h"
 #include "outputs/file/FileOutputFixture.h"
 #include "outputs/file/FtpSession.h"
+#include "outputs/shared/WebTestPeers.h"
 #include "service/iKIVOutputCallback.h"
 #include "support/FtpTestServers.h"
 
@@ -398,11 +399,43 @@ TEST_F(PyFtpFileOutput, ThroughAProxy) {
   EXPECT_EQ(onServer(QStringLiteral("now.html")), "new page");
   EXPECT_GE(proxy.tunnels(), 1);
 
-  // A proxy that is not there: no connection.
+  // A proxy that fails is named with what it answered; the server, never reached, is not blamed:
+  // one that is not there, one whose name is unknown, and Debian's squid with its stock rules,
+  // which tunnel to port 443 only.
   const ClosedPort nobody;
-  output.FTPProxyPort = nobody.port();
+  SquidProxy squid;
+  const bool haveSquid = squid.start();
+  struct Case {
+    QString name;
+    int port;
+    QString says;
+  };
+  std::vector<Case> cases{{QStringLiteral("127.0.0.1"), nobody.port(),
+                           QStringLiteral("Failed to connect to the proxy 127.0.0.1:%1").arg(nobody.port())},
+                          {QStringLiteral("no-such-proxy.invalid"), 3128,
+                           QStringLiteral("Could not resolve proxy: no-such-proxy.invalid")}};
+  if (haveSquid)
+    cases.push_back(
+        {QStringLiteral("127.0.0.1"), squid.port(),
+         QStringLiteral("The proxy 127.0.0.1:%1 refused: CONNECT tunnel failed, response 403").arg(squid.port())});
+  else
+    ADD_FAILURE() << squid.whyNot().toStdString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says.toStdString());
+    output.FTPProxyName = c.name;
+    output.FTPProxyPort = c.port;
+    EXPECT_FALSE(update(output));
+    EXPECT_EQ(output.Status(), filestatus::NoConnection);
+    const QString shown = statusText(output);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Couldn't connect To Proxy : "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+  }
+  // Without the proxy, a server that is not there is the server's failure.
+  output.FTPUseProxy = 0;
+  output.FTPServerPort = nobody.port();
   EXPECT_FALSE(update(output));
-  EXPECT_EQ(output.Status(), filestatus::NoConnection);
+  EXPECT_TRUE(statusText(output).startsWith(QStringLiteral("Couldn't connect To Server : ")))
+      << statusText(output).toStdString();
 }
 
 }  // namespace
