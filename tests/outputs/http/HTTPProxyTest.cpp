@@ -97,17 +97,22 @@ TEST_F(HTTPOutputProxy, PlainRequestGoesThroughTheProxyAndNoProxyBypassesIt) {
     // all_proxy alone stands for every scheme.
     ProxyVariables proxy{{"all_proxy", squid.url()}};
     out.HTTPRequestType = 0;
+    out.URL = QStringLiteral("/all");
     EXPECT_EQ(updateAndAnswer(out, reports), QStringLiteral("OK"));
     ASSERT_TRUE(server.waitForRequests(3));
     EXPECT_TRUE(server.requests().value(2).header(QStringLiteral("Via")).contains(QStringLiteral("squid")));
+    EXPECT_TRUE(squid.waitForLog(QStringLiteral("GET http://127.0.0.2:%1/all").arg(server.port())));
   }
-  // Listed in no_proxy (and in all_proxy's way): straight to the server.
+  // Listed in no_proxy (and in all_proxy's way): straight to the server. Squid writes its log
+  // line after its answer, at its own pace (late on a busy machine), so only a line for this very
+  // path would mean that it passed the request on; the server's missing Via says it did not.
   ProxyVariables direct{{"http_proxy", squid.url()}, {"all_proxy", squid.url()}, {"no_proxy", "127.0.0.2"}};
-  const int logged = int(squid.accessLog().size());
+  out.URL = QStringLiteral("/direct");
   EXPECT_EQ(updateAndAnswer(out, reports), QStringLiteral("OK"));
   ASSERT_TRUE(server.waitForRequests(4));
+  EXPECT_EQ(server.requests().value(3).target, QStringLiteral("/direct?t=Caf%E9+Song"));
   EXPECT_TRUE(server.requests().value(3).header(QStringLiteral("Via")).isNull());
-  EXPECT_EQ(squid.accessLog().size(), logged);
+  EXPECT_FALSE(squid.accessLog().join(QLatin1Char('\n')).contains(QStringLiteral("/direct")));
 }
 
 // A proxy that fails is named with what it answered, and the server is not blamed: one that is
