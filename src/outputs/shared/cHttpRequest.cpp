@@ -319,8 +319,8 @@ void cHttpRequest::begin(bool answeringChallenge) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(kMaxRedirects));
   curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-  // One request, one connection: a connection that died is never a reason to send twice.
-  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  // One request, one connection, closed with its answer: a connection that died is never a reason
+  // to send twice, and none is left for the next request to take.
   curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
   if (!trustedCertificates().isEmpty()) {

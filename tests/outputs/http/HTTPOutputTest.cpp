@@ -399,7 +399,7 @@ TEST_F(HTTPOutputPeer, RedirectsEndInTheFinalAnswer) {
   ASSERT_TRUE(reports.waitForReports(1));
   EXPECT_EQ(reports.reports[0].text, QStringLiteral("80072F7C:The redirection failed because either the scheme "
                                                     "changed or all attempts made to redirect failed"));
-  EXPECT_EQ(loop.requests().size(), 1 + cHttpRequest::kMaxRedirects);
+  EXPECT_EQ(loop.requests().size(), 11);
 }
 
 // Credentials belong to the scheme, server and port they were set for.
@@ -560,8 +560,7 @@ TEST_F(HTTPOutputPeer, OnlyTheFirstFourKiBOfAnAnswerAreKept) {
   auto out = makeOutput();
   EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
   ASSERT_TRUE(callback.waitForReports(2));
-  EXPECT_EQ(callback.reports[1].text,
-            QStringLiteral("HTTP Error 404: ") + options.body.left(cHttpRequest::kKeptBodyBytes));
+  EXPECT_EQ(callback.reports[1].text, QStringLiteral("HTTP Error 404: ") + options.body.left(4096));
 }
 
 // A server that refuses the Basic value is not sent it again, neither by the output (which sends
@@ -607,6 +606,25 @@ TEST_F(HTTPOutputPeer, FoldedHeadersAreJoined) {
   EXPECT_EQ(callback.reports[0].text, QStringLiteral("OK - received as application/json; charset=utf-8"));
   EXPECT_TRUE(eventually("the joined header in the trace",
                          [&] { return log.text().contains(debugEntryText(QStringLiteral("X-Folded: one two\r\n"))); }));
+}
+
+// Each request goes on a connection of its own, which ends with its answer: one that died is never
+// a reason to send twice, and no idle connection is kept open on the server. The server keeps
+// connections alive.
+TEST_F(HTTPOutputPeer, EachRequestOnAConnectionOfItsOwn) {
+  ASSERT_TRUE(startServer());
+  auto out = makeOutput();
+  int answers = 0;
+  for (const char* title : {"one", "two", "three"}) {
+    out->setSimpleTextFormat(QLatin1String(title));
+    EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(callback.waitForReports(++answers));
+  }
+  const auto r = server.requests();
+  ASSERT_EQ(r.size(), 3);
+  EXPECT_NE(r[0].clientPort, 0);
+  EXPECT_NE(r[0].clientPort, r[1].clientPort);
+  EXPECT_NE(r[1].clientPort, r[2].clientPort);
 }
 
 // "user:password@host" as the server name logs on to the server and is shown as the server alone.

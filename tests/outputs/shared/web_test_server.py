@@ -19,7 +19,7 @@
 hold a CR LF and a blank or tab, a folded header) to every answer of the HTTP server.
 
 Each request is appended to --log as one JSON line: time, method, the raw target, the headers
-(as a list of [name, value]) and the body (bytes as Latin-1). The port (0: any) is printed as
+(as a list of [name, value]), the body (bytes as Latin-1) and the client's port (HTTP mode). The port (0: any) is printed as
 "READY <port>" once the server listens.
 """
 import argparse
@@ -37,9 +37,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 CHUNK = b"x" * 65536
 
 
-def record(log, method, target, headers, body):
+def record(log, method, target, headers, body, peer=0):
     entry = {"time": time.time(), "method": method, "target": target, "headers": headers,
-             "body": body.decode("latin-1")}
+             "body": body.decode("latin-1"), "peer": peer}
     with open(log, "a", encoding="utf-8") as f:
         f.write(json.dumps(entry) + "\n")
 
@@ -83,7 +83,8 @@ def http_server(args):
         def handle_any(self):
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length) if length else b""
-            record(args.log, self.command, self.path, [[k, v] for k, v in self.headers.items()], body)
+            record(args.log, self.command, self.path, [[k, v] for k, v in self.headers.items()], body,
+                   self.client_address[1])
             if args.delay:
                 time.sleep(args.delay)
             if args.digest and not digest_accepted(args, self.command, self.path,
