@@ -26,7 +26,7 @@ constexpr int kTraceLevel = 20;
 constexpr int kRefusalWaitMs = 5 * 1000;
 // How long the connection and the server's greeting may take: curl counts the greeting as part
 // of connecting, so a silent server is given up on after this or the reply limit, the shorter.
-constexpr long kConnectLimitSeconds = 30;
+int g_greetingLimitSeconds = kDefaultGreetingTimeLimit;
 
 quint32 errorOf(CURLcode code) {
   switch (code) {
@@ -63,7 +63,7 @@ quint32 errorOf(CURLcode code) {
 
 void setCommonOptions(CURL* easy, const SessionSettings& session) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectLimitSeconds);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(g_greetingLimitSeconds));
   curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(replyTimeLimit()));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(replyTimeLimit()));
@@ -151,6 +151,9 @@ void setLastResponse(const QString& text) {
 }
 QString lastResponse() { return t_lastResponse; }
 bool lastFailureAtProxy() { return t_lastAtProxy; }
+
+void setGreetingTimeLimit(int seconds) { g_greetingLimitSeconds = std::max(1, seconds); }
+int greetingTimeLimit() { return g_greetingLimitSeconds; }
 
 // ---------------------------------------------------------------------------------------------
 // FtpConnection
@@ -414,7 +417,7 @@ void FtpConnection::failFromCurl(CURLcode code) {
     const QString limit = QString::number(replyTimeLimit());
     if (!greeted && command.isEmpty())
       why += QStringLiteral(": the server sent no greeting within ") +
-             QString::number(std::min(kConnectLimitSeconds, long(replyTimeLimit()))) + QStringLiteral(" s");
+             QString::number(std::min(g_greetingLimitSeconds, replyTimeLimit())) + QStringLiteral(" s");
     else if (!command.isEmpty())
       why += QStringLiteral(": no reply from the server within ") + limit + QStringLiteral(" s after ") +
              codepage::toUnicode(command);

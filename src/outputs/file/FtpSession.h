@@ -28,6 +28,12 @@ namespace kestrune::wininet::detail {
 
 constexpr int kDefaultFtpPort = 21;
 
+// How long connecting and the server's greeting may take (30 s; tests change it), and the reply
+// limit (setReplyTimeLimit), the shorter of the two.
+constexpr int kDefaultGreetingTimeLimit = 30;
+void setGreetingTimeLimit(int seconds);
+int greetingTimeLimit();
+
 // Error numbers of lastError() (the values the Windows program knew).
 namespace error {
 constexpr quint32 InvalidHandle = 6;  // the connection was closed, or no file is open on it
