@@ -86,7 +86,7 @@ QString proxyFailureText(CURL* easy, CURLcode result, const QString& proxy) {
   long connectCode = 0;
   if (easy) curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
   if (connectCode >= 300)
-    return QStringLiteral("The proxy %1 refused: CONNECT tunnel failed, response %2").arg(proxy).arg(connectCode);
+    return QStringLiteral("The proxy %1 answered: CONNECT tunnel failed, response %2").arg(proxy).arg(connectCode);
   if (result == CURLE_COULDNT_CONNECT) return QStringLiteral("Failed to connect to the proxy %1").arg(proxy);
   return {};
 }

@@ -25,7 +25,8 @@ QString shownProxy(const QString& proxy);
 
 // The text of a transfer's failure at the proxy `proxy` (as shownProxy gives it; "" when the
 // transfer went to the server directly): its name unknown, no connection to it, or its refusal of
-// the tunnel. "" when the failure is not the proxy's.
+// the tunnel (any answer but a success to its CONNECT, which a proxy also gives for a server it
+// cannot reach). "" when the failure is not the proxy's.
 QString proxyFailureText(CURL* easy, CURLcode result, const QString& proxy);
 
 }  // namespace kestrune

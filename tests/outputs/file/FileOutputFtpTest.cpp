@@ -471,7 +471,7 @@ TEST_F(PyFtpFileOutput, ThroughAProxy) {
   if (haveSquid)
     cases.push_back(
         {QStringLiteral("127.0.0.1"), squid.port(),
-         QStringLiteral("The proxy 127.0.0.1:%1 refused: CONNECT tunnel failed, response 403").arg(squid.port())});
+         QStringLiteral("The proxy 127.0.0.1:%1 answered: CONNECT tunnel failed, response 403").arg(squid.port())});
   else
     ADD_FAILURE() << squid.whyNot().toStdString();
   for (const Case& c : cases) {

@@ -91,7 +91,9 @@ TEST_F(HTTPOutputProxy, PlainRequestGoesThroughTheProxyAndNoProxyBypassesIt) {
     const RecordedRequest r = server.requests().value(requestType);
     EXPECT_EQ(r.method, QLatin1String(method));
     EXPECT_TRUE(r.header(QStringLiteral("Via")).contains(QStringLiteral("squid"))) << r.header("Via").toStdString();
-    if (requestType) EXPECT_EQ(r.body, QByteArray("?t=Caf%E9+Song"));
+    if (requestType) {
+      EXPECT_EQ(r.body, QByteArray("?t=Caf%E9+Song"));
+    }
   }
   {
     // all_proxy alone stands for every scheme.
@@ -132,7 +134,7 @@ TEST_F(HTTPOutputProxy, ProxyFailuresNameTheProxy) {
       {"https_proxy", QStringLiteral("no-such-proxy.invalid:3128"), 1,
        QStringLiteral("80072EE7:Could not resolve proxy: no-such-proxy.invalid")},
       {"https_proxy", squid.url(), 1,
-       QStringLiteral("80072EFD:The proxy 127.0.0.1:%1 refused: CONNECT tunnel failed, response 403")
+       QStringLiteral("80072EFD:The proxy 127.0.0.1:%1 answered: CONNECT tunnel failed, response 403")
            .arg(squid.port())},
   };
   for (const Case& c : cases) {
