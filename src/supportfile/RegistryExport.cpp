@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "outputs/shared/ServerName.h"
 #include "platform/RegFormat.h"
 #include "service/PostingPrograms.h"
 
@@ -19,6 +20,10 @@ bool isSecretValueName(const QString& valueName) {
   return false;
 }
 
+bool isServerNameValueName(const QString& valueName) {
+  return valueName.contains(QLatin1String("ServerName"), Qt::CaseInsensitive);
+}
+
 QString hiveName(RegRoot root) {
   return root == RegRoot::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE") : QStringLiteral("HKEY_CURRENT_USER");
 }
@@ -30,7 +35,13 @@ void copyKey(RegRoot root, const QString& path, regformat::Key& into) {
   for (const QString& name : registry.valueNames(root, path)) {
     std::optional<RegValue> value = registry.value(root, path, name);
     if (!value) continue;
-    if (isSecretValueName(name)) value = RegValue{RegValue::Type::String, redactedMarker(), 0};
+    if (isSecretValueName(name)) {
+      value = RegValue{RegValue::Type::String, redactedMarker(), 0};
+    } else if (isServerNameValueName(name) && value->type == RegValue::Type::String &&
+               value->text.contains(QLatin1Char('@'))) {
+      // "user:password@host": the host stays, for the one who reads the file.
+      value->text = redactedMarker() + QLatin1Char('@') + serverHost(value->text);
+    }
     into.setValue(name, *value);
   }
   for (const QString& sub : registry.subKeys(root, path))

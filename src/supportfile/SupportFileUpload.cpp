@@ -9,6 +9,7 @@
 
 #include "common/FileSystemTools.h"
 #include "outputs/file/WinInet.h"
+#include "outputs/shared/ServerName.h"
 #include "outputs/shared/cHttpRequest.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
@@ -71,9 +72,7 @@ int SupportFileGenerator::uploadFtp(const QString& source, QString& reply) {
   QString folder = url.path(QUrl::FullyDecoded);
   while (folder.startsWith(QLatin1Char('/'))) folder.remove(0, 1);
   if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  QString server = url.host(QUrl::FullyDecoded);
-  if (server.contains(QLatin1Char(':'))) server = QLatin1Char('[') + server + QLatin1Char(']');
-  server += QLatin1Char(':') + QString::number(url.port(21));
+  const QString server = urlHost(url.host(QUrl::FullyDecoded)) + QLatin1Char(':') + QString::number(url.port(21));
   const QString destination = server + QLatin1Char('/') + folder + FileSystemTools::FileNameOf(generated_);
 
   QString user = supportsettings::uploadUserName();

@@ -72,7 +72,8 @@ class FtpTestServer {
 };
 
 // A bare FTP server (tests/support/ftp_refusing_server.py) that misbehaves at the upload in one
-// way: "refuse-close", "refuse-open", "silent-stor", "silent-end" or "slow-end"; or at the
+// way: "refuse-close", "refuse-open", "refuse-open-later", "refuse-close-late", "close-silent",
+// "silent-stor", "silent-end" or "slow-end"; or at the
 // download: "cut-426", "cut-hangup" or "cut-226" (see the script).
 class RawFtpServer {
  public:

@@ -5,6 +5,12 @@
 #
 #   refuse-close  STOR: "150", then "451" at once, and the data connection is closed
 #   refuse-open   STOR: "150", then "451" at once, and the data connection is kept open, unread
+#   refuse-open-later  STOR: "150"; --delay seconds after the first data has come, "451" on its
+#                 own, and the data connection is kept open, unread
+#   refuse-close-late  STOR: "150"; once the first data has come the data connection is closed,
+#                 and "451" follows --delay seconds later
+#   close-silent  STOR: "150"; once the first data has come the data connection is closed, and
+#                 nothing more is said
 #   silent-stor   STOR is never answered (the data connection is accepted, nothing else)
 #   silent-end    the upload is taken in, and the reply to its end never comes
 #   slow-end      the upload is taken in, and its end is answered "226" after --delay seconds
@@ -86,6 +92,21 @@ def main():
                 elif args.mode == "refuse-open":
                     send(b"150 go ahead\r\n" + REFUSAL)
                     kept.append(data)
+                elif args.mode == "refuse-open-later":
+                    send(b"150 go ahead\r\n")
+                    data.recv(1)
+                    time.sleep(args.delay)
+                    send(REFUSAL)
+                    kept.append(data)
+                elif args.mode in ("refuse-close-late", "close-silent"):
+                    send(b"150 go ahead\r\n")
+                    data.recv(1)
+                    data.close()
+                    if args.mode == "close-silent":
+                        kept.append(control)
+                        return
+                    time.sleep(args.delay)
+                    send(REFUSAL)
                 elif args.mode == "silent-stor":
                     kept.append(data)
                 else:

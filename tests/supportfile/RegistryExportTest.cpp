@@ -64,6 +64,27 @@ TEST(RegistryExport, WholeSubtreeReadsBackWithSecretsReplaced) {
   EXPECT_FALSE(parsed.root->child(QStringLiteral("SOFTWARE"), false)->child(QStringLiteral("Other"), false));
 }
 
+// A user and password written before a server's name leave the file; the server stays.
+TEST(RegistryExport, CredentialsBeforeAServerNameAreRemoved) {
+  test::ScopedMachineRoot root;
+  Registry& r = Registry::instance();
+  const QString key = QStringLiteral("SOFTWARE\\Kestrune\\Outputs");
+  r.setString(HKLM, key, QStringLiteral("CastServerName"), QStringLiteral("su:spw@127.0.0.1"));
+  r.setString(HKLM, key, QStringLiteral("ServerName2"), QStringLiteral("studio:p%40ss@web.example"));
+  r.setString(HKLM, key, QStringLiteral("FTPServerName"), QStringLiteral("ftp.example"));
+  r.setString(HKLM, key, QStringLiteral("Notes"), QStringLiteral("mail me@example"));
+  const QByteArray text = supportfile::exportRegistryKey(HKLM, key);
+  for (const char* secret : {"spw", "su:", "studio", "p%40ss"}) EXPECT_FALSE(text.contains(secret)) << secret;
+  const regformat::ParseResult parsed = regformat::parse(text, QStringLiteral("HKEY_LOCAL_MACHINE"));
+  regformat::Key* k = parsed.root.get();
+  for (const char* part : {"SOFTWARE", "Kestrune", "Outputs"}) k = k ? k->child(QLatin1String(part), false) : nullptr;
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->value(QStringLiteral("CastServerName"))->text, QStringLiteral("(removed)@127.0.0.1"));
+  EXPECT_EQ(k->value(QStringLiteral("ServerName2"))->text, QStringLiteral("(removed)@web.example"));
+  EXPECT_EQ(k->value(QStringLiteral("FTPServerName"))->text, QStringLiteral("ftp.example"));
+  EXPECT_EQ(k->value(QStringLiteral("Notes"))->text, QStringLiteral("mail me@example"));
+}
+
 TEST(RegistryExport, MissingKeyGivesItsEmptySection) {
   test::ScopedMachineRoot root;
   EXPECT_EQ(supportfile::exportRegistryKey(HKLM, QStringLiteral("SOFTWARE\\Kestrune")),

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/DebugLog.h"
+#include "outputs/shared/ProxyFailure.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 thread_local quint32 t_lastError = 0;
 thread_local QString t_lastResponse;
+thread_local bool t_lastAtProxy = false;
 
 // Uploads hand blocks to curl through a buffer of this size; a write waits while it is fuller.
 constexpr qint64 kUploadBufferLimit = 64 * 1024;
@@ -24,7 +26,7 @@ constexpr int kTraceLevel = 20;
 constexpr int kRefusalWaitMs = 5 * 1000;
 // How long the connection and the server's greeting may take: curl counts the greeting as part
 // of connecting, so a silent server is given up on after this or the reply limit, the shorter.
-constexpr long kConnectLimitSeconds = 30;
+int g_greetingLimitSeconds = kDefaultGreetingTimeLimit;
 
 quint32 errorOf(CURLcode code) {
   switch (code) {
@@ -61,7 +63,7 @@ quint32 errorOf(CURLcode code) {
 
 void setCommonOptions(CURL* easy, const SessionSettings& session) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectLimitSeconds);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(g_greetingLimitSeconds));
   curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(replyTimeLimit()));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(replyTimeLimit()));
@@ -143,8 +145,15 @@ std::optional<SessionSettings> SessionSettings::systemDefault(const QString& age
 
 void setLastError(quint32 error) { t_lastError = error; }
 quint32 lastError() { return t_lastError; }
-void setLastResponse(const QString& text) { t_lastResponse = text.left(4096); }
+void setLastResponse(const QString& text) {
+  t_lastResponse = text.left(4096);
+  t_lastAtProxy = false;
+}
 QString lastResponse() { return t_lastResponse; }
+bool lastFailureAtProxy() { return t_lastAtProxy; }
+
+void setGreetingTimeLimit(int seconds) { g_greetingLimitSeconds = std::max(1, seconds); }
+int greetingTimeLimit() { return g_greetingLimitSeconds; }
 
 // ---------------------------------------------------------------------------------------------
 // FtpConnection
@@ -379,6 +388,15 @@ void FtpConnection::noteReply(const FtpReply& reply) {
 
 void FtpConnection::failFromCurl(CURLcode code) {
   setLastError(errorOf(code));
+  // A proxy that failed (down, unknown, refusing the tunnel): no server was reached.
+  const QString host = QUrl(QString::fromUtf8(baseUrl_)).host();
+  const QString proxy =
+      session_.proxy.isEmpty() || proxyBypassed(host, session_.noProxy) ? QString() : shownProxy(session_.proxy);
+  if (const QString atProxy = proxyFailureText(transfer_.easy(), code, proxy); !atProxy.isEmpty()) {
+    setLastResponse(scrub(atProxy) + QStringLiteral("\r\n"));
+    t_lastAtProxy = true;
+    return;
+  }
   // The most recent complete reply tells the user why; without one, curl's own words.
   for (auto it = reader_.replies.crbegin(); it != reader_.replies.crend(); ++it) {
     if (it->complete && !it->lines.isEmpty() && it->code >= 400) {
@@ -399,7 +417,7 @@ void FtpConnection::failFromCurl(CURLcode code) {
     const QString limit = QString::number(replyTimeLimit());
     if (!greeted && command.isEmpty())
       why += QStringLiteral(": the server sent no greeting within ") +
-             QString::number(std::min(kConnectLimitSeconds, long(replyTimeLimit()))) + QStringLiteral(" s");
+             QString::number(std::min(g_greetingLimitSeconds, replyTimeLimit())) + QStringLiteral(" s");
     else if (!command.isEmpty())
       why += QStringLiteral(": no reply from the server within ") + limit + QStringLiteral(" s after ") +
              codepage::toUnicode(command);

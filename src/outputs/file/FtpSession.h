@@ -28,6 +28,12 @@ namespace kestrune::wininet::detail {
 
 constexpr int kDefaultFtpPort = 21;
 
+// How long connecting and the server's greeting may take (30 s; tests change it), and the reply
+// limit (setReplyTimeLimit), the shorter of the two.
+constexpr int kDefaultGreetingTimeLimit = 30;
+void setGreetingTimeLimit(int seconds);
+int greetingTimeLimit();
+
 // Error numbers of lastError() (the values the Windows program knew).
 namespace error {
 constexpr quint32 InvalidHandle = 6;  // the connection was closed, or no file is open on it
@@ -51,6 +57,9 @@ void setLastError(quint32 error);
 quint32 lastError();
 void setLastResponse(const QString& text);
 QString lastResponse();
+// The last failure was the proxy's (lastResponse() names it and what it answered), not the
+// server's.
+bool lastFailureAtProxy();
 
 // How connections reach the network.
 struct SessionSettings {

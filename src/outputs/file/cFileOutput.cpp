@@ -173,7 +173,10 @@ bool cFileOutput::PrepareOutput(cKIVService*, qint32) {
     connection_ = FtpConnection::open(*session, FTPServerName, FTPServerPort, FTPUsername, FTPPassword, FTPPassiveMode);
   }
   if (!connection_) {
-    LastErrorText = QStringLiteral("Couldn't connect To Server : ") + LF + LF + GetLastFTPResponse();
+    // A proxy that failed is named, not the server, which was never reached.
+    const QString what = wininet::detail::lastFailureAtProxy() ? QStringLiteral("Couldn't connect To Proxy : ")
+                                                               : QStringLiteral("Couldn't connect To Server : ");
+    LastErrorText = what + LF + LF + GetLastFTPResponse();
     // A user name and password written into the server name ("user:password@host") stay out of
     // the log.
     const QString shownServer = FTPServerName.section(QLatin1Char('@'), -1);

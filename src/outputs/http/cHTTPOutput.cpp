@@ -1,9 +1,8 @@
 #include "outputs/http/cHTTPOutput.h"
 
-#include <QUrl>
-
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
+#include "outputs/shared/ServerName.h"
 #include "platform/CodePage.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
@@ -14,20 +13,6 @@ namespace kestrune {
 
 namespace {
 constexpr RegRoot HKLM = RegistryTools::HKEY_LOCAL_MACHINE;
-
-// A user and password written before the server's name ("user:password@host") log on to it;
-// what is shown anywhere is the server alone.
-QString shownServer(const QString& serverName) { return serverName.mid(serverName.lastIndexOf(QLatin1Char('@')) + 1); }
-
-QStringList credentialsIn(const QString& serverName) {
-  const qsizetype at = serverName.lastIndexOf(QLatin1Char('@'));
-  if (at < 0) return {};
-  const QString userInfo = serverName.left(at);
-  const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
-  QStringList secrets{userInfo};
-  if (colon >= 0) secrets << userInfo.mid(colon + 1) << QUrl::fromPercentEncoding(userInfo.mid(colon + 1).toLatin1());
-  return secrets;
-}
 }  // namespace
 
 QString cHTTPOutput::DefaultSimpleTextFormat() {
@@ -69,7 +54,8 @@ bool cHTTPOutput::UpdateOutput(cKIVService* ParentService, qint32 ForceUpdateMod
 
 QString cHTTPOutput::RequestURL(const QString& text, bool shown) const {
   QString url = (ServerType == 1 ? QStringLiteral("https://") : QStringLiteral("http://")) +
-                (shown ? shownServer(ServerName) : ServerName) + QLatin1Char(':') + QString::number(ServerPort);
+                (shown ? urlHost(serverHost(ServerName)) : urlServer(ServerName)) + QLatin1Char(':') +
+                QString::number(ServerPort);
   if (!URL.startsWith(QLatin1Char('/'))) url += QLatin1Char('/');
   url += URL;
   if (HTTPRequestType != 1 || SendDataAsURLForPost) url += text;
@@ -82,7 +68,7 @@ bool cHTTPOutput::SendHTTPRequest(const QString& text) {
   r.method = post ? QStringLiteral("POST") : QStringLiteral("GET");
   r.url = RequestURL(text);
   r.shownUrl = RequestURL(text, true);
-  r.secrets << credentialsIn(ServerName);
+  r.secrets << serverCredentials(ServerName);
   r.text = text;
   r.authenticate = UseAuthentication;
   r.userName = UserName;
@@ -100,7 +86,7 @@ QString cHTTPOutput::GetStatusString(qint32& StatusColor) const { return web_.st
 
 QString cHTTPOutput::GetInformationString() const {
   if (ServerName.trimmed().isEmpty()) return {};
-  return QLatin1Char('(') + shownServer(ServerName) + QLatin1Char(':') + QString::number(ServerPort) + QLatin1Char(')');
+  return QLatin1Char('(') + serverHost(ServerName) + QLatin1Char(':') + QString::number(ServerPort) + QLatin1Char(')');
 }
 
 QString cHTTPOutput::RegistryKey(int ServiceNumber, int OutputNumber) const {

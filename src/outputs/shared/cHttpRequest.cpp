@@ -11,6 +11,7 @@
 #include "common/DebugLog.h"
 #include "common/UrlCoding.h"
 #include "outputs/shared/CurlTransfer.h"
+#include "outputs/shared/ProxyFailure.h"
 #include "platform/CodePage.h"
 
 namespace kestrune {
@@ -318,8 +319,8 @@ void cHttpRequest::begin(bool answeringChallenge) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(kMaxRedirects));
   curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-  // One request, one connection: a connection that died is never a reason to send twice.
-  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  // One request, one connection, closed with its answer: a connection that died is never a reason
+  // to send twice, and none is left for the next request to take.
   curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
   if (!trustedCertificates().isEmpty()) {
@@ -490,6 +491,14 @@ HttpError cHttpRequest::errorOfTransfer() const {
       break;
   }
   if (!transfer_) return httpError(ConnectionError);
+  // A proxy that failed is named, and the server not blamed.
+  char* effective = nullptr;
+  curl_easy_getinfo(transfer_->easy(), CURLINFO_EFFECTIVE_URL, &effective);
+  const QUrl last(QString::fromUtf8(effective ? effective : url_.constData()));
+  const QString atProxy = proxyFailureText(transfer_->easy(), transfer_->result(),
+                                           shownProxy(environmentProxy(last.scheme(), last.host())));
+  if (!atProxy.isEmpty())
+    return {transfer_->result() == CURLE_COULDNT_RESOLVE_PROXY ? NameNotResolved : CannotConnect, atProxy};
   switch (transfer_->result()) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

@@ -30,7 +30,8 @@
 //
 // Server certificates get the system's checks; proxies come from http_proxy, https_proxy,
 // all_proxy and no_proxy as curl reads them (an absolute-form request for HTTP, a tunnel for
-// HTTPS).
+// HTTPS). A proxy that is down, unknown or refuses the tunnel is named in the error, with what it
+// answered; the server is not blamed for it.
 #include <QByteArray>
 #include <QList>
 #include <QObject>

@@ -3,6 +3,7 @@
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
 #include "common/UrlCoding.h"
+#include "outputs/shared/ServerName.h"
 #include "platform/CodePage.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
@@ -62,7 +63,10 @@ bool cEncoderOutput::UpdateOutput(cKIVService* ParentService, qint32 ForceUpdate
 }
 
 QString cEncoderOutput::RequestURL(const QString& song, bool masked) const {
-  QString url = QStringLiteral("http://") + CastServerName + QLatin1Char(':') + QString::number(CastServerPort);
+  // A user and password written before the server's name log on to it; shown, the URL names the
+  // server alone.
+  QString url = QStringLiteral("http://") + (masked ? urlHost(serverHost(CastServerName)) : urlServer(CastServerName)) +
+                QLatin1Char(':') + QString::number(CastServerPort);
   const QString password =
       masked && !CastServerPassword.isEmpty() ? QString(kPasswordMask) : URLEncodeQueryValue(CastServerPassword);
   if (EncoderType == encodertype::SHOUTcast)
@@ -81,7 +85,7 @@ bool cEncoderOutput::SendHTTPRequest(const QString& scriptCommand) {
   r.url = RequestURL(scriptCommand);
   r.shownUrl = RequestURL(scriptCommand, true);
   r.text = scriptCommand;
-  r.secrets << CastServerPassword;
+  r.secrets << CastServerPassword << serverCredentials(CastServerName);
   if (EncoderType == encodertype::Icecast2) {
     r.authenticate = true;
     r.userName = QStringLiteral("source");
@@ -120,7 +124,7 @@ QString cEncoderOutput::GetStatusString(qint32& StatusColor) const {
 
 QString cEncoderOutput::GetInformationString() const {
   if (CastServerName.trimmed().isEmpty()) return {};
-  const QString address = CastServerName + QLatin1Char(':') + QString::number(CastServerPort);
+  const QString address = serverHost(CastServerName) + QLatin1Char(':') + QString::number(CastServerPort);
   switch (EncoderType) {
     case encodertype::SHOUTcast:
       return QLatin1Char('(') + address + QLatin1Char(')');

@@ -69,7 +69,8 @@ class cEncoderOutput : public iKIVOutput, public iKIVEncoderOutput, public iKIVE
   // The default template for a valid server kind.
   void ResetSimpleText() override;
 
-  // The request URL for `song`; with `masked` the password is replaced by the mask.
+  // The request URL for `song`; with `masked` the password is replaced by the mask and a user and
+  // password before the server's name are left out.
   QString RequestURL(const QString& song, bool masked = false) const;
   QString LastSentText() const { return web_.lastSentText; }
   QString StatusText() const { return web_.statusText; }

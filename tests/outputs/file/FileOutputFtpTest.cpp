@@ -9,6 +9,7 @@
 #include "common/DebugLog.h"
 #include "outputs/file/FileOutputFixture.h"
 #include "outputs/file/FtpSession.h"
+#include "outputs/shared/WebTestPeers.h"
 #include "service/iKIVOutputCallback.h"
 #include "support/FtpTestServers.h"
 
@@ -275,9 +276,9 @@ TEST_F(PyFtpFileOutput, TheServersRefusalOfAnUploadIsTheStatusAtOnce) {
     const char* reply;
   };
   std::unique_ptr<RawFtpServer> raw;
-  auto rawServer = [&](const char* mode) {
-    return [&, mode] {
-      raw = std::make_unique<RawFtpServer>(QString::fromLatin1(mode));
+  auto rawServer = [&](const char* mode, double delay = 0) {
+    return [&, mode, delay] {
+      raw = std::make_unique<RawFtpServer>(QString::fromLatin1(mode), delay);
       if (!raw->ok()) return false;
       output.UseFTPServer = true;
       output.FTPServerName = QStringLiteral("127.0.0.1");
@@ -300,6 +301,13 @@ TEST_F(PyFtpFileOutput, TheServersRefusalOfAnUploadIsTheStatusAtOnce) {
        "451 Failure writing to local file."},
       {"refused after 150, data connection closed", rawServer("refuse-close"), "451 Failure writing to local file."},
       {"refused after 150, data connection kept open", rawServer("refuse-open"), "451 Failure writing to local file."},
+      // The refusal on its own, once the upload waits on a data connection that nobody reads: curl
+      // would wait there for the reply limit (a minute) and call it a time-out.
+      {"refused during the upload, data connection kept open", rawServer("refuse-open-later", 1),
+       "451 Failure writing to local file."},
+      // The reason comes a while after the data connection broke: it is waited for.
+      {"refused 2 s after the data connection closed", rawServer("refuse-close-late", 2),
+       "451 Failure writing to local file."},
   };
   play(itemtype::kSong, QStringLiteral("new page"));
   for (const Case& c : cases) {
@@ -329,6 +337,27 @@ TEST_F(PyFtpFileOutput, TheServersRefusalOfAnUploadIsTheStatusAtOnce) {
         << log.toStdString();
     setDebugMode(0);
   }
+}
+
+// A server that drops the data connection of an upload and then says nothing is given up on once
+// the wait for its reason (5 s) is over, well before the reply limit of a minute.
+TEST_F(PyFtpFileOutput, AServerThatDropsTheUploadAndSaysNothingIsGivenUpOnSoon) {
+  RawFtpServer raw(QStringLiteral("close-silent"));
+  ASSERT_TRUE(raw.ok());
+  output.UseFTPServer = true;
+  output.FTPServerName = QStringLiteral("127.0.0.1");
+  output.FTPServerPort = raw.port();
+  output.AddUpdateFile(entry(source(QStringLiteral("now.html"), "<KIV_NOW_ITEMTITLE>" + QByteArray(400000, 'x')),
+                             QStringLiteral("now.html")));
+  play(itemtype::kSong, QStringLiteral("new page"));
+  ASSERT_EQ(wininet::detail::replyTimeLimit(), 60);
+  QElapsedTimer took;
+  took.start();
+  EXPECT_FALSE(update(output));
+  EXPECT_GE(took.elapsed(), 5000);
+  EXPECT_LT(took.elapsed(), 30000);
+  EXPECT_EQ(output.Status(), filestatus::TransferFailed);
+  EXPECT_FALSE(statusText(output).contains(QStringLiteral("Timeout"))) << statusText(output).toStdString();
 }
 
 // What the service window would show of the output each time the output tells it.
@@ -387,6 +416,32 @@ TEST_F(PyFtpFileOutput, AServerThatStopsAnsweringIsReportedWithItsCause) {
   }
 }
 
+// A server that never greets is given up on after the greeting's own limit, 30 s unless told,
+// even when the reply limit is longer.
+TEST_F(PyFtpFileOutput, TheGreetingHasALimitOfItsOwn) {
+  EXPECT_EQ(wininet::detail::greetingTimeLimit(), 30);
+  ASSERT_EQ(wininet::detail::replyTimeLimit(), 60);
+  struct GreetingLimit {
+    GreetingLimit() { wininet::detail::setGreetingTimeLimit(2); }
+    ~GreetingLimit() { wininet::detail::setGreetingTimeLimit(wininet::detail::kDefaultGreetingTimeLimit); }
+  } limit;
+  RawFtpServer raw(QStringLiteral("mute"));
+  ASSERT_TRUE(raw.ok());
+  output.UseFTPServer = true;
+  output.FTPServerName = QStringLiteral("127.0.0.1");
+  output.FTPServerPort = raw.port();
+  output.AddUpdateFile(entry(source(QStringLiteral("now.html"), "<KIV_NOW_ITEMTITLE>"), QStringLiteral("now.html")));
+  play(itemtype::kSong, QStringLiteral("new page"));
+  QElapsedTimer took;
+  took.start();
+  EXPECT_FALSE(update(output));
+  EXPECT_GE(took.elapsed(), 1900);
+  EXPECT_LT(took.elapsed(), 20000);
+  EXPECT_TRUE(statusText(output).startsWith(
+      QStringLiteral("Couldn't connect To Server : \n\nTimeout was reached: the server sent no greeting within 2 s")))
+      << statusText(output).toStdString();
+}
+
 TEST_F(PyFtpFileOutput, ThroughAProxy) {
   TunnelProxy proxy;
   ASSERT_TRUE(proxy.ok());
@@ -398,11 +453,43 @@ TEST_F(PyFtpFileOutput, ThroughAProxy) {
   EXPECT_EQ(onServer(QStringLiteral("now.html")), "new page");
   EXPECT_GE(proxy.tunnels(), 1);
 
-  // A proxy that is not there: no connection.
+  // A proxy that fails is named with what it answered; the server, never reached, is not blamed:
+  // one that is not there, one whose name is unknown, and Debian's squid with its stock rules,
+  // which tunnel to port 443 only.
   const ClosedPort nobody;
-  output.FTPProxyPort = nobody.port();
+  SquidProxy squid;
+  const bool haveSquid = squid.start();
+  struct Case {
+    QString name;
+    int port;
+    QString says;
+  };
+  std::vector<Case> cases{{QStringLiteral("127.0.0.1"), nobody.port(),
+                           QStringLiteral("Failed to connect to the proxy 127.0.0.1:%1").arg(nobody.port())},
+                          {QStringLiteral("no-such-proxy.invalid"), 3128,
+                           QStringLiteral("Could not resolve proxy: no-such-proxy.invalid")}};
+  if (haveSquid)
+    cases.push_back(
+        {QStringLiteral("127.0.0.1"), squid.port(),
+         QStringLiteral("The proxy 127.0.0.1:%1 answered: CONNECT tunnel failed, response 403").arg(squid.port())});
+  else
+    ADD_FAILURE() << squid.whyNot().toStdString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says.toStdString());
+    output.FTPProxyName = c.name;
+    output.FTPProxyPort = c.port;
+    EXPECT_FALSE(update(output));
+    EXPECT_EQ(output.Status(), filestatus::NoConnection);
+    const QString shown = statusText(output);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Couldn't connect To Proxy : "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+  }
+  // Without the proxy, a server that is not there is the server's failure.
+  output.FTPUseProxy = 0;
+  output.FTPServerPort = nobody.port();
   EXPECT_FALSE(update(output));
-  EXPECT_EQ(output.Status(), filestatus::NoConnection);
+  EXPECT_TRUE(statusText(output).startsWith(QStringLiteral("Couldn't connect To Server : ")))
+      << statusText(output).toStdString();
 }
 
 }  // namespace

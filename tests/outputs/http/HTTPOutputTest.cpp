@@ -399,7 +399,7 @@ TEST_F(HTTPOutputPeer, RedirectsEndInTheFinalAnswer) {
   ASSERT_TRUE(reports.waitForReports(1));
   EXPECT_EQ(reports.reports[0].text, QStringLiteral("80072F7C:The redirection failed because either the scheme "
                                                     "changed or all attempts made to redirect failed"));
-  EXPECT_EQ(loop.requests().size(), 1 + cHttpRequest::kMaxRedirects);
+  EXPECT_EQ(loop.requests().size(), 11);
 }
 
 // Credentials belong to the scheme, server and port they were set for.
@@ -560,8 +560,7 @@ TEST_F(HTTPOutputPeer, OnlyTheFirstFourKiBOfAnAnswerAreKept) {
   auto out = makeOutput();
   EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
   ASSERT_TRUE(callback.waitForReports(2));
-  EXPECT_EQ(callback.reports[1].text,
-            QStringLiteral("HTTP Error 404: ") + options.body.left(cHttpRequest::kKeptBodyBytes));
+  EXPECT_EQ(callback.reports[1].text, QStringLiteral("HTTP Error 404: ") + options.body.left(4096));
 }
 
 // A server that refuses the Basic value is not sent it again, neither by the output (which sends
@@ -609,6 +608,25 @@ TEST_F(HTTPOutputPeer, FoldedHeadersAreJoined) {
                          [&] { return log.text().contains(debugEntryText(QStringLiteral("X-Folded: one two\r\n"))); }));
 }
 
+// Each request goes on a connection of its own, which ends with its answer: one that died is never
+// a reason to send twice, and no idle connection is kept open on the server. The server keeps
+// connections alive.
+TEST_F(HTTPOutputPeer, EachRequestOnAConnectionOfItsOwn) {
+  ASSERT_TRUE(startServer());
+  auto out = makeOutput();
+  int answers = 0;
+  for (const char* title : {"one", "two", "three"}) {
+    out->setSimpleTextFormat(QLatin1String(title));
+    EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(callback.waitForReports(++answers));
+  }
+  const auto r = server.requests();
+  ASSERT_EQ(r.size(), 3);
+  EXPECT_NE(r[0].clientPort, 0);
+  EXPECT_NE(r[0].clientPort, r[1].clientPort);
+  EXPECT_NE(r[1].clientPort, r[2].clientPort);
+}
+
 // "user:password@host" as the server name logs on to the server and is shown as the server alone.
 TEST_F(HTTPOutputPeer, CredentialsInTheServerNameAreNeverShown) {
   PeerOptions options;
@@ -626,6 +644,32 @@ TEST_F(HTTPOutputPeer, CredentialsInTheServerNameAreNeverShown) {
   for (const auto& report : callback.reports) EXPECT_FALSE(report.text.contains(QStringLiteral("s3cr")));
   EXPECT_TRUE(log.text().contains(QStringLiteral("Opening http://127.0.0.1:%1/").arg(server.port())));
   EXPECT_FALSE(log.text().contains(QStringLiteral("s3cr")));
+}
+
+// An IPv6 address as the server name, with or without its brackets, with or without a user and
+// password before it, reaches the server listening there.
+TEST_F(HTTPOutputPeer, IPv6AddressAsTheServerName) {
+  PeerOptions options;
+  options.host = QStringLiteral("::1");
+  ASSERT_TRUE(startServer(options));
+  auto out = makeOutput();
+  out->setSimpleTextFormat(QStringLiteral("?n=<KIV_NOW_ITEMTITLE>"));
+  int sent = 0;
+  for (const char* name : {"::1", "[::1]", "studio:v6pw@::1"}) {
+    SCOPED_TRACE(name);
+    DebugCapture log;
+    out->ServerName = QLatin1String(name);
+    const int before = int(callback.reports.size());
+    ASSERT_TRUE(out->UpdateOutput(service.get(), updatemode::Forced)) << out->StatusText().toStdString();
+    ASSERT_TRUE(callback.waitForReports(before + 1));
+    EXPECT_EQ(callback.reports.last().text, QStringLiteral("OK"));
+    ASSERT_TRUE(server.waitForRequests(++sent));
+    EXPECT_EQ(server.requests().last().target, QStringLiteral("/?n=Caf%E9+Song"));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Opening http://[::1]:%1/?n=").arg(server.port())));
+    EXPECT_FALSE(log.text().contains(QStringLiteral("v6pw")));
+  }
+  EXPECT_EQ(server.requests().last().header(QStringLiteral("Authorization")),
+            QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("studio:v6pw").toBase64()));
 }
 
 TEST(HTTPRequest, SlowAnswerIsGivenUpPastItsTimeBound) {

@@ -8,10 +8,12 @@
 #include <QRandomGenerator>
 
 #include "outputs/http/cHTTPOutput.h"
+#include "outputs/shared/ProxyFailure.h"
 #include "outputs/shared/WebOutputTestSupport.h"
 #include "outputs/shared/WebTestPeers.h"
 #include "outputs/shared/cHttpRequest.h"
 #include "service/OutputKinds.h"
+#include "support/TestSupport.h"
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -97,17 +99,91 @@ TEST_F(HTTPOutputProxy, PlainRequestGoesThroughTheProxyAndNoProxyBypassesIt) {
     // all_proxy alone stands for every scheme.
     ProxyVariables proxy{{"all_proxy", squid.url()}};
     out.HTTPRequestType = 0;
+    out.URL = QStringLiteral("/all");
     EXPECT_EQ(updateAndAnswer(out, reports), QStringLiteral("OK"));
     ASSERT_TRUE(server.waitForRequests(3));
     EXPECT_TRUE(server.requests().value(2).header(QStringLiteral("Via")).contains(QStringLiteral("squid")));
+    EXPECT_TRUE(squid.waitForLog(QStringLiteral("GET http://127.0.0.2:%1/all").arg(server.port())));
   }
-  // Listed in no_proxy (and in all_proxy's way): straight to the server.
+  // Listed in no_proxy (and in all_proxy's way): straight to the server. Squid writes its log
+  // line after its answer, at its own pace (late on a busy machine), so only a line for this very
+  // path would mean that it passed the request on; the server's missing Via says it did not.
   ProxyVariables direct{{"http_proxy", squid.url()}, {"all_proxy", squid.url()}, {"no_proxy", "127.0.0.2"}};
-  const int logged = int(squid.accessLog().size());
+  out.URL = QStringLiteral("/direct");
   EXPECT_EQ(updateAndAnswer(out, reports), QStringLiteral("OK"));
   ASSERT_TRUE(server.waitForRequests(4));
+  EXPECT_EQ(server.requests().value(3).target, QStringLiteral("/direct?t=Caf%E9+Song"));
   EXPECT_TRUE(server.requests().value(3).header(QStringLiteral("Via")).isNull());
-  EXPECT_EQ(squid.accessLog().size(), logged);
+  EXPECT_FALSE(squid.accessLog().join(QLatin1Char('\n')).contains(QStringLiteral("/direct")));
+}
+
+// A proxy that fails is named with what it answered, and the server is not blamed: one that is
+// not there, one whose name is unknown, and squid refusing a tunnel to a port other than 443. A
+// server in no_proxy that is not there is the server's failure.
+TEST_F(HTTPOutputProxy, ProxyFailuresNameTheProxy) {
+  const ClosedPort nobody;
+  const QString proxyDown = QStringLiteral("http://127.0.0.1:%1").arg(nobody.port());
+  struct Case {
+    const char* variable;
+    QString proxy;
+    qint32 serverType;
+    QString status;
+  } cases[] = {
+      {"http_proxy", proxyDown, 0,
+       QStringLiteral("80072EFD:Failed to connect to the proxy 127.0.0.1:%1").arg(nobody.port())},
+      {"https_proxy", QStringLiteral("no-such-proxy.invalid:3128"), 1,
+       QStringLiteral("80072EE7:Could not resolve proxy: no-such-proxy.invalid")},
+      {"https_proxy", squid.url(), 1,
+       QStringLiteral("80072EFD:The proxy 127.0.0.1:%1 answered: CONNECT tunnel failed, response 403")
+           .arg(squid.port())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status.toStdString());
+    ProxyVariables proxy{{c.variable, c.proxy}};
+    cHTTPOutput out;
+    out.ServerName = QStringLiteral("127.0.0.2");
+    out.ServerPort = nobody.port();
+    out.ServerType = c.serverType;
+    RecordingCallback reports;
+    EXPECT_EQ(updateAndAnswer(out, reports), c.status);
+  }
+  ProxyVariables bypassed{{"http_proxy", proxyDown}, {"no_proxy", "localhost, .example, 127.0.0.0/8"}};
+  cHTTPOutput out;
+  out.ServerName = QStringLiteral("127.0.0.2");
+  out.ServerPort = nobody.port();
+  RecordingCallback reports;
+  EXPECT_EQ(updateAndAnswer(out, reports),
+            QStringLiteral("80072EFD:A connection with the server could not be established"));
+}
+
+// Which hosts a no_proxy list takes past the proxy, by curl's rules.
+TEST(ProxyChoice, NoProxyListAsCurlReadsIt) {
+  struct Case {
+    const char* host;
+    const char* list;
+    bool bypassed;
+  } cases[] = {
+      {"web.example", "*", true},
+      {"web.example", "web.example", true},
+      {"WEB.Example", "web.example", true},
+      {"www.web.example", "web.example", true},
+      {"www.web.example", ".web.example", true},
+      {"notweb.example", "web.example", false},
+      {"web.example.org", "web.example", false},
+      {"web.example.", "web.example", true},
+      {"web.example", "other, web.example", true},
+      {"web.example", "other web.example", true},
+      {"127.0.0.2", "127.0.0.2", true},
+      {"127.0.0.2", "127.0.0.0/8", true},
+      {"10.0.0.1", "127.0.0.0/8", false},
+      {"127.0.0.20", "127.0.0.2", false},
+      {"::1", "::1", true},
+      {"[::1]", "[::1]", true},
+      {"::1", "127.0.0.1", false},
+      {"web.example", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(proxyBypassed(QLatin1String(c.host), QLatin1String(c.list)), c.bypassed) << c.host << " in " << c.list;
 }
 
 // Squid's stock rules tunnel only to port 443, so the HTTPS server takes that port, on an

@@ -179,6 +179,7 @@ QList<RecordedRequest> RecordingServer::requests() const {
     for (const QJsonValue& h : o.value(QStringLiteral("headers")).toArray())
       r.headers.append({h.toArray().at(0).toString(), h.toArray().at(1).toString()});
     r.body = o.value(QStringLiteral("body")).toString().toLatin1();
+    r.clientPort = o.value(QStringLiteral("peer")).toInt();
     out << r;
   }
   return out;

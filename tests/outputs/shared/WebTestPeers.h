@@ -22,6 +22,7 @@ struct RecordedRequest {
   QString target;  // the raw request target: path and query as sent
   QList<QPair<QString, QString>> headers;
   QByteArray body;
+  int clientPort = 0;  // the connection it came on (HTTP mode)
   // The value of the first header of that name (without regard to case), or a null text.
   QString header(const QString& name) const;
   int headerCount(const QString& name) const;

@@ -15,11 +15,11 @@
                      for every request with --close; with --icy it answers with an "ICY 200 OK"
                      status line before its page
 
---host binds another loopback address than 127.0.0.1; --header adds a raw header line (it may
+--host binds another loopback address than 127.0.0.1 (an IPv6 one too: ::1); --header adds a raw header line (it may
 hold a CR LF and a blank or tab, a folded header) to every answer of the HTTP server.
 
 Each request is appended to --log as one JSON line: time, method, the raw target, the headers
-(as a list of [name, value]) and the body (bytes as Latin-1). The port (0: any) is printed as
+(as a list of [name, value]), the body (bytes as Latin-1) and the client's port (HTTP mode). The port (0: any) is printed as
 "READY <port>" once the server listens.
 """
 import argparse
@@ -37,14 +37,19 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 CHUNK = b"x" * 65536
 
 
-def record(log, method, target, headers, body):
+def record(log, method, target, headers, body, peer=0):
     entry = {"time": time.time(), "method": method, "target": target, "headers": headers,
-             "body": body.decode("latin-1")}
+             "body": body.decode("latin-1"), "peer": peer}
     with open(log, "a", encoding="utf-8") as f:
         f.write(json.dumps(entry) + "\n")
 
 
 NONCE = "kestrune-test-nonce"
+
+
+def family(host):
+    """An IPv6 address (--host ::1) listens on IPv6."""
+    return socket.AF_INET6 if ":" in host else socket.AF_INET
 
 
 def digest_accepted(args, method, target, authorization):
@@ -78,7 +83,8 @@ def http_server(args):
         def handle_any(self):
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length) if length else b""
-            record(args.log, self.command, self.path, [[k, v] for k, v in self.headers.items()], body)
+            record(args.log, self.command, self.path, [[k, v] for k, v in self.headers.items()], body,
+                   self.client_address[1])
             if args.delay:
                 time.sleep(args.delay)
             if args.digest and not digest_accepted(args, self.command, self.path,
@@ -140,7 +146,10 @@ def http_server(args):
 
         do_GET = do_POST = do_PUT = handle_any
 
-    server = ThreadingHTTPServer((args.host, args.port), Handler)
+    class Server(ThreadingHTTPServer):
+        address_family = family(args.host)
+
+    server = Server((args.host, args.port), Handler)
     server.daemon_threads = True
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -151,7 +160,7 @@ def http_server(args):
 
 
 def shoutcast_server(args):
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener = socket.socket(family(args.host), socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind((args.host, args.port))
     listener.listen(8)

@@ -153,6 +153,83 @@ TEST_F(EncoderOutputPeer, ErrorPageQuotingTheUrlShowsNoPassword) {
   EXPECT_FALSE(log.text().contains(QStringLiteral("Sh0ut")));
 }
 
+// "user:password@host" as the server name: the server gets them as Basic (SHOUTcast; Icecast logs
+// on as "source" with the source password), and no text shows them: not the debug log, not the
+// grid's information, not a status text, not an error page that quotes the URL.
+TEST_F(EncoderOutputPeer, CredentialsBeforeTheServerNameAreNeverShown) {
+  for (const qint32 type : {encodertype::SHOUTcast, encodertype::Icecast2}) {
+    SCOPED_TRACE(type);
+    RecordingServer peer;
+    PeerOptions options;
+    options.status = 404;
+    options.echo = true;
+    ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
+    DebugCapture log;
+    RecordingCallback reports;
+    auto out = makeOutput(type, peer.port(), QStringLiteral("cast-pw-3"));
+    out->StartOutput(&reports);
+    out->CastServerName = QStringLiteral("su:spw%40x@127.0.0.1");
+    EXPECT_TRUE(out->GetInformationString().startsWith(QStringLiteral("(127.0.0.1:%1").arg(peer.port())))
+        << out->GetInformationString().toStdString();
+    EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(reports.waitForReports(2));
+    EXPECT_TRUE(reports.reports[1].text.startsWith(QStringLiteral("HTTP Error 404: /admin")))
+        << reports.reports[1].text.toStdString();
+    ASSERT_TRUE(peer.waitForRequests(1));
+    EXPECT_EQ(
+        peer.requests().value(0).header(QStringLiteral("Authorization")),
+        QStringLiteral("Basic ") +
+            QString::fromLatin1(
+                (type == encodertype::SHOUTcast ? QByteArray("su:spw@x") : QByteArray("source:cast-pw-3")).toBase64()));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Opening http://127.0.0.1:%1/admin").arg(peer.port())));
+    for (const QString& shown :
+         {log.text(), out->GetInformationString(), reports.reports[0].text, reports.reports[1].text}) {
+      EXPECT_FALSE(shown.contains(QStringLiteral("spw"))) << shown.toStdString();
+      EXPECT_FALSE(shown.contains(QStringLiteral("su:"))) << shown.toStdString();
+      EXPECT_FALSE(shown.contains(QStringLiteral("-pw-"))) << shown.toStdString();
+    }
+  }
+}
+
+// The same against Debian's icecast2: the title changes, and nothing shows the user or password.
+TEST_F(EncoderOutputPeer, IcecastWithCredentialsBeforeTheServerName) {
+  IcecastServer icecast;
+  const QString password = QStringLiteral("source-pw-8");
+  if (!icecast.start(password)) GTEST_SKIP() << icecast.whyNot().toStdString();
+  DebugCapture log;
+  auto out = makeOutput(encodertype::Icecast2, icecast.port(), password);
+  out->CastServerName = QStringLiteral("su:spw@127.0.0.1");
+  EXPECT_EQ(out->GetInformationString(), QStringLiteral("(127.0.0.1:%1/mystream)").arg(icecast.port()));
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("OK"));
+  EXPECT_TRUE(icecast.waitForTitle(QStringLiteral("Caf\u00e9 Song by A & B"))) << icecast.title().toStdString();
+  EXPECT_TRUE(log.text().contains(QStringLiteral("Opening http://127.0.0.1:%1/admin/metadata").arg(icecast.port())));
+  EXPECT_FALSE(log.text().contains(QStringLiteral("spw")));
+  EXPECT_FALSE(log.text().contains(QStringLiteral("-pw-")));
+}
+
+// An IPv6 address as the server name, with or without its brackets.
+TEST_F(EncoderOutputPeer, IPv6AddressAsTheServerName) {
+  RecordingServer peer;
+  PeerOptions options;
+  options.mode = QStringLiteral("shoutcast");
+  options.host = QStringLiteral("::1");
+  ASSERT_TRUE(peer.start(options)) << peer.whyNot().toStdString();
+  auto out = makeOutput(encodertype::SHOUTcast, peer.port(), QStringLiteral("pw"));
+  int sent = 0;
+  for (const char* name : {"::1", "[::1]"}) {
+    SCOPED_TRACE(name);
+    out->CastServerName = QLatin1String(name);
+    const int before = int(callback.reports.size());
+    ASSERT_TRUE(out->UpdateOutput(service.get(), updatemode::Forced));
+    ASSERT_TRUE(callback.waitForReports(before + 1));
+    EXPECT_EQ(callback.reports.last().text, QStringLiteral("OK"));
+    ASSERT_TRUE(peer.waitForRequests(++sent));
+    EXPECT_TRUE(peer.requests().last().target.startsWith(QStringLiteral("/admin.cgi?pass=pw&mode=updinfo&song=")));
+  }
+}
+
 TEST_F(EncoderOutputPeer, TheSameReplyIsAnErrorForIcecast) {
   RecordingServer notHttp;
   PeerOptions options;
