@@ -108,8 +108,14 @@ struct cHttpRequest::Callbacks {
     auto* r = static_cast<cHttpRequest*>(user);
     const size_t length = size * count;
     QByteArray line(data, qsizetype(length));
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    // A CR inside a line ends nothing: it reads as a blank, as HTTP asks of a recipient, so that
+    // no header the server sent is taken for two.
+    line.replace('\r', ' ');
     r->scheduleCheck();
-    if (line.startsWith("HTTP/")) {
+    // Only the first line of an answer is its status line: a header that looks like one is none.
+    if (r->answerBegins_ && line.startsWith("HTTP/")) {
+      r->answerBegins_ = false;
       r->sawStatusLine_ = true;
       r->headers_.clear();
       r->headerBytes_ = 0;
@@ -120,13 +126,14 @@ struct cHttpRequest::Callbacks {
       r->status_ = parts.size() >= 2 ? parts[1].toInt() : 0;
       return length;
     }
-    if (!r->sawStatusLine_ || line.startsWith("ICY")) {
-      // A SHOUTcast v1 reply, or anything else that is no HTTP answer.
+    if (r->answerBegins_ && !r->headDone_) {
+      // A SHOUTcast v1 reply, or anything else that is no HTTP answer. (Lines after a complete
+      // head are the trailers of a chunked body: headers.)
       r->ending_ = Ending::NotHttp;
       return 0;
     }
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     if (line.isEmpty()) {
+      r->answerBegins_ = true;
       if (r->status_ >= 100 && r->status_ <= 199) return length;  // an interim answer
       r->headDone_ = true;
       r->lastWasRedirect_ = false;
@@ -413,6 +420,7 @@ void cHttpRequest::closeTransfer() {
 
 void cHttpRequest::resetResponse() {
   headDone_ = headFinal_ = started_ = sawStatusLine_ = lastWasRedirect_ = digestOffered_ = false;
+  answerBegins_ = true;
   ending_ = Ending::None;
   status_ = 0;
   contentType_.clear();

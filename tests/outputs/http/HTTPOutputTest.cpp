@@ -609,6 +609,48 @@ TEST_F(HTTPOutputPeer, FoldedHeadersAreJoined) {
                          [&] { return log.text().contains(debugEntryText(QStringLiteral("X-Folded: one two\r\n"))); }));
 }
 
+// A lone CR inside a header line ends no line: it reads as a blank, in the content type and in the
+// headers traced, and no second header is made of what follows it.
+TEST_F(HTTPOutputPeer, LoneCarriageReturnInAHeaderReadsAsABlank) {
+  PeerOptions options;
+  options.contentType.clear();
+  options.rawHeaders = {QStringLiteral("Content-Type: application/json;\rcharset=utf-8"),
+                        QStringLiteral("X-Odd: one\rX-Forged: two")};
+  ASSERT_TRUE(startServer(options));
+  DebugCapture log;
+  auto out = makeOutput();
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("OK - received as application/json; charset=utf-8"));
+  EXPECT_TRUE(eventually("the header in the trace, with a blank for the CR", [&] {
+    return log.text().contains(debugEntryText(QStringLiteral("X-Odd: one X-Forged: two\r\n")));
+  }));
+}
+
+// Only an answer's first line is its status line: headers that look like one ("HTTP/...: ", "ICY
+// ...") are headers, which neither change the status nor drop the headers before them nor fail
+// the answer as no HTTP; with a chunked body, its trailer is read as before.
+TEST_F(HTTPOutputPeer, HeadersThatLookLikeAStatusLineAreHeaders) {
+  for (const bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "plain");
+    PeerOptions options;
+    options.chunked = chunked;
+    options.rawHeaders = {QStringLiteral("X-Before: kept"), QStringLiteral("HTTP/1.1 500 Internal: Server Error"),
+                          QStringLiteral("ICY 404: Not Found")};
+    ASSERT_TRUE(startServer(options));
+    DebugCapture log;
+    callback.reports.clear();
+    auto out = makeOutput();
+    EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(callback.waitForReports(1));
+    EXPECT_EQ(callback.reports[0].text.toStdString(), "OK");
+    EXPECT_TRUE(eventually("the header before them in the trace",
+                           [&] { return log.text().contains(debugEntryText(QStringLiteral("X-Before: kept\r\n"))); }));
+    if (chunked) EXPECT_TRUE(log.text().contains(debugEntryText(QStringLiteral("X-Trailer: end\r\n"))));
+    server.stop();
+  }
+}
+
 // "user:password@host" as the server name logs on to the server and is shown as the server alone.
 TEST_F(HTTPOutputPeer, CredentialsInTheServerNameAreNeverShown) {
   PeerOptions options;
