@@ -38,14 +38,10 @@ struct StatusLine {
   int status;  // what a finished request must report; 0: any
 };
 const StatusLine kStatusLines[] = {
-    {"HTTP/1.1 200 OK\r\n", 200},
-    {"HTTP/1.1 204 No Content\r\n", 204},
-    {"HTTP/1.1 401 Unauthorized\r\n", 401},
-    {"HTTP/1.1 302 Found\r\n", 302},
-    {"HTTP/1.0 200 OK\r\n", 200},
-    {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 200},
-    {"HTTP/1.1 404 Not Found\r\n", 404},
-    {nullptr, 0},  // the input is the whole answer
+    {"HTTP/1.1 200 OK\r\n", 200},           {"HTTP/1.1 204 No Content\r\n", 204},
+    {"HTTP/1.1 401 Unauthorized\r\n", 401}, {"HTTP/1.1 302 Found\r\n", 302},
+    {"HTTP/1.0 200 OK\r\n", 200},           {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 200},
+    {"HTTP/1.1 404 Not Found\r\n", 404},    {nullptr, 0},  // the input is the whole answer
 };
 
 void check(bool ok, const char* what, const QByteArray& detail = {}) {
@@ -169,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(server.answer.contains(name), "a header name the server sent", line);
     if (name.compare("Content-Type", Qt::CaseInsensitive) == 0) lastType = QString::fromLatin1(line.mid(colon + 2));
   }
-  if (starts && listed.size() < 60 * 1024) check(startType == lastType, "the content type is the last one listed");
+  if (starts && listed.size() < 60 * 1024)
+    check(startType == lastType, "the content type is the last one listed", (startType + " / " + lastType).toLatin1());
   check(bodyBytes <= server.answer.size(), "no more body than the server sent");
   return 0;
 }

@@ -108,6 +108,8 @@ struct cHttpRequest::Callbacks {
     auto* r = static_cast<cHttpRequest*>(user);
     const size_t length = size * count;
     QByteArray line(data, qsizetype(length));
+    // curl ends the head at a line that begins with a line end, whatever follows on that line.
+    const bool endOfHead = length == 0 || data[0] == '\r' || data[0] == '\n';
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     // A CR inside a line ends nothing: it reads as a blank, as HTTP asks of a recipient, so that
     // no header the server sent is taken for two.
@@ -132,7 +134,7 @@ struct cHttpRequest::Callbacks {
       r->ending_ = Ending::NotHttp;
       return 0;
     }
-    if (line.isEmpty()) {
+    if (endOfHead) {
       r->answerBegins_ = true;
       if (r->status_ >= 100 && r->status_ <= 199) return length;  // an interim answer
       r->headDone_ = true;

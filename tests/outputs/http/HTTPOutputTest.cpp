@@ -651,6 +651,18 @@ TEST_F(HTTPOutputPeer, HeadersThatLookLikeAStatusLineAreHeaders) {
   }
 }
 
+// A line that begins with a CR ends the head, as curl reads it, whatever follows on it: the
+// headers before it count (the content type).
+TEST_F(HTTPOutputPeer, ALineThatBeginsWithACarriageReturnEndsTheHead) {
+  PeerOptions options;
+  options.rawHeaders = {QStringLiteral("\rX-After: no header")};
+  ASSERT_TRUE(startServer(options));
+  auto out = makeOutput();
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text.toStdString(), "OK") << "the content type before the line counts";
+}
+
 // "user:password@host" as the server name logs on to the server and is shown as the server alone.
 TEST_F(HTTPOutputPeer, CredentialsInTheServerNameAreNeverShown) {
   PeerOptions options;
