@@ -108,11 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // One item a line, and the empty item before the first when that one is not on air.
   QString text = codepage::decodeFile(bytes);
-  const qsizetype lines = 1 + text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) -
-                          text.count(QLatin1String("\r\n"));
+  const qsizetype lines =
+      1 + text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) - text.count(QLatin1String("\r\n"));
   const bool statusSet = defs[kGenericStatus]->HasSettings();
-  check(qsizetype(items.size()) == lines || (statusSet && qsizetype(items.size()) == lines + 1),
-        "one item a line", QStringLiteral("%1 items, %2 lines").arg(items.size()).arg(lines));
+  check(qsizetype(items.size()) == lines || (statusSet && qsizetype(items.size()) == lines + 1), "one item a line",
+        QStringLiteral("%1 items, %2 lines").arg(items.size()).arg(lines));
   if (qsizetype(items.size()) == lines + 1)
     check(items[0] && items[0]->isEmpty() && items[0]->itemTitle.isEmpty(), "the item before the first is empty");
 
@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(items[i] != nullptr, "every item is there");
     const PlayoutItem& item = *items[i];
     if (qsizetype(items.size()) == lines + 1 && i == 0) continue;
-    check(item.itemTitle == TextTools::TrimBlanks(item.itemTitle), "a title without surrounding blanks", item.itemTitle);
+    check(item.itemTitle == TextTools::TrimBlanks(item.itemTitle), "a title without surrounding blanks",
+          item.itemTitle);
     check(item.artistName[0] == TextTools::TrimBlanks(item.artistName[0]), "an artist without surrounding blanks");
     if (!defs[kGenericTitle]->HasSettings()) check(item.itemTitle.isEmpty(), "a title only from a field that is set");
     if (!defs[kGenericArtist]->HasSettings())

@@ -47,8 +47,8 @@ void check(bool ok, const char* what, const QString& detail = {}) {
   if (!ok) broken(what, detail);
 }
 
-const char* const kNumberTexts[] = {"12.5", " 2 seconds", "-0.5", "1.5", "99999", "-40000", "1e9", "&H10",
-                                    "3e99",  "-1",         "",     "x",   "0.49", "2147483648", "1d2"};
+const char* const kNumberTexts[] = {"12.5", " 2 seconds", "-0.5", "1.5", "99999", "-40000",     "1e9", "&H10",
+                                    "3e99", "-1",         "",     "x",   "0.49",  "2147483648", "1d2"};
 const char* const kCountTexts[] = {"0", "1", "2", "3", "-3", "2.5", "1e1", " 3x", "", "&H2", "0.5", "4"};
 
 // A text of the input: printable, now and then a backslash or a letter outside US-ASCII.
@@ -70,8 +70,9 @@ Written writeValue(FuzzedDataProvider& in, const QString& key, const QString& na
     case 0:
       return w;
     case 1:
-      w.text = count ? QString::fromLatin1(kCountTexts[in.ConsumeIntegralInRange<size_t>(0, std::size(kCountTexts) - 1)])
-                     : textOf(in);
+      w.text = count
+                   ? QString::fromLatin1(kCountTexts[in.ConsumeIntegralInRange<size_t>(0, std::size(kCountTexts) - 1)])
+                   : textOf(in);
       check(Registry::instance().setString(HKLM, key, name, w.text), "writing a text");
       break;
     case 2: {
@@ -141,7 +142,10 @@ QString membersOf(const cKIVService& s) {
                   QString::number(s.OlvaneTCPControlPort),
                   s.InfoSourceFileName};
   for (int type : kOutputTypesInUpdateOrder)
-    out << QStringLiteral("%1: [%2] every %3").arg(type).arg(labels(s, type).join(u'|')).arg(s.OutputUpdateInterval(type));
+    out << QStringLiteral("%1: [%2] every %3")
+               .arg(type)
+               .arg(labels(s, type).join(u'|'))
+               .arg(s.OutputUpdateInterval(type));
   return out.join(u'\n');
 }
 
@@ -189,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int type;
     Written count;
   };
-  OldList lists[] = {{"Web", outputtype::FileFTP, {}},  {"File", outputtype::FileFTP, {}},
+  OldList lists[] = {{"Web", outputtype::FileFTP, {}},      {"File", outputtype::FileFTP, {}},
                      {"HTTPRequest", outputtype::HTTP, {}}, {"Serial", outputtype::Serial, {}},
                      {"DAB", outputtype::DAB, {}},          {"Encoder", outputtype::Encoder, {}}};
   for (OldList& list : lists) {
