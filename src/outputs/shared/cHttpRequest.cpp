@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/Base64.h"
 #include "common/DebugLog.h"
@@ -164,13 +165,16 @@ struct cHttpRequest::Callbacks {
     }
     r->headerBytes_ += line.size();
     if (r->headerBytes_ > kKeptHeaderBytes) return length;
-    if ((line.startsWith(' ') || line.startsWith('\t')) && !r->headers_.isEmpty()) {
-      // A folded line goes on with the header before it.
-      r->headers_.last().second += ' ' + line.trimmed();
+    if (line.startsWith(' ') || line.startsWith('\t')) {
+      // A folded line goes on with the header before it; before the first header there is none
+      // to go on with, and the line is dropped.
+      if (!r->headers_.isEmpty()) r->headers_.last().second += ' ' + line.trimmed();
       return length;
     }
+    // A line without a name is no header.
     const qsizetype colon = line.indexOf(':');
-    if (colon > 0) r->headers_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    const QByteArray name = line.left(std::max<qsizetype>(colon, 0)).trimmed();
+    if (!name.isEmpty()) r->headers_.append({name, line.mid(colon + 1).trimmed()});
     return length;
   }
 

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "common/DebugLog.h"
 #include "outputs/http/cHTTPOutput.h"
@@ -716,6 +718,51 @@ TEST(HTTPRequest, ServerThatTakesTheRequestAndNeverAnswersTimesOut) {
   ASSERT_EQ(waitUntil([&] { return !error.isEmpty(); }, 20000), WaitResult::Done) << "no time-out within 20 s";
   EXPECT_EQ(error, QStringLiteral("80072EE2:The operation timed out"));
   EXPECT_FALSE(request.InProgress());
+}
+
+// Header lines without a name are no headers: one whose name is only white space (a vertical tab
+// before the colon), one that begins with its colon, and a folded line with no header before it
+// to go on with.
+TEST(HTTPRequest, HeaderLinesWithoutANameAreNoHeaders) {
+  struct Case {
+    QByteArray answer;
+    bool finishes;
+    std::string headers;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\v: vertical tab\r\n: empty name\r\n"
+       "Content-Length: 2\r\n\r\nok",
+       true, "Content-Type: text/plain\r\nContent-Length: 2\r\n"},
+      {"HTTP/1.1 200 OK\r\n: empty name\r\n X-Folded: after no header\r\nContent-Type: text/plain\r\n"
+       "Content-Length: 2\r\n\r\nok",
+       true, "Content-Type: text/plain\r\nContent-Length: 2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.toStdString());
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+      QTcpSocket* peer = server.nextPendingConnection();
+      auto request = std::make_shared<QByteArray>();
+      QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, request, &c] {
+        *request += peer->readAll();
+        if (!request->contains("\r\n\r\n")) return;
+        peer->write(c.answer);
+        peer->disconnectFromHost();
+      });
+    });
+    cHttpRequest request;
+    bool finished = false;
+    QString error;
+    QObject::connect(&request, &cHttpRequest::OnResponseFinished, [&] { finished = true; });
+    QObject::connect(&request, &cHttpRequest::OnError,
+                     [&](qint32, const QString& description) { error = description; });
+    ASSERT_FALSE(request.Open(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())));
+    ASSERT_FALSE(request.Send());
+    ASSERT_EQ(waitUntil([&] { return finished || !error.isEmpty(); }, kPatienceMs), WaitResult::Done);
+    EXPECT_EQ(finished, c.finishes) << error.toStdString();
+    EXPECT_EQ(request.GetAllResponseHeaders().toStdString(), c.headers);
+  }
 }
 
 TEST(HTTPOutput, ServerNameThatIsNoHostFailsAtOpening) {
