@@ -6,7 +6,9 @@
 // (offscreen, or on $DISPLAY when set). Each line is timed beside a bare relay of the same line
 // over the same loopback (this program started again with --relay: read, write, nothing else),
 // one sample of each in turn, paced (ROAD_PACE_MS, default 30 ms between two lines to the
-// program, as a busy playout system sends them at most).
+// program, as a busy playout system sends them at most). With File outputs the relay's sample
+// waits until the program has written every page of the line (the pages are written after the
+// DAB text goes), so that the floor is never timed beside the program's own work.
 //
 // Counters: median_us and p99_us of the program, floor_median_us and floor_p99_us of the relay,
 // their ratios, and cpu_us_per_line: the program's CPU time over the timed lines, per line.
@@ -282,6 +284,20 @@ void roadRun(benchmark::State& state, int files, bool itemsList) {
     if (into) into->push_back(us);
     return us;
   };
+  // Until every page shows line n (untimed).
+  auto pagesWritten = [&] {
+    const QByteArray want = "Now: Night Bus " + QByteArray::number(n) + " by";
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (int page = 1; page <= files; ++page) {
+      for (;;) {
+        QFile f(root.path() + QStringLiteral("/pages/page%1.html").arg(page));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(want)) break;
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return true;
+  };
   auto floorSample = [&](std::vector<double>& into) {
     const std::string line = itemsList ? itemsListLine(n) : itemLine(n);
     std::string back;
@@ -307,6 +323,10 @@ void roadRun(benchmark::State& state, int files, bool itemsList) {
       return state.SkipWithError("no SET_DLS for a line");
     }
     state.SetIterationTime(us / 1e6);
+    if (!pagesWritten()) {
+      finish();
+      return state.SkipWithError("the pages of a line were not written");
+    }
     std::this_thread::sleep_for(pace / 2);
     if (!floorSample(floor)) {
       finish();
