@@ -1,13 +1,13 @@
 // One update of a File/FTP output with three 10 KB pages, to a local folder and to a pyftpdlib
 // server on 127.0.0.1, beside the floor: the fastest plain way to publish the same three (already
-// rendered) pages to the same places, in-process. For the folder each page goes to a temporary
-// name and into place as the program puts it (bench::PlainPublisher); for the server libcurl's
-// easy interface sends the three to temporary names on one connection and renames them after the
-// last, as the output does. The output's figure includes loading and rendering the templates,
-// the header block and the local temporary files. Program and floor are timed in turn in one run
-// (which one goes first alternates); the counters give the median of each and their ratio.
-// curl 7.88 itself now and then takes 0.2 s or 1 s longer for one of its transfers to pyftpdlib:
-// compare medians over several repetitions.
+// rendered) pages, in-process, to a folder beside the output's on the same disk and server. For
+// the disk each page goes to a temporary name and into place as the program puts it
+// (bench::PlainPublisher); for the server libcurl's easy interface sends the three to temporary
+// names on one connection and renames them after the last, as the output does. The output's
+// figure includes loading and rendering the templates, the header block and the local temporary
+// files. Program and floor are timed in turn in one run (which one goes first alternates); the
+// counters give the median of each and their ratio. curl 7.88 itself now and then takes 0.2 s or
+// 1 s longer for one of its transfers to pyftpdlib: compare medians over several repetitions.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
