@@ -1,20 +1,28 @@
 // One update of a File/FTP output with three 10 KB pages, to a local folder and to a pyftpdlib
-// server on 127.0.0.1, against curl -T of the same three (already rendered) pages to the same
-// places in the same run. The output's figure includes loading and rendering the templates,
-// the header block, the local temporary files, the temporary names and the renames; curl's
-// includes starting the curl process, except in BM_CurlUploadOwnTime, which takes curl's own
-// measure of its transfers (BM_CurlUpload of the pyftpdlib pages must have run first: it
-// renders the pages curl sends). curl 7.88 itself now and then takes 0.2 s or 1 s longer for
-// one of its transfers to pyftpdlib: compare medians over several repetitions.
+// server on 127.0.0.1, beside the floor: the fastest plain way to publish the same three (already
+// rendered) pages, in-process, to a folder beside the output's on the same disk and server. For
+// the disk each page goes to a temporary name and into place as the program puts it
+// (bench::PlainPublisher); for the server libcurl's easy interface sends the three to temporary
+// names on one connection and renames them after the last, as the output does. The output's
+// figure includes loading and rendering the templates, the header block and the local temporary
+// files. Program and floor are timed in turn in one run (which one goes first alternates); the
+// counters give the median of each and their ratio. curl 7.88 itself now and then takes 0.2 s or
+// 1 s longer for one of its transfers to pyftpdlib: compare medians over several repetitions.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
+
+#include "../BenchSupport.h"
 
 #include "common/DebugLog.h"
 #include "outputs/file/cFileOutput.h"
@@ -31,11 +39,11 @@ struct Bench {
   int port = 0;
   QString user = QStringLiteral("bench"), password = QStringLiteral("bench-pw");
   cKIVService service;
-  QStringList templates;  // the three sources
-  QStringList rendered;   // the same pages rendered once, for curl
+  QStringList templates;       // the three sources
+  QList<QByteArray> rendered;  // the same pages rendered once, for the floor
 };
 
-Bench* bench = nullptr;
+Bench* theBench = nullptr;
 
 QByteArray page(int n) {
   QByteArray p = "<html>\r\n<head><title><KIV_NOW_ITEMTITLE></title></head>\r\n<body>\r\n";
@@ -51,13 +59,13 @@ void writeFile(const QString& path, const QByteArray& data) {
 }
 
 bool setUp() {
-  bench = new Bench;
-  Bench& b = *bench;
+  theBench = new Bench;
+  Bench& b = *theBench;
   QDir().mkpath(b.dir.filePath(QStringLiteral("templates")));
   QDir().mkpath(b.dir.filePath(QStringLiteral("ftp")));
   QDir().mkpath(b.dir.filePath(QStringLiteral("local")));
-  QDir().mkpath(b.dir.filePath(QStringLiteral("curl-local")));
-  QDir().mkpath(b.dir.filePath(QStringLiteral("rendered")));
+  QDir().mkpath(b.dir.filePath(QStringLiteral("ftp/floor")));
+  QDir().mkpath(b.dir.filePath(QStringLiteral("floor")));
   auto item = PlayoutItem::create();
   item->itemType = itemtype::kSong;
   item->itemTitle = QStringLiteral("The Night Bus Home");
@@ -67,7 +75,6 @@ bool setUp() {
     const QString name = QStringLiteral("page%1.html").arg(i);
     b.templates << b.dir.filePath(QStringLiteral("templates/") + name);
     writeFile(b.templates.last(), page(i));
-    b.rendered << b.dir.filePath(QStringLiteral("rendered/") + name);
   }
   // pyftpdlib logs every command on its standard error: nothing here reads it, and a full pipe
   // would stall the server in the middle of a run.
@@ -89,92 +96,136 @@ std::unique_ptr<cFileOutput> output(bool ftp) {
   if (ftp) {
     o->UseFTPServer = true;
     o->FTPServerName = QStringLiteral("127.0.0.1");
-    o->FTPServerPort = bench->port;
-    o->FTPUsername = bench->user;
-    o->FTPPassword = bench->password;
+    o->FTPServerPort = theBench->port;
+    o->FTPUsername = theBench->user;
+    o->FTPPassword = theBench->password;
   }
   for (int i = 0; i < 3; ++i) {
     auto e = std::make_shared<cFileParameters>();
-    e->setSourceFileName(bench->templates[i]);
+    e->setSourceFileName(theBench->templates[i]);
     const QString name = QStringLiteral("page%1.html").arg(i + 1);
-    e->setDestinationFileName(ftp ? name : bench->dir.filePath(QStringLiteral("local/") + name));
+    e->setDestinationFileName(ftp ? name : theBench->dir.filePath(QStringLiteral("local/") + name));
     o->AddUpdateFile(e);
   }
   return o;
 }
 
 void update(cFileOutput& o, benchmark::State& state) {
-  o.PrepareOutput(&bench->service, updatemode::NewInformation);
-  const bool ok = o.UpdateOutput(&bench->service, updatemode::NewInformation);
-  o.FinishOutput(&bench->service, updatemode::NewInformation);
+  o.PrepareOutput(&theBench->service, updatemode::NewInformation);
+  const bool ok = o.UpdateOutput(&theBench->service, updatemode::NewInformation);
+  o.FinishOutput(&theBench->service, updatemode::NewInformation);
   if (!ok) {
     qint32 colour = 0;
     state.SkipWithError(o.GetStatusString(colour).toUtf8().constData());
   }
 }
 
-void BM_FileOutputUpdate(benchmark::State& state) {
-  const bool ftp = state.range(0) != 0;
-  auto o = output(ftp);
-  for (auto _ : state) update(*o, state);
-  state.SetLabel(ftp ? "pyftpdlib" : "local folder");
-  state.SetBytesProcessed(state.iterations() * 3 * 10 * 1024);
+// The floor to the server: the three pages to temporary names on one connection, then renamed.
+struct Reading {
+  const QByteArray* data;
+  qsizetype at = 0;
+};
+size_t readPage(char* into, size_t size, size_t count, void* user) {
+  auto* r = static_cast<Reading*>(user);
+  const size_t n = std::min(size * count, size_t(r->data->size() - r->at));
+  std::memcpy(into, r->data->constData() + r->at, n);
+  r->at += qsizetype(n);
+  return n;
 }
-BENCHMARK(BM_FileOutputUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// curl -T of the three rendered pages in one call (one connection for all three).
-void BM_CurlUpload(benchmark::State& state) {
+bool floorToServer() {
+  CURL* easy = curl_easy_init();
+  const std::string auth = (theBench->user + QLatin1Char(':') + theBench->password).toStdString();
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_USERPWD, auth.c_str());
+  curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(easy, CURLOPT_READFUNCTION, readPage);
+  curl_slist* renames = nullptr;
+  bool ok = true;
+  for (int i = 0; i < 3 && ok; ++i) {
+    const std::string name = "page" + std::to_string(i + 1) + ".html";
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(theBench->port) + "/floor/" + name + ".tmp";
+    Reading reading{&theBench->rendered[i]};
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_READDATA, &reading);
+    curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(reading.data->size()));
+    if (i == 2) {
+      for (int k = 1; k <= 3; ++k) {
+        const std::string page = "page" + std::to_string(k) + ".html";
+        renames = curl_slist_append(renames, ("RNFR " + page + ".tmp").c_str());
+        renames = curl_slist_append(renames, ("RNTO " + page).c_str());
+      }
+      curl_easy_setopt(easy, CURLOPT_POSTQUOTE, renames);
+    }
+    ok = curl_easy_perform(easy) == CURLE_OK;
+  }
+  curl_easy_cleanup(easy);
+  curl_slist_free_all(renames);
+  return ok;
+}
+
+bool floorToFolder(bench::PlainPublisher& publisher) {
+  for (int i = 0; i < 3; ++i) {
+    const QString path = theBench->dir.filePath(QStringLiteral("floor/page%1.html").arg(i + 1));
+    if (!publisher.publish(QFile::encodeName(path), theBench->rendered[i])) return false;
+  }
+  return true;
+}
+
+void BM_FileOutputUpdateBesideFloor(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const bool ftp = state.range(0) != 0;
-  // The pages as the output renders them, so curl sends the same bytes.
+  // The pages as the output renders them, so the floor writes the same bytes.
   {
     auto o = output(false);
     update(*o, state);
-    for (int i = 0; i < 3; ++i)
-      QFile::copy(bench->dir.filePath(QStringLiteral("local/page%1.html").arg(i + 1)), bench->rendered[i]);
+    theBench->rendered.clear();
+    for (int i = 0; i < 3; ++i) {
+      QFile f(theBench->dir.filePath(QStringLiteral("local/page%1.html").arg(i + 1)));
+      f.open(QIODevice::ReadOnly);
+      theBench->rendered << f.readAll();
+    }
   }
-  const QString files = QStringLiteral("{%1}").arg(bench->rendered.join(QLatin1Char(',')));
-  const QString target =
-      ftp ? QStringLiteral("ftp://127.0.0.1:%1/").arg(bench->port)
-          : QStringLiteral("file://") + bench->dir.filePath(QStringLiteral("curl-local")) + QLatin1Char('/');
-  QStringList args{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-T"), files, target};
-  if (ftp) args << QStringLiteral("--user") << bench->user + QLatin1Char(':') + bench->password;
+  auto o = output(ftp);
+  bench::PlainPublisher publisher;
+  auto programSample = [&] {
+    const auto t0 = Clock::now();
+    update(*o, state);
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  };
+  auto floorSample = [&]() -> double {
+    const auto t0 = Clock::now();
+    if (!(ftp ? floorToServer() : floorToFolder(publisher))) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  };
+  std::vector<double> program, floor;
+  bool programFirst = true;
   for (auto _ : state) {
-    if (QProcess::execute(QStringLiteral("curl"), args) != 0) state.SkipWithError("curl failed");
+    double p = 0, f = 0;
+    if (programFirst) {
+      p = programSample();
+      f = floorSample();
+    } else {
+      f = floorSample();
+      p = programSample();
+    }
+    programFirst = !programFirst;
+    if (f < 0) {
+      state.SkipWithError("the floor failed");
+      break;
+    }
+    program.push_back(p);
+    floor.push_back(f);
+    state.SetIterationTime(p / 1e3);
   }
+  const double pm = bench::median(program), fm = bench::median(floor);
+  state.counters["program_ms"] = pm;
+  state.counters["floor_ms"] = fm;
+  state.counters["ratio"] = fm > 0 ? pm / fm : 0;
   state.SetLabel(ftp ? "pyftpdlib" : "local folder");
   state.SetBytesProcessed(state.iterations() * 3 * 10 * 1024);
 }
-BENCHMARK(BM_CurlUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same curl -T to pyftpdlib, timed by curl itself (the sum of its three transfers' own
-// times, -w %{time_total}): the network part alone, without starting the process.
-void BM_CurlUploadOwnTime(benchmark::State& state) {
-  const QString files = QStringLiteral("{%1}").arg(bench->rendered.join(QLatin1Char(',')));
-  const QStringList args{QStringLiteral("-s"),
-                         QStringLiteral("-S"),
-                         QStringLiteral("-w"),
-                         QStringLiteral("%{time_total}\n"),
-                         QStringLiteral("-T"),
-                         files,
-                         QStringLiteral("ftp://127.0.0.1:%1/").arg(bench->port),
-                         QStringLiteral("--user"),
-                         bench->user + QLatin1Char(':') + bench->password};
-  for (auto _ : state) {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), args);
-    if (!curl.waitForFinished(10000) || curl.exitCode() != 0) {
-      state.SkipWithError("curl failed");
-      break;
-    }
-    double seconds = 0;
-    for (const QByteArray& line : curl.readAllStandardOutput().split('\n'))
-      if (!line.trimmed().isEmpty()) seconds += line.trimmed().toDouble();
-    state.SetIterationTime(seconds);
-  }
-  state.SetLabel("pyftpdlib, curl's own time");
-  state.SetBytesProcessed(state.iterations() * 3 * 10 * 1024);
-}
-BENCHMARK(BM_CurlUploadOwnTime)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FileOutputUpdateBesideFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
@@ -182,6 +233,7 @@ int main(int argc, char** argv) {
   QTemporaryDir root;
   qputenv("KESTRUNE_ROOT", root.path().toUtf8());
   QCoreApplication app(argc, argv);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
   setDebugMode(0);
   if (!setUp()) {
     std::fprintf(stderr, "pyftpdlib did not start\n");
@@ -190,8 +242,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  bench->server.terminate();
-  bench->server.waitForFinished(3000);
-  delete bench;
+  theBench->server.terminate();
+  theBench->server.waitForFinished(3000);
+  delete theBench;
   return 0;
 }

@@ -3,7 +3,9 @@
 // one SET_CURRENT_ITEM line to the service's control server and waits, with inotify, until the
 // last of the 50 pages has been renamed into place; beside it, in the same run and sample by
 // sample, a plain loop writes the same 50 pages to temporary names in another folder of the
-// same disk and renames them into place (the floor: what the disk costs).
+// same disk and puts them in place as the program does (the floor: what the disk costs). On
+// ext4 a rename over an existing file writes the new file to disk at once; the program avoids
+// that flush by exchanging the two names and removing the old file, and so does the floor.
 //
 // Usage: local_pages_road [samples, default 200] [control port 1-20, default 20]
 // Runs the program offscreen unless DISPLAY is set. Takes the lock that the controller tests
@@ -26,6 +28,8 @@
 #include <cstdio>
 #include <set>
 #include <vector>
+
+#include "../BenchSupport.h"
 
 namespace {
 
@@ -92,18 +96,13 @@ bool waitForAllPages(int inotify, int timeoutMs) {
   return true;
 }
 
-// The floor: the same pages written to temporary names and renamed into place.
-double plainLoop(const QString& folder, const QByteArray& page) {
+// The floor: the same pages written to temporary names and put in place as the program does.
+double plainLoop(kestrune::bench::PlainPublisher& publisher, const QString& folder, const QByteArray& page) {
   QElapsedTimer t;
   t.start();
-  for (int n = 1; n <= kPages; ++n) {
-    const QByteArray final = QFile::encodeName(folder + QStringLiteral("/page%1.html").arg(n));
-    const QByteArray temp = final + ".tmp";
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, page.constData(), size_t(page.size())) != page.size()) std::perror("plain loop");
-    ::close(fd);
-    ::rename(temp.constData(), final.constData());
-  }
+  for (int n = 1; n <= kPages; ++n)
+    if (!publisher.publish(QFile::encodeName(folder + QStringLiteral("/page%1.html").arg(n)), page))
+      std::perror("plain loop");
   return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -171,6 +170,7 @@ int main(int argc, char** argv) {
   const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   ::inotify_add_watch(inotify, QFile::encodeName(root + QStringLiteral("/pages")).constData(), IN_MOVED_TO);
   std::vector<double> road, floor;
+  kestrune::bench::PlainPublisher publisher;
   for (int i = 0; i <= samples; ++i) {
     // Nothing of an earlier update is still under way.
     QThread::msleep(30);
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     const double ms = double(t.nsecsElapsed()) / 1e6;
     QFile published(root + QStringLiteral("/pages/page1.html"));
     published.open(QIODevice::ReadOnly);
-    const double floorMs = plainLoop(root + QStringLiteral("/floor"), published.readAll());
+    const double floorMs = plainLoop(publisher, root + QStringLiteral("/floor"), published.readAll());
     if (i == 0) continue;  // the first update also opens every output
     road.push_back(ms);
     floor.push_back(floorMs);
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   std::printf("%d samples, %d local pages each\n", samples, kPages);
   std::printf("%-44s median %8.2f ms   p90 %8.2f ms   p99 %8.2f ms\n", "controller line -> last page renamed", m,
               percentile(road, 0.9), percentile(road, 0.99));
-  std::printf("%-44s median %8.2f ms   p90 %8.2f ms   p99 %8.2f ms\n", "plain loop writing and renaming the pages", f,
+  std::printf("%-44s median %8.2f ms   p90 %8.2f ms   p99 %8.2f ms\n", "plain loop publishing the pages", f,
               percentile(floor, 0.9), percentile(floor, 0.99));
   std::printf("ratio of the medians: %.2f\n", f > 0 ? m / f : 0.0);
   ::close(inotify);

@@ -1,15 +1,19 @@
 // One update of an HTTP output to a local recording server (one GET, its answer read), beside
-// libcurl's easy interface doing the same one request in-process against the same server: the
-// aim is that the output, with its event-loop driving of curl, stays within 1.5 times of the
-// plain blocking call.
+// libcurl's easy interface doing the same one request in-process against the same server: one
+// easy handle kept from request to request, each request on a connection of its own, as the output
+// sends them. The two are timed in turn in one run (which one goes first alternates), so that both
+// see the same machine; the counters give the median of each and their ratio. The aim is that the
+// output, with its event-loop driving of curl, stays within 1.5 times of the plain blocking call.
 // Run: build/bench/httpoutput/httpoutput_bench
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <QCoreApplication>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../BenchSupport.h"
 #include "../LoopbackSockets.h"
@@ -84,45 +88,65 @@ std::unique_ptr<cKIVService> playingService() {
   return service;
 }
 
-void BM_HttpOutputUpdate(benchmark::State& state) {
+void BM_HttpOutputUpdateBesideCurlEasy(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   RecordingServer server;
   auto service = playingService();
   CountingCallback callback;
   cHTTPOutput out;
   out.ServerPort = qint16(server.port());
   out.StartOutput(&callback);
-  for (auto _ : state) {
-    const int before = callback.reports;
-    out.UpdateOutput(service.get(), updatemode::Forced);
-    if (!bench::spinUntil([&] { return callback.reports > before; }) || out.StatusText() != QStringLiteral("OK")) {
-      state.SkipWithError(("no answer: " + out.StatusText().toStdString()).c_str());
-      break;
-    }
-  }
-  state.counters["requests"] = server.requests();
-}
-BENCHMARK(BM_HttpOutputUpdate)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-void BM_CurlEasy(benchmark::State& state) {
-  RecordingServer server;
   // The same request the output sends.
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/?a=A+%26+B&t=Caf%E9+Song&l=&p=";
   auto discard = +[](char*, size_t size, size_t count, void*) { return size * count; };
+  CURL* easy = curl_easy_init();
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+
+  auto programSample = [&]() -> double {
+    const int before = callback.reports;
+    const auto t0 = Clock::now();
+    out.UpdateOutput(service.get(), updatemode::Forced);
+    if (!bench::spinUntil([&] { return callback.reports > before; }) || out.StatusText() != QStringLiteral("OK"))
+      return -1;
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  };
+  auto floorSample = [&]() -> double {
+    const auto t0 = Clock::now();
+    if (curl_easy_perform(easy) != CURLE_OK) return -1;
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  };
+  std::vector<double> program, floor;
+  bool programFirst = true;
   for (auto _ : state) {
-    CURL* easy = curl_easy_init();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
-    const CURLcode result = curl_easy_perform(easy);
-    curl_easy_cleanup(easy);
-    if (result != CURLE_OK) {
-      state.SkipWithError(curl_easy_strerror(result));
+    double p = 0, f = 0;
+    if (programFirst) {
+      p = programSample();
+      f = floorSample();
+    } else {
+      f = floorSample();
+      p = programSample();
+    }
+    programFirst = !programFirst;
+    if (p < 0 || f < 0) {
+      state.SkipWithError(p < 0 ? ("no answer: " + out.StatusText().toStdString()).c_str() : "curl failed");
       break;
     }
+    program.push_back(p);
+    floor.push_back(f);
+    state.SetIterationTime(p / 1e6);
   }
+  curl_easy_cleanup(easy);
+  const double pm = bench::median(program), fm = bench::median(floor);
+  state.counters["program_us"] = pm;
+  state.counters["curl_easy_us"] = fm;
+  state.counters["ratio"] = fm > 0 ? pm / fm : 0;
   state.counters["requests"] = server.requests();
 }
-BENCHMARK(BM_CurlEasy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HttpOutputUpdateBesideCurlEasy)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
 

@@ -6,7 +6,10 @@
 // (offscreen, or on $DISPLAY when set). Each line is timed beside a bare relay of the same line
 // over the same loopback (this program started again with --relay: read, write, nothing else),
 // one sample of each in turn, paced (ROAD_PACE_MS, default 30 ms between two lines to the
-// program, as a busy playout system sends them at most).
+// program, as a busy playout system sends them at most). The relay's sample waits until the
+// program has written every page of the line (with File outputs: they are written after the DAB
+// text goes) and has then stopped working (its threads took no CPU for 2 ms), so that the floor
+// is never timed beside the program's own work.
 //
 // Counters: median_us and p99_us of the program, floor_median_us and floor_p99_us of the relay,
 // their ratios, and cpu_us_per_line: the program's CPU time over the timed lines, per line.
@@ -85,6 +88,17 @@ double cpuMicros(qint64 pid) {
   double utime = 0, stime = 0;
   fields >> utime >> stime;
   return (utime + stime) * 1e6 / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The CPU time of all of a process's threads so far, in nanoseconds.
+double cpuNanos(qint64 pid) {
+  double sum = 0;
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile f(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+    if (f.open(QIODevice::ReadOnly)) sum += f.readAll().split(' ').value(0).toDouble();
+  }
+  return sum;
 }
 
 // One line, with a cart that the store holds, as a playout system sends it.
@@ -282,6 +296,27 @@ void roadRun(benchmark::State& state, int files, bool itemsList) {
     if (into) into->push_back(us);
     return us;
   };
+  // Until every page shows line n (untimed).
+  auto programDone = [&] {
+    const QByteArray want = "Now: Night Bus " + QByteArray::number(n) + " by";
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (int page = 1; page <= files; ++page) {
+      for (;;) {
+        QFile f(root.path() + QStringLiteral("/pages/page%1.html").arg(page));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(want)) break;
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    // Then until the program's threads have taken no CPU for 2 ms.
+    for (double before = cpuNanos(program.processId());;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const double now = cpuNanos(program.processId());
+      if (now == before) return true;
+      if (Clock::now() > deadline) return false;
+      before = now;
+    }
+  };
   auto floorSample = [&](std::vector<double>& into) {
     const std::string line = itemsList ? itemsListLine(n) : itemLine(n);
     std::string back;
@@ -307,6 +342,10 @@ void roadRun(benchmark::State& state, int files, bool itemsList) {
       return state.SkipWithError("no SET_DLS for a line");
     }
     state.SetIterationTime(us / 1e6);
+    if (!programDone()) {
+      finish();
+      return state.SkipWithError("the program did not finish a line's work");
+    }
     std::this_thread::sleep_for(pace / 2);
     if (!floorSample(floor)) {
       finish();

@@ -1,7 +1,8 @@
 // Rendering cost: the default DAB template against a service with every item slot filled, and a
 // 10 KB web page with 200 tags. Each benchmark times the renderer and, in the same run and in
-// alternating blocks, the floor: the same output text built by appending the values (computed
-// beforehand) and the literal runs, nothing else. "ratio" is renderer time over floor time.
+// alternating blocks (which one goes first alternates too), the floor: the same output text built
+// by appending the values (computed beforehand) and the literal runs to a text sized once for the
+// whole (as the renderer sizes its own), nothing else. "ratio" is renderer time over floor time.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -80,8 +81,9 @@ QStringList cutAtTags(const QString& text) {
   return parts;
 }
 
-__attribute__((noinline)) QString buildFloor(const std::vector<QString>& pieces) {
+__attribute__((noinline)) QString buildFloor(const std::vector<QString>& pieces, qsizetype size) {
   QString out;
+  out.reserve(size);
   for (const QString& p : pieces) out += p;
   return out;
 }
@@ -92,21 +94,36 @@ __attribute__((noinline)) QString render(const QString& templ, cKIVService& s, i
 
 void compareWithFloor(benchmark::State& state, const QString& templ, cKIVService& s, int mode,
                       const std::vector<QString>& floorPieces, int block) {
-  if (render(templ, s, mode) != buildFloor(floorPieces)) {
+  qsizetype size = 0;
+  for (const QString& p : floorPieces) size += p.size();
+  if (render(templ, s, mode) != buildFloor(floorPieces, size)) {
     state.SkipWithError("the floor builds another text than the renderer");
     return;
   }
   using Clock = std::chrono::steady_clock;
-  double rendered = 0, floor = 0;
-  for (auto _ : state) {
+  auto renderBlock = [&] {
     const auto t0 = Clock::now();
     for (int k = 0; k < block; ++k) benchmark::DoNotOptimize(render(templ, s, mode));
-    const auto t1 = Clock::now();
-    for (int k = 0; k < block; ++k) benchmark::DoNotOptimize(buildFloor(floorPieces));
-    const auto t2 = Clock::now();
-    const double r = std::chrono::duration<double>(t1 - t0).count();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  auto floorBlock = [&] {
+    const auto t0 = Clock::now();
+    for (int k = 0; k < block; ++k) benchmark::DoNotOptimize(buildFloor(floorPieces, size));
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  double rendered = 0, floor = 0;
+  bool renderFirst = true;
+  for (auto _ : state) {
+    double r = 0;
+    if (renderFirst) {
+      r = renderBlock();
+      floor += floorBlock();
+    } else {
+      floor += floorBlock();
+      r = renderBlock();
+    }
+    renderFirst = !renderFirst;
     rendered += r;
-    floor += std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(r);
   }
   const double n = double(state.iterations()) * block;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <cmath>
+#include <limits>
 
 #include "common/GeneralTools.h"
 #include "common/TextTools.h"
@@ -157,9 +158,14 @@ bool ReadGenericSourceFile(const QString& fileName, std::vector<PlayoutItemPtr>&
     if (has(kGenericArtist)) item->artistName[0] = TextTools::TrimBlanks(field(kGenericArtist, line));
     if (has(kGenericHDReference)) item->cartNumber = leadingNumberText(field(kGenericHDReference, line));
     if (has(kGenericLength)) {
-      item->estimatedLength = static_cast<float>(
-          GeneralTools::ParseDuration(GeneralTools::PadLeft(field(kGenericLength, line), 8, QStringLiteral("0")), 2));
-      item->scheduledLength = item->estimatedLength;
+      const double seconds =
+          GeneralTools::ParseDuration(GeneralTools::PadLeft(field(kGenericLength, line), 8, QStringLiteral("0")), 2);
+      // A length that no length can hold (beyond the range of the item's number) is none, as in
+      // an item line.
+      if (std::fabs(seconds) <= double(std::numeric_limits<float>::max())) {
+        item->estimatedLength = static_cast<float>(seconds);
+        item->scheduledLength = item->estimatedLength;
+      }
     }
     if (n == 0 && notCurrent) result.push_back(PlayoutItem::create());
     result.push_back(std::move(item));

@@ -77,6 +77,23 @@ TEST_F(GenericSource, ReadsEveryFieldOfEveryLine) {
   EXPECT_EQ(items[3]->itemType, itemtype::kAdvert);      // a later "C" status has no effect
 }
 
+// A length beyond what the item's length can hold is no length (0, as in an item line); one
+// within it is taken.
+TEST_F(GenericSource, ALengthBeyondTheItemsRangeIsNone) {
+  loadIni("ItemTitle.Prefix=t=\r\nItemTitle.Suffix=|\r\nItemLength.Prefix=l=\r\nItemLength.Suffix=|\r\n");
+  const QByteArray huge(40, '9');
+  const QString file = dataFile("t=a|l=" + huge + "|\r\nt=b|l=-" + huge + "|\r\nt=c|l=99:" + huge + "|\r\nt=d|l=1:00|");
+  std::vector<PlayoutItemPtr> items;
+  ASSERT_TRUE(ReadGenericSourceFile(file, items, false));
+  ASSERT_EQ(items.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(items[i]->estimatedLength, 0.0f) << i;
+    EXPECT_EQ(items[i]->scheduledLength, 0.0f) << i;
+  }
+  EXPECT_EQ(items[3]->estimatedLength, 60.0f);
+  EXPECT_EQ(items[3]->scheduledLength, 60.0f);
+}
+
 TEST_F(GenericSource, FieldsLoseTheirBlanksOnly) {
   loadIni(
       "ItemTitle.Prefix=t=\r\nItemTitle.Suffix=|\r\nItemArtist.Prefix=a=\r\nItemArtist.Suffix=|\r\n"

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/Base64.h"
 #include "common/DebugLog.h"
@@ -109,8 +110,16 @@ struct cHttpRequest::Callbacks {
     auto* r = static_cast<cHttpRequest*>(user);
     const size_t length = size * count;
     QByteArray line(data, qsizetype(length));
+    // curl ends the head at a line that begins with a line end, whatever follows on that line.
+    const bool endOfHead = length == 0 || data[0] == '\r' || data[0] == '\n';
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    // A CR inside a line ends nothing: it reads as a blank, as HTTP asks of a recipient, so that
+    // no header the server sent is taken for two.
+    line.replace('\r', ' ');
     r->scheduleCheck();
-    if (line.startsWith("HTTP/")) {
+    // Only the first line of an answer is its status line: a header that looks like one is none.
+    if (r->answerBegins_ && line.startsWith("HTTP/")) {
+      r->answerBegins_ = false;
       r->sawStatusLine_ = true;
       r->headers_.clear();
       r->headerBytes_ = 0;
@@ -121,13 +130,14 @@ struct cHttpRequest::Callbacks {
       r->status_ = parts.size() >= 2 ? parts[1].toInt() : 0;
       return length;
     }
-    if (!r->sawStatusLine_ || line.startsWith("ICY")) {
-      // A SHOUTcast v1 reply, or anything else that is no HTTP answer.
+    if (r->answerBegins_ && !r->headDone_) {
+      // A SHOUTcast v1 reply, or anything else that is no HTTP answer. (Lines after a complete
+      // head are the trailers of a chunked body: headers.)
       r->ending_ = Ending::NotHttp;
       return 0;
     }
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    if (line.isEmpty()) {
+    if (endOfHead) {
+      r->answerBegins_ = true;
       if (r->status_ >= 100 && r->status_ <= 199) return length;  // an interim answer
       r->headDone_ = true;
       r->lastWasRedirect_ = false;
@@ -156,13 +166,16 @@ struct cHttpRequest::Callbacks {
     }
     r->headerBytes_ += line.size();
     if (r->headerBytes_ > kKeptHeaderBytes) return length;
-    if ((line.startsWith(' ') || line.startsWith('\t')) && !r->headers_.isEmpty()) {
-      // A folded line goes on with the header before it.
-      r->headers_.last().second += ' ' + line.trimmed();
+    if (line.startsWith(' ') || line.startsWith('\t')) {
+      // A folded line goes on with the header before it; before the first header there is none
+      // to go on with, and the line is dropped.
+      if (!r->headers_.isEmpty()) r->headers_.last().second += ' ' + line.trimmed();
       return length;
     }
+    // A line without a name is no header.
     const qsizetype colon = line.indexOf(':');
-    if (colon > 0) r->headers_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    const QByteArray name = line.left(std::max<qsizetype>(colon, 0)).trimmed();
+    if (!name.isEmpty()) r->headers_.append({name, line.mid(colon + 1).trimmed()});
     return length;
   }
 
@@ -414,6 +427,7 @@ void cHttpRequest::closeTransfer() {
 
 void cHttpRequest::resetResponse() {
   headDone_ = headFinal_ = started_ = sawStatusLine_ = lastWasRedirect_ = digestOffered_ = false;
+  answerBegins_ = true;
   ending_ = Ending::None;
   status_ = 0;
   contentType_.clear();

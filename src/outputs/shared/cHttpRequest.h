@@ -168,6 +168,7 @@ class cHttpRequest : public QObject {
   bool headFinal_ = false;  // and it is the one the events report (its body has begun, or it ended)
   bool started_ = false;    // OnResponseStart raised for the running request
   bool sawStatusLine_ = false;
+  bool answerBegins_ = true;  // the next header line is an answer's status line
   bool lastWasRedirect_ = false;
   bool digestOffered_ = false;
   int status_ = 0;

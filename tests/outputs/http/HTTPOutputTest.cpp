@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "common/DebugLog.h"
 #include "outputs/http/cHTTPOutput.h"
@@ -627,6 +629,60 @@ TEST_F(HTTPOutputPeer, EachRequestOnAConnectionOfItsOwn) {
   EXPECT_NE(r[1].clientPort, r[2].clientPort);
 }
 
+// A lone CR inside a header line ends no line: it reads as a blank, in the content type and in the
+// headers traced, and no second header is made of what follows it.
+TEST_F(HTTPOutputPeer, LoneCarriageReturnInAHeaderReadsAsABlank) {
+  PeerOptions options;
+  options.contentType.clear();
+  options.rawHeaders = {QStringLiteral("Content-Type: application/json;\rcharset=utf-8"),
+                        QStringLiteral("X-Odd: one\rX-Forged: two")};
+  ASSERT_TRUE(startServer(options));
+  DebugCapture log;
+  auto out = makeOutput();
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text, QStringLiteral("OK - received as application/json; charset=utf-8"));
+  EXPECT_TRUE(eventually("the header in the trace, with a blank for the CR", [&] {
+    return log.text().contains(debugEntryText(QStringLiteral("X-Odd: one X-Forged: two\r\n")));
+  }));
+}
+
+// Only an answer's first line is its status line: headers that look like one ("HTTP/...: ", "ICY
+// ...") are headers, which neither change the status nor drop the headers before them nor fail
+// the answer as no HTTP; with a chunked body, its trailer is read as before.
+TEST_F(HTTPOutputPeer, HeadersThatLookLikeAStatusLineAreHeaders) {
+  for (const bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "plain");
+    PeerOptions options;
+    options.chunked = chunked;
+    options.rawHeaders = {QStringLiteral("X-Before: kept"), QStringLiteral("HTTP/1.1 500 Internal: Server Error"),
+                          QStringLiteral("ICY 404: Not Found")};
+    ASSERT_TRUE(startServer(options));
+    DebugCapture log;
+    callback.reports.clear();
+    auto out = makeOutput();
+    EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+    ASSERT_TRUE(callback.waitForReports(1));
+    EXPECT_EQ(callback.reports[0].text.toStdString(), "OK");
+    EXPECT_TRUE(eventually("the header before them in the trace",
+                           [&] { return log.text().contains(debugEntryText(QStringLiteral("X-Before: kept\r\n"))); }));
+    if (chunked) EXPECT_TRUE(log.text().contains(debugEntryText(QStringLiteral("X-Trailer: end\r\n"))));
+    server.stop();
+  }
+}
+
+// A line that begins with a CR ends the head, as curl reads it, whatever follows on it: the
+// headers before it count (the content type).
+TEST_F(HTTPOutputPeer, ALineThatBeginsWithACarriageReturnEndsTheHead) {
+  PeerOptions options;
+  options.rawHeaders = {QStringLiteral("\rX-After: no header")};
+  ASSERT_TRUE(startServer(options));
+  auto out = makeOutput();
+  EXPECT_TRUE(out->UpdateOutput(service.get(), updatemode::NewInformation));
+  ASSERT_TRUE(callback.waitForReports(1));
+  EXPECT_EQ(callback.reports[0].text.toStdString(), "OK") << "the content type before the line counts";
+}
+
 // "user:password@host" as the server name logs on to the server and is shown as the server alone.
 TEST_F(HTTPOutputPeer, CredentialsInTheServerNameAreNeverShown) {
   PeerOptions options;
@@ -706,6 +762,51 @@ TEST(HTTPRequest, ServerThatTakesTheRequestAndNeverAnswersTimesOut) {
   ASSERT_EQ(waitUntil([&] { return !error.isEmpty(); }, 20000), WaitResult::Done) << "no time-out within 20 s";
   EXPECT_EQ(error, QStringLiteral("80072EE2:The operation timed out"));
   EXPECT_FALSE(request.InProgress());
+}
+
+// Header lines without a name are no headers: one whose name is only white space (a vertical tab
+// before the colon), one that begins with its colon, and a folded line with no header before it
+// to go on with.
+TEST(HTTPRequest, HeaderLinesWithoutANameAreNoHeaders) {
+  struct Case {
+    QByteArray answer;
+    bool finishes;
+    std::string headers;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\v: vertical tab\r\n: empty name\r\n"
+       "Content-Length: 2\r\n\r\nok",
+       true, "Content-Type: text/plain\r\nContent-Length: 2\r\n"},
+      {"HTTP/1.1 200 OK\r\n: empty name\r\n X-Folded: after no header\r\nContent-Type: text/plain\r\n"
+       "Content-Length: 2\r\n\r\nok",
+       true, "Content-Type: text/plain\r\nContent-Length: 2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.toStdString());
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+      QTcpSocket* peer = server.nextPendingConnection();
+      auto request = std::make_shared<QByteArray>();
+      QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, request, &c] {
+        *request += peer->readAll();
+        if (!request->contains("\r\n\r\n")) return;
+        peer->write(c.answer);
+        peer->disconnectFromHost();
+      });
+    });
+    cHttpRequest request;
+    bool finished = false;
+    QString error;
+    QObject::connect(&request, &cHttpRequest::OnResponseFinished, [&] { finished = true; });
+    QObject::connect(&request, &cHttpRequest::OnError,
+                     [&](qint32, const QString& description) { error = description; });
+    ASSERT_FALSE(request.Open(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())));
+    ASSERT_FALSE(request.Send());
+    ASSERT_EQ(waitUntil([&] { return finished || !error.isEmpty(); }, kPatienceMs), WaitResult::Done);
+    EXPECT_EQ(finished, c.finishes) << error.toStdString();
+    EXPECT_EQ(request.GetAllResponseHeaders().toStdString(), c.headers);
+  }
 }
 
 TEST(HTTPOutput, ServerNameThatIsNoHostFailsAtOpening) {
