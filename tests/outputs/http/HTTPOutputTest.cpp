@@ -666,7 +666,9 @@ TEST_F(HTTPOutputPeer, HeadersThatLookLikeAStatusLineAreHeaders) {
     EXPECT_EQ(callback.reports[0].text.toStdString(), "OK");
     EXPECT_TRUE(eventually("the header before them in the trace",
                            [&] { return log.text().contains(debugEntryText(QStringLiteral("X-Before: kept\r\n"))); }));
-    if (chunked) EXPECT_TRUE(log.text().contains(debugEntryText(QStringLiteral("X-Trailer: end\r\n"))));
+    if (chunked) {
+      EXPECT_TRUE(log.text().contains(debugEntryText(QStringLiteral("X-Trailer: end\r\n"))));
+    }
     server.stop();
   }
 }
