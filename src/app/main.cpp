@@ -1,5 +1,5 @@
 // OlvaneKIV4: publishes what a radio station is playing. Exit code 0 after a normal close, 1 when
-// start-up was refused.
+// start-up was refused or the display was lost.
 #include <QApplication>
 
 #include "ProgramHelp.h"
@@ -7,6 +7,7 @@
 #include "platform/InfoSwitches.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/ShutdownSignal.h"
+#include "shell/DisplayWatch.h"
 #include "shell/MainProgram.h"
 
 #define OLVANEKIV4_STRING2(x) #x
@@ -19,7 +20,6 @@ int main(int argc, char** argv) {
     return *answered;
   // First of all: a SIGTERM or SIGINT from here on is a normal close (exit 0), however early.
   ShutdownSignal::catchSignals();
-  QApplication app(argc, argv);
   ProgramIdentity identity;
   identity.exeName = QStringLiteral("OlvaneKIV4");
   identity.productName = QStringLiteral("OlvaneKIV");
@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
   identity.companyName = QStringLiteral(OLVANEKIV4_COMPANY);
   identity.legalCopyright = QStringLiteral(OLVANEKIV4_COPYRIGHT);
   ProgramIdentity::set(identity);
+  // Without a display the program ends with 1 and says why, at start and later alike.
+  watchDisplayAtStart();
+  QApplication app(argc, argv);
+  watchDisplayWhileRunning();
   QApplication::setApplicationName(identity.exeName);
   // The installed desktop entry: Wayland desktops find the icon and the name through it.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrune.olvanekiv4"));

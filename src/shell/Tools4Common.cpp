@@ -31,8 +31,18 @@ namespace kestrune {
 namespace {
 
 QString g_toolName;
-std::unique_ptr<AudioSettingsInterface> g_audioSettings;
-std::unique_ptr<PlayoutGeneralInterface> g_general;
+
+// The playout objects live from InitialiseTool to TerminateTool. A process that ends without
+// TerminateTool (Qt ends it with exit(1) when the display is lost) leaves them to the system:
+// releasing them needs Qt SQL, whose own statics are gone by the time the program's would be.
+struct ToolObjects {
+  std::unique_ptr<AudioSettingsInterface> audioSettings;
+  std::unique_ptr<PlayoutGeneralInterface> general;
+};
+ToolObjects& tool() {
+  static auto* objects = new ToolObjects;  // never destroyed, see above
+  return *objects;
+}
 
 void line(const QString& text, int action = indent::None) { WriteDebugLine(text, 5, action); }
 
@@ -54,6 +64,7 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
 
   // 1-2.
   g_toolName = toolName;
+  ToolObjects& objects = tool();
   GeneralTools::SetApp(QCoreApplication::instance());
   InitialiseDebugMode();
   line(QStringLiteral("Started InitialiseTool"), indent::In);
@@ -170,35 +181,35 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
   const int level = GeneralTools::DebugMode();
   action(QStringLiteral("Creating Audio Settings Interface"));
   line(QStringLiteral("Creating Audio Settings Interface"));
-  g_audioSettings = std::make_unique<AudioSettingsInterface>();
-  AudioSettingsInterface::setCurrent(g_audioSettings.get());
+  objects.audioSettings = std::make_unique<AudioSettingsInterface>();
+  AudioSettingsInterface::setCurrent(objects.audioSettings.get());
   line(QStringLiteral("Setting AudioSettings DebugMode=") + QString::number(level));
-  g_audioSettings->setDebugMode(level);
+  objects.audioSettings->setDebugMode(level);
   action(QStringLiteral("Loading Audio Settings Profile"));
   line(QStringLiteral("Loading Profile '") + shown(profile) + QStringLiteral("' into Audio Settings Interface"));
-  g_audioSettings->LoadProfile(profile, 0, 12);
+  objects.audioSettings->LoadProfile(profile, 0, 12);
 
   // 14. "/PLAYERS=" overrides the number of players (values outside 1 to 32767 are ignored).
   const qint16 players = playersValue(stored);
-  if (players >= 1 && players != g_audioSettings->NumberPlayers()) {
+  if (players >= 1 && players != objects.audioSettings->NumberPlayers()) {
     line(QStringLiteral("Overriding NumberPlayers to ") + QString::number(players));
-    g_audioSettings->setNumberPlayers(players);
+    objects.audioSettings->setNumberPlayers(players);
   }
 
   // 15. The playout system's general interface and its audio object, the cart store.
   if (usePlayoutInterfaces) {
     action(QStringLiteral("Creating Playout Interface (General)"));
     line(QStringLiteral("Creating Playout Interface (General)"));
-    g_general = std::make_unique<PlayoutGeneralInterface>();
-    PlayoutGeneralInterface::setCurrent(g_general.get());
+    objects.general = std::make_unique<PlayoutGeneralInterface>();
+    PlayoutGeneralInterface::setCurrent(objects.general.get());
     line(QStringLiteral("Setting StationCore DebugMode=") + QString::number(level));
-    g_general->setDebugMode(level);
-    g_general->PlayoutAudio()->setAudioSettings(g_audioSettings.get());
-    if (g_general->OpenProfile(profile, true, -1, -1) == 0) return false;
-    if (!g_general->AttachApplication(QCoreApplication::instance(), true)) return false;
+    objects.general->setDebugMode(level);
+    objects.general->PlayoutAudio()->setAudioSettings(objects.audioSettings.get());
+    if (objects.general->OpenProfile(profile, true, -1, -1) == 0) return false;
+    if (!objects.general->AttachApplication(QCoreApplication::instance(), true)) return false;
     action(QStringLiteral("Creating Playout Interface (Audio)"));
     line(QStringLiteral("Creating Playout Interface (Audio)"));
-    CartStore* store = g_general->PlayoutAudio();
+    CartStore* store = objects.general->PlayoutAudio();
     CartStore::setCurrent(store);
     if (store->Library() && store->AudioSettings() && store->AudioSettings()->FollowLibraryFormat()) {
       store->AudioSettings()->setAudioFormat(store->Library()->DefaultAudioFormat(0).Settings);
@@ -219,14 +230,15 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
 
 void TerminateTool() {
   line(QStringLiteral("Start TerminateTool "), indent::In);
+  ToolObjects& objects = tool();
   if (CartStore::current()) CartStore::setCurrent(nullptr);
-  if (g_general) {
+  if (objects.general) {
     PlayoutGeneralInterface::setCurrent(nullptr);
-    g_general.reset();
+    objects.general.reset();
   }
-  if (g_audioSettings) {
+  if (objects.audioSettings) {
     AudioSettingsInterface::setCurrent(nullptr);
-    g_audioSettings.reset();
+    objects.audioSettings.reset();
   }
   frmSplash::unload();
   line(QStringLiteral("Finished OK"), indent::Out);

@@ -108,10 +108,9 @@ bool frmMain::MDIForm_Load() {
   startMinimised_ = present(stored, QStringLiteral("/MINIMIZED")) || present(stored, QStringLiteral("/MINIMISED"));
   loading_ = false;
 
-  if (shutdownRequested_) {
-    MDIForm_Unload();
-    return false;
-  }
+  // Asked to close while the services loaded or were shown: they are up now, so they close as
+  // at any close by the system, before the window unloads.
+  if (shutdownRequested_ && requestClose(vbAppWindows)) return false;
   return true;
 }
 

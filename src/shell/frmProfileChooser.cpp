@@ -14,8 +14,6 @@ namespace kestrune {
 frmProfileChooser::frmProfileChooser(const ProfileOffer& offer, QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmProfileChooser"));
   setWindowTitle(ProgramIdentity::current().title + QStringLiteral(" - Choose Profile"));
-  // Start-up shows it while the splash window stays in front of everything.
-  setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   auto* layout = new QVBoxLayout(this);
   auto* prompt = new QLabel(QStringLiteral("Choose the profile to use:"));

@@ -1,8 +1,10 @@
 #include "widgets/ModalDialog.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include "platform/UserInterface.h"
+#include "widgets/TopmostWindow.h"
 
 namespace kestrune {
 
@@ -11,6 +13,19 @@ std::function<void(QDialog&)>& script() {
   static std::function<void(QDialog&)> s;
   return s;
 }
+// A dialog that comes up while another window of the program stays in front of all others (the
+// splash during start-up) stays in front too: beneath it, nobody could see or answer it.
+void keepAnswerable(QDialog& dialog) {
+  if (isTopmost(&dialog)) return;
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (const QWidget* window : windows) {
+    if (window != &dialog && window->isVisible() && isTopmost(window)) {
+      dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void execModal(QDialog& dialog) {
@@ -19,6 +34,7 @@ void execModal(QDialog& dialog) {
     dialog.reject();
     return;
   }
+  keepAnswerable(dialog);
   if (!script()) {
     dialog.exec();
     return;

@@ -21,6 +21,7 @@ qint32 HookedOutput::outputType() const { return outputtype::HTTP; }
 HookedOutputClass::HookedOutputClass()
     : class_(outputtype::HTTP, [this] {
         auto output = std::make_shared<HookedOutput>();
+        output->onReadSettings = onReadSettings;
         made_.push_back(output);
         return output;
       }) {}

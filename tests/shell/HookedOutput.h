@@ -18,7 +18,8 @@ namespace kestrune::test {
 class HookedOutput : public iKIVOutput {
  public:
   int serviceNumber = 0;
-  std::function<void()> onUpdate;  // runs inside the service's update of this output
+  std::function<void()> onUpdate;        // runs inside the service's update of this output
+  std::function<void()> onReadSettings;  // runs as the service reads the output's settings
 
   QString SimpleTextFormat() const override { return {}; }
   void setSimpleTextFormat(const QString&) override {}
@@ -30,6 +31,7 @@ class HookedOutput : public iKIVOutput {
   void SaveSettings(int, int) override {}
   bool ReadSettings(int ServiceNumber, int) override {
     serviceNumber = ServiceNumber;
+    if (auto hook = onReadSettings) hook();
     return true;
   }
   qint32 Status() const override { return 0; }
@@ -50,6 +52,8 @@ class HookedOutputClass {
   HookedOutputClass();
   // The output of that service (its last one made), none when there is none.
   std::shared_ptr<HookedOutput> of(int serviceNumber) const;
+  // Given to each output made from now on as its onReadSettings.
+  std::function<void()> onReadSettings;
 
  private:
   std::vector<std::shared_ptr<HookedOutput>> made_;

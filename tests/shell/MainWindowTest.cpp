@@ -7,8 +7,11 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
+#include "HookedOutput.h"
+#include "ProgramRun.h"
 #include "ShellTestSupport.h"
 #include "common/ProgramSwitches.h"
+#include "console/ui/frmService.h"
 #include "platform/ProgramIdentity.h"
 #include "playout/AudioSettingsInterface.h"
 #include "playout/CartStore.h"
@@ -140,6 +143,35 @@ TEST(MainWindow, AShutdownDuringTheLoadEndsStartUpBeforeTheTrayAndTheServices) {
   EXPECT_TRUE(lines.contains(QStringLiteral("Displayed OK")));
   EXPECT_FALSE(lines.contains(QStringLiteral("Loaded Services OK"))) << "the services were loaded after the signal";
   EXPECT_TRUE(lines.contains(QStringLiteral("Start TerminateTool ")));
+}
+
+// A signal while the services load (here as a service reads its output's settings), after the
+// load's earlier looks: once the service windows are shown start-up still ends as a normal close,
+// the services closing first as at any close, rather than run on with the close lost.
+TEST(MainWindow, AShutdownWhileTheServicesLoadEndsStartUpOnceTheyAreShown) {
+  StartupEnvironment env(startSwitches({}));
+  seedServicesWithOneOutput(1);
+  HookedOutputClass outputs;
+  frmMain window;
+  bool signalled = false;
+  outputs.onReadSettings = [&] {
+    if (!std::exchange(signalled, true)) window.closeForShutdown(15);
+  };
+  const bool started = window.start();
+  ASSERT_TRUE(signalled) << "no output settings were read";
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(window.isUnloaded());
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.exitCode(), 0);
+  const QStringList lines = env.debugLines();
+  QString missing;
+  EXPECT_TRUE(containsInOrder(lines,
+                              {QStringLiteral("frmMain - closing on signal 15"), QStringLiteral("Loaded Services OK"),
+                               QStringLiteral("Shown Services OK"), QStringLiteral("Started KIVService.LoadService 0"),
+                               QStringLiteral("Start TerminateTool ")},
+                              &missing))
+      << missing.toStdString() << "\n"
+      << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

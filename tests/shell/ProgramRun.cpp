@@ -71,6 +71,15 @@ ProgramRun::~ProgramRun() {
   }
 }
 
+void ProgramRun::setEnvironment(const QString& name, const QString& value) {
+  QProcessEnvironment env = process_.processEnvironment();
+  if (value.isNull())
+    env.remove(name);
+  else
+    env.insert(name, value);
+  process_.setProcessEnvironment(env);
+}
+
 void ProgramRun::keepErrorOutput() { process_.setProcessChannelMode(QProcess::SeparateChannels); }
 
 void ProgramRun::setChildSetup(std::function<void()> setup) { process_.setChildProcessModifier(std::move(setup)); }

@@ -38,6 +38,9 @@ class ProgramRun {
   // and `setup` runs in the child just before it becomes the program (async-signal-safe calls
   // only: resource limits, signal masks).
   void keepErrorOutput();
+  // Before start: sets a variable of the program's environment, or removes it when `value` is
+  // null (QT_QPA_PLATFORM is "offscreen" unless changed here).
+  void setEnvironment(const QString& name, const QString& value);
   void setChildSetup(std::function<void()> setup);
   void start(const QStringList& arguments);
   QString errorOutput();

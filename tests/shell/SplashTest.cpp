@@ -5,12 +5,18 @@
 #include <QImage>
 #include <QLabel>
 #include <QSysInfo>
+#include <functional>
+#include <utility>
 
 #include "platform/Paths.h"
 #include "platform/ProgramIdentity.h"
 #include "shell/SplashModel.h"
+#include "shell/frmProfileChooser.h"
 #include "shell/frmSplash.h"
 #include "support/TestSupport.h"
+#include "widgets/DialogUserInterface.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/TopmostWindow.h"
 
 namespace kestrune {
 namespace {
@@ -217,6 +223,35 @@ TEST_F(SplashWindow, IconsShowTheirPicturesAndCaptionsAndTheFadeRunsOnce) {
 
   frmSplash::unload();
   EXPECT_EQ(frmSplash::loaded(), nullptr);
+}
+
+// The splash stays in front of every window, so what asks during start-up (a problem with the
+// settings, the debug folder, the profile) comes up in front of it too, or nobody could answer it.
+// Without the splash such a window stays in front of nothing.
+TEST_F(SplashWindow, WhatAsksWhileItShowsComesUpInFrontOfIt) {
+  DialogUserInterface ui;
+  const std::pair<const char*, std::function<void()>> asking[] = {
+      {"a message box",
+       [&] { ui.messageBox(QStringLiteral("The Debug Files folder could not be created"), mb::OkOnly, {}, nullptr); }},
+      {"the profile chooser",
+       [] {
+         frmProfileChooser::choose(ProfileOffer{{QStringLiteral("Studio")}, 0}, nullptr);
+       }},
+  };
+  for (bool splashShown : {true, false}) {
+    if (splashShown) frmSplash::load()->showModeless();
+    ASSERT_EQ(isTopmost(frmSplash::loaded()), splashShown);
+    for (const auto& [name, ask] : asking) {
+      bool inFront = !splashShown;
+      ScopedModalScript script([&](QDialog& d) {
+        inFront = isTopmost(&d);
+        d.reject();
+      });
+      ask();
+      EXPECT_EQ(inFront, splashShown) << name << (splashShown ? " under the splash" : " in front without a splash");
+    }
+    frmSplash::unload();
+  }
 }
 
 }  // namespace
