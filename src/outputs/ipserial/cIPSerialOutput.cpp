@@ -130,7 +130,6 @@ bool cIPSerialOutput::StartOutput(iKIVOutputCallback* Callback) {
   // A start (an edit, say) sends nothing of its own, nor what an earlier address lost: the next
   // update does.
   onAir_.clear();
-  onAirLost_ = false;
   if (commControl_->PortOpen()) {
     commControl_->ClosePort();
     storedStatus_ = outputstatus::Off;
@@ -305,7 +304,7 @@ bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strStr
         trace(QStringLiteral("Problem sending string: ") + commControl_->ErrorDescription());
       } else {
         uComm3* link = commControl_;
-        if (!closing()) waitUntil([this] { return sendFinished_ || closing(); }, g_sendWaitMs, link, 1);
+        waitUntil([this] { return sendFinished_ || closing(); }, g_sendWaitMs, link, 1);
         result = true;
       }
     }

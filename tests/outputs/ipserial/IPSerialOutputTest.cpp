@@ -8,12 +8,14 @@
 #include <poll.h>
 #include <unistd.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +26,7 @@
 #include "outputs/shared/DevicePeers.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
+#include "platform/ShutdownSignal.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
@@ -584,6 +587,79 @@ TEST_F(SerialOutput, AComPortThatCameBackGetsTheTextItLost) {
   EXPECT_EQ(pty.readDevice(13), QByteArray("NOW:Morning\r\n"));
   EXPECT_EQ(pty.readDevice(1, 300), QByteArray());  // once
   EXPECT_EQ(statusText(), QStringLiteral("OK"));
+}
+
+// The system's close (SIGTERM) while the output waits on a device that takes nothing (a COM port
+// held by XOff) or on a connection that never comes: the waits end at once, and none starts after.
+TEST_F(SerialOutput, TheSystemsCloseEndsTheWaitsForASendAndForAConnection) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  pty.mapAsComPort(8);
+  out->HandShaking = 1;
+  addCom(8);
+  ASSERT_TRUE(out->CommControl()->Connected());
+  pty.device().write("\x13");
+  pty.device().flush();
+  ASSERT_TRUE(pty.waitUntilProgramSideHeld());
+  const ClosedPort gone;
+  auto connecting = std::make_shared<cIPSerialOutput>();
+  connecting->SerialMode = 1;
+  connecting->SerialAddress = QStringLiteral("127.0.0.1:%1").arg(gone.port());
+  connecting->CloseAfterSend = true;
+  service.AddSerialOutput(connecting);
+  connecting->StartOutput(nullptr);
+
+  // Each wait's limit here, against the 5 s a close may take (the three waits of a program that
+  // held the close stay below the test program's watchdog).
+  constexpr int kLimit = 20000;
+  constexpr int kClose = 5000;
+  cIPSerialOutput::setWaitPeriods(kLimit, kLimit);
+  ShutdownSignal& signal = ShutdownSignal::instance();
+  struct Uninstall {
+    ~Uninstall() { ShutdownSignal::uninstall(); }
+  } uninstall;
+  QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("TA=1\r\n")));  // handed on, not waited for
+  EXPECT_TRUE(signal.requested());
+  EXPECT_LT(clock.elapsed(), kClose) << "the send's wait held the close";
+  clock.restart();
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("TA=0\r\n")));
+  connecting->PrepareOutput(&service, updatemode::NewInformation);
+  EXPECT_TRUE(connecting->CommControl()->PortOpen());
+  EXPECT_LT(clock.elapsed(), kClose) << "a wait started after the close";
+  connecting->StopOutput();
+}
+
+// An output edited to a new address after its text was lost on the old one: the new device gets
+// the next update's text, never the text meant for the old one.
+TEST_F(SerialOutput, AnEditedOutputSendsNothingOfTheOldAddressToTheNewOne) {
+  const ShortReconnect shortReconnect;
+  const ClosedPort gone;
+  out->SerialMode = 1;
+  out->SerialAddress = QStringLiteral("127.0.0.1:%1").arg(gone.port());
+  out->Settings.clear();
+  out->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
+  service.AddSerialOutput(out);
+  out->StartOutput(nullptr);
+  service.UpdateOutputs(updatemode::NewInformation);  // lost: nobody listens there
+
+  // The dialog's OK: new settings, then a stop and a start.
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  out->SerialAddress = peer.address();
+  out->setSimpleTextFormat(QStringLiteral("NEW:<KIV_NOW_ITEMTITLE>"));
+  out->StopOutput();
+  out->StartOutput(nullptr);
+  int linkUps = 0;
+  QObject context;  // counted after the output's own handling, which is queued first
+  QObject::connect(
+      out->CommControl(), &uComm3::LinkUp, &context, [&] { ++linkUps; }, Qt::QueuedConnection);
+  ASSERT_TRUE(eventually("the link to reach the new address", [&] { return linkUps > 0; }));
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(peer.waitForBytes(13));
+  EXPECT_EQ(peer.allData().toStdString(), "NEW:Night Bus");
 }
 
 TEST_F(SerialOutput, EmptyAddressClearsNothingButActivateStillTriesToOpen) {
