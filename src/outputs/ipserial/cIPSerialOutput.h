@@ -7,8 +7,9 @@
 // UpdateOutput renders the template (CR and LF kept), chooses among it and the alternate strings,
 // cuts it to MaxNumberChars with the appended characters counted, logs it and sends it;
 // FinishOutput closes the link again when CloseAfterSend is set. Every update sends, changed text
-// or not. Status: "OK" while the link is open and connected, "Connecting" while open and not yet
-// connected, otherwise what the last start, preparation or stop found ("Off", "OK", "Error").
+// or not. Status: "OK" while the link is open and connected, "Connecting" while open and not (yet,
+// or again: a COM port whose adapter was pulled out) connected, otherwise what the last start,
+// preparation or stop found ("Off", "OK", "Error").
 //
 // A link that was lost (a TCP device power-cycled or gone without a word, a COM port's USB adapter
 // pulled out) comes back on its own. When the last update's text was lost with it (its send

@@ -33,7 +33,7 @@
 //
 // SendText writes the bytes at once (no waiting for the message loop), in the program's code
 // page. Its completion events are always delivered through the message loop, never from inside
-// SendText itself.
+// SendText itself (SendLost may be: a serial write that finds the port gone).
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
