@@ -65,6 +65,8 @@ ShutdownSignal& ShutdownSignal::instance() {
   return *g_instance;
 }
 
+bool ShutdownSignal::closeRequested() { return g_instance && g_instance->requested(); }
+
 void ShutdownSignal::uninstall() {
   if (g_caught) {
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);

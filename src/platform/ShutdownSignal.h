@@ -23,6 +23,8 @@ class ShutdownSignal : public QObject {
   static void uninstall();
 
   bool requested() const { return signalNumber_ != 0; }
+  // A signal has been told (the object exists and requested() holds); makes nothing.
+  static bool closeRequested();
   int signalNumber() const { return signalNumber_; }  // the last signal received, 0 for none
 
  signals:

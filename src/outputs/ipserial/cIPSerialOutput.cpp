@@ -11,6 +11,7 @@
 #include "outputs/shared/PacedSender.h"
 #include "outputs/shared/frmControlHolder.h"
 #include "platform/EventWait.h"
+#include "platform/ShutdownSignal.h"
 #include "service/OutputKinds.h"
 #include "service/cKIVService.h"
 #include "templates/TemplateRenderer.h"
@@ -44,6 +45,9 @@ void trace(const QString& text, int indentAction = indent::None, int level = 5) 
 void traceStart(const char* text) { trace(QString::fromLatin1(text), indent::In); }
 void traceEnd(const char* text) { trace(QString::fromLatin1(text), indent::Out); }
 
+// The program is closing on the system's word: no wait of this output holds the close.
+bool closing() { return ShutdownSignal::closeRequested(); }
+
 }  // namespace
 
 void cIPSerialOutput::setWaitPeriods(int connectMs, int sendMs) {
@@ -63,6 +67,7 @@ cIPSerialOutput::cIPSerialOutput() {
   });
   QObject::connect(commControl_, &uComm3::DataSent, r, [this](const QString&, qint32) { sendFinished_ = true; });
   QObject::connect(commControl_, &uComm3::SendComplete, r, [this](qint32) { sendFinished_ = true; });
+  QObject::connect(commControl_, &uComm3::SendLost, r, [this] { onAirLost_ = !onAir_.isEmpty(); });
   // From the event loop: the send below may wait, and the link is in the middle of its event.
   QObject::connect(
       commControl_, &uComm3::LinkUp, r, [this] { linkUp(); }, Qt::QueuedConnection);
@@ -122,7 +127,9 @@ bool cIPSerialOutput::StartOutput(iKIVOutputCallback* Callback) {
   }
   paced_->cancel();
   closeWhenSent_ = false;
-  onAir_.clear();  // a start (an edit, say) sends nothing of its own: the next update does
+  // A start (an edit, say) sends nothing of its own, nor what an earlier address lost: the next
+  // update does.
+  onAir_.clear();
   if (commControl_->PortOpen()) {
     commControl_->ClosePort();
     storedStatus_ = outputstatus::Off;
@@ -158,10 +165,10 @@ bool cIPSerialOutput::StopOutput() {
 }
 
 void cIPSerialOutput::linkUp() {
-  if (preparing_ || onAir_.isEmpty() || !commControl_ || !commControl_->Connected()) return;
+  if (preparing_ || !onAirLost_ || onAir_.isEmpty() || !commControl_ || !commControl_->Connected()) return;
   trace(QStringLiteral("Serial: the link is back, sending the text on air again"));
   traceStart("Started Serial.SendString");
-  sendText(onAirLoggingPath_, onAir_);
+  sendText(onAirLoggingPath_, onAir_, true);
 }
 
 bool cIPSerialOutput::PrepareOutput(cKIVService*, qint32) {
@@ -176,7 +183,7 @@ bool cIPSerialOutput::PrepareOutput(cKIVService*, qint32) {
       storedStatus_ = outputstatus::Error;
     } else {
       uComm3* link = commControl_;
-      const WaitResult waited = waitUntil([link] { return link->Connected(); }, g_connectWaitMs, link, 5);
+      const WaitResult waited = waitUntil([link] { return link->Connected() || closing(); }, g_connectWaitMs, link, 5);
       if (waited == WaitResult::GuardDestroyed) return false;
       storedStatus_ = outputstatus::OK;
     }
@@ -227,7 +234,8 @@ bool cIPSerialOutput::UpdateOutput(cKIVService* ParentService, qint32) {
   }
   onAir_ = LimitAndAppend(*chosen, MaxNumberChars, AppendCharsFormat);
   onAirLoggingPath_ = ParentService->LoggingPath;
-  SendString(ParentService, onAir_);
+  traceStart("Started Serial.SendString");
+  sendText(onAirLoggingPath_, onAir_, true);
   traceEnd("Finished Serial.UpdateOutput");
   return false;
 }
@@ -246,10 +254,10 @@ bool cIPSerialOutput::SendString(cKIVService* ParentService, const QString& strS
     traceEnd("Exit as no ParentService");
     return false;
   }
-  return sendText(ParentService->LoggingPath, strString);
+  return sendText(ParentService->LoggingPath, strString, false);
 }
 
-bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strString) {
+bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strString, bool onAir) {
   if (!commControl_) {
     traceEnd("Exit as no CommControl");
     return false;
@@ -260,6 +268,7 @@ bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strStr
   }
   bool result = false;
   if (!strString.isEmpty()) {
+    if (onAir) onAirLost_ = false;
     QString text = strString;
     if (text.size() > kMaxTextLength) {
       qsizetype end = kMaxTextLength;
@@ -283,6 +292,7 @@ bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strStr
       // text replaces what is left of this one.
       // A text cut short by a newer one still ends with the appended characters (its line end).
       const QString ending = AppendCharsFormat.isEmpty() ? QString() : GeneralTools::DecodeEscapes(AppendCharsFormat);
+      pacedOnAir_ = onAir;
       result = paced_->start(text, ending);
     } else {
       trace(QStringLiteral("Sending serial '") + printable + QLatin1Char('\''));
@@ -294,11 +304,14 @@ bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strStr
         trace(QStringLiteral("Problem sending string: ") + commControl_->ErrorDescription());
       } else {
         uComm3* link = commControl_;
-        waitUntil([this] { return sendFinished_; }, g_sendWaitMs, link, 1);
+        waitUntil([this] { return sendFinished_ || closing(); }, g_sendWaitMs, link, 1);
         result = true;
       }
     }
     trace(QStringLiteral("Finished serial send."));
+    // A text on air that did not go out goes again once the link is back (as does one that the
+    // link loses later, even while the wait above runs: SendLost).
+    if (onAir && !result) onAirLost_ = true;
   }
   traceEnd("Finished Serial.SendString");
   return result;
@@ -312,6 +325,7 @@ PacedSender::Piece cIPSerialOutput::sendPiece(const QString& piece) {
   // Each piece is judged by its own result: one failed piece does not mark the later ones.
   if (!commControl_->SendText(piece)) {
     trace(QStringLiteral("Problem sending string: ") + commControl_->ErrorDescription());
+    if (pacedOnAir_) onAirLost_ = true;
     return PacedSender::Piece::Failed;
   }
   return PacedSender::Piece::Sent;

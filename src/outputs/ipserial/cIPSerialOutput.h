@@ -7,12 +7,19 @@
 // UpdateOutput renders the template (CR and LF kept), chooses among it and the alternate strings,
 // cuts it to MaxNumberChars with the appended characters counted, logs it and sends it;
 // FinishOutput closes the link again when CloseAfterSend is set. Every update sends, changed text
-// or not. Status: "OK" while the link is open and connected, "Connecting" while open and not yet
-// connected, otherwise what the last start, preparation or stop found ("Off", "OK", "Error").
+// or not. Status: "OK" while the link is open and connected, "Connecting" while open and not (yet,
+// or again: a COM port whose adapter was pulled out) connected, otherwise what the last start,
+// preparation or stop found ("Off", "OK", "Error").
 //
-// A TCP link that was lost (a device power-cycled, a peer gone without a word) connects again on
-// its own; once it is back the output sends the last update's text again, so the device shows what
-// is on air now rather than waiting for the next item.
+// A link that was lost (a TCP device power-cycled or gone without a word, a COM port's USB adapter
+// pulled out) comes back on its own. When the last update's text was lost with it (its send
+// failed, or the link broke before the device had it), the output sends it again once the link is
+// back, so the device shows what is on air now rather than waiting for the next item; a device
+// that had the text and then closed the connection (one that hangs up after each text, or drops
+// idle connections) does not get it again.
+//
+// On the system's close (SIGTERM, SIGINT) the waits for a connection and for a send end at once,
+// and no new one starts: an update still runs to its end, but no device holds the close.
 //
 // With UseSlowSend a text goes in pieces of 8 characters at least 0.51 s apart, the first at once
 // and the others from a timer (PacedSender), so nothing waits for them: a newer text replaces what
@@ -104,7 +111,8 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
 
  private:
   bool ReadLegacySettings(int ServiceNumber, int OutputNumber);
-  bool sendText(const QString& loggingPath, const QString& strString);
+  // `onAir`: the text is the last update's (what is on air), sent again when it is lost.
+  bool sendText(const QString& loggingPath, const QString& strString, bool onAir);
   void linkUp();
   void sendTravelText(cKIVService* ParentService, const QString& format, const char* name);
   PacedSender::Piece sendPiece(const QString& piece);
@@ -119,10 +127,13 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
   std::unique_ptr<PacedSender> paced_;  // the slow send's pieces still to go
   bool closeWhenSent_ = false;          // CloseAfterSend: close once the slow send has ended
   bool preparing_ = false;              // PrepareOutput is under way (its update sends next)
-  // The last update's text (what is on air now) and its service's logging path: sent again
-  // when a TCP link comes back, since what went before the loss may never have reached the device.
+  // The last update's text (what is on air now) and its service's logging path, and whether it was
+  // lost (its send failed, or the link broke before the device had it): sent again once the link
+  // is back.
   QString onAir_;
   QString onAirLoggingPath_;
+  bool onAirLost_ = false;
+  bool pacedOnAir_ = false;  // the slow send under way carries the text on air
   OutputCallbackRef callback_;
 };
 

@@ -1,5 +1,8 @@
 #include "outputs/ipserial/uComm3.h"
 
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <QRegularExpression>
@@ -27,10 +30,16 @@ void uComm3::setReconnectIntervalMs(int ms) { g_reconnectMs = ms > 0 ? ms : 1; }
 uComm3::uComm3(QObject* parent) : QObject(parent) {
   reconnect_ = new QTimer(this);
   reconnect_->setSingleShot(true);
-  connect(reconnect_, &QTimer::timeout, this, &uComm3::connectTcp);
+  connect(reconnect_, &QTimer::timeout, this, [this] {
+    if (target_.kind == Target::Kind::Serial)
+      reopenSerial();
+    else
+      connectTcp();
+  });
 }
 
 uComm3::~uComm3() {
+  closeWatch();
   if (tcp_) {
     tcp_->flush();
     tcp_->abort();
@@ -206,9 +215,11 @@ bool uComm3::openSerial(const Target& t) {
   serial_ = port;
   const quint64 generation = ++generation_;
   connect(port, &QSerialPort::readyRead, this, &uComm3::readIncoming);
-  // Reading the port fails this way when the device has gone.
+  // Reading the port fails when the device has gone: a USB adapter pulled out gives a resource
+  // error, a port hung up (a pty whose other side closed) a read error, and again at every turn of
+  // the loop for as long as the port stays open.
   connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-    if (e == QSerialPort::ResourceError) serialFailed();
+    if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError) serialFailed();
   });
   // Bytes go to the port's descriptor directly: QSerialPort counts a write that the port cannot
   // take at once (a device holding the line with XOff on a pty, a full kernel buffer) as a lost
@@ -226,9 +237,51 @@ bool uComm3::openSerial(const Target& t) {
 }
 
 void uComm3::serialFailed() {
-  // The device went away: the port is closed, and the next OpenPort tries again.
-  trace(QStringLiteral("serial port lost: ") + (serial_ ? serial_->errorString() : QString()));
-  ClosePort();
+  if (!serial_) return;
+  // The device went away: the link stays open and opens the port again once it is back. What the
+  // port had not taken yet, or had not yet passed on to the device, is lost.
+  trace(QStringLiteral("serial port lost: %1; trying again in %2 ms").arg(serial_->errorString()).arg(g_reconnectMs));
+  int queued = 0;
+  const bool lost = !serialOut_.isEmpty() || (::ioctl(int(serial_->handle()), TIOCOUTQ, &queued) == 0 && queued > 0);
+  dropSerial();
+  pending_.clear();
+  writtenSinceComplete_ = 0;
+  reconnect_->start(g_reconnectMs);
+  if (lost) emit SendLost();
+}
+
+// Closes the port object and what watches it; the link itself stays as it is.
+void uComm3::dropSerial() {
+  ++generation_;  // late events of the old port are dropped
+  serialOut_.clear();
+  if (writable_) {
+    writable_->setEnabled(false);
+    writable_->deleteLater();
+    writable_ = nullptr;
+  }
+  if (serial_) {
+    QSerialPort* port = serial_;
+    serial_ = nullptr;
+    disconnect(port, nullptr, this, nullptr);
+    port->close();
+    port->deleteLater();  // the port may be the sender of the signal being handled
+  }
+}
+
+void uComm3::reopenSerial() {
+  if (!open_ || serial_ || target_.kind != Target::Kind::Serial) return;
+  if (!openSerial(target_)) {
+    trace(QStringLiteral("%1; trying again in %2 ms").arg(error_).arg(g_reconnectMs));
+    reconnect_->start(g_reconnectMs);
+    return;
+  }
+  error_.clear();
+  emit LinkUp();
+}
+
+void uComm3::closeWatch() {
+  if (watch_ >= 0) ::close(watch_);
+  watch_ = -1;
 }
 
 void uComm3::openTcp(const Target& t) {
@@ -236,6 +289,8 @@ void uComm3::openTcp(const Target& t) {
   const quint64 generation = ++generation_;
   connect(tcp_, &QTcpSocket::connected, this, [this] {
     trace(QStringLiteral("connected to ") + address_);
+    closeWatch();
+    watch_ = ::fcntl(int(tcp_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     emit LinkUp();
   });
   connect(tcp_, &QTcpSocket::disconnected, this, [this] { tcpLost(QStringLiteral("the peer closed the connection")); });
@@ -256,6 +311,7 @@ void uComm3::connectTcp() {
   pending_.clear();
   writtenSinceComplete_ = 0;
   resetting_ = true;  // the abort of a failed attempt is no new loss
+  closeWatch();       // else the abort would leave the old connection standing
   tcp_->abort();
   resetting_ = false;
   tcp_->connectToHost(target_.host, target_.port);
@@ -265,28 +321,25 @@ void uComm3::connectTcp() {
 
 void uComm3::tcpLost(const QString& why) {
   if (!open_ || !tcp_ || resetting_ || reconnect_->isActive()) return;
-  trace(QStringLiteral("%1: %2; trying again in %3 ms").arg(address_, why).arg(g_reconnectMs));
+  // The socket may have closed its descriptor already; the second one still tells what the
+  // device's side had not acknowledged when the connection ended.
+  int unacknowledged = 0;
+  const bool lost = tcp_->bytesToWrite() > 0 ||
+                    (watch_ >= 0 && ::ioctl(watch_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0);
+  closeWatch();
+  trace(QStringLiteral("%1: %2%3; trying again in %4 ms")
+            .arg(address_, why, lost ? QStringLiteral(", with bytes the device never acknowledged") : QString())
+            .arg(g_reconnectMs));
   reconnect_->start(g_reconnectMs);
+  if (lost) emit SendLost();
 }
 
 void uComm3::ClosePort() {
   reconnect_->stop();
-  ++generation_;
+  dropSerial();
   pending_.clear();
   writtenSinceComplete_ = 0;
-  serialOut_.clear();
-  if (writable_) {
-    writable_->setEnabled(false);
-    writable_->deleteLater();
-    writable_ = nullptr;
-  }
-  if (serial_) {
-    QSerialPort* port = serial_;
-    serial_ = nullptr;
-    disconnect(port, nullptr, this, nullptr);
-    port->close();
-    port->deleteLater();  // the port may be the sender of the signal being handled
-  }
+  closeWatch();  // the socket's own close then ends the connection
   if (tcp_) {
     QTcpSocket* socket = tcp_;
     tcp_ = nullptr;

@@ -22,14 +22,18 @@
 //  - A send counts as done when the bytes have been handed to the kernel (serial) or the network
 //    stack (TCP), not when the device has received them.
 //
-// A TCP link counts as open from OpenPort until ClosePort, connected or not: while it is open and
-// the peer is unreachable or has gone away it tries again every reconnectIntervalMs() (5 s), so a
-// device that comes back is reached without a new OpenPort. A serial port that vanishes (a USB
-// adapter pulled out) is closed by the link itself; PortOpen is then false.
+// A link counts as open from OpenPort until ClosePort, connected or not: while it is open and the
+// TCP peer is unreachable or has gone away, or the serial port has vanished (a USB adapter pulled
+// out), it tries again every reconnectIntervalMs() (5 s), so a device that comes back is reached
+// without a new OpenPort. Each time it is back, LinkUp. When a link breaks, SendLost tells whether
+// bytes it was given may not have reached the device: some were still waiting to be written, or
+// (TCP) the device's side had not acknowledged them. A device that closes the connection after
+// it has taken what was sent (one that hangs up after each text, or drops idle connections) has
+// lost nothing.
 //
 // SendText writes the bytes at once (no waiting for the message loop), in the program's code
 // page. Its completion events are always delivered through the message loop, never from inside
-// SendText itself.
+// SendText itself (SendLost may be: a serial write that finds the port gone).
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -84,7 +88,7 @@ class uComm3 : public QObject {
   qint32 DebugMode() const { return debugMode_; }
   void setDebugMode(qint32 value) { debugMode_ = value; }
 
-  // True from a successful OpenPort until ClosePort (or until a serial port vanished).
+  // True from a successful OpenPort until ClosePort.
   bool PortOpen() const { return open_; }
   // True when the link can carry data: the serial port is open, or the TCP connection stands.
   bool Connected() const;
@@ -110,8 +114,11 @@ class uComm3 : public QObject {
   void DataSent(const QString& text, qint32 byteCount);
   // Everything handed to SendText so far has been written; the bytes written since the last one.
   void SendComplete(qint32 byteCount);
-  // A TCP link has connected: after OpenPort, and again each time it comes back after a loss.
+  // The link can carry data: a TCP connection stands (after OpenPort, and again each time it comes
+  // back after a loss), or a serial port that had vanished is open again.
   void LinkUp();
+  // The link broke while bytes given to SendText had not reached the device (see above).
+  void SendLost();
 
  private:
   bool openSerial(const Target& target);
@@ -119,6 +126,9 @@ class uComm3 : public QObject {
   void connectTcp();
   void tcpLost(const QString& why);
   void serialFailed();
+  void reopenSerial();
+  void dropSerial();
+  void closeWatch();
   void readIncoming();
   qint64 writeSerial();  // bytes written now, -1 on a failure (serialError_)
   void written(qint64 bytes);
@@ -140,7 +150,9 @@ class uComm3 : public QObject {
   Target target_;
   QSerialPort* serial_ = nullptr;
   QTcpSocket* tcp_ = nullptr;
-  QTimer* reconnect_ = nullptr;
+  QTimer* reconnect_ = nullptr;  // the next connection attempt (TCP) or reopening (a vanished port)
+  int watch_ = -1;               // a second descriptor of the standing TCP connection: its unacknowledged bytes
+                                 // can still be read once the socket has closed its own
   QSocketNotifier* writable_ = nullptr;
   QByteArray serialOut_;  // bytes the serial port could not take yet
   QString serialError_;

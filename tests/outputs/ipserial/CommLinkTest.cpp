@@ -191,17 +191,30 @@ TEST_F(SerialLink, PortsThatCannotBeOpenedSayWhy) {
   }
 }
 
-TEST_F(SerialLink, AVanishedDeviceClosesThePort) {
+// An adapter pulled out and plugged back in: the link stays open, finds the port again by itself
+// and says so; what it was given while the port was gone is refused, not kept.
+TEST_F(SerialLink, AVanishedDeviceIsOpenedAgainOnceItIsBack) {
+  uComm3::setReconnectIntervalMs(100);
+  int linkUps = 0;
+  QObject::connect(&link, &uComm3::LinkUp, [&] { ++linkUps; });
   ASSERT_TRUE(link.OpenPort());
   pty.kill();
-  // The next write meets the closed pty; the link closes itself so that the next open retries.
-  waitUntil(
-      [&] {
-        link.SendText(QStringLiteral("x"));
-        return !link.PortOpen();
-      },
-      kPatienceMs, nullptr, 50);
-  EXPECT_FALSE(link.PortOpen());
+  // Reading the port fails once socat is gone, or failing that the next write does.
+  EXPECT_TRUE(eventually("the link to notice the port is gone", [&] {
+    if (link.Connected()) link.SendText(QStringLiteral("x"));
+    return !link.Connected();
+  }));
+  EXPECT_TRUE(link.PortOpen());
+  EXPECT_FALSE(link.SendText(QStringLiteral("lost")));
+  EXPECT_EQ(linkUps, 0);
+
+  ASSERT_TRUE(pty.restart());
+  EXPECT_TRUE(eventually("the link to open the port again", [&] { return link.Connected(); }));
+  EXPECT_EQ(linkUps, 1);
+  ASSERT_TRUE(link.SendText(QStringLiteral("back\r\n"))) << link.ErrorDescription().toStdString();
+  EXPECT_EQ(pty.readDevice(6), QByteArray("back\r\n"));
+  link.ClosePort();
+  uComm3::setReconnectIntervalMs(5000);
 }
 
 TEST(TcpLink, ConnectsSendsReceivesAndCloses) {

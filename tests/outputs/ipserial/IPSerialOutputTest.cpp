@@ -8,12 +8,14 @@
 #include <poll.h>
 #include <unistd.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +26,7 @@
 #include "outputs/shared/DevicePeers.h"
 #include "platform/Clock.h"
 #include "platform/EventWait.h"
+#include "platform/ShutdownSignal.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
@@ -461,24 +464,32 @@ TEST_F(SerialOutput, UnreachableTcpPeerReadsConnectingAndItsUpdateIsDropped) {
   EXPECT_FALSE(waited);
 }
 
+// The pause between two connection attempts, short for the test and put back after it.
+struct ShortReconnect {
+  int ms = uComm3::reconnectIntervalMs();
+  ShortReconnect() { uComm3::setReconnectIntervalMs(100); }
+  ~ShortReconnect() { uComm3::setReconnectIntervalMs(ms); }
+  ShortReconnect(const ShortReconnect&) = delete;
+  ShortReconnect& operator=(const ShortReconnect&) = delete;
+};
+
 // A sign power-cycled mid-song: the next item's bytes meet a device that no longer knows the
 // connection and answers with a reset. Once the link is back, what is on air goes out again.
 TEST_F(SerialOutput, ATcpDeviceThatRestartedGetsTheTextOnAirOnceTheLinkIsBack) {
   TcpPeer peer;
   ASSERT_TRUE(peer.ok());
-  const int interval = uComm3::reconnectIntervalMs();
-  uComm3::setReconnectIntervalMs(100);
-  struct Restore {
-    int ms;
-    ~Restore() { uComm3::setReconnectIntervalMs(ms); }
-  } restore{interval};
+  const ShortReconnect shortReconnect;
   out->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
   out->AppendCharsFormat = QStringLiteral("{0D}{0A}");
   addTcp(peer);
   service.UpdateOutputs(updatemode::NewInformation);
-  ASSERT_TRUE(peer.waitFor([&] { return peer.connections().front().data == "NOW:Night Bus\r\n"; }));
+  // The listener may report the connection later than the link saw it.
+  ASSERT_TRUE(peer.waitFor(
+      [&] { return !peer.connections().empty() && peer.connections().front().data == "NOW:Night Bus\r\n"; }));
 
-  ASSERT_TRUE(peer.forgetNewest());
+  const bool forgot = peer.forgetNewest();
+  if (!forgot && peer.forgetRefused()) GTEST_SKIP() << "the device's restart (TCP_REPAIR) needs CAP_NET_ADMIN";
+  ASSERT_TRUE(forgot);
   service.SetCurrentItem(song(QStringLiteral("Morning"), QStringLiteral("The Larks")));
   service.UpdateOutputs(updatemode::NewInformation);  // goes into the old connection, and is lost
   ASSERT_TRUE(peer.waitFor([&] { return peer.connections().size() == 2 && !peer.connections()[1].data.isEmpty(); }))
@@ -486,6 +497,169 @@ TEST_F(SerialOutput, ATcpDeviceThatRestartedGetsTheTextOnAirOnceTheLinkIsBack) {
   EXPECT_EQ(peer.connections()[1].data, QByteArray("NOW:Morning\r\n"));
   EXPECT_EQ(peer.connections().front().data, QByteArray("NOW:Night Bus\r\n"));
   EXPECT_EQ(statusText(), QStringLiteral("OK"));
+}
+
+// Devices that end the connection themselves once they have the text: one that hangs up after
+// each line, one that drops connections that have been quiet for a while. The link comes back
+// each time, but a text the device had is not sent again: one text, and one log line, per item.
+TEST_F(SerialOutput, ADeviceThatHangsUpAfterTheTextGetsEachItemOnce) {
+  const ShortReconnect shortReconnect;
+  Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(8, 30, 0)));
+  struct Case {
+    const char* device;
+    TcpPeer::Behaviour behaviour;
+  };
+  const Case cases[] = {
+      {"hangs up after each line", {.closeAfterLine = true}},
+      {"drops quiet connections", {.idleCloseMs = 300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    TcpPeer peer(c.behaviour);
+    ASSERT_TRUE(peer.ok());
+    auto output = std::make_shared<cIPSerialOutput>();
+    output->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
+    output->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+    std::swap(out, output);
+    addTcp(peer);
+    // Counted after the output's own handling of the same event, which is queued first.
+    int linkUps = 0;
+    QObject context;
+    QObject::connect(
+        out->CommControl(), &uComm3::LinkUp, &context, [&] { ++linkUps; }, Qt::QueuedConnection);
+    QByteArray expected;
+    for (const char* title : {"One", "Two", "Three"}) {
+      service.SetCurrentItem(song(QString::fromLatin1(title), QStringLiteral("Band")));
+      service.UpdateOutputs(updatemode::NewInformation);
+      expected += QByteArray("NOW:") + title + "\r\n";
+      ASSERT_TRUE(peer.waitForBytes(expected.size())) << peer.allData().toStdString();
+      // The device hangs up, and the link is back (twice for the quiet one: it hangs up again).
+      const int seen = linkUps;
+      ASSERT_TRUE(peer.waitFor([&] { return linkUps >= seen + (c.behaviour.idleCloseMs > 0 ? 2 : 1); }));
+    }
+    peer.waitFor([] { return false; }, 300);  // a text sent again on the last comeback would be here now
+    EXPECT_EQ(peer.allData().toStdString(), expected.toStdString());
+    const QString log =
+        readAll(service.LoggingPath + QStringLiteral("/Serial-127.0.0.1_%1/2026-03-01.log").arg(peer.port()));
+    EXPECT_EQ(log.count(QStringLiteral("\r\n")), 3) << log.toStdString();
+    out->StopOutput();
+    service.RemoveSerialOutput(service.OutputCount(outputtype::Serial));
+  }
+}
+
+// A COM port's USB adapter pulled out and plugged back in: the item that came meanwhile reaches
+// the device once the port is back; a text the device had before is not sent again.
+TEST_F(SerialOutput, AComPortThatCameBackGetsTheTextItLost) {
+  const ShortReconnect shortReconnect;
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  pty.mapAsComPort(6);
+  out->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
+  out->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+  addCom(6);
+  ASSERT_EQ(out->Status(), outputstatus::OK);
+  int linkUps = 0;
+  QObject context;  // counted after the output's own handling, which is queued first
+  QObject::connect(
+      out->CommControl(), &uComm3::LinkUp, &context, [&] { ++linkUps; }, Qt::QueuedConnection);
+  const auto unplug = [&] {
+    pty.kill();
+    return eventually("the output to notice the port is gone", [&] { return !out->CommControl()->Connected(); });
+  };
+  const auto plugIn = [&] {
+    const int seen = linkUps;
+    return pty.restart() && eventually("the port to be open again", [&] { return linkUps > seen; });
+  };
+  service.UpdateOutputs(updatemode::NewInformation);
+  EXPECT_EQ(pty.readDevice(15), QByteArray("NOW:Night Bus\r\n"));
+
+  // Out and back with nothing sent meanwhile: the device keeps what it shows.
+  ASSERT_TRUE(unplug());
+  EXPECT_EQ(statusText(), QStringLiteral("Connecting"));
+  ASSERT_TRUE(plugIn());
+  EXPECT_EQ(pty.readDevice(1, 300), QByteArray());
+
+  // The next item comes while the adapter is out.
+  ASSERT_TRUE(unplug());
+  service.SetCurrentItem(song(QStringLiteral("Morning"), QStringLiteral("The Larks")));
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(plugIn());
+  EXPECT_EQ(pty.readDevice(13), QByteArray("NOW:Morning\r\n"));
+  EXPECT_EQ(pty.readDevice(1, 300), QByteArray());  // once
+  EXPECT_EQ(statusText(), QStringLiteral("OK"));
+}
+
+// The system's close (SIGTERM) while the output waits on a device that takes nothing (a COM port
+// held by XOff) or on a connection that never comes: the waits end at once, and none starts after.
+TEST_F(SerialOutput, TheSystemsCloseEndsTheWaitsForASendAndForAConnection) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  pty.mapAsComPort(8);
+  out->HandShaking = 1;
+  addCom(8);
+  ASSERT_TRUE(out->CommControl()->Connected());
+  pty.device().write("\x13");
+  pty.device().flush();
+  ASSERT_TRUE(pty.waitUntilProgramSideHeld());
+  const ClosedPort gone;
+  auto connecting = std::make_shared<cIPSerialOutput>();
+  connecting->SerialMode = 1;
+  connecting->SerialAddress = QStringLiteral("127.0.0.1:%1").arg(gone.port());
+  connecting->CloseAfterSend = true;
+  service.AddSerialOutput(connecting);
+  connecting->StartOutput(nullptr);
+
+  // Each wait's limit here, against the 5 s a close may take (the three waits of a program that
+  // held the close stay below the test program's watchdog).
+  constexpr int kLimit = 20000;
+  constexpr int kClose = 5000;
+  cIPSerialOutput::setWaitPeriods(kLimit, kLimit);
+  ShutdownSignal& signal = ShutdownSignal::instance();
+  struct Uninstall {
+    ~Uninstall() { ShutdownSignal::uninstall(); }
+  } uninstall;
+  QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("TA=1\r\n")));  // handed on, not waited for
+  EXPECT_TRUE(signal.requested());
+  EXPECT_LT(clock.elapsed(), kClose) << "the send's wait held the close";
+  clock.restart();
+  EXPECT_TRUE(out->SendString(&service, QStringLiteral("TA=0\r\n")));
+  connecting->PrepareOutput(&service, updatemode::NewInformation);
+  EXPECT_TRUE(connecting->CommControl()->PortOpen());
+  EXPECT_LT(clock.elapsed(), kClose) << "a wait started after the close";
+  connecting->StopOutput();
+}
+
+// An output edited to a new address after its text was lost on the old one: the new device gets
+// the next update's text, never the text meant for the old one.
+TEST_F(SerialOutput, AnEditedOutputSendsNothingOfTheOldAddressToTheNewOne) {
+  const ShortReconnect shortReconnect;
+  const ClosedPort gone;
+  out->SerialMode = 1;
+  out->SerialAddress = QStringLiteral("127.0.0.1:%1").arg(gone.port());
+  out->Settings.clear();
+  out->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
+  service.AddSerialOutput(out);
+  out->StartOutput(nullptr);
+  service.UpdateOutputs(updatemode::NewInformation);  // lost: nobody listens there
+
+  // The dialog's OK: new settings, then a stop and a start.
+  TcpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  out->SerialAddress = peer.address();
+  out->setSimpleTextFormat(QStringLiteral("NEW:<KIV_NOW_ITEMTITLE>"));
+  out->StopOutput();
+  out->StartOutput(nullptr);
+  int linkUps = 0;
+  QObject context;  // counted after the output's own handling, which is queued first
+  QObject::connect(
+      out->CommControl(), &uComm3::LinkUp, &context, [&] { ++linkUps; }, Qt::QueuedConnection);
+  ASSERT_TRUE(eventually("the link to reach the new address", [&] { return linkUps > 0; }));
+  service.UpdateOutputs(updatemode::NewInformation);
+  ASSERT_TRUE(peer.waitForBytes(13));
+  EXPECT_EQ(peer.allData().toStdString(), "NEW:Night Bus");
 }
 
 TEST_F(SerialOutput, EmptyAddressClearsNothingButActivateStillTriesToOpen) {

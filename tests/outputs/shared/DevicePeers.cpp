@@ -17,14 +17,26 @@ namespace kestrune::test {
 
 // ---- PtyPair -----------------------------------------------------------------------------------
 
-PtyPair::PtyPair() {
+PtyPair::PtyPair() { ok_ = start(); }
+
+bool PtyPair::start() {
   socat_.setProgram(QStringLiteral("/usr/bin/socat"));
   socat_.setArguments(
       {QStringLiteral("pty,raw,echo=0,link=") + programSide(), QStringLiteral("pty,raw,echo=0,link=") + deviceSide()});
   socat_.start();
-  if (!socat_.waitForStarted(kPatienceMs)) return;
-  ok_ = waitUntil([this] { return QFileInfo::exists(programSide()) && QFileInfo::exists(deviceSide()); },
-                  kPatienceMs) == WaitResult::Done;
+  if (!socat_.waitForStarted(kPatienceMs)) return false;
+  return waitUntil([this] { return QFileInfo::exists(programSide()) && QFileInfo::exists(deviceSide()); },
+                   kPatienceMs) == WaitResult::Done;
+}
+
+bool PtyPair::restart() {
+  device_.reset();
+  kill();
+  // A killed socat leaves its links behind, pointing nowhere.
+  QFile::remove(programSide());
+  QFile::remove(deviceSide());
+  ok_ = start();
+  return ok_;
 }
 
 PtyPair::~PtyPair() {
@@ -91,29 +103,44 @@ void PtyPair::kill() {
 
 namespace {
 // Reports, one per line: "PORT p", "OPEN n t", "DATA n t hex", "CLOSE n t" (t: monotonic seconds).
-// A line "SEND hex" on its input goes to the newest connection; after "FORGET" the newest
-// connection answers its next bytes with a reset (reported as CLOSE) as a device that restarted
-// would; the end of its input ends it.
+// Arguments: 1 to hang up after each line read, and the milliseconds after which a quiet
+// connection is hung up (0 never). A line "SEND hex" on its input goes to the newest connection;
+// "FORGET" drops the newest connection without a word (reported as FORGOT, or FORGET-REFUSED),
+// as a device that restarted would; the end of its input ends it.
 const char* kListener = R"PY(
 import os, select, socket, struct, sys, time
+close_after_line = sys.argv[1] == "1"
+idle = int(sys.argv[2]) / 1000.0
 srv = socket.socket()
 srv.bind(("127.0.0.1", 0))
 srv.listen(16)
 print("PORT", srv.getsockname()[1], flush=True)
 conns = {}
-forgotten = set()
+last = {}
 count = 0
 newest = None
 stdin = sys.stdin.buffer
 pending = b""
+def hang_up(s):
+    print("CLOSE", conns[s], time.monotonic(), flush=True)
+    del conns[s]
+    last.pop(s, None)
+    s.close()
 while True:
-    r, _, _ = select.select([srv, stdin] + list(conns), [], [])
+    timeout = None
+    if idle > 0 and last:
+        timeout = max(0.0, min(last.values()) + idle - time.monotonic())
+    r, _, _ = select.select([srv, stdin] + list(conns), [], [], timeout)
+    if idle > 0:
+        for s in [s for s in conns if time.monotonic() - last[s] >= idle]:
+            hang_up(s)
     for s in r:
         if s is srv:
             c, _ = srv.accept()
             c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             count += 1
             conns[c] = count
+            last[c] = time.monotonic()
             newest = c
             print("OPEN", count, time.monotonic(), flush=True)
         elif s is stdin:
@@ -125,31 +152,38 @@ while True:
                 line, pending = pending.split(b"\n", 1)
                 if line.startswith(b"SEND ") and newest is not None:
                     newest.sendall(bytes.fromhex(line[5:].decode()))
-                elif line == b"FORGET" and newest is not None:
-                    forgotten.add(newest)
+                elif line == b"FORGET" and newest in conns:
+                    try:
+                        # In repair mode a close sends nothing: the connection is simply gone
+                        # here, and the stack resets the next bytes that come for it.
+                        newest.setsockopt(socket.IPPROTO_TCP, 19, 1)  # TCP_REPAIR
+                    except OSError:
+                        print("FORGET-REFUSED", flush=True)
+                        continue
+                    print("CLOSE", conns[newest], time.monotonic(), flush=True)
+                    del conns[newest]
+                    last.pop(newest, None)
+                    newest.close()
                     print("FORGOT", flush=True)
-        else:
+        elif s in conns:
             data = s.recv(65536)
             n = conns[s]
-            if data and s in forgotten:
-                # A device that restarted: bytes for a connection it no longer knows get a reset.
-                s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                print("CLOSE", n, time.monotonic(), flush=True)
-                del conns[s]
-                forgotten.discard(s)
-                s.close()
-            elif data:
+            if data:
+                last[s] = time.monotonic()
                 print("DATA", n, time.monotonic(), data.hex(), flush=True)
+                if close_after_line and b"\n" in data:
+                    hang_up(s)
             else:
-                print("CLOSE", n, time.monotonic(), flush=True)
-                del conns[s]
-                s.close()
+                hang_up(s)
 )PY";
 }  // namespace
 
-TcpPeer::TcpPeer() {
+TcpPeer::TcpPeer() : TcpPeer(Behaviour{}) {}
+
+TcpPeer::TcpPeer(Behaviour behaviour) {
   python_.setProgram(QStringLiteral("/usr/bin/python3"));
-  python_.setArguments({QStringLiteral("-u"), QStringLiteral("-c"), QString::fromLatin1(kListener)});
+  python_.setArguments({QStringLiteral("-u"), QStringLiteral("-c"), QString::fromLatin1(kListener),
+                        QString::number(behaviour.closeAfterLine ? 1 : 0), QString::number(behaviour.idleCloseMs)});
   python_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   QObject::connect(&python_, &QProcess::readyReadStandardOutput, [this] { readReports(); });
   python_.start();
@@ -178,6 +212,8 @@ void TcpPeer::readReports() {
       port_ = quint16(f[1].toUInt());
     } else if (f[0] == "FORGOT") {
       forgot_ = true;
+    } else if (f[0] == "FORGET-REFUSED") {
+      forgetRefused_ = true;
     } else if (f[0] == "OPEN") {
       connections_.emplace_back();
     } else if (f[0] == "DATA" && f.size() > 3) {
@@ -217,8 +253,9 @@ void TcpPeer::sendToProgram(const QByteArray& bytes) { python_.write("SEND " + b
 
 bool TcpPeer::forgetNewest() {
   forgot_ = false;
+  forgetRefused_ = false;
   python_.write("FORGET\n");
-  return waitFor([this] { return forgot_; });
+  return waitFor([this] { return forgot_ || forgetRefused_; }) && forgot_;
 }
 
 }  // namespace kestrune::test

@@ -34,10 +34,14 @@ class PtyPair {
   // reached the program's port): a probe byte written there no longer goes out. Probes that went
   // out before are read off the device side.
   ::testing::AssertionResult waitUntilProgramSideHeld();
-  // Ends socat: the program's side then fails.
+  // Ends socat: the program's side then fails (an adapter pulled out).
   void kill();
+  // Ends socat and starts it again on the same two names (the adapter plugged back in); true once
+  // both are there.
+  bool restart();
 
  private:
+  bool start();
   QTemporaryDir dir_;
   QProcess socat_;
   std::unique_ptr<QSerialPort> device_;
@@ -47,6 +51,11 @@ class PtyPair {
 // One Python TCP listener on 127.0.0.1, on a port it binds itself (port 0).
 class TcpPeer {
  public:
+  // How the device ends its connections, besides when the program closes them.
+  struct Behaviour {
+    bool closeAfterLine = false;  // hangs up (an orderly close) after each line it has read
+    int idleCloseMs = 0;          // hangs up on a connection that has been quiet this long (0 never)
+  };
   struct Connection {
     QByteArray data;
     std::vector<std::pair<double, QByteArray>> pieces;  // (arrival in s, bytes) per receive
@@ -54,6 +63,7 @@ class TcpPeer {
   };
 
   TcpPeer();
+  explicit TcpPeer(Behaviour behaviour);
   ~TcpPeer();
   bool ok() const { return port_ != 0; }
   quint16 port() const { return port_; }
@@ -68,9 +78,12 @@ class TcpPeer {
   QByteArray allData() const;
   // Sends bytes to the program on the newest connection.
   void sendToProgram(const QByteArray& bytes);
-  // The device restarts without a word: the newest connection answers its next bytes with a
-  // reset, and the listener takes new connections as before. True once the listener has it.
+  // The device restarts without a word: it forgets the newest connection (no close, no reset:
+  // TCP_REPAIR, which needs CAP_NET_ADMIN), so its stack answers the next bytes on it with a
+  // reset, without acknowledging them; the listener takes new connections as before. True once
+  // the listener has it; forgetRefused() when the system did not let it.
   bool forgetNewest();
+  bool forgetRefused() const { return forgetRefused_; }
 
  private:
   void readReports();
@@ -78,6 +91,7 @@ class TcpPeer {
   QByteArray buffer_;
   quint16 port_ = 0;
   bool forgot_ = false;
+  bool forgetRefused_ = false;
   std::vector<Connection> connections_;
 };
 
