@@ -41,6 +41,7 @@ struct Connection {
   quint64 generation = 0;  // tells apart the successive clients of one index
   quint64 arrival = 0;     // the order in which the connections came (all indices together)
   bool busy = false;       // its data is being handled
+  bool spoke = false;      // it has sent something
 };
 
 QString plainAddress(const QHostAddress& address) {
@@ -60,6 +61,7 @@ class MuxgatePrivate {
 
   Connection& conn(int n) { return connections[size_t(n - 1)]; }
   int createConnection();
+  void scheduleAccept();
   void accept();
   void attach(int n, QTcpSocket* socket);
   void closeConnection(int n);  // local close, no events
@@ -89,6 +91,7 @@ class MuxgatePrivate {
   const QStringList knownVersions{QStringLiteral("1")};
   qint64 lastTextUnits = 0;  // when the last SET_DLS line of any connection was accepted
   quint64 arrivals = 0;
+  bool acceptQueued = false;
 };
 
 static_assert(Muxgate::kMaxLineBytes == dab::wire::kMaxLineBytes, "both ends of the link hold the same line limit");
@@ -113,6 +116,18 @@ int MuxgatePrivate::createConnection() {
   return n;
 }
 
+void MuxgatePrivate::scheduleAccept() {
+  if (acceptQueued) return;
+  acceptQueued = true;
+  QMetaObject::invokeMethod(
+      q,
+      [this] {
+        acceptQueued = false;
+        accept();
+      },
+      Qt::QueuedConnection);
+}
+
 void MuxgatePrivate::accept() {
   while (server && server->hasPendingConnections()) {
     QTcpSocket* socket = server->nextPendingConnection();
@@ -125,14 +140,19 @@ void MuxgatePrivate::accept() {
       }
     if (chosen == 0 && int(connections.size()) < Muxgate::kMaxConnections) chosen = createConnection();
     if (chosen == 0) {
-      // Full: the oldest connection that has not logged on gives way, so connections that never
-      // log on cannot keep a client out that does.
+      // Full: a connection that has not logged on gives way, so connections that never log on
+      // cannot keep a client out that does. The oldest of those that have sent nothing goes
+      // first: a client that is logging on keeps its place however many newcomers come; only
+      // when every one of them has spoken does the oldest of those go.
       quint64 oldest = 0;
+      bool oldestSpoke = true;
       for (size_t i = 0; i < connections.size(); ++i) {
         const Connection& c = connections[i];
-        if (c.socket && c.slot < 0 && !c.busy && (chosen == 0 || c.arrival < oldest)) {
+        if (!c.socket || c.slot >= 0 || c.busy) continue;
+        if (chosen == 0 || (oldestSpoke && !c.spoke) || (c.spoke == oldestSpoke && c.arrival < oldest)) {
           chosen = int(i) + 1;
           oldest = c.arrival;
+          oldestSpoke = c.spoke;
         }
       }
       if (chosen != 0) {
@@ -162,6 +182,7 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   c.slot = -1;
   c.buffer.clear();
   c.serviceName.clear();
+  c.spoke = false;
   c.remoteIP = plainAddress(socket->peerAddress());
   c.remoteName = c.remoteIP;
   const quint64 generation = ++c.generation;
@@ -219,6 +240,7 @@ void MuxgatePrivate::onData(int n, QTcpSocket* from) {
 
 void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& data) {
   if (data.isEmpty()) return;
+  conn(n).spoke = true;
   QPointer<Muxgate> alive(q);
   // Decoded only for a host that listens: the display server does not, and every text it is sent
   // would be decoded twice before its answer.
@@ -505,7 +527,11 @@ bool Muxgate::Listen() {
   if (!d->server) {
     d->server = new QTcpServer(this);
     d->server->setMaxPendingConnections(kMaxConnections + 10);
-    connect(d->server, &QTcpServer::newConnection, this, [this] { d->accept(); });
+    // Taken in from the event loop, those that have come meanwhile together: taken in at once,
+    // each newcomer that makes another give way lets that one's peer come back at once, so
+    // peers that reconnect the moment they are dropped would keep the accepting going without
+    // end, and no client would get to send a line.
+    connect(d->server, &QTcpServer::newConnection, this, [this] { d->scheduleAccept(); });
   }
   if (!d->server->listen(QHostAddress::Any, d->listenPort)) {
     d->listenError = d->server->errorString();

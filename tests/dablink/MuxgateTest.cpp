@@ -1,6 +1,7 @@
 // The server control against raw loopback clients.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <memory>
 #include <vector>
 
@@ -282,6 +283,42 @@ TEST_F(ServerFixture, ConnectionsThatNeverLogOnGiveWayToAClientThatDoes) {
   EXPECT_TRUE(events.waitFor(QStringLiteral("SetDLS(Radio One|Still here)")));
   EXPECT_EQ(ask(*second, "SET_DLS Two\r", 1), QStringList({"OK"}));
   EXPECT_EQ(ask(*silent.back(), "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+}
+
+TEST_F(ServerFixture, AClientThatIsLoggingOnKeepsItsPlaceInAStormOfReconnectingConnections) {
+  server.setLogonTimeLimit(100000);  // far beyond the test: only the room decides
+  // More connections than there is room for, each back the moment it is dropped.
+  ReconnectStorm storm(server.boundPort(), Muxgate::kMaxConnections + 10);
+  ASSERT_TRUE(eventually("the storm to fill the server and turn over", [&] {
+    return server.connectionCount() == Muxgate::kMaxConnections && storm.reconnections() > 200;
+  }));
+  // A client that has begun to log on keeps its place while many more newcomers come than there
+  // is room for, however long it takes.
+  auto slow = client();
+  EXPECT_EQ(ask(*slow, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+  const long before = storm.reconnections();
+  ASSERT_TRUE(eventually("the storm to turn over many times",
+                         [&] { return storm.reconnections() > before + 4 * Muxgate::kMaxConnections; }));
+  EXPECT_EQ(ask(*slow, "SERVICE Radio Two\rPASSWORD pass2\r", 1), QStringList({"OK"}));
+  // The real client library logs on, time after time, while the newcomers keep coming.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    DABClient station;
+    ClientEvents stationEvents(station);
+    QObject::connect(&station, &DABClient::Connected,
+                     [&] { station.ServiceLogin(QStringLiteral("Radio One"), QStringLiteral("secret")); });
+    ASSERT_EQ(station.Connect(QStringLiteral("127.0.0.1"), server.boundPort()), DABRSuccess);
+    ASSERT_TRUE(eventually("the logon to be answered", [&] {
+      return !stationEvents.events.filter(QRegularExpression("LoginSuccess|LoginFailure|Closed|ConnectFailure"))
+                  .isEmpty();
+    })) << attempt;
+    ASSERT_TRUE(stationEvents.events.contains("LoginSuccess")) << stationEvents.events.join(", ").toStdString();
+    station.SetDLS(QStringLiteral("Through the storm %1").arg(attempt));
+    EXPECT_TRUE(events.waitFor(QStringLiteral("SetDLS(Radio One|Through the storm %1)").arg(attempt))) << attempt;
+    station.CloseConnection();
+    ASSERT_TRUE(events.waitFor(QStringLiteral("ClientTerminate(Radio One)"))) << attempt;
+    events.clear();
+  }
+  EXPECT_GT(storm.reconnections(), before);  // the storm went on meanwhile
 }
 
 TEST_F(ServerFixture, OverlongLinesAndIdlePeersLoseTheirConnection) {
