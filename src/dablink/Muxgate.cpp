@@ -76,6 +76,13 @@ class MuxgatePrivate {
   void answer(int n, const char* reply);
   void releaseQuietly(int n);
   void armLogonDeadline(int n);
+  // A trace line about connection n: bounded while it has not logged on (anyone may open one).
+  void traceFor(int n, const QString& message, const QString& lines = {}) {
+    if (conn(n).slot >= 0)
+      dab::wire::trace(message, lines);
+    else
+      dab::wire::traceStranger(message, lines);
+  }
   qint64 unitsNow() const { return Clock::monotonicMs() / unitMs; }
   int findSlot(const QString& name) const;
 
@@ -156,17 +163,19 @@ void MuxgatePrivate::accept() {
         }
       }
       if (chosen != 0) {
-        dab::wire::trace(QStringLiteral("Muxgate: all %1 connections in use, connection %2 from %3 gives way (not "
-                                        "logged on)")
-                             .arg(Muxgate::kMaxConnections)
-                             .arg(chosen)
-                             .arg(conn(chosen).remoteIP));
+        dab::wire::traceStranger(
+            QStringLiteral("Muxgate: all %1 connections in use, connection %2 from %3 gives way (not "
+                           "logged on)")
+                .arg(Muxgate::kMaxConnections)
+                .arg(chosen)
+                .arg(conn(chosen).remoteIP));
         closeConnection(chosen);
       }
     }
     if (chosen == 0) {
       // All connections are in use by clients that logged on: the request is refused.
-      dab::wire::trace(QStringLiteral("Muxgate: connection refused, all %1 in use").arg(Muxgate::kMaxConnections));
+      dab::wire::traceStranger(
+          QStringLiteral("Muxgate: connection refused, all %1 in use").arg(Muxgate::kMaxConnections));
       socket->abort();
       socket->deleteLater();
       continue;
@@ -198,7 +207,7 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   QObject::connect(socket, &QAbstractSocket::disconnected, q, [this, n, socket] { onPeerEnded(n, socket); });
   QObject::connect(socket, &QAbstractSocket::errorOccurred, q, [this, n, socket] { onPeerEnded(n, socket); });
   armLogonDeadline(n);
-  dab::wire::trace(QStringLiteral("Muxgate: connection %1 from %2").arg(n).arg(c.remoteIP));
+  dab::wire::traceStranger(QStringLiteral("Muxgate: connection %1 from %2").arg(n).arg(c.remoteIP));
 }
 
 void MuxgatePrivate::armLogonDeadline(int n) {
@@ -261,9 +270,9 @@ void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& da
     QString line;
     const dab::wire::Take taken = dab::wire::takeLine(work, pos, line);
     if (taken == dab::wire::Take::Overlong) {
-      dab::wire::trace(QStringLiteral("Muxgate: connection %1 sent a line longer than %2 bytes, closing it")
-                           .arg(n)
-                           .arg(Muxgate::kMaxLineBytes));
+      traceFor(n, QStringLiteral("Muxgate: connection %1 sent a line longer than %2 bytes, closing it")
+                      .arg(n)
+                      .arg(Muxgate::kMaxLineBytes));
       onPeerEnded(n, from);
       return;
     }
@@ -275,7 +284,7 @@ void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& da
       conn(n).buffer = work;  // waits for its CR
       break;
     }
-    if (debugMode() != 0) dab::wire::trace(QStringLiteral("Muxgate: connection %1 received ").arg(n), line);
+    if (debugMode() != 0) traceFor(n, QStringLiteral("Muxgate: connection %1 received ").arg(n), line);
     handleLine(n, line);
   }
   if (alive) conn(n).busy = false;
@@ -373,7 +382,7 @@ void MuxgatePrivate::logon(int n, const QString& password) {
     emit q->ClientLogin(table[size_t(s)].name, true, ip, host);
   } else {
     answer(n, "FAIL");
-    dab::wire::trace(QStringLiteral("Muxgate: connection %1 refused for service ").arg(n) + name);
+    dab::wire::traceStranger(QStringLiteral("Muxgate: connection %1 refused for service ").arg(n) + name);
     closeConnection(n);
     emit q->ClientLogin(name, false, ip, host);
   }
@@ -416,7 +425,7 @@ void MuxgatePrivate::onCheck(int n) {
 void MuxgatePrivate::onLogonDeadline(int n) {
   Connection& c = conn(n);
   if (!c.socket || c.slot >= 0) return;
-  dab::wire::trace(QStringLiteral("Muxgate: connection %1 did not log on in time, closing it").arg(n));
+  dab::wire::traceStranger(QStringLiteral("Muxgate: connection %1 did not log on in time, closing it").arg(n));
   closeConnection(n);
 }
 

@@ -1,11 +1,16 @@
 // The server control against raw loopback clients.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
 #include "LinkTestSupport.h"
+#include "common/DebugLog.h"
 #include "dablink/DABClient.h"
 #include "dablink/Muxgate.h"
 #include "platform/Clock.h"
@@ -319,6 +324,49 @@ TEST_F(ServerFixture, AClientThatIsLoggingOnKeepsItsPlaceInAStormOfReconnectingC
     events.clear();
   }
   EXPECT_GT(storm.reconnections(), before);  // the storm went on meanwhile
+}
+
+TEST_F(ServerFixture, WhatAConnectionThatHasNotLoggedOnSendsCostsTheDebugLogABoundedAmount) {
+  QTemporaryDir logs;
+  dab::adoptHostSettings(1252, -1, logs.path(), QStringLiteral("dabtests"));
+  QElapsedTimer clock;
+  clock.start();
+  auto station = loggedOn();
+  // A stranger floods lines, each answered; the client that logged on goes on meanwhile.
+  auto stranger = client();
+  constexpr int kFlood = 3000, kTexts = 100;
+  QByteArray flood;
+  for (int i = 0; i < kFlood; ++i) flood += "RS_DLS_VERSION 9\r";
+  stranger->send(flood);
+  for (int i = 0; i < kTexts; ++i) station->line(QByteArray("SET_DLS text ") + QByteArray::number(i));
+  EXPECT_TRUE(stranger->waitForReplies(kFlood));
+  EXPECT_TRUE(station->waitForReplies(kTexts));
+  // Strangers come and go, more than there is room for, and try passwords.
+  std::vector<std::unique_ptr<RawClient>> crowd;
+  for (int i = 0; i < 2 * Muxgate::kMaxConnections; ++i) {
+    crowd.push_back(client());
+    ASSERT_TRUE(waitFor([&] { return crowd.back()->connected(); }));
+  }
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(ask(*client(), "SERVICE Radio Two\rPASSWORD guess\r", 1), QStringList({"FAIL"}));
+  const qint64 intervals = clock.elapsed() / kStrangerDebugIntervalMs + 1;
+  dab::adoptHostSettings(1252, 0, QString(), QStringLiteral("dabtests"));
+
+  const QStringList files = QDir(logs.path()).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  QFile file(QDir(logs.path()).filePath(files[0]));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString log = QString::fromLatin1(file.readAll());
+  EXPECT_LE(log.count(QStringLiteral("received RS_DLS_VERSION 9")), intervals * kStrangerDebugLinesPerInterval);
+  EXPECT_GE(log.count(QStringLiteral("further ones are held back")), 1);
+  EXPECT_LE(log.count(QStringLiteral("further ones are held back")), intervals);
+  // Every line of the client that logged on is there.
+  for (int i = 0; i < kTexts; ++i)
+    EXPECT_TRUE(log.contains(QStringLiteral("received SET_DLS text %1\r\n").arg(i))) << i;
+  // Nothing else of theirs either: beyond the strangers' budget only the logged-on client's lines.
+  EXPECT_LE(log.count(QStringLiteral("\r\n")), intervals * (kStrangerDebugLinesPerInterval + 2) + kTexts + 1)
+      << log.toStdString();
+  EXPECT_LT(file.size(), 64 * 1024);
 }
 
 TEST_F(ServerFixture, OverlongLinesAndIdlePeersLoseTheirConnection) {
