@@ -221,8 +221,7 @@ void WriteStrangerDebugLine(const QString& message, int level) {
   if (b.intervalStart < 0 || now - b.intervalStart >= kStrangerDebugIntervalMs) {
     if (b.heldBack > 0)
       WriteDebugLine(
-          QStringLiteral("%1 debug lines about connections other than the controller's were held back").arg(b.heldBack),
-          5);
+          QStringLiteral("%1 debug lines about connections that have not logged on were held back").arg(b.heldBack), 5);
     b = StrangerBudget{now, 0, 0};
   }
   if (b.written < kStrangerDebugLinesPerInterval) {
@@ -231,7 +230,7 @@ void WriteStrangerDebugLine(const QString& message, int level) {
     return;
   }
   if (b.heldBack++ == 0)
-    WriteDebugLine(QStringLiteral("More than %1 debug lines about connections other than the controller's in %2 "
+    WriteDebugLine(QStringLiteral("More than %1 debug lines about connections that have not logged on in %2 "
                                   "seconds: further ones are held back")
                        .arg(kStrangerDebugLinesPerInterval)
                        .arg(kStrangerDebugIntervalMs / 1000),

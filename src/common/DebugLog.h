@@ -37,10 +37,11 @@ constexpr qint64 kStrangerDebugIntervalMs = 10000;
 void WriteDebugLine(const QString& message, int level = 5, int indentAction = indent::None);
 
 // A line about a connection that anyone on the network may open and that the program did not
-// choose (a client that is not the controller): written as WriteDebugLine does, but no more than
-// kStrangerDebugLinesPerInterval of them per kStrangerDebugIntervalMs, so a stranger cannot fill
-// the disk through the log. The first line held back in an interval says so once; the first one
-// let through afterwards says how many were held back.
+// choose (a client that is not the controller, a DAB link client that has not logged on): written
+// as WriteDebugLine does, but no more than kStrangerDebugLinesPerInterval of them per
+// kStrangerDebugIntervalMs, so a stranger cannot fill the disk through the log. The first line
+// held back in an interval says so once; the first one let through afterwards says how many were
+// held back.
 void WriteStrangerDebugLine(const QString& message, int level = 5);
 
 // The message as a debug entry writes it: control characters escaped, cut after

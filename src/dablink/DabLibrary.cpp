@@ -50,6 +50,9 @@ void adoptHostSettings(int codePage, int debugMode, const QString& debugPath, co
   codepage::setCurrent(codePage);
   setDebugMode(debugMode);
   setDebugPath(debugPath);
+  // New settings: what the log kept under the old ones (a notice about the folder, the strangers'
+  // budget of the interval) starts afresh, so the new log says what it holds back.
+  resetDebugLogState();
   ProgramIdentity identity = ProgramIdentity::current();
   identity.exeName = exeName;
   ProgramIdentity::set(identity);

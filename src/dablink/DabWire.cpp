@@ -66,4 +66,9 @@ void trace(const QString& message, const QString& lines) {
   WriteDebugLine(message + maskPasswords(lines), 10, indent::None);
 }
 
+void traceStranger(const QString& message, const QString& lines) {
+  if (debugMode() == 0) return;
+  WriteStrangerDebugLine(message + maskPasswords(lines), 10);
+}
+
 }  // namespace kestrune::dab::wire

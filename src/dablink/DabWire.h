@@ -38,5 +38,8 @@ void hostSettingsAdopted();  // the host's own settings came first: nothing more
 // A debug trace line at detail level: `message`, then the wire text `lines` with every password
 // masked.
 void trace(const QString& message, const QString& lines = {});
+// The same for a connection that has not logged on: anyone may open one, so these lines share the
+// debug log's bounded budget for strangers.
+void traceStranger(const QString& message, const QString& lines = {});
 
 }  // namespace kestrune::dab::wire

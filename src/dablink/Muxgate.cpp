@@ -41,6 +41,7 @@ struct Connection {
   quint64 generation = 0;  // tells apart the successive clients of one index
   quint64 arrival = 0;     // the order in which the connections came (all indices together)
   bool busy = false;       // its data is being handled
+  bool spoke = false;      // it has sent something
 };
 
 QString plainAddress(const QHostAddress& address) {
@@ -60,6 +61,7 @@ class MuxgatePrivate {
 
   Connection& conn(int n) { return connections[size_t(n - 1)]; }
   int createConnection();
+  void scheduleAccept();
   void accept();
   void attach(int n, QTcpSocket* socket);
   void closeConnection(int n);  // local close, no events
@@ -74,6 +76,13 @@ class MuxgatePrivate {
   void answer(int n, const char* reply);
   void releaseQuietly(int n);
   void armLogonDeadline(int n);
+  // A trace line about connection n: bounded while it has not logged on (anyone may open one).
+  void traceFor(int n, const QString& message, const QString& lines = {}) {
+    if (conn(n).slot >= 0)
+      dab::wire::trace(message, lines);
+    else
+      dab::wire::traceStranger(message, lines);
+  }
   qint64 unitsNow() const { return Clock::monotonicMs() / unitMs; }
   int findSlot(const QString& name) const;
 
@@ -89,6 +98,7 @@ class MuxgatePrivate {
   const QStringList knownVersions{QStringLiteral("1")};
   qint64 lastTextUnits = 0;  // when the last SET_DLS line of any connection was accepted
   quint64 arrivals = 0;
+  bool acceptQueued = false;
 };
 
 static_assert(Muxgate::kMaxLineBytes == dab::wire::kMaxLineBytes, "both ends of the link hold the same line limit");
@@ -113,6 +123,18 @@ int MuxgatePrivate::createConnection() {
   return n;
 }
 
+void MuxgatePrivate::scheduleAccept() {
+  if (acceptQueued) return;
+  acceptQueued = true;
+  QMetaObject::invokeMethod(
+      q,
+      [this] {
+        acceptQueued = false;
+        accept();
+      },
+      Qt::QueuedConnection);
+}
+
 void MuxgatePrivate::accept() {
   while (server && server->hasPendingConnections()) {
     QTcpSocket* socket = server->nextPendingConnection();
@@ -125,28 +147,35 @@ void MuxgatePrivate::accept() {
       }
     if (chosen == 0 && int(connections.size()) < Muxgate::kMaxConnections) chosen = createConnection();
     if (chosen == 0) {
-      // Full: the oldest connection that has not logged on gives way, so connections that never
-      // log on cannot keep a client out that does.
+      // Full: a connection that has not logged on gives way, so connections that never log on
+      // cannot keep a client out that does. The oldest of those that have sent nothing goes
+      // first: a client that is logging on keeps its place however many newcomers come; only
+      // when every one of them has spoken does the oldest of those go.
       quint64 oldest = 0;
+      bool oldestSpoke = true;
       for (size_t i = 0; i < connections.size(); ++i) {
         const Connection& c = connections[i];
-        if (c.socket && c.slot < 0 && !c.busy && (chosen == 0 || c.arrival < oldest)) {
+        if (!c.socket || c.slot >= 0 || c.busy) continue;
+        if (chosen == 0 || (oldestSpoke && !c.spoke) || (c.spoke == oldestSpoke && c.arrival < oldest)) {
           chosen = int(i) + 1;
           oldest = c.arrival;
+          oldestSpoke = c.spoke;
         }
       }
       if (chosen != 0) {
-        dab::wire::trace(QStringLiteral("Muxgate: all %1 connections in use, connection %2 from %3 gives way (not "
-                                        "logged on)")
-                             .arg(Muxgate::kMaxConnections)
-                             .arg(chosen)
-                             .arg(conn(chosen).remoteIP));
+        dab::wire::traceStranger(
+            QStringLiteral("Muxgate: all %1 connections in use, connection %2 from %3 gives way (not "
+                           "logged on)")
+                .arg(Muxgate::kMaxConnections)
+                .arg(chosen)
+                .arg(conn(chosen).remoteIP));
         closeConnection(chosen);
       }
     }
     if (chosen == 0) {
       // All connections are in use by clients that logged on: the request is refused.
-      dab::wire::trace(QStringLiteral("Muxgate: connection refused, all %1 in use").arg(Muxgate::kMaxConnections));
+      dab::wire::traceStranger(
+          QStringLiteral("Muxgate: connection refused, all %1 in use").arg(Muxgate::kMaxConnections));
       socket->abort();
       socket->deleteLater();
       continue;
@@ -162,6 +191,7 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   c.slot = -1;
   c.buffer.clear();
   c.serviceName.clear();
+  c.spoke = false;
   c.remoteIP = plainAddress(socket->peerAddress());
   c.remoteName = c.remoteIP;
   const quint64 generation = ++c.generation;
@@ -177,7 +207,7 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   QObject::connect(socket, &QAbstractSocket::disconnected, q, [this, n, socket] { onPeerEnded(n, socket); });
   QObject::connect(socket, &QAbstractSocket::errorOccurred, q, [this, n, socket] { onPeerEnded(n, socket); });
   armLogonDeadline(n);
-  dab::wire::trace(QStringLiteral("Muxgate: connection %1 from %2").arg(n).arg(c.remoteIP));
+  dab::wire::traceStranger(QStringLiteral("Muxgate: connection %1 from %2").arg(n).arg(c.remoteIP));
 }
 
 void MuxgatePrivate::armLogonDeadline(int n) {
@@ -219,6 +249,7 @@ void MuxgatePrivate::onData(int n, QTcpSocket* from) {
 
 void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& data) {
   if (data.isEmpty()) return;
+  conn(n).spoke = true;
   QPointer<Muxgate> alive(q);
   // Decoded only for a host that listens: the display server does not, and every text it is sent
   // would be decoded twice before its answer.
@@ -239,9 +270,9 @@ void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& da
     QString line;
     const dab::wire::Take taken = dab::wire::takeLine(work, pos, line);
     if (taken == dab::wire::Take::Overlong) {
-      dab::wire::trace(QStringLiteral("Muxgate: connection %1 sent a line longer than %2 bytes, closing it")
-                           .arg(n)
-                           .arg(Muxgate::kMaxLineBytes));
+      traceFor(n, QStringLiteral("Muxgate: connection %1 sent a line longer than %2 bytes, closing it")
+                      .arg(n)
+                      .arg(Muxgate::kMaxLineBytes));
       onPeerEnded(n, from);
       return;
     }
@@ -253,7 +284,7 @@ void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& da
       conn(n).buffer = work;  // waits for its CR
       break;
     }
-    if (debugMode() != 0) dab::wire::trace(QStringLiteral("Muxgate: connection %1 received ").arg(n), line);
+    if (debugMode() != 0) traceFor(n, QStringLiteral("Muxgate: connection %1 received ").arg(n), line);
     handleLine(n, line);
   }
   if (alive) conn(n).busy = false;
@@ -351,7 +382,7 @@ void MuxgatePrivate::logon(int n, const QString& password) {
     emit q->ClientLogin(table[size_t(s)].name, true, ip, host);
   } else {
     answer(n, "FAIL");
-    dab::wire::trace(QStringLiteral("Muxgate: connection %1 refused for service ").arg(n) + name);
+    dab::wire::traceStranger(QStringLiteral("Muxgate: connection %1 refused for service ").arg(n) + name);
     closeConnection(n);
     emit q->ClientLogin(name, false, ip, host);
   }
@@ -394,7 +425,7 @@ void MuxgatePrivate::onCheck(int n) {
 void MuxgatePrivate::onLogonDeadline(int n) {
   Connection& c = conn(n);
   if (!c.socket || c.slot >= 0) return;
-  dab::wire::trace(QStringLiteral("Muxgate: connection %1 did not log on in time, closing it").arg(n));
+  dab::wire::traceStranger(QStringLiteral("Muxgate: connection %1 did not log on in time, closing it").arg(n));
   closeConnection(n);
 }
 
@@ -505,7 +536,11 @@ bool Muxgate::Listen() {
   if (!d->server) {
     d->server = new QTcpServer(this);
     d->server->setMaxPendingConnections(kMaxConnections + 10);
-    connect(d->server, &QTcpServer::newConnection, this, [this] { d->accept(); });
+    // Taken in from the event loop, those that have come meanwhile together: taken in at once,
+    // each newcomer that makes another give way lets that one's peer come back at once, so
+    // peers that reconnect the moment they are dropped would keep the accepting going without
+    // end, and no client would get to send a line.
+    connect(d->server, &QTcpServer::newConnection, this, [this] { d->scheduleAccept(); });
   }
   if (!d->server->listen(QHostAddress::Any, d->listenPort)) {
     d->listenError = d->server->errorString();

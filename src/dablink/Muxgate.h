@@ -1,10 +1,10 @@
 #pragma once
 // The DAB link server control: keeps a table of services (name, password, default text), listens
-// on a TCP port for DAB link clients (up to 50 at a time; when all are in use, the oldest
-// connection that has not logged on gives way to a new one), answers their commands, keeps each
-// service's current DLS text and falls back to the default text when no text has come for
-// MsgTimeOut seconds. Runs on the host's thread; every event is a Qt signal raised synchronously
-// from inside the control's handling.
+// on a TCP port for DAB link clients (up to 50 at a time; when all are in use, a connection that
+// has not logged on gives way to a new one: the oldest of those that have sent nothing, else the
+// oldest of the others), answers their commands, keeps each service's current DLS text and falls
+// back to the default text when no text has come for MsgTimeOut seconds. Runs on the host's thread; every event is a Qt
+// signal raised synchronously from inside the control's handling.
 #include <QObject>
 #include <QString>
 #include <memory>

@@ -260,8 +260,8 @@ TEST_F(DebugLogTest, StrangersLinesAreBoundedPerIntervalAndTheHoldIsSaidOnce) {
   ASSERT_EQ(l.size(), kStrangerDebugLinesPerInterval + 2);
   EXPECT_TRUE(l[0].endsWith(QStringLiteral("more characters]"))) << "the name was not cut";
   EXPECT_EQ(l[kStrangerDebugLinesPerInterval],
-            QStringLiteral("14:07:09.46 More than %1 debug lines about connections other than the controller's in "
-                           "10 seconds: further ones are held back")
+            QStringLiteral("14:07:09.46 More than %1 debug lines about connections that have not logged on in 10 "
+                           "seconds: further ones are held back")
                 .arg(kStrangerDebugLinesPerInterval));
   EXPECT_EQ(l.last(), QStringLiteral("14:07:09.46 own line"));
   EXPECT_LT(QFileInfo(logFile(defaultFolder())).size(), 120 * 1024);
@@ -270,8 +270,8 @@ TEST_F(DebugLogTest, StrangersLinesAreBoundedPerIntervalAndTheHoldIsSaidOnce) {
   WriteStrangerDebugLine(QStringLiteral("next interval"), 5);
   l = lines(logFile(defaultFolder()));
   ASSERT_EQ(l.size(), kStrangerDebugLinesPerInterval + 4);
-  EXPECT_EQ(l[l.size() - 2], QStringLiteral("14:07:19.46 %1 debug lines about connections other than the "
-                                            "controller's were held back")
+  EXPECT_EQ(l[l.size() - 2], QStringLiteral("14:07:19.46 %1 debug lines about connections that have not logged "
+                                            "on were held back")
                                  .arg(200 - kStrangerDebugLinesPerInterval));
   EXPECT_EQ(l.last(), QStringLiteral("14:07:19.46 next interval"));
 }

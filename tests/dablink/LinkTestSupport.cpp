@@ -1,6 +1,15 @@
 #include "LinkTestSupport.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <cerrno>
+#include <vector>
 
 #include "platform/EventWait.h"
 #include "support/TestSupport.h"
@@ -148,6 +157,66 @@ ServerEvents::ServerEvents(Muxgate& s) {
 
 bool ServerEvents::waitFor(const QString& event, int ms) {
   return test::waitFor([this, event] { return events.contains(event); }, ms);
+}
+
+ReconnectStorm::ReconnectStorm(quint16 port, int count) : thread_([this, port, count] { run(port, count); }) {}
+
+ReconnectStorm::~ReconnectStorm() {
+  stop_ = true;
+  thread_.join();
+}
+
+void ReconnectStorm::run(quint16 port, int count) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  struct Peer {
+    int fd = -1;
+    bool connecting = false;
+  };
+  auto open = [&](Peer& p) {
+    p.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int rc = ::connect(p.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    p.connecting = rc != 0 && errno == EINPROGRESS;
+    if (rc != 0 && !p.connecting) {
+      ::close(p.fd);
+      p.fd = -1;
+    }
+  };
+  std::vector<Peer> peers(static_cast<size_t>(count));
+  for (Peer& p : peers) open(p);
+  std::vector<pollfd> fds(peers.size());
+  char scratch[256];
+  while (!stop_) {
+    for (size_t i = 0; i < peers.size(); ++i) {
+      if (peers[i].fd < 0) open(peers[i]);
+      fds[i] = pollfd{peers[i].fd, short(peers[i].connecting ? POLLOUT : POLLIN), 0};
+    }
+    if (::poll(fds.data(), nfds_t(fds.size()), 20) <= 0) continue;
+    for (size_t i = 0; i < peers.size(); ++i) {
+      Peer& p = peers[i];
+      if (p.fd < 0 || fds[i].revents == 0) continue;
+      bool ended = (fds[i].revents & (POLLERR | POLLHUP)) != 0;
+      if (!ended && p.connecting) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        ended = error != 0;
+        p.connecting = false;
+      } else if (!ended) {
+        const ssize_t got = ::recv(p.fd, scratch, sizeof scratch, 0);
+        ended = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+      }
+      if (!ended) continue;
+      ::close(p.fd);
+      p.fd = -1;
+      ++reconnections_;
+      open(p);
+    }
+  }
+  for (Peer& p : peers)
+    if (p.fd >= 0) ::close(p.fd);
 }
 
 }  // namespace kestrune::test

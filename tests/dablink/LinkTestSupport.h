@@ -4,8 +4,10 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "dablink/DABClient.h"
 #include "dablink/Muxgate.h"
@@ -67,6 +69,23 @@ class RawClient {
   QTcpSocket socket_;
   QByteArray buffer_;
   bool closed_ = false;
+};
+
+// `count` raw connections to 127.0.0.1:`port` from a thread of their own, each opened again the
+// moment the server drops it; none ever sends a byte. Runs until destroyed.
+class ReconnectStorm {
+ public:
+  ReconnectStorm(quint16 port, int count);
+  ~ReconnectStorm();
+  ReconnectStorm(const ReconnectStorm&) = delete;
+  ReconnectStorm& operator=(const ReconnectStorm&) = delete;
+  long reconnections() const { return reconnections_.load(); }
+
+ private:
+  void run(quint16 port, int count);
+  std::atomic<bool> stop_{false};
+  std::atomic<long> reconnections_{0};
+  std::thread thread_;
 };
 
 // Records every event of a DABClient as text, with the state it was raised in.

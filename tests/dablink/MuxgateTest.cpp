@@ -1,10 +1,16 @@
 // The server control against raw loopback clients.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
 #include "LinkTestSupport.h"
+#include "common/DebugLog.h"
 #include "dablink/DABClient.h"
 #include "dablink/Muxgate.h"
 #include "platform/Clock.h"
@@ -282,6 +288,85 @@ TEST_F(ServerFixture, ConnectionsThatNeverLogOnGiveWayToAClientThatDoes) {
   EXPECT_TRUE(events.waitFor(QStringLiteral("SetDLS(Radio One|Still here)")));
   EXPECT_EQ(ask(*second, "SET_DLS Two\r", 1), QStringList({"OK"}));
   EXPECT_EQ(ask(*silent.back(), "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+}
+
+TEST_F(ServerFixture, AClientThatIsLoggingOnKeepsItsPlaceInAStormOfReconnectingConnections) {
+  server.setLogonTimeLimit(100000);  // far beyond the test: only the room decides
+  // More connections than there is room for, each back the moment it is dropped.
+  ReconnectStorm storm(server.boundPort(), Muxgate::kMaxConnections + 10);
+  ASSERT_TRUE(eventually("the storm to fill the server and turn over", [&] {
+    return server.connectionCount() == Muxgate::kMaxConnections && storm.reconnections() > 200;
+  }));
+  // A client that has begun to log on keeps its place while many more newcomers come than there
+  // is room for, however long it takes.
+  auto slow = client();
+  EXPECT_EQ(ask(*slow, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+  const long before = storm.reconnections();
+  ASSERT_TRUE(eventually("the storm to turn over many times",
+                         [&] { return storm.reconnections() > before + 4 * Muxgate::kMaxConnections; }));
+  EXPECT_EQ(ask(*slow, "SERVICE Radio Two\rPASSWORD pass2\r", 1), QStringList({"OK"}));
+  // The real client library logs on, time after time, while the newcomers keep coming.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    DABClient station;
+    ClientEvents stationEvents(station);
+    QObject::connect(&station, &DABClient::Connected,
+                     [&] { station.ServiceLogin(QStringLiteral("Radio One"), QStringLiteral("secret")); });
+    ASSERT_EQ(station.Connect(QStringLiteral("127.0.0.1"), server.boundPort()), DABRSuccess);
+    ASSERT_TRUE(eventually("the logon to be answered", [&] {
+      return !stationEvents.events.filter(QRegularExpression("LoginSuccess|LoginFailure|Closed|ConnectFailure"))
+                  .isEmpty();
+    })) << attempt;
+    ASSERT_TRUE(stationEvents.events.contains("LoginSuccess")) << stationEvents.events.join(", ").toStdString();
+    station.SetDLS(QStringLiteral("Through the storm %1").arg(attempt));
+    EXPECT_TRUE(events.waitFor(QStringLiteral("SetDLS(Radio One|Through the storm %1)").arg(attempt))) << attempt;
+    station.CloseConnection();
+    ASSERT_TRUE(events.waitFor(QStringLiteral("ClientTerminate(Radio One)"))) << attempt;
+    events.clear();
+  }
+  EXPECT_GT(storm.reconnections(), before);  // the storm went on meanwhile
+}
+
+TEST_F(ServerFixture, WhatAConnectionThatHasNotLoggedOnSendsCostsTheDebugLogABoundedAmount) {
+  QTemporaryDir logs;
+  dab::adoptHostSettings(1252, -1, logs.path(), QStringLiteral("dabtests"));
+  QElapsedTimer clock;
+  clock.start();
+  auto station = loggedOn();
+  // A stranger floods lines, each answered; the client that logged on goes on meanwhile.
+  auto stranger = client();
+  constexpr int kFlood = 3000, kTexts = 100;
+  QByteArray flood;
+  for (int i = 0; i < kFlood; ++i) flood += "RS_DLS_VERSION 9\r";
+  stranger->send(flood);
+  for (int i = 0; i < kTexts; ++i) station->line(QByteArray("SET_DLS text ") + QByteArray::number(i));
+  EXPECT_TRUE(stranger->waitForReplies(kFlood));
+  EXPECT_TRUE(station->waitForReplies(kTexts));
+  // Strangers come and go, more than there is room for, and try passwords.
+  std::vector<std::unique_ptr<RawClient>> crowd;
+  for (int i = 0; i < 2 * Muxgate::kMaxConnections; ++i) {
+    crowd.push_back(client());
+    ASSERT_TRUE(waitFor([&] { return crowd.back()->connected(); }));
+  }
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(ask(*client(), "SERVICE Radio Two\rPASSWORD guess\r", 1), QStringList({"FAIL"}));
+  const qint64 intervals = clock.elapsed() / kStrangerDebugIntervalMs + 1;
+  dab::adoptHostSettings(1252, 0, QString(), QStringLiteral("dabtests"));
+
+  const QStringList files = QDir(logs.path()).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  QFile file(QDir(logs.path()).filePath(files[0]));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString log = QString::fromLatin1(file.readAll());
+  EXPECT_LE(log.count(QStringLiteral("received RS_DLS_VERSION 9")), intervals * kStrangerDebugLinesPerInterval);
+  EXPECT_GE(log.count(QStringLiteral("further ones are held back")), 1);
+  EXPECT_LE(log.count(QStringLiteral("further ones are held back")), intervals);
+  // Every line of the client that logged on is there.
+  for (int i = 0; i < kTexts; ++i)
+    EXPECT_TRUE(log.contains(QStringLiteral("received SET_DLS text %1\r\n").arg(i))) << i;
+  // Nothing else of theirs either: beyond the strangers' budget only the logged-on client's lines.
+  EXPECT_LE(log.count(QStringLiteral("\r\n")), intervals * (kStrangerDebugLinesPerInterval + 2) + kTexts + 1)
+      << log.toStdString();
+  EXPECT_LT(file.size(), 64 * 1024);
 }
 
 TEST_F(ServerFixture, OverlongLinesAndIdlePeersLoseTheirConnection) {

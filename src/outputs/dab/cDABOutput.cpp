@@ -107,12 +107,13 @@ void cDABOutput::loginFailed() {
 }
 
 void cDABOutput::refreshTick() {
-  // The link of a server that went away is taken up again here, at the pace of the text refresh,
-  // so the text is back on air soon after the server returns, not only with the next item. A
-  // refused logon is not tried again this way: only an update (or an edit) does.
-  if (Client()->State() != DABClosed || ServerName.isEmpty() || logonRefused_) return;
-  trace(QStringLiteral("DAB link to ") + ServerName + QLatin1Char(':') + QString::number(ServerPort) +
-        QStringLiteral(" is down, connecting again"));
+  // The link of a server that went away, or that refused the logon, is taken up again here, at
+  // the pace of the text refresh, so the text is back on air soon after the server returns or
+  // the logon is put right there, not only with the next item.
+  if (Client()->State() != DABClosed || ServerName.isEmpty()) return;
+  const QString where = ServerName + QLatin1Char(':') + QString::number(ServerPort);
+  trace(logonRefused_ ? QStringLiteral("DAB server ") + where + QStringLiteral(" refused the last logon, trying again")
+                      : QStringLiteral("DAB link to ") + where + QStringLiteral(" is down, connecting again"));
   ConnectToMuxgate();
 }
 // ---- Link steps ----
@@ -310,7 +311,14 @@ void cDABOutput::SendDLSText(cKIVService* ParentService, const QString& Text) {
 
 void cDABOutput::sendText(const QString& loggingPath, const QString& Text) {
   trace(QStringLiteral("Start cDABOutput:SendDLSText"), indent::In, 10);
-  onAir_ = OnAir{Text, loggingPath, Client()->State() == DABLoggedOn};
+  if (Client()->State() != DABLoggedOn) {
+    // Nothing reaches the server: nothing is logged as sent. It is the text on air now, and the
+    // next logon sends it.
+    if (!Text.isEmpty()) onAir_ = OnAir{Text, loggingPath, false};
+    trace(QStringLiteral("Exit as not logged on: the text goes out at the next logon"), indent::Out, 10);
+    return;
+  }
+  onAir_ = OnAir{Text, loggingPath, true};
   // A DAB label holds bytes: the limit counts the bytes of the code page the link sends in.
   const QString text = LimitAndAppend(Text, MaxNumberChars, AppendCharsFormat, LengthUnit::CodePageBytes);
   if (!text.isEmpty()) {

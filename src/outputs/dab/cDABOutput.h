@@ -11,10 +11,12 @@
 //
 // Both controls live on the output's own control holder. The output's status is read from the
 // client's state each time, except that a logon the server refused shows as "Error" until a
-// logon succeeds. While the output runs, a lost link is taken up again at every tick of the text
-// refresh period (the client's MsgPollInterval), so the text goes back on air when a server that
-// was down returns, without waiting for the next item; an update while the link was down still
-// chooses its text, and that text (what is on air now) is the one sent at the next logon.
+// logon succeeds. While the output runs, a lost or refused link is taken up again at every tick of
+// the text refresh period (the client's MsgPollInterval), so the text goes back on air when a
+// server that was down returns, or a refused logon is put right there, without waiting for the
+// next item; an update (or a text passed on from the listening service) while the output was not
+// logged on still chooses its text, and that text (what is on air now) is the one sent at the
+// next logon.
 #include <QString>
 #include <memory>
 #include <optional>
@@ -77,7 +79,8 @@ class cDABOutput : public iKIVOutput {
   // ---- Own operations ----
   bool ConnectToMuxgate();
   void LoginToMuxgate();
-  // Cuts, appends, logs and hands the text to the client, whatever state the link is in.
+  // Cuts, appends, logs and hands the text to the client. While the output is not logged on
+  // nothing is sent or logged: the text is kept as the text on air, which the next logon sends.
   void SendDLSText(cKIVService* ParentService, const QString& Text);
   bool ReadLegacySettings(int ServiceNumber, int OutputNumber);
 

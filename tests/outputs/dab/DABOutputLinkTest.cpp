@@ -356,6 +356,61 @@ TEST_F(DABOutputLink, RefusedLogonShowsErrorAndNothingIsLoggedAsSent) {
   EXPECT_EQ(loggedTexts(ownLogFolder()), QStringList({"Night Bus - The Rovers"}));
 }
 
+// The refusal is put right at the server (the password there changed to the output's): the
+// output's own refresh logs on again and the text on air goes out, with no update in between.
+TEST_F(DABOutputLink, ARefusedLogonPutRightAtTheServerPutsTheTextOnAirWithoutWaitingForTheNextItem) {
+  auto refused = outputFor(server, QStringLiteral("Kestrune FM"), QStringLiteral("new-password"));
+  refused->Client()->setTimeUnitMs(20);  // the text refresh, and with it the new attempt, every 300 ms
+  refused->StartOutput(&callback);
+  refused->PrepareOutput(&service, updatemode::NewInformation);
+  refused->UpdateOutput(&service, updatemode::NewInformation);
+  refused->FinishOutput(&service, updatemode::NewInformation);
+  ASSERT_TRUE(waitFor([&] { return server.logins.size() >= 2; }));  // refused, and tried again
+  EXPECT_FALSE(server.logins.contains(QStringLiteral("Kestrune FM|1")));
+  EXPECT_TRUE(server.arrivals.filter("SET_DLS").isEmpty());
+  EXPECT_FALSE(QDir(ownLogFolder()).exists());
+
+  ASSERT_TRUE(server.server.ChangeServicePassword(QStringLiteral("Kestrune FM"), QStringLiteral("new-password"),
+                                                  QStringLiteral("new-password")));
+  EXPECT_TRUE(server.waitForText(QStringLiteral("Night Bus - The Rovers")));
+  EXPECT_EQ(refused->Status(), 4);
+  EXPECT_EQ(server.logins.last(), QStringLiteral("Kestrune FM|1"));
+  EXPECT_EQ(loggedTexts(ownLogFolder()), QStringList({"Night Bus - The Rovers"}));
+}
+
+// The controller logs off while the server refuses the output's logon: the text passed on from
+// another copy reaches neither the server nor the daily log, and is not traced as sent; it is the
+// text on air, which goes out once the logon is put right.
+TEST_F(DABOutputLink, ATextPassedOnWhileTheLogonIsRefusedIsSentAndLoggedOnlyOnceLoggedOn) {
+  auto refused = outputFor(server, QStringLiteral("Kestrune FM"), QStringLiteral("new-password"));
+  refused->Client()->setTimeUnitMs(20);
+  refused->ListenServiceName = QStringLiteral("Relay In");
+  refused->ListenServicePassword = QStringLiteral("relay-pw");
+  refused->overrideListenPort(0);
+  startDebugLog();
+  refused->StartOutput(&callback);
+  ASSERT_TRUE(waitFor([&] { return server.logins.contains(QStringLiteral("Kestrune FM|0")); }));
+
+  DABClient other;
+  QObject::connect(&other, &DABClient::Connected, [&] { other.ServiceLogin("Relay In", "relay-pw"); });
+  ASSERT_EQ(other.Connect("127.0.0.1", refused->ListeningServer()->boundPort()), DABRSuccess);
+  ASSERT_TRUE(waitFor([&] { return other.State() == DABLoggedOn; }));
+  other.SetDLS(QStringLiteral("From the studio upstairs"));
+  ASSERT_TRUE(waitFor([&] { return refused->ReceivedText() == "From the studio upstairs"; }));
+  ASSERT_NE(refused->Client()->State(), DABLoggedOn);
+  refused->ControllerDisconnected(&service);
+  EXPECT_TRUE(server.arrivals.filter("SET_DLS").isEmpty());
+  EXPECT_FALSE(QDir(ownLogFolder()).exists());
+
+  ASSERT_TRUE(server.server.ChangeServicePassword(QStringLiteral("Kestrune FM"), QStringLiteral("new-password"),
+                                                  QStringLiteral("new-password")));
+  EXPECT_TRUE(server.waitForText(QStringLiteral("From the studio upstairs")));
+  const QStringList debug = debugLogLines();
+  EXPECT_EQ(loggedTexts(ownLogFolder()), QStringList({"From the studio upstairs"}));
+  EXPECT_EQ(debug.filter("Sending DLS").size(), 1) << debug.join("\n").toStdString();
+  EXPECT_EQ(server.arrivals.filter("SET_DLS From the studio upstairs").size(), 1);
+}
+
 TEST_F(DABOutputLink, ServerThatIsDownCostsNoWaitAndItsReturnIsNoticedByTheRefresh) {
   output->Client()->setTimeUnitMs(20);  // the text refresh, and with it the reconnection, every 300 ms
   output->StartOutput(&callback);
