@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #include "LinkPeers.h"
@@ -210,6 +211,38 @@ TEST_F(ClientFixture, ConnectAndDisconnectCyclesLeaveNothingBehind) {
   EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0 && openDescriptors() <= before; }))
       << server.connectionCount() << " connections, " << openDescriptors() - before << " descriptors more";
   EXPECT_EQ(events.events.count(QStringLiteral("LoggedOff")), cycles);
+}
+
+// A server that sends without pause is served a few lines per pass of the event loop: other work
+// of the program (here a timer that was due from the first line on) has its turn long before the
+// burst is through, and the burst still arrives whole and in order.
+TEST_F(ClientFixture, AServerThatSendsWithoutPauseHoldsUpNoOtherWork) {
+  QTcpServer raw;
+  ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+  uNetControlClient relay;
+  ClientEvents seen(relay);
+  relay.Connect(QStringLiteral("127.0.0.1"), raw.serverPort(), 0, -1, QStringLiteral("KIV4.OP1.studio"));
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Connected")));
+  ASSERT_TRUE(waitFor([&] { return raw.hasPendingConnections(); }));
+  QTcpSocket* peer = raw.nextPendingConnection();
+  constexpr int kBurst = 5000;
+  QByteArray burst;
+  for (int i = 0; i < kBurst; ++i) burst += "-line " + QByteArray::number(i) + "\r\n";
+  // The whole burst is in the client's socket before the client reads any of it.
+  peer->write(burst);
+  while (peer->bytesToWrite() > 0 && peer->waitForBytesWritten(kPatienceMs)) {
+  }
+  ASSERT_EQ(peer->bytesToWrite(), 0);
+  QStringList lines;
+  int linesAtOtherWork = -1;
+  QObject::connect(&relay, &uNetControlClient::MessageFromServer, [&](const QString& line) {
+    if (lines.isEmpty()) QTimer::singleShot(0, [&] { linesAtOtherWork = int(lines.size()); });
+    lines << line;
+  });
+  ASSERT_TRUE(waitFor([&] { return lines.size() == kBurst; })) << lines.size();
+  ASSERT_GE(linesAtOtherWork, 1);
+  EXPECT_LT(linesAtOtherWork, kBurst / 10) << "the other work waited behind the burst";
+  for (int i = 0; i < kBurst; ++i) ASSERT_EQ(lines[i], QStringLiteral("-line %1").arg(i));
 }
 
 }  // namespace
