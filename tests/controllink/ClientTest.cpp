@@ -10,6 +10,7 @@
 
 #include "LinkPeers.h"
 #include "platform/EventWait.h"
+#include "support/FloodingControlServer.h"
 #include "support/TestSupport.h"
 
 namespace kestrune::test {
@@ -243,6 +244,27 @@ TEST_F(ClientFixture, AServerThatSendsWithoutPauseHoldsUpNoOtherWork) {
   ASSERT_GE(linesAtOtherWork, 1);
   EXPECT_LT(linesAtOtherWork, kBurst / 10) << "the other work waited behind the burst";
   for (int i = 0; i < kBurst; ++i) ASSERT_EQ(lines[i], QStringLiteral("-line %1").arg(i));
+}
+
+// A server that sends faster than its lines are handled: what waits stays in the system's buffers,
+// where TCP holds the server back, and never piles up in the program.
+TEST(ClientFlood, WhatAServerSendsFasterThanItIsHandledStaysOutOfTheProgram) {
+  FloodingControlServer server(QStringLiteral("answers"));
+  ASSERT_NE(server.port, 0);
+  uNetControlClient client;
+  qint64 handled = 0;
+  QObject::connect(&client, &uNetControlClient::MessageFromServer, [&] { ++handled; });
+  client.Connect(QStringLiteral("127.0.0.1"), server.port, 0, -1, QStringLiteral("KIV4.OP1.studio"));
+  const qint64 lineBytes = QByteArray("-Controller         : Somebody Else\r\n").size();
+  // The system's buffers on both ends of a loopback connection hold a few MiB at most.
+  constexpr qint64 kInFlightBound = 32 * 1024 * 1024;
+  qint64 sent = 0;
+  ASSERT_TRUE(waitFor([&] {
+    sent = server.sent();
+    return handled >= 200000 || sent - handled * lineBytes > kInFlightBound;
+  })) << handled
+      << " handled";
+  EXPECT_LE(sent - handled * lineBytes, kInFlightBound) << "sent " << sent << ", handled " << handled;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QProcess>
 #include <memory>
 
 #include "common/DebugLog.h"
@@ -20,6 +19,7 @@
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
 #include "support/DebugCapture.h"
+#include "support/FloodingControlServer.h"
 #include "support/Patience.h"
 #include "support/TestSupport.h"
 
@@ -328,32 +328,6 @@ TEST_F(RelayLink, StopAndReleaseCloseTheLinkForGood) {
   EXPECT_EQ(server.connectionCount(), 0);
 }
 
-// A control server at the address the relay feeds that sends one notice over and over and never
-// reads (tests/outputs/relay/flooding_control_server.py).
-class FloodingServer {
- public:
-  explicit FloodingServer(const QString& notice) {
-    process_.start(QStringLiteral("/usr/bin/python3"),
-                   {test::sourceDir() + QStringLiteral("/tests/outputs/relay/flooding_control_server.py"), notice});
-    if (!process_.waitForStarted(test::kPatienceMs)) return;
-    while (!out_.contains('\n') && process_.waitForReadyRead(test::kPatienceMs)) out_ += process_.readAll();
-    port = quint16(out_.left(out_.indexOf('\n')).trimmed().toUInt());
-  }
-  ~FloodingServer() {
-    process_.kill();
-    process_.waitForFinished(test::kPatienceMs);
-  }
-  int accepted() {
-    out_ += process_.readAll();
-    return int(out_.count("accepted "));
-  }
-  quint16 port = 0;
-
- private:
-  QProcess process_;
-  QByteArray out_;
-};
-
 // One grant or refusal counts for each logon: a flood of them neither sends the catch-up lines
 // again nor writes a debug line each; and what the relay passes on meanwhile piles up only to a
 // bound, where the link is dropped and tried again later.
@@ -361,7 +335,7 @@ TEST(RelayFlood, AServerThatFloodsNoticesAndNeverReadsCostsBoundedMemoryAndDebug
   for (const QString& notice : {QStringLiteral("granted"), QStringLiteral("refused")}) {
     SCOPED_TRACE(notice.toStdString());
     test::DebugCapture debug;
-    FloodingServer server(notice);
+    test::FloodingControlServer server(notice);
     ASSERT_NE(server.port, 0);
     auto r = std::make_unique<cKIVRelayOutput>();
     uNetControlClient* client = r->NetControlClient();

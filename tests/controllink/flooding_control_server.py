@@ -2,9 +2,10 @@
 """A control server that misbehaves, at the address a relay output feeds: it sends every
 connection one notice over and over and never reads what it is sent.
 
-    flooding_control_server.py granted|refused [port]
+    flooding_control_server.py granted|refused|answers [port]
 
-Prints the port it listens on, then "accepted N" for each connection it takes. Runs until killed.
+Prints the port it listens on, then "accepted N" for each connection it takes and "sent N" (the
+bytes the system has taken for the latest one) after each MiB. Runs until killed.
 """
 import socket
 import sys
@@ -13,13 +14,20 @@ import threading
 NOTICES = {
     "granted": b"NET_CONTROL_GRANTED\r\n",
     "refused": b"NET_CONTROL_REFUSED Somebody Else\r\n",
+    "answers": b"-Controller         : Somebody Else\r\n",
 }
+print_lock = threading.Lock()
 
 
 def flood(connection, burst):
+    sent = 0
     try:
         while True:
             connection.sendall(burst)
+            sent += len(burst)
+            if sent % (1 << 20) < len(burst):
+                with print_lock:
+                    print("sent", sent, flush=True)
     except OSError:
         pass
     finally:
@@ -41,7 +49,8 @@ def main():
     while True:
         connection, _ = listener.accept()
         accepted += 1
-        print("accepted", accepted, flush=True)
+        with print_lock:
+            print("accepted", accepted, flush=True)
         threading.Thread(target=flood, args=(connection, burst), daemon=True).start()
 
 
