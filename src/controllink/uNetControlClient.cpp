@@ -36,7 +36,8 @@ class uNetControlClientPrivate {
   void startAttempt();
   void onConnected(QTcpSocket* from);
   void scheduleDrain(QTcpSocket* from);
-  void drain(QTcpSocket* from);
+  // Handles up to kLinesPerPass lines; true when more may wait (a later pass is queued for them).
+  bool drain(QTcpSocket* from);
   void send(const QByteArray& bytes);
   void ignoreUnasked(const QString& word);
   void handleLine(const QString& line);
@@ -125,29 +126,30 @@ void uNetControlClientPrivate::scheduleDrain(QTcpSocket* from) {
       Qt::QueuedConnection);
 }
 
-void uNetControlClientPrivate::drain(QTcpSocket* from) {
+bool uNetControlClientPrivate::drain(QTcpSocket* from) {
   QPointer<uNetControlClient> alive(q);
   for (int handled = 0; alive && socket == from;) {
     if (handled == controllink::kLinesPerPass) {
       scheduleDrain(from);
-      return;
+      return true;
     }
     QByteArray bytes;
     const auto result = reader.next(bytes);
     if (result == controllink::LineReader::Result::NeedMore) {
       // More is read only once the lines already read are handled: what waits unread stays in
       // the socket, within its bound.
-      if (from->bytesAvailable() <= 0) return;
+      if (from->bytesAvailable() <= 0) return false;
       reader.append(from->read(controllink::kReadChunkBytes));
       continue;
     }
     if (result == controllink::LineReader::Result::TooLong) {
       linkEnded(from, QStringLiteral("the server sent a line longer than %1 bytes").arg(controllink::kMaxLineBytes));
-      return;
+      return false;
     }
     handleLine(codepage::toUnicode(bytes));
     ++handled;
   }
+  return false;
 }
 
 void uNetControlClientPrivate::ignoreUnasked(const QString& word) {
@@ -213,9 +215,18 @@ void uNetControlClientPrivate::linkEnded(QTcpSocket* from, const QString& why) {
   emit q->Disconnected();
 }
 
+// The lines that came before the end are still handled first, a pass at a time like any others.
 void uNetControlClientPrivate::scheduleLinkEnded(QTcpSocket* from, const QString& why) {
   QMetaObject::invokeMethod(
-      q, [this, from = QPointer<QTcpSocket>(from), why] { linkEnded(from, why); }, Qt::QueuedConnection);
+      q,
+      [this, from = QPointer<QTcpSocket>(from), why] {
+        if (from && from == socket && drain(from)) {
+          scheduleLinkEnded(from, why);
+          return;
+        }
+        linkEnded(from, why);
+      },
+      Qt::QueuedConnection);
 }
 
 void uNetControlClientPrivate::closeSocket() {

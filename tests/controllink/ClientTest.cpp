@@ -246,6 +246,30 @@ TEST_F(ClientFixture, AServerThatSendsWithoutPauseHoldsUpNoOtherWork) {
   for (int i = 0; i < kBurst; ++i) ASSERT_EQ(lines[i], QStringLiteral("-line %1").arg(i));
 }
 
+// Lines that a server sends just before it closes the link are all handled, in order, before the
+// link's end is reported, however many passes of the event loop they take.
+TEST_F(ClientFixture, LinesSentJustBeforeTheServerClosesAreHandledFirst) {
+  QTcpServer raw;
+  ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+  uNetControlClient relay;
+  ClientEvents seen(relay);
+  relay.Connect(QStringLiteral("127.0.0.1"), raw.serverPort(), 0, -1, QStringLiteral("KIV4.OP1.studio"));
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Connected")));
+  ASSERT_TRUE(waitFor([&] { return raw.hasPendingConnections(); }));
+  QTcpSocket* peer = raw.nextPendingConnection();
+  QStringList expected{QStringLiteral("Connecting"), QStringLiteral("Connected")};
+  QByteArray lines;
+  for (int i = 0; i < 40; ++i) {
+    lines += "-line " + QByteArray::number(i) + "\r\n";
+    expected << QStringLiteral("Server(-line %1)").arg(i);
+  }
+  expected << QStringLiteral("Disconnected");
+  peer->write(lines);
+  peer->disconnectFromHost();
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Disconnected")));
+  EXPECT_EQ(seen.events.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+}
+
 // A server that sends faster than its lines are handled: what waits stays in the system's buffers,
 // where TCP holds the server back, and never piles up in the program.
 TEST(ClientFlood, WhatAServerSendsFasterThanItIsHandledStaysOutOfTheProgram) {
