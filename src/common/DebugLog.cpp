@@ -30,14 +30,6 @@ bool g_folderMessageShown = false;
 bool g_folderNoticeHeld = false;
 QString g_heldFolderNotice;  // the notice met while held
 
-// The strangers' lines of the interval in progress.
-struct StrangerBudget {
-  qint64 intervalStart = -1;
-  int written = 0;
-  int heldBack = 0;
-};
-StrangerBudget g_strangers;
-
 bool levelWritten(int level) {
   const int mode = GeneralTools::DebugMode();
   if (mode == 0) return false;
@@ -118,13 +110,20 @@ void setDebugMode(int mode) { GeneralTools::SetDebugMode(mode); }
 QString debugPath() { return GeneralTools::DebugPath(); }
 void setDebugPath(const QString& path) { GeneralTools::SetDebugPath(path); }
 
+namespace {
+DebugLineBudget& strangersBudget() {
+  static DebugLineBudget budget(QStringLiteral("connections that have not logged on"));
+  return budget;
+}
+}  // namespace
+
 void resetDebugLogState() {
   g_depth = 0;
   g_registryPathRead = false;
   g_folderMessageShown = false;
   g_folderNoticeHeld = false;
   g_heldFolderNotice.clear();
-  g_strangers = {};
+  strangersBudget().reset();
 }
 
 namespace {
@@ -213,29 +212,40 @@ void WriteDebugLine(const QString& message, int level, int indentAction) {
   if (indentAction == indent::In) ++g_depth;
 }
 
-void WriteStrangerDebugLine(const QString& message, int level) {
+DebugLineBudget::DebugLineBudget(QString about, int linesPerInterval, qint64 intervalMs)
+    : about_(std::move(about)), linesPerInterval_(std::max(1, linesPerInterval)), intervalMs_(intervalMs) {}
+
+void DebugLineBudget::write(const QString& message, int level) {
   // A line the mode drops uses nothing of the budget.
   if (!levelWritten(level)) return;
   const qint64 now = Clock::monotonicMs();
-  StrangerBudget& b = g_strangers;
-  if (b.intervalStart < 0 || now - b.intervalStart >= kStrangerDebugIntervalMs) {
-    if (b.heldBack > 0)
-      WriteDebugLine(
-          QStringLiteral("%1 debug lines about connections that have not logged on were held back").arg(b.heldBack), 5);
-    b = StrangerBudget{now, 0, 0};
+  if (intervalStart_ < 0 || now - intervalStart_ >= intervalMs_) {
+    if (heldBack_ > 0)
+      WriteDebugLine(QStringLiteral("%1 debug lines about %2 were held back").arg(heldBack_).arg(about_), 5);
+    intervalStart_ = now;
+    written_ = 0;
+    heldBack_ = 0;
   }
-  if (b.written < kStrangerDebugLinesPerInterval) {
-    ++b.written;
+  if (written_ < linesPerInterval_) {
+    ++written_;
     WriteDebugLine(message, level);
     return;
   }
-  if (b.heldBack++ == 0)
-    WriteDebugLine(QStringLiteral("More than %1 debug lines about connections that have not logged on in %2 "
-                                  "seconds: further ones are held back")
-                       .arg(kStrangerDebugLinesPerInterval)
-                       .arg(kStrangerDebugIntervalMs / 1000),
+  if (heldBack_++ == 0)
+    WriteDebugLine(QStringLiteral("More than %1 debug lines about %2 in %3 seconds: further ones are held back")
+                       .arg(linesPerInterval_)
+                       .arg(about_)
+                       .arg(intervalMs_ / 1000),
                    5);
 }
+
+void DebugLineBudget::reset() {
+  intervalStart_ = -1;
+  written_ = 0;
+  heldBack_ = 0;
+}
+
+void WriteStrangerDebugLine(const QString& message, int level) { strangersBudget().write(message, level); }
 
 void holdDebugFolderNotice() { g_folderNoticeHeld = true; }
 

@@ -36,12 +36,31 @@ constexpr qint64 kStrangerDebugIntervalMs = 10000;
 // no indentation.
 void WriteDebugLine(const QString& message, int level = 5, int indentAction = indent::None);
 
+// Debug lines that a peer can cause as often as it likes (each line it sends, each connection it
+// opens): written as WriteDebugLine does, but no more than `linesPerInterval` of them per
+// `intervalMs`, so a peer cannot fill the disk through the log. The first line held back in an
+// interval says so once; the first one let through afterwards says how many were held back.
+// `about` names the lines in those two notices ("connections that have not logged on").
+// One budget for each source a peer drives; lines the debug mode drops use none of it.
+class DebugLineBudget {
+ public:
+  explicit DebugLineBudget(QString about, int linesPerInterval = kStrangerDebugLinesPerInterval,
+                           qint64 intervalMs = kStrangerDebugIntervalMs);
+  void write(const QString& message, int level = 5);
+  void reset();
+
+ private:
+  QString about_;
+  int linesPerInterval_;
+  qint64 intervalMs_;
+  qint64 intervalStart_ = -1;
+  int written_ = 0;
+  int heldBack_ = 0;
+};
+
 // A line about a connection that anyone on the network may open and that the program did not
 // choose (a client that is not the controller, a DAB link client that has not logged on): written
-// as WriteDebugLine does, but no more than kStrangerDebugLinesPerInterval of them per
-// kStrangerDebugIntervalMs, so a stranger cannot fill the disk through the log. The first line
-// held back in an interval says so once; the first one let through afterwards says how many were
-// held back.
+// through one program-wide DebugLineBudget, so all such connections together stay within it.
 void WriteStrangerDebugLine(const QString& message, int level = 5);
 
 // The message as a debug entry writes it: control characters escaped, cut after

@@ -92,14 +92,14 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   // for kQuietSeconds (unless an immediate update sends it first).
   void MarkInformationChange();
   // Updates the outputs: mode 0 periodic (only what is new, or the types whose interval passed),
-  // 1 new information, 2 forced. Refused while the settings dialog is open; remembered (the
-  // strongest mode) while an update runs and run when it has ended.
+  // 1 new information, 2 forced. Refused while the settings dialog is open; while the service's
+  // work runs, the service remembers it (the strongest mode) and runs it when that work has ended.
   void UpdateOutputs(qint32 ForceMode);
   // True while information is marked that no update has sent yet.
   bool informationWaiting() const { return LastOutputUpdate != informationChanges_; }
   // True while an update runs, and while the service sends the item-near-end or travel texts: work
   // that a close waits for. The host's ServiceFinished is called whenever such work has ended.
-  bool updateRunning() const { return updateRunning_ || (service_ && service_->WorkInProgress()); }
+  bool updateRunning() const { return updateDepth_ > 0 || (service_ && service_->WorkInProgress()); }
   bool updatesInhibited() const { return InhibitUpdates; }
   // Handlers of the timers and the Force Update button (the timers call them; tests may too).
   void tmrUpdateOutputs_Timer();
@@ -240,8 +240,7 @@ class ServiceConsole : public QObject, public iKIVOutputCallback {
   QDateTime LastInfoFileTime;
   QString lastInfoFileName_;
 
-  bool updateRunning_ = false;
-  qint32 pendingMode_ = -1;  // an update asked for while one ran; -1 none
+  int updateDepth_ = 0;  // UpdateOutputs calls under way (one inside another while an output waits)
 
   int busyDepth_ = 0;
   std::vector<QPointer<QObject>> releaseWhenIdle_;

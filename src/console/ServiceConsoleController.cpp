@@ -17,6 +17,7 @@
 #include "console/ControllerCommands.h"
 #include "console/ServiceConsole.h"
 #include "console/ServiceView.h"
+#include "controllink/RelayPath.h"
 #include "service/OutputKinds.h"
 #include "service/OutputRoles.h"
 #include "service/ServiceGlobals.h"
@@ -147,16 +148,20 @@ void ServiceConsole::relayProbe(const QString& path) {
 void ServiceConsole::stopReturnedLine(int relay) {
   const iKIVOutputPtr output = relay > 0 ? service_->KIVRelayOutput(relay) : iKIVOutputPtr();
   auto* through = dynamic_cast<iKIVRelayOutput*>(output.get());
-  // The ring runs through that relay only while the copy it feeds has made it its controller: a
-  // path that names this service by a relay that feeds no one, or one that is merely too long,
-  // stops here and changes nothing else.
-  const bool ring = through && through->HoldsControl();
+  // The ring runs through that relay only while the copy it feeds has made it its controller,
+  // and back here only through another copy's relay: a controller that logged on under a name of
+  // its own (a playout system, any other client) is no part of a ring, whatever its lines name.
+  // A path that names this service by a relay that feeds no one, one that a client brings, or
+  // one that is merely too long, stops here and changes nothing else.
+  const bool ring = through && through->HoldsControl() && server_->hasController() &&
+                    controller::isRelayClientName(server_->Controller().Name);
   if (ring) {
     through->ReportLoop();
-    // The controller here brings back nothing but what this service passed on: it gives way to
-    // a playout system (or any other client) that asks for control, for as long as the ring
-    // stands. Once a studio takes the copy that relay feeds, the ring is open and the line the
-    // controller here brings is the studio's.
+    // The controller here, the relay of the copy before this one in the ring, brings back
+    // nothing but what this service passed on: it gives way to a playout system (or any other
+    // client) that asks for control, for as long as the ring stands. Once a studio takes the
+    // copy that relay feeds, the ring is open and the line the controller here brings is the
+    // studio's.
     std::weak_ptr<iKIVOutput> weak = output;
     server_->setControllerYields([weak] {
       const iKIVOutputPtr o = weak.lock();

@@ -42,38 +42,22 @@ void ServiceConsole::UpdateOutputs(qint32 ForceMode) {
     trace(QStringLiteral("Exit frmService:UpdateOutputs - Form unloaded"), indent::Out);
     return;
   }
-  if (updateRunning_) {
-    // An output of the running update waits with the message loop running. One update at a time:
-    // this one runs when that one has ended, in the strongest mode asked for meanwhile.
-    pendingMode_ = std::max(pendingMode_, ForceMode);
-    trace(QStringLiteral("Exit frmService:UpdateOutputs - Deferred until the running update has finished"),
-          indent::Out);
-    return;
-  }
-
+  // One update at a time is the service's rule (cKIVService::request): asked for while its work
+  // runs (an output waits with the message loop running), this update is remembered there, in
+  // the strongest mode asked for meanwhile, and runs as soon as that work has ended. What is
+  // asked for now counts as sent by it.
   BusyScope busy(this);
   QPointer<ServiceConsole> self(this);
-  updateRunning_ = true;
+  ++updateDepth_;
   tmrUpdateOutputs_.stop();
-  qint32 mode = ForceMode;
-  for (;;) {
-    clearTravelFlagWhenDue();
-    if (self && !bUnloaded) runUpdate(mode);
-    if (!self || bUnloaded) {
-      // The window unloaded while the service updated: the timer stays off, the grids untouched.
-      if (self) {
-        updateRunning_ = false;
-        pendingMode_ = -1;
-      }
-      trace(QStringLiteral("Exit frmService:UpdateOutputs - Form unloaded"), indent::Out);
-      return;
-    }
-    if (pendingMode_ < 0 || InhibitUpdates) break;
-    mode = pendingMode_;
-    pendingMode_ = -1;
+  clearTravelFlagWhenDue();
+  if (self && !bUnloaded) runUpdate(ForceMode);
+  if (self) --updateDepth_;
+  if (!self || bUnloaded) {
+    // The window unloaded while the service updated: the timer stays off, the grids untouched.
+    trace(QStringLiteral("Exit frmService:UpdateOutputs - Form unloaded"), indent::Out);
+    return;
   }
-  pendingMode_ = -1;
-  updateRunning_ = false;
   startUpdateTimer();
   trace(QStringLiteral("Finish frmService:UpdateOutputs"), indent::Out);
   ServiceWorkEnded();
@@ -94,7 +78,9 @@ void ServiceConsole::runUpdate(qint32 mode) {
   const quint64 handled = informationChanges_;
   service_->UpdateOutputs(mode);
   if (!self || bUnloaded) return;
-  LastOutputUpdate = handled;
+  LastOutputUpdate = std::max(LastOutputUpdate, handled);
+  // Remembered behind the service's running work: the panel and the grid wait for that work.
+  if (service_->WorkInProgress()) return;
   setPanel(kInformationPanel, QString());
   if (view_) view_->itemsListChanged();
 }

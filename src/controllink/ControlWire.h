@@ -16,6 +16,17 @@ namespace kestrune::controllink {
 constexpr qsizetype kMaxLineBytes = 64 * 1024;
 constexpr qsizetype kMaxControllerLineBytes = 4 * 1024 * 1024;
 
+// What either end keeps of a peer that misbehaves. A link whose unsent bytes grow beyond
+// kMaxUnsentBytes (the peer does not read) is dropped. Lines of one link handled in one pass of
+// the event loop: the rest wait for the next pass, so one peer that sends as fast as it can
+// delays the other links and services by no more than this many lines. Bytes taken from a
+// socket at a time, and what a socket holds unread at most: beyond it the system's buffer fills
+// and TCP holds the sender back.
+constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
+constexpr int kLinesPerPass = 16;
+constexpr qint64 kReadChunkBytes = 64 * 1024;
+constexpr qint64 kSocketReadBufferBytes = 256 * 1024;
+
 // The notices of the logon handshake and the built-in commands, as they go on the wire.
 inline constexpr char kLogon[] = "NET_CONTROL_LOGON";
 inline constexpr char kLogoff[] = "NET_CONTROL_LOGOFF";

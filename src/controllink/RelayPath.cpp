@@ -7,6 +7,23 @@
 
 namespace kestrune::controller {
 
+namespace {
+const QString kRelayClientPrefix = QStringLiteral("KIV4.OP");
+}
+
+QString relayClientName(int outputNumber, const QString& computerName) {
+  return kRelayClientPrefix + QString::number(outputNumber) + QLatin1Char('.') + computerName;
+}
+
+bool isRelayClientName(const QString& name) {
+  if (!name.startsWith(kRelayClientPrefix)) return false;
+  qsizetype i = kRelayClientPrefix.size();
+  if (i < name.size() && name[i] == QLatin1Char('-')) ++i;
+  const qsizetype digits = i;
+  while (i < name.size() && name[i].isDigit()) ++i;
+  return i > digits && i < name.size() && name[i] == QLatin1Char('.');
+}
+
 RelayPath::RelayPath(int) {
   // 48 bits from the system's source: two windows meet one identity once in about 10^14 pairs.
   QByteArray bytes(6, Qt::Uninitialized);

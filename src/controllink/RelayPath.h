@@ -19,6 +19,12 @@ inline constexpr const char* kRelayPathCommand = "KIV_RELAY_PATH";
 // service, it finds a ring of relays before any item goes round it.
 inline constexpr const char* kRelayProbeCommand = "KIV_RELAY_PROBE";
 
+// The name a relay output logs on with at the copy it feeds: "KIV4.OP" + its output number + "."
+// + this computer's name. A playout system, or any other client, logs on under a name of its own,
+// so a controller that is another copy's relay can be told from one that is not.
+QString relayClientName(int outputNumber, const QString& computerName);
+bool isRelayClientName(const QString& name);
+
 class RelayPath {
  public:
   // A path that long is taken for a ring whatever it holds (a service that restarted with another

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "common/DebugLog.h"
 #include "controllink/ControlWire.h"
 #include "platform/CodePage.h"
 #include "platform/SocketSend.h"
@@ -23,14 +24,22 @@ class uNetControlClientPrivate {
   QString address, clientName;
   quint16 port = 0;
   bool requestControl = false;
-  bool loggedOff = false;                                      // the client sent NET_CONTROL_LOGOFF itself
+  bool loggedOff = false;     // the client sent NET_CONTROL_LOGOFF itself
+  bool logonPending = false;  // a logon went out and its answer has not come
+  bool drainQueued = false;
   int retrySeconds = uNetControlClient::kDefaultRetrySeconds;  // negative: never
   int unitMs = 1000;
   QTimer retryTimer, logonTimer, connectTimer;
+  // What the server makes this client trace of its own accord (notices it was not asked for).
+  DebugLineBudget peerLines{QStringLiteral("notices that a control server sent unasked")};
 
   void startAttempt();
   void onConnected(QTcpSocket* from);
-  void onReadyRead(QTcpSocket* from);
+  void scheduleDrain(QTcpSocket* from);
+  // Handles up to kLinesPerPass lines; true when more may wait (a later pass is queued for them).
+  bool drain(QTcpSocket* from);
+  void send(const QByteArray& bytes);
+  void ignoreUnasked(const QString& word);
   void handleLine(const QString& line);
   void linkEnded(QTcpSocket* from, const QString& why);
   void scheduleLinkEnded(QTcpSocket* from, const QString& why);
@@ -55,7 +64,7 @@ void uNetControlClientPrivate::startAttempt() {
   auto* s = new QTcpSocket(q);
   socket = s;
   QObject::connect(s, &QAbstractSocket::connected, q, [this, s] { onConnected(s); });
-  QObject::connect(s, &QIODevice::readyRead, q, [this, s] { onReadyRead(s); });
+  QObject::connect(s, &QIODevice::readyRead, q, [this, s] { scheduleDrain(s); });
   // A socket reports its end from inside a write or flush as well (the server reset the
   // connection): the end is handled afterwards, from the event loop, so a send never raises
   // Disconnected in the middle of its caller's work.
@@ -74,6 +83,7 @@ void uNetControlClientPrivate::onConnected(QTcpSocket* from) {
   if (from != socket) return;
   connectTimer.stop();
   controllink::prepareLinkSocket(from);
+  from->setReadBufferSize(controllink::kSocketReadBufferBytes);
   state = uNetControlClient::LinkState::Connected;
   controllink::trace(QStringLiteral("Control client %1: connected to %2").arg(clientName, where()), 10);
   QPointer<uNetControlClient> alive(q);
@@ -85,33 +95,88 @@ void uNetControlClientPrivate::sendLogon() {
   if (!socket || state != uNetControlClient::LinkState::Connected) return;
   QString line = QLatin1String(controllink::kLogon);
   if (!clientName.isEmpty()) line += QLatin1Char(' ') + clientName;
-  sendNow(socket, controllink::encodeLine(line));
+  logonPending = true;
+  send(controllink::encodeLine(line));
 }
 
-void uNetControlClientPrivate::onReadyRead(QTcpSocket* from) {
+// Out now rather than on the next pass of the event loop. A server that does not read what it is
+// sent would have it piled up here without end: beyond the bound the link is dropped, and tried
+// again after the retry interval like any lost link.
+void uNetControlClientPrivate::send(const QByteArray& bytes) {
+  QTcpSocket* s = socket;
+  sendNow(s, bytes);
+  if (socket != s || s->state() != QAbstractSocket::ConnectedState) return;  // its end is handled later
+  if (s->bytesToWrite() <= controllink::kMaxUnsentBytes) return;
+  s->abort();  // what is queued would never be read: no graceful close
+  scheduleLinkEnded(s, QStringLiteral("the server does not read what it is sent"));
+}
+
+// Lines are handled from a queued call, a few per pass of the event loop, so a server that sends
+// without pause holds up neither the program's other links nor its services.
+void uNetControlClientPrivate::scheduleDrain(QTcpSocket* from) {
+  if (drainQueued || from != socket) return;
+  drainQueued = true;
+  QMetaObject::invokeMethod(
+      q,
+      [this, from = QPointer<QTcpSocket>(from)] {
+        if (!from || from != socket) return;
+        drainQueued = false;
+        drain(from);
+      },
+      Qt::QueuedConnection);
+}
+
+bool uNetControlClientPrivate::drain(QTcpSocket* from) {
   QPointer<uNetControlClient> alive(q);
-  while (alive && socket == from) {
-    if (from->bytesAvailable() > 0) reader.append(from->readAll());
+  for (int handled = 0; alive && socket == from;) {
+    if (handled == controllink::kLinesPerPass) {
+      scheduleDrain(from);
+      return true;
+    }
     QByteArray bytes;
     const auto result = reader.next(bytes);
-    if (result == controllink::LineReader::Result::NeedMore) return;
+    if (result == controllink::LineReader::Result::NeedMore) {
+      // More is read only once the lines already read are handled: what waits unread stays in
+      // the socket, within its bound.
+      if (from->bytesAvailable() <= 0) return false;
+      reader.append(from->read(controllink::kReadChunkBytes));
+      continue;
+    }
     if (result == controllink::LineReader::Result::TooLong) {
       linkEnded(from, QStringLiteral("the server sent a line longer than %1 bytes").arg(controllink::kMaxLineBytes));
-      return;
+      return false;
     }
     handleLine(codepage::toUnicode(bytes));
+    ++handled;
   }
+  return false;
+}
+
+void uNetControlClientPrivate::ignoreUnasked(const QString& word) {
+  peerLines.write(QStringLiteral("Control client %1: %2 sent %3 unasked, ignored").arg(clientName, where(), word), 5);
 }
 
 void uNetControlClientPrivate::handleLine(const QString& line) {
   using LinkState = uNetControlClient::LinkState;
   const QString word = controllink::commandWord(line);
+  // GRANTED and REFUSED answer this client's logon, one each: any more of them are no news (a
+  // grant already had would send the catch-up lines again each time).
   if (word == QLatin1String(controllink::kGranted)) {
+    if (!logonPending) {
+      ignoreUnasked(word);
+      return;
+    }
+    logonPending = false;
     logonTimer.stop();
     state = LinkState::Controller;
     controllink::trace(QStringLiteral("Control client %1: control granted by %2").arg(clientName, where()), 5);
     emit q->ControlGranted();
   } else if (word == QLatin1String(controllink::kRefused)) {
+    if (!logonPending) {
+      ignoreUnasked(word);
+      return;
+    }
+    logonPending = false;
     const QString holder = controllink::commandArgument(line);
     controllink::trace(
         QStringLiteral("Control client %1: control refused by %2, %3 has control").arg(clientName, where(), holder), 5);
@@ -119,8 +184,13 @@ void uNetControlClientPrivate::handleLine(const QString& line) {
     if (requestControl && retrySeconds >= 0) logonTimer.start(intervalMs(retrySeconds));
     emit q->ControlRefused(holder);
   } else if (word == QLatin1String(controllink::kEnded)) {
-    logonTimer.stop();
+    // ENDED answers this client's own logoff, or tells it that control was taken away.
     const bool wasController = state == LinkState::Controller;
+    if (!wasController && !loggedOff) {
+      ignoreUnasked(word);
+      return;
+    }
+    logonTimer.stop();
     state = LinkState::Connected;
     // Control the server took away (another client was given it) is asked for again, as a
     // refused logon is; control given up by the client's own logoff is not.
@@ -145,15 +215,26 @@ void uNetControlClientPrivate::linkEnded(QTcpSocket* from, const QString& why) {
   emit q->Disconnected();
 }
 
+// The lines that came before the end are still handled first, a pass at a time like any others.
 void uNetControlClientPrivate::scheduleLinkEnded(QTcpSocket* from, const QString& why) {
   QMetaObject::invokeMethod(
-      q, [this, from = QPointer<QTcpSocket>(from), why] { linkEnded(from, why); }, Qt::QueuedConnection);
+      q,
+      [this, from = QPointer<QTcpSocket>(from), why] {
+        if (from && from == socket && drain(from)) {
+          scheduleLinkEnded(from, why);
+          return;
+        }
+        linkEnded(from, why);
+      },
+      Qt::QueuedConnection);
 }
 
 void uNetControlClientPrivate::closeSocket() {
   connectTimer.stop();
   logonTimer.stop();
   loggedOff = false;
+  logonPending = false;
+  drainQueued = false;
   reader.clear();
   QTcpSocket* s = socket;
   socket = nullptr;
@@ -203,9 +284,11 @@ bool uNetControlClient::SendToServer(const QString& text) {
   // A link whose end is still to be handled takes nothing more.
   if (!d->socket || d->state < LinkState::Connected || d->socket->state() != QAbstractSocket::ConnectedState)
     return false;
-  if (controllink::commandWord(text) == QLatin1String(controllink::kLogoff)) d->loggedOff = true;
-  sendNow(d->socket, controllink::encodeLine(text));  // out now rather than on the next pass of the event loop
-  // The send may have found the link gone; its end is handled later.
+  const QString word = controllink::commandWord(text);
+  if (word == QLatin1String(controllink::kLogoff)) d->loggedOff = true;
+  if (word == QLatin1String(controllink::kLogon)) d->logonPending = true;
+  // The send may find the link gone, or the server not reading; its end is handled later.
+  d->send(controllink::encodeLine(text));
   return true;
 }
 

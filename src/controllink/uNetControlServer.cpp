@@ -34,14 +34,10 @@ class ControlConnection : public QObject {
   QString where() const { return address + QLatin1Char(':') + QString::number(port); }
 };
 
-// Lines of one connection handled in one pass of the event loop; the rest wait for the next pass,
-// so a connection that asks as fast as it can delays the controller and the other services by
-// no more than this many answers.
-constexpr int kLinesPerPass = 16;
-// Bytes taken from a connection's socket at a time, and what its socket holds unread at most:
-// beyond it the system's buffer fills and TCP holds the sender back.
-constexpr qint64 kReadChunkBytes = 64 * 1024;
-constexpr qint64 kSocketReadBufferBytes = 256 * 1024;
+static_assert(uNetControlServer::kMaxUnsentBytes == controllink::kMaxUnsentBytes);
+using controllink::kLinesPerPass;
+using controllink::kReadChunkBytes;
+using controllink::kSocketReadBufferBytes;
 
 QString plainAddress(const QHostAddress& address) {
   bool isV4 = false;

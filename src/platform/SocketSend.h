@@ -17,9 +17,16 @@
 #include <sys/socket.h>
 
 #include <QByteArray>
+#include <atomic>
 #include <cerrno>
 
 namespace kestrune {
+
+// How often sendNow has given up the processor in this process (tests: for whom it does).
+inline std::atomic<quint64>& processorYields() {
+  static std::atomic<quint64> yields{0};
+  return yields;
+}
 
 // `Socket` is a QAbstractSocket (its peerAddress() a QHostAddress, from the socket's own header).
 template <class Socket>
@@ -34,7 +41,10 @@ void sendNow(Socket* socket, const QByteArray& bytes, bool yieldToPeer = true) {
     if (n > 0) sent = n;
   }
   if (sent == bytes.size()) {
-    if (yieldToPeer && socket->peerAddress().isLoopback()) sched_yield();
+    if (yieldToPeer && socket->peerAddress().isLoopback()) {
+      sched_yield();
+      ++processorYields();
+    }
     return;
   }
   socket->write(bytes.constData() + sent, bytes.size() - sent);

@@ -4,6 +4,8 @@
 // lines go round the ring once.
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+
 #include "ConsoleTestSupport.h"
 #include "controllink/RelayPath.h"
 #include "controllink/uNetControlClient.h"
@@ -253,6 +255,77 @@ TEST_F(RelayRing, APathAtTheHopLimitOrNamingAnIdleRelayStopsWithoutHandingContro
   EXPECT_TRUE(refusedAt(b->controlServer().boundPort()));
   EXPECT_TRUE(toB->HoldsControl());
   EXPECT_NE(statusOf(*toB), QStringLiteral("Relay loop"));
+}
+
+// A plain chain from A to B, no ring: a client that controls A and brings a probe or a line that
+// names A's own hop (replayed, or made up) is no ring's relay. A keeps it as its controller, a
+// stranger is refused, and nothing of the stranger's reaches B.
+TEST_F(RelayRing, AClientThatNamesThisCopysHopInAChainHandsControlToNoStranger) {
+  auto toB = relay(*a, b->controlServer().boundPort());
+  ASSERT_TRUE(waitFor([&] { return toB->HoldsControl(); }));
+  uNetControlClient studio;
+  studio.Connect(QStringLiteral("127.0.0.1"), a->controlServer().boundPort(), 1, -1, QStringLiteral("Studio A"));
+  ASSERT_TRUE(waitFor([&] { return studio.State() == 3; }));
+  const QString ownHop = a->relayIdentity() + QStringLiteral(".1");
+  int n = 0;
+  for (const QString& naming : {controller::RelayPath::probeLine(ownHop),
+                                controller::RelayPath::probeLine(ownHop + QStringLiteral(",0123456789ab.1")),
+                                controller::RelayPath::pathLine(ownHop)}) {
+    SCOPED_TRACE(naming.toStdString());
+    studio.SendToServer(naming);
+    if (naming.startsWith(QLatin1String(controller::kRelayPathCommand)))
+      studio.SendToServer(QStringLiteral("SET_SHOW SHOW=back TITLE=\"Came back\""));
+    const QString marker = QStringLiteral("SET_PRESENTER PRESENTER=p%1 FULLNAME=\"P%1\"").arg(++n);
+    studio.SendToServer(marker);
+    ASSERT_TRUE(waitFor([&] { return b->ServiceInfo()->PresenterFullName == QStringLiteral("P%1").arg(n); }));
+    EXPECT_FALSE(a->controlServer().controllerYields());
+
+    uNetControlClient stranger;
+    bool refused = false, granted = false;
+    QObject::connect(&stranger, &uNetControlClient::ControlRefused, [&] { refused = true; });
+    QObject::connect(&stranger, &uNetControlClient::ControlGranted, [&] {
+      granted = true;
+      stranger.SendToServer(QStringLiteral("SET_CURRENT_ITEM ") + item(QStringLiteral("Stranger")));
+    });
+    stranger.Connect(QStringLiteral("127.0.0.1"), a->controlServer().boundPort(), 1, -1, QStringLiteral("Stranger"));
+    ASSERT_TRUE(waitFor([&] { return refused || granted; }));
+    EXPECT_TRUE(refused && !granted);
+    stranger.SendToServer(QStringLiteral("SET_CURRENT_ITEM ") + item(QStringLiteral("Stranger")));
+    studio.SendToServer(QStringLiteral("SET_CURRENT_ITEM ") + item(QStringLiteral("Studio %1").arg(n)));
+    ASSERT_TRUE(waitFor([&] {
+      return b->ServiceInfo()->CurrentItem() &&
+             b->ServiceInfo()->CurrentItem()->itemTitle == QStringLiteral("Studio %1").arg(n);
+    }));
+    EXPECT_EQ(studio.State(), 3);
+    EXPECT_EQ(a->controlServer().Controller().Name, QStringLiteral("Studio A"));
+  }
+  EXPECT_TRUE(toB->HoldsControl());
+}
+
+// Another copy's relay controls A (B feeds A), and A's own relay feeds no one: a probe that names
+// A's hop through that relay (made up at B by B's controller) finds no ring, since no line of A's
+// goes anywhere. A's controller keeps control.
+TEST_F(RelayRing, AProbeThatNamesARelayWhichHoldsNoControlFindsNoRing) {
+  quint16 nowhere = 0;
+  {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    nowhere = closed.serverPort();
+  }
+  auto idle = relay(*a, nowhere);
+  auto toA = relay(*b, a->controlServer().boundPort());
+  ASSERT_TRUE(waitFor([&] { return toA->HoldsControl(); }));
+  uNetControlClient studio;
+  studio.Connect(QStringLiteral("127.0.0.1"), b->controlServer().boundPort(), 1, -1, QStringLiteral("Studio B"));
+  ASSERT_TRUE(waitFor([&] { return studio.State() == 3; }));
+  studio.SendToServer(controller::RelayPath::probeLine(a->relayIdentity() + QStringLiteral(".1")));
+  studio.SendToServer(QStringLiteral("SET_PRESENTER PRESENTER=end FULLNAME=\"End\""));
+  ASSERT_TRUE(waitFor([&] { return a->ServiceInfo()->PresenterFullName == QStringLiteral("End"); }));
+  EXPECT_FALSE(idle->HoldsControl());
+  EXPECT_FALSE(a->controlServer().controllerYields());
+  EXPECT_TRUE(refusedAt(a->controlServer().boundPort()));
+  EXPECT_TRUE(toA->HoldsControl());
+  EXPECT_NE(statusOf(*idle), QStringLiteral("Relay loop"));
 }
 
 }  // namespace

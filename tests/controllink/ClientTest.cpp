@@ -5,10 +5,12 @@
 #include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #include "LinkPeers.h"
 #include "platform/EventWait.h"
+#include "support/FloodingControlServer.h"
 #include "support/TestSupport.h"
 
 namespace kestrune::test {
@@ -210,6 +212,83 @@ TEST_F(ClientFixture, ConnectAndDisconnectCyclesLeaveNothingBehind) {
   EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0 && openDescriptors() <= before; }))
       << server.connectionCount() << " connections, " << openDescriptors() - before << " descriptors more";
   EXPECT_EQ(events.events.count(QStringLiteral("LoggedOff")), cycles);
+}
+
+// A server that sends without pause is served a few lines per pass of the event loop: other work
+// of the program (here a timer that was due from the first line on) has its turn long before the
+// burst is through, and the burst still arrives whole and in order.
+TEST_F(ClientFixture, AServerThatSendsWithoutPauseHoldsUpNoOtherWork) {
+  QTcpServer raw;
+  ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+  uNetControlClient relay;
+  ClientEvents seen(relay);
+  relay.Connect(QStringLiteral("127.0.0.1"), raw.serverPort(), 0, -1, QStringLiteral("KIV4.OP1.studio"));
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Connected")));
+  ASSERT_TRUE(waitFor([&] { return raw.hasPendingConnections(); }));
+  QTcpSocket* peer = raw.nextPendingConnection();
+  constexpr int kBurst = 5000;
+  QByteArray burst;
+  for (int i = 0; i < kBurst; ++i) burst += "-line " + QByteArray::number(i) + "\r\n";
+  // The whole burst is in the client's socket before the client reads any of it.
+  peer->write(burst);
+  while (peer->bytesToWrite() > 0 && peer->waitForBytesWritten(kPatienceMs)) {
+  }
+  ASSERT_EQ(peer->bytesToWrite(), 0);
+  QStringList lines;
+  int linesAtOtherWork = -1;
+  QObject::connect(&relay, &uNetControlClient::MessageFromServer, [&](const QString& line) {
+    if (lines.isEmpty()) QTimer::singleShot(0, [&] { linesAtOtherWork = int(lines.size()); });
+    lines << line;
+  });
+  ASSERT_TRUE(waitFor([&] { return lines.size() == kBurst; })) << lines.size();
+  ASSERT_GE(linesAtOtherWork, 1);
+  EXPECT_LT(linesAtOtherWork, kBurst / 10) << "the other work waited behind the burst";
+  for (int i = 0; i < kBurst; ++i) ASSERT_EQ(lines[i], QStringLiteral("-line %1").arg(i));
+}
+
+// Lines that a server sends just before it closes the link are all handled, in order, before the
+// link's end is reported, however many passes of the event loop they take.
+TEST_F(ClientFixture, LinesSentJustBeforeTheServerClosesAreHandledFirst) {
+  QTcpServer raw;
+  ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+  uNetControlClient relay;
+  ClientEvents seen(relay);
+  relay.Connect(QStringLiteral("127.0.0.1"), raw.serverPort(), 0, -1, QStringLiteral("KIV4.OP1.studio"));
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Connected")));
+  ASSERT_TRUE(waitFor([&] { return raw.hasPendingConnections(); }));
+  QTcpSocket* peer = raw.nextPendingConnection();
+  QStringList expected{QStringLiteral("Connecting"), QStringLiteral("Connected")};
+  QByteArray lines;
+  for (int i = 0; i < 40; ++i) {
+    lines += "-line " + QByteArray::number(i) + "\r\n";
+    expected << QStringLiteral("Server(-line %1)").arg(i);
+  }
+  expected << QStringLiteral("Disconnected");
+  peer->write(lines);
+  peer->disconnectFromHost();
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("Disconnected")));
+  EXPECT_EQ(seen.events.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+}
+
+// A server that sends faster than its lines are handled: what waits stays in the system's buffers,
+// where TCP holds the server back, and never piles up in the program.
+TEST(ClientFlood, WhatAServerSendsFasterThanItIsHandledStaysOutOfTheProgram) {
+  FloodingControlServer server(QStringLiteral("answers"));
+  ASSERT_NE(server.port, 0);
+  uNetControlClient client;
+  qint64 handled = 0;
+  QObject::connect(&client, &uNetControlClient::MessageFromServer, [&] { ++handled; });
+  client.Connect(QStringLiteral("127.0.0.1"), server.port, 0, -1, QStringLiteral("KIV4.OP1.studio"));
+  const qint64 lineBytes = QByteArray("-Controller         : Somebody Else\r\n").size();
+  // The system's buffers on both ends of a loopback connection hold a few MiB at most.
+  constexpr qint64 kInFlightBound = 32 * 1024 * 1024;
+  qint64 sent = 0;
+  ASSERT_TRUE(waitFor([&] {
+    sent = server.sent();
+    return handled >= 200000 || sent - handled * lineBytes > kInFlightBound;
+  })) << handled
+      << " handled";
+  EXPECT_LE(sent - handled * lineBytes, kInFlightBound) << "sent " << sent << ", handled " << handled;
 }
 
 }  // namespace

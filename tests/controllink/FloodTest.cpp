@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "LinkPeers.h"
 #include "platform/EventWait.h"
+#include "support/TestSupport.h"
 
 namespace kestrune::test {
 namespace {
@@ -179,6 +181,41 @@ TEST(ControlServerFlood, IdleConnectionsNeverKeepTheControllerOut) {
   EXPECT_EQ(controller.ask("NET_CONTROL?", 1), QStringList{QStringLiteral("-Controller         : Studio A")});
   idle.clear();
   EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 1; }));
+}
+
+// A client that sends questions faster than they are answered: what it has sent and is not yet
+// answered stays in the system's buffers, where TCP holds the client back, and never piles up in
+// the program (without a bound a stranger's flood took the program to 23.9 GB).
+TEST(ControlServerFlood, WhatAClientSendsFasterThanItIsServedStaysOutOfTheProgram) {
+  uNetControlServer server;
+  ServerEvents events(server);
+  ASSERT_TRUE(server.Listen(0));
+  qint64 answered = 0;
+  QObject::connect(&server, &uNetControlServer::ServiceNameRequested, [&](QString&) { ++answered; });
+  const QByteArray question = "SERVICE_NAME?\n";
+  QProcess flood;
+  flood.start(QStringLiteral("/usr/bin/python3"),
+              {sourceDir() + QStringLiteral("/tests/controllink/flooding_client.py"),
+               QString::number(server.boundPort()), QString::fromLatin1(question.trimmed())});
+  ASSERT_TRUE(flood.waitForStarted(kPatienceMs));
+  qint64 sent = 0;
+  auto readSent = [&] {
+    while (flood.canReadLine()) {
+      const QByteArray line = flood.readLine().trimmed();
+      if (line.startsWith("sent ")) sent = line.mid(5).toLongLong();
+    }
+  };
+  // The system's buffers on both ends of a loopback connection hold a few MiB at most.
+  constexpr qint64 kInFlightBound = 32 * 1024 * 1024;
+  const bool served = waitFor([&] {
+    readSent();
+    return answered >= 200000 || sent - answered * question.size() > kInFlightBound;
+  });
+  readSent();
+  flood.kill();
+  flood.waitForFinished(kPatienceMs);
+  ASSERT_TRUE(served) << answered << " answered";
+  EXPECT_LE(sent - answered * question.size(), kInFlightBound) << "sent " << sent << ", answered " << answered;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "controllink/ControlWire.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
+#include "platform/SocketSend.h"
 #include "support/Patience.h"
 
 namespace kestrune::test {
@@ -424,6 +425,22 @@ TEST_F(ServerFixture, AClientThatAsksButDoesNotReadIsClosed) {
   }
   EXPECT_TRUE(waitFor([this] { return server.connectionCount() == 0; }, 20000));
   EXPECT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
+}
+
+// The processor is given up after a line to the controller, so that a relay or a controller on
+// this machine reads it now; never after an answer to another client, which could otherwise have
+// it given up for it on every question it asks.
+TEST_F(ServerFixture, TheProcessorIsGivenUpForTheControllerOnlyNeverForAStrangersAnswers) {
+  auto studio = controller("Studio A");
+  auto stranger = peer();
+  constexpr int kQuestions = 50;
+  const quint64 before = processorYields();
+  for (int i = 0; i < kQuestions; ++i) stranger->line(i % 2 ? "VERSION?" : "NET_CONTROL?");
+  ASSERT_TRUE(stranger->waitForLines(kQuestions));
+  EXPECT_EQ(processorYields(), before) << "given up for a stranger's answers";
+  ASSERT_TRUE(server.SendToController(QStringLiteral("GET_INFORMATION")));
+  EXPECT_EQ(processorYields(), before + 1);
+  ASSERT_TRUE(studio->waitForLines(2));
 }
 
 }  // namespace

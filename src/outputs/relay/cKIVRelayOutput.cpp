@@ -45,7 +45,7 @@ cKIVRelayOutput::~cKIVRelayOutput() {
 }
 
 QString cKIVRelayOutput::ClientName() const {
-  return QStringLiteral("KIV4.OP") + QString::number(ownOutputNumber_) + QLatin1Char('.') + SystemInfo::ComputerName();
+  return controller::relayClientName(ownOutputNumber_, SystemInfo::ComputerName());
 }
 
 quint16 cKIVRelayOutput::TcpPort() const {

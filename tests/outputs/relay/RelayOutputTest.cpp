@@ -2,9 +2,11 @@
 // control server on loopback (logon, forwarding, reconnecting and catching the other copy up).
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <memory>
 
+#include "common/DebugLog.h"
 #include "common/SystemInfo.h"
 #include "controllink/uNetControlClient.h"
 #include "controllink/uNetControlServer.h"
@@ -16,6 +18,8 @@
 #include "service/OutputFactory.h"
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
+#include "support/DebugCapture.h"
+#include "support/FloodingControlServer.h"
 #include "support/Patience.h"
 #include "support/TestSupport.h"
 
@@ -322,6 +326,54 @@ TEST_F(RelayLink, StopAndReleaseCloseTheLinkForGood) {
   EXPECT_TRUE(client.isNull());  // the holder and its client went with the output
   ASSERT_TRUE(waitFor([&] { return logoffs == 2; }));
   EXPECT_EQ(server.connectionCount(), 0);
+}
+
+// One grant or refusal counts for each logon: a flood of them neither sends the catch-up lines
+// again nor writes a debug line each; and what the relay passes on meanwhile piles up only to a
+// bound, where the link is dropped and tried again later.
+TEST(RelayFlood, AServerThatFloodsNoticesAndNeverReadsCostsBoundedMemoryAndDebugLines) {
+  for (const QString& notice : {QStringLiteral("granted"), QStringLiteral("refused")}) {
+    SCOPED_TRACE(notice.toStdString());
+    test::DebugCapture debug;
+    test::FloodingControlServer server(notice);
+    ASSERT_NE(server.port, 0);
+    auto r = std::make_unique<cKIVRelayOutput>();
+    uNetControlClient* client = r->NetControlClient();
+    client->setTimeUnitMs(kUnitMs);
+    r->overrideTcpPort(server.port);
+    int answers = 0, drops = 0;
+    QObject::connect(client, &uNetControlClient::ControlGranted, [&] { ++answers; });
+    QObject::connect(client, &uNetControlClient::ControlRefused, [&] { ++answers; });
+    QObject::connect(client, &uNetControlClient::Disconnected, [&] { ++drops; });
+    const QString items = QStringLiteral("SET LOG CURRENTITEMS,A17");
+    r->SendMessageToNetwork(items);
+    r->SendMessageToNetwork(QStringLiteral("SET_PRESENTER amy"));
+    QElapsedTimer since;
+    since.start();
+    r->StartOutput(nullptr);
+    ASSERT_TRUE(waitFor([&] { return answers >= 1; }));
+
+    // The flood goes on; a long line relayed now and then is never read.
+    const QString line = QStringLiteral("SET_CURRENT_ITEM ") + QString(60000, u'x');
+    ASSERT_TRUE(waitFor([&] {
+      if (drops == 0) r->SendMessageToNetwork(line);
+      return drops >= 1;
+    })) << "what the server does not read piles up without end";
+    ASSERT_TRUE(waitFor([&] { return server.accepted() >= 2 && answers >= 2; })) << "tried again";
+    r->StopOutput();
+
+    // A refused relay asks again every retry interval (5 "seconds"); nothing else counts.
+    const qint64 logons = server.accepted() + since.elapsed() / (5 * kUnitMs) + 1;
+    EXPECT_LE(answers, notice == QLatin1String("granted") ? server.accepted() : logons);
+    const QString log = debug.text();
+    const qsizetype ignored = log.count(QStringLiteral(" unasked, ignored"));
+    EXPECT_GE(ignored, 1);
+    EXPECT_LE(ignored, kStrangerDebugLinesPerInterval * (1 + since.elapsed() / kStrangerDebugIntervalMs));
+    EXPECT_GE(log.count(QStringLiteral("further ones are held back")), 1);
+    // The catch-up lines went once for each grant, after the line itself.
+    EXPECT_EQ(log.count(QStringLiteral(") :") + items + QStringLiteral("\r\n")),
+              1 + (notice == QLatin1String("granted") ? answers : 0));
+  }
 }
 
 }  // namespace
