@@ -67,66 +67,18 @@ fi
 check "the installed olvanekiv4 --version prints its version and exits 0" \
   "[ \"\$(env -u DISPLAY -u QT_QPA_PLATFORM '$prefix/bin/olvanekiv4' --version)\" = 'olvanekiv4 $(sed -n 's/^project(Kestrune.*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)' ]"
 root=$work/root
-current='HKEY_LOCAL_MACHINE\Software\Kestrune\Olvane KIV v4\Profiles\Studio'
-hive "$root" "[$current]
-\"NumberServices\"=dword:00000001
-
-[$current\\Service1]
-\"ServiceName\"=\"Radio One\"
-\"InstantUpdate\"=dword:00000001
-\"OlvaneTCPControlPort\"=dword:$(printf %08x "$number")
-
-[$current\\Service1\\FileFTP]
-\"NumberOutputs\"=dword:00000001
-\"UpdateInterval\"=dword:00000000
-
-[$current\\Service1\\FileFTP\\Output1]
-\"UseFTPServer\"=dword:00000000
-\"NumberFiles\"=dword:00000001
-
-[$current\\Service1\\FileFTP\\Output1\\File1]
-\"SourceFileName\"=\"$prefix/share/doc/olvanekiv4/examples/now-playing.xhtml\"
-\"DestinationFileName\"=\"$root/now-playing.xhtml\"
-\"AddNoCache\"=dword:00000000
-"
-# The controller's side: VERSION?, then an item with characters a page must escape.
-cat >"$work/session.py" <<'PY'
-import socket, sys, time
-port = int(sys.argv[1])
-deadline = time.time() + 30
-while True:
-    try:
-        s = socket.create_connection(("127.0.0.1", port), timeout=10)
-        break
-    except OSError:
-        if time.time() > deadline:
-            sys.exit("nothing listens on %d" % port)
-        time.sleep(0.1)
-received = b""
-def ask(line, want):
-    global received
-    s.sendall(line + b"\r\n")
-    end = time.time() + 10
-    while want not in received and time.time() < end:
-        data = s.recv(65536)
-        if not data:
-            break
-        received += data
-ask(b"VERSION?", b"-Version")
-ask(b"NET_CONTROL_LOGON Check", b"GET_INFORMATION")
-s.sendall(b'SET_CURRENT_ITEM AppVer="4.0" ItemType="7" ItemTitle="Salt & Pepper" ArtistName_1="Tom\'s Band"\r\n')
-print(received.decode("latin-1"))
-PY
+page_hive "$root" "$prefix/share/doc/olvanekiv4/examples/now-playing.xhtml" "$root/now-playing.xhtml" "$number"
 # In a namespace of its own: the control ports are fixed and other copies may be running.
 unshare --net bash -c '
   ip link set lo up
   KESTRUNE_ROOT="$1" QT_QPA_PLATFORM=offscreen "$2/bin/olvanekiv4" /DEBUG /Profile=Studio >"$1/out.txt" 2>&1 &
   pid=$!
-  /usr/bin/python3 "$4" "$3" >"$1/answers.txt" 2>&1
+  source scripts/check-helpers.sh
+  controller_session "$3" >"$1/answers.txt" 2>&1
   for _ in $(seq 100); do grep -qs "Salt &amp; Pepper" "$1/now-playing.xhtml" && break; sleep 0.1; done
   kill $pid; wait $pid
   echo "exit $?" >"$1/exit.txt"
-' check "$root" "$prefix" "$((6900 + number))" "$work/session.py" || true
+' check "$root" "$prefix" "$((6900 + number))" || true
 check "the installed olvanekiv4 answers VERSION? on its control port" \
   "grep -q '^-Version *: Kestrune Olvane KIV v4' '$root/answers.txt'"
 check "it writes its page from the installed example, the item's values escaped" \

@@ -5,8 +5,10 @@
 # process, and clang-tidy;
 # where clang is installed, also builds the fuzz targets and runs each for a few seconds
 # (scripts/fuzz.sh runs them for longer); then installs into a temporary prefix and checks the
-# installed programs and library (scripts/install-check.sh), and last runs the suite again under
-# the sanitizers. Installs all three package lists of scripts/setup.sh (run, build, test).
+# installed programs and library (scripts/install-check.sh), makes the Debian package from the
+# built tree and checks it in a clean Debian 12 root (scripts/package-check.sh: as root, with the
+# network for apt), and last runs the suite again under the sanitizers. Installs all three package
+# lists of scripts/setup.sh (run, build, test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,6 +33,9 @@ else
 fi
 # The install rules, checked from a temporary prefix (scripts/install-check.sh).
 bash scripts/install-check.sh "$BUILD_DIR"
+# The package on a machine that has only the package: installed by apt-get into a clean root, the
+# installed programs run there (scripts/package-check.sh).
+bash scripts/package-check.sh "$BUILD_DIR"
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer and with leak
 # checks on (scripts/sanitize.sh, into build-sanitize/). KESTRUNE_SANITIZE=0 leaves it out.
