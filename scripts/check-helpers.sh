@@ -36,11 +36,11 @@ stop_program() {
   kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 }
 
-# page_hive MACHINE-ROOT TEMPLATE PAGE NUMBER: the root's hive holds the profile "Studio" with one
-# service whose control port is 6900 + NUMBER and one File output that writes TEMPLATE to PAGE
-# (paths as the program sees them) at every new item.
+# page_hive MACHINE-ROOT TEMPLATE PAGE NUMBER [PROFILE]: the root's hive holds the profile PROFILE
+# ("Studio" unless given) with one service whose control port is 6900 + NUMBER and one File
+# output that writes TEMPLATE to PAGE (paths as the program sees them) at every new item.
 page_hive() {
-  local current='HKEY_LOCAL_MACHINE\Software\Kestrune\Olvane KIV v4\Profiles\Studio'
+  local current="HKEY_LOCAL_MACHINE\\Software\\Kestrune\\Olvane KIV v4\\Profiles\\${5:-Studio}"
   hive "$1" "[$current]
 \"NumberServices\"=dword:00000001
 
