@@ -38,6 +38,7 @@ done
 for file in libdab.so libdab.so.1 pkgconfig/dab.pc cmake/dab/dabConfig.cmake cmake/dab/dabTargets.cmake; do
   check "installs <libdir>/$file" "[ -e '$libdir/$file' ]"
 done
+check "the developers' notes are not among the user's documents" "[ ! -e '$prefix/share/doc/olvanekiv4/DEVELOPING.md' ]"
 check "libdab.so.1 is the library's SONAME" \
   "readelf -d '$libdir/libdab.so.1' | grep -q 'Library soname: \[libdab.so.1\]'"
 check "the unit starts the installed program" \

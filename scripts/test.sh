@@ -21,6 +21,9 @@ BUILD_DIR=${KESTRUNE_BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j "${KESTRUNE_JOBS:-$(nproc)}" --target kestrune_headers
 export QT_QPA_PLATFORM=offscreen
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "${KESTRUNE_JOBS:-$(nproc)}" --timeout 300)
+# The tests leave nothing in the source tree, Python's byte-code caches included.
+left=$(find . -name __pycache__ -not -path './build*' -print)
+[ -z "$left" ] || { echo "test: the tests left byte-code caches in the source tree: $left"; exit 1; }
 # Each test program once more with all its tests in one process, side by side: a test that leaves
 # global state behind (ctest runs one test per process and never sees it) fails the next one here.
 bash scripts/whole-programs.sh "$BUILD_DIR"
