@@ -46,6 +46,7 @@ root=$work/root
 mmdebstrap --quiet --variant=apt bookworm "$root" >"$work/mmdebstrap.txt" 2>&1 ||
   { cat "$work/mmdebstrap.txt"; exit 1; }
 before=$(chroot "$root" dpkg-query -W -f='${Package}\n' | wc -l)
+echo "package check: the package made and the clean root ready, $(($(date +%s) - started)) s in"
 cp "$work/$deb" "$root/root/"
 # in_root COMMAND...: runs the command in the root with /proc, /dev and a /tmp of its own
 # mounted, in a mount namespace of its own (nothing stays mounted afterwards).
@@ -61,7 +62,7 @@ check "apt-get installs $deb into a clean Debian 12 root" \
   "chroot '$root' dpkg-query -W -f='\${Status}' olvanekiv4 2>/dev/null | grep -qx 'install ok installed'"
 [ "$failures" -eq 0 ] || { tail -20 "$work/apt.txt"; exit 1; }
 after=$(chroot "$root" dpkg-query -W -f='${Package}\n' | wc -l)
-echo "package check: the root had $before packages, $after with the package"
+echo "package check: the root had $before packages, $after with the package, $(($(date +%s) - started)) s in"
 check "the package pulls in no development package or compiler" \
   "! chroot '$root' dpkg-query -W -f='\${Package}\n' | grep -E -- '-dev\$|^(gcc|g\+\+|clang|cmake)(-[0-9]+)?\$'"
 
