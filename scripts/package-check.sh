@@ -31,14 +31,15 @@ started=$(date +%s)
 
 # ---- 1: the package ----
 if [[ $from == *.deb ]]; then
-  cp "$from" "$work/"
+  deb=$(basename "$from")
+  cp "$from" "$work/$deb"
 else
   cpack --config "$from/CPackConfig.cmake" -G DEB -B "$work/cpack" -D CPACK_PACKAGING_INSTALL_PREFIX=/usr \
     >"$work/cpack.txt" 2>&1 || { cat "$work/cpack.txt"; exit 1; }
-  mv "$work"/cpack/olvanekiv4_*_amd64.deb "$work/"
+  deb=olvanekiv4_${version}_amd64.deb
+  mv "$work/cpack/$deb" "$work/"
   rm -rf "$work/cpack"
 fi
-deb=$(basename "$(ls "$work"/olvanekiv4_*_amd64.deb)")
 echo "package check: $deb, Depends: $(dpkg-deb -f "$work/$deb" Depends)"
 
 # ---- 2: a clean root with the package ----
