@@ -93,8 +93,11 @@ check "SIGTERM closes it with exit status 0" "grep -qx 'exit 0' '$root/exit.txt'
 # ---- 2b: the template unit, run by a user manager of its own ----
 # systemd --user runs only where the system booted with systemd: in a mount namespace of its own
 # it is shown an empty /run with /run/systemd/system. The manager's environment is set for each
-# start, so nothing of the caller's (DISPLAY, QT_QPA_PLATFORM) reaches the program.
-if [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null; then
+# start, so nothing of the caller's (DISPLAY, QT_QPA_PLATFORM) reaches the program. It needs the
+# cgroup file systems below /sys/fs/cgroup, which a chroot without /sys lacks.
+if [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null && [ -z "$(ls -A /sys/fs/cgroup 2>/dev/null)" ]; then
+  echo "install check: no cgroup file system in /sys/fs/cgroup (a chroot without /sys?): the units are not run"
+elif [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null; then
   units=$work/units
   mkdir -p "$units/home/.config/systemd/user" "$units/run"
   chmod 700 "$units/run"
