@@ -35,3 +35,64 @@ start_program() {
 stop_program() {
   kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 }
+
+# page_hive MACHINE-ROOT TEMPLATE PAGE NUMBER [PROFILE]: the root's hive holds the profile PROFILE
+# ("Studio" unless given) with one service whose control port is 6900 + NUMBER and one File
+# output that writes TEMPLATE to PAGE (paths as the program sees them) at every new item.
+page_hive() {
+  local current="HKEY_LOCAL_MACHINE\\Software\\Kestrune\\Olvane KIV v4\\Profiles\\${5:-Studio}"
+  hive "$1" "[$current]
+\"NumberServices\"=dword:00000001
+
+[$current\\Service1]
+\"ServiceName\"=\"Radio One\"
+\"InstantUpdate\"=dword:00000001
+\"OlvaneTCPControlPort\"=dword:$(printf %08x "$4")
+
+[$current\\Service1\\FileFTP]
+\"NumberOutputs\"=dword:00000001
+\"UpdateInterval\"=dword:00000000
+
+[$current\\Service1\\FileFTP\\Output1]
+\"UseFTPServer\"=dword:00000000
+\"NumberFiles\"=dword:00000001
+
+[$current\\Service1\\FileFTP\\Output1\\File1]
+\"SourceFileName\"=\"$2\"
+\"DestinationFileName\"=\"$3\"
+\"AddNoCache\"=dword:00000000
+"
+}
+
+# controller_session PORT: a playout system's side on 127.0.0.1:PORT (waiting up to 30 s for the
+# program to listen): VERSION?, the logon, then an item with characters a page must escape
+# ("Salt & Pepper" by "Tom's Band"); prints what the program answered.
+controller_session() {
+  /usr/bin/python3 - "$1" <<'PY'
+import socket, sys, time
+port = int(sys.argv[1])
+deadline = time.time() + 30
+while True:
+    try:
+        s = socket.create_connection(("127.0.0.1", port), timeout=10)
+        break
+    except OSError:
+        if time.time() > deadline:
+            sys.exit("nothing listens on %d" % port)
+        time.sleep(0.1)
+received = b""
+def ask(line, want):
+    global received
+    s.sendall(line + b"\r\n")
+    end = time.time() + 10
+    while want not in received and time.time() < end:
+        data = s.recv(65536)
+        if not data:
+            break
+        received += data
+ask(b"VERSION?", b"-Version")
+ask(b"NET_CONTROL_LOGON Check", b"GET_INFORMATION")
+s.sendall(b'SET_CURRENT_ITEM AppVer="4.0" ItemType="7" ItemTitle="Salt & Pepper" ArtistName_1="Tom\'s Band"\r\n')
+print(received.decode("latin-1"))
+PY
+}

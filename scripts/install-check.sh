@@ -29,7 +29,7 @@ for file in bin/olvanekiv4 bin/muxgate include/kestrune/dablink/DABClient.h incl
   share/applications/com.kestrune.olvanekiv4.desktop share/applications/com.kestrune.muxgate.desktop \
   share/icons/hicolor/scalable/apps/com.kestrune.olvanekiv4.svg share/icons/hicolor/scalable/apps/com.kestrune.muxgate.svg \
   share/metainfo/com.kestrune.olvanekiv4.metainfo.xml share/metainfo/com.kestrune.muxgate.metainfo.xml \
-  share/olvanekiv4/autostart/olvanekiv4.desktop lib/systemd/user/olvanekiv4.service \
+  share/olvanekiv4/autostart/olvanekiv4.desktop lib/systemd/user/olvanekiv4.service lib/systemd/user/olvanekiv4@.service \
   share/man/man1/olvanekiv4.1.gz share/man/man1/muxgate.1.gz \
   share/doc/olvanekiv4/README.md share/doc/olvanekiv4/main-program.md share/doc/olvanekiv4/copyright \
   share/doc/olvanekiv4/examples/now-playing.xhtml share/doc/olvanekiv4/examples/dab-label.txt; do
@@ -38,6 +38,7 @@ done
 for file in libdab.so libdab.so.1 pkgconfig/dab.pc cmake/dab/dabConfig.cmake cmake/dab/dabTargets.cmake; do
   check "installs <libdir>/$file" "[ -e '$libdir/$file' ]"
 done
+check "the developers' notes are not among the user's documents" "[ ! -e '$prefix/share/doc/olvanekiv4/DEVELOPING.md' ]"
 check "libdab.so.1 is the library's SONAME" \
   "readelf -d '$libdir/libdab.so.1' | grep -q 'Library soname: \[libdab.so.1\]'"
 check "the unit starts the installed program" \
@@ -53,8 +54,11 @@ if command -v appstreamcli >/dev/null; then
   done
 fi
 if command -v systemd-analyze >/dev/null; then
-  check "systemd-analyze verify olvanekiv4.service" \
-    "[ -z \"\$(systemd-analyze verify --man=no '$prefix/lib/systemd/user/olvanekiv4.service' 2>&1)\" ]"
+  # A template is checked through an instance (the template's own path is not parsed).
+  for unit in olvanekiv4.service olvanekiv4@Studio.service; do
+    check "systemd-analyze verify $unit" \
+      "[ -z \"\$(systemd-analyze verify --man=no '$prefix/lib/systemd/user/$unit' 2>&1)\" ]"
+  done
 fi
 if command -v man >/dev/null; then
   for page in "$prefix"/share/man/man1/*.1.gz; do
@@ -67,72 +71,86 @@ fi
 check "the installed olvanekiv4 --version prints its version and exits 0" \
   "[ \"\$(env -u DISPLAY -u QT_QPA_PLATFORM '$prefix/bin/olvanekiv4' --version)\" = 'olvanekiv4 $(sed -n 's/^project(Kestrune.*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)' ]"
 root=$work/root
-current='HKEY_LOCAL_MACHINE\Software\Kestrune\Olvane KIV v4\Profiles\Studio'
-hive "$root" "[$current]
-\"NumberServices\"=dword:00000001
-
-[$current\\Service1]
-\"ServiceName\"=\"Radio One\"
-\"InstantUpdate\"=dword:00000001
-\"OlvaneTCPControlPort\"=dword:$(printf %08x "$number")
-
-[$current\\Service1\\FileFTP]
-\"NumberOutputs\"=dword:00000001
-\"UpdateInterval\"=dword:00000000
-
-[$current\\Service1\\FileFTP\\Output1]
-\"UseFTPServer\"=dword:00000000
-\"NumberFiles\"=dword:00000001
-
-[$current\\Service1\\FileFTP\\Output1\\File1]
-\"SourceFileName\"=\"$prefix/share/doc/olvanekiv4/examples/now-playing.xhtml\"
-\"DestinationFileName\"=\"$root/now-playing.xhtml\"
-\"AddNoCache\"=dword:00000000
-"
-# The controller's side: VERSION?, then an item with characters a page must escape.
-cat >"$work/session.py" <<'PY'
-import socket, sys, time
-port = int(sys.argv[1])
-deadline = time.time() + 30
-while True:
-    try:
-        s = socket.create_connection(("127.0.0.1", port), timeout=10)
-        break
-    except OSError:
-        if time.time() > deadline:
-            sys.exit("nothing listens on %d" % port)
-        time.sleep(0.1)
-received = b""
-def ask(line, want):
-    global received
-    s.sendall(line + b"\r\n")
-    end = time.time() + 10
-    while want not in received and time.time() < end:
-        data = s.recv(65536)
-        if not data:
-            break
-        received += data
-ask(b"VERSION?", b"-Version")
-ask(b"NET_CONTROL_LOGON Check", b"GET_INFORMATION")
-s.sendall(b'SET_CURRENT_ITEM AppVer="4.0" ItemType="7" ItemTitle="Salt & Pepper" ArtistName_1="Tom\'s Band"\r\n')
-print(received.decode("latin-1"))
-PY
+page_hive "$root" "$prefix/share/doc/olvanekiv4/examples/now-playing.xhtml" "$root/now-playing.xhtml" "$number"
 # In a namespace of its own: the control ports are fixed and other copies may be running.
 unshare --net bash -c '
   ip link set lo up
   KESTRUNE_ROOT="$1" QT_QPA_PLATFORM=offscreen "$2/bin/olvanekiv4" /DEBUG /Profile=Studio >"$1/out.txt" 2>&1 &
   pid=$!
-  /usr/bin/python3 "$4" "$3" >"$1/answers.txt" 2>&1
+  source scripts/check-helpers.sh
+  controller_session "$3" >"$1/answers.txt" 2>&1
   for _ in $(seq 100); do grep -qs "Salt &amp; Pepper" "$1/now-playing.xhtml" && break; sleep 0.1; done
   kill $pid; wait $pid
   echo "exit $?" >"$1/exit.txt"
-' check "$root" "$prefix" "$((6900 + number))" "$work/session.py" || true
+' check "$root" "$prefix" "$((6900 + number))" || true
 check "the installed olvanekiv4 answers VERSION? on its control port" \
   "grep -q '^-Version *: Kestrune Olvane KIV v4' '$root/answers.txt'"
 check "it writes its page from the installed example, the item's values escaped" \
   "grep -q '<p class=\"now\">Salt &amp; Pepper</p>' '$root/now-playing.xhtml' && grep -q 'Tom&apos;s Band' '$root/now-playing.xhtml'"
 check "SIGTERM closes it with exit status 0" "grep -qx 'exit 0' '$root/exit.txt'"
 [ "$failures" -eq 0 ] || { echo "--- answers"; cat "$root/answers.txt"; echo "--- output"; cat "$root/out.txt"; }
+
+# ---- 2b: the template unit, run by a user manager of its own ----
+# systemd --user runs only where the system booted with systemd: in a mount namespace of its own
+# it is shown an empty /run with /run/systemd/system. The manager's environment is set for each
+# start, so nothing of the caller's (DISPLAY, QT_QPA_PLATFORM) reaches the program. It needs the
+# cgroup file systems below /sys/fs/cgroup, which a chroot without /sys lacks.
+if [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null && [ -z "$(ls -A /sys/fs/cgroup 2>/dev/null)" ]; then
+  echo "install check: no cgroup file system in /sys/fs/cgroup (a chroot without /sys?): the units are not run"
+elif [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null; then
+  units=$work/units
+  mkdir -p "$units/home/.config/systemd/user" "$units/run"
+  chmod 700 "$units/run"
+  cp "$prefix"/lib/systemd/user/olvanekiv4*.service "$units/home/.config/systemd/user/"
+  # A profile name with a blank: the instance is its escaped form and must reach the program whole.
+  profile="Studio 2"
+  instance="olvanekiv4@$(systemd-escape "$profile").service"
+  page_hive "$units/root" "$prefix/share/doc/olvanekiv4/examples/now-playing.xhtml" "$units/root/now-playing.xhtml" \
+    "$number" "$profile"
+  unshare --mount --net --fork --pid --mount-proc bash -c '
+    units=$1 instance=$2 port=$3
+    ip link set lo up
+    mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system
+    export HOME=$units/home XDG_RUNTIME_DIR=$units/run
+    /lib/systemd/systemd --user >"$units/manager.txt" 2>&1 &
+    for _ in $(seq 300); do [ -S "$XDG_RUNTIME_DIR/systemd/private" ] && break; sleep 0.1; done
+    # until STATE SECONDS: waits for the unit to reach the state
+    until_state() {
+      for _ in $(seq $(($2 * 10))); do
+        [ "$(systemctl --user show -P ActiveState "$instance")" = "$1" ] && return 0
+        sleep 0.1
+      done
+      return 1
+    }
+    show() { systemctl --user show -p ActiveState,Result,NRestarts,ExecMainCode,ExecMainStatus "$instance"; }
+    systemctl --user unset-environment DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM
+    systemctl --user set-environment KESTRUNE_ROOT="$units/root"
+    # No display: the unit must give up (failed), not restart for ever.
+    systemctl --user start "$instance"
+    until_state failed 90
+    show >"$units/no-display.txt"
+    systemctl --user reset-failed "$instance"
+    # Offscreen: the profile named by the instance starts without the chooser.
+    systemctl --user set-environment QT_QPA_PLATFORM=offscreen
+    systemctl --user start "$instance"
+    source scripts/check-helpers.sh
+    controller_session "$port" >"$units/answers.txt" 2>&1
+    for _ in $(seq 100); do grep -qs "Salt &amp; Pepper" "$units/root/now-playing.xhtml" && break; sleep 0.1; done
+    systemctl --user stop "$instance"
+    show >"$units/stopped.txt"
+    systemctl --user exit
+    wait
+  ' check "$units" "$instance" "$((6900 + number))" || true
+  check "without a display, $instance gives up after three starts" \
+    "grep -qx 'ActiveState=failed' '$units/no-display.txt' && [ \"\$(sed -n 's/^NRestarts=//p' '$units/no-display.txt')\" -le 3 ]"
+  check "with one, it starts the profile \"$profile\" without the chooser and writes its page" \
+    "grep -q '<p class=\"now\">Salt &amp; Pepper</p>' '$units/root/now-playing.xhtml'"
+  check "systemctl --user stop closes it with exit status 0 (the unit not failed)" \
+    "grep -qx 'ActiveState=inactive' '$units/stopped.txt' && grep -qx 'ExecMainStatus=0' '$units/stopped.txt'"
+  if [ "$failures" -ne 0 ]; then
+    for f in no-display.txt answers.txt stopped.txt manager.txt; do echo "--- $f"; cat "$units/$f" 2>/dev/null || true; done
+  fi
+fi
 
 # ---- 3: a host program against the installed library ----
 mkdir -p "$work/host"

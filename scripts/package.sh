@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package olvanekiv4_<version>_amd64.deb into build-deb/ (or $KESTRUNE_DEB_DIR):
 # the programs and the DAB link library configured for /usr, without the tests and benchmarks,
-# stripped, with their run-time dependencies found by dpkg-shlibdeps. Install it with
-#   sudo apt-get install ./build-deb/olvanekiv4_<version>_amd64.deb
+# stripped, with their run-time dependencies found by dpkg-shlibdeps (through `file`, in the build
+# list). Install it, as root or with sudo, with
+#   apt-get install ./build-deb/olvanekiv4_<version>_amd64.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh run build

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs the missing Debian packages of the lists named as arguments (default: all three):
 #   run    what the installed programs need: the Qt, curl, zip and SQLite run-time libraries
-#   build  the compiler, CMake, Ninja and the libraries' development files
+#   build  the compiler, CMake, Ninja, the libraries' development files, and `file` (CPack's
+#          dpkg-shlibdeps step needs it to make the package)
 #   test   what only the tests and CI need: GoogleTest and Google Benchmark, the FTP, streaming
 #          and proxy servers the tests start themselves (vsftpd, icecast2, squid, pyftpdlib,
-#          socat), the X server and desktop tools of the window checks, clang for the fuzz
-#          targets, clang-format and clang-tidy (scripts/tidy.sh), and the packaging checkers
-#          (lintian, desktop-file-utils, appstream, systemd's unit checker)
+#          socat), the X server and desktop tools of the window checks, clang and its fuzzer
+#          run-time for the fuzz targets, clang-format and clang-tidy (scripts/tidy.sh), git (the
+#          layout check lists the tracked files), the zone data of the time-zone tests, ip for
+#          the checks in a private network namespace, the packaging checkers (lintian,
+#          desktop-file-utils, appstream, systemd's unit checker), and mmdebstrap for the
+#          package check in a clean Debian root (scripts/package-check.sh)
 # Safe to run again: only missing packages are installed. A test server package that starts a
 # system service when installed (vsftpd, icecast2, squid) is installed with its start refused
 # and its service left disabled: the tests start their own copy on 127.0.0.1.
@@ -21,15 +25,15 @@ BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config python3 dpkg-dev
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   libgl-dev libxkbcommon-dev
-  libcurl4-openssl-dev libzip-dev unzip
+  libcurl4-openssl-dev libzip-dev unzip file
 )
 TEST_PACKAGES=(
-  clang clang-format clang-tidy
+  clang libclang-rt-14-dev clang-format clang-tidy git tzdata iproute2
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3-pyftpdlib python3-cryptography vsftpd icecast2 squid socat dbus-daemon openssl
   xvfb xauth x11-apps x11-utils imagemagick openbox trayer xdotool alsa-utils
   fonts-liberation2
-  lintian desktop-file-utils appstream systemd
+  lintian desktop-file-utils appstream systemd mmdebstrap
 )
 # Packages whose installation enables and starts a system service.
 SERVICE_PACKAGES=(vsftpd icecast2 squid)

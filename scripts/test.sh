@@ -5,8 +5,10 @@
 # process, and clang-tidy;
 # where clang is installed, also builds the fuzz targets and runs each for a few seconds
 # (scripts/fuzz.sh runs them for longer); then installs into a temporary prefix and checks the
-# installed programs and library (scripts/install-check.sh), and last runs the suite again under
-# the sanitizers. Installs all three package lists of scripts/setup.sh (run, build, test).
+# installed programs and library (scripts/install-check.sh), makes the Debian package from the
+# built tree and checks it in a clean Debian 12 root (scripts/package-check.sh: as root, with the
+# network for apt), and last runs the suite again under the sanitizers. Installs all three package
+# lists of scripts/setup.sh (run, build, test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,6 +21,9 @@ BUILD_DIR=${KESTRUNE_BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j "${KESTRUNE_JOBS:-$(nproc)}" --target kestrune_headers
 export QT_QPA_PLATFORM=offscreen
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "${KESTRUNE_JOBS:-$(nproc)}" --timeout 300)
+# The tests leave nothing in the source tree, Python's byte-code caches included.
+left=$(find . -name __pycache__ -not -path './build*' -print)
+[ -z "$left" ] || { echo "test: the tests left byte-code caches in the source tree: $left"; exit 1; }
 # Each test program once more with all its tests in one process, side by side: a test that leaves
 # global state behind (ctest runs one test per process and never sees it) fails the next one here.
 bash scripts/whole-programs.sh "$BUILD_DIR"
@@ -31,6 +36,9 @@ else
 fi
 # The install rules, checked from a temporary prefix (scripts/install-check.sh).
 bash scripts/install-check.sh "$BUILD_DIR"
+# The package on a machine that has only the package: installed by apt-get into a clean root, the
+# installed programs run there (scripts/package-check.sh).
+bash scripts/package-check.sh "$BUILD_DIR"
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer and with leak
 # checks on (scripts/sanitize.sh, into build-sanitize/). KESTRUNE_SANITIZE=0 leaves it out.
