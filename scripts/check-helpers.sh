@@ -5,6 +5,9 @@ failures=0
 # check DESCRIPTION CONDITION: evaluates the condition and reports it; a failure is counted.
 check() { if eval "$2"; then echo "ok   - $1"; else echo "FAIL - $1"; failures=$((failures + 1)); fi; }
 
+# xml_page PAGE: the page parses as XML (a browser opening an .xhtml file parses it so).
+xml_page() { /usr/bin/python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' "$1"; }
+
 # hive MACHINE-ROOT SECTIONS: the root's HKEY_LOCAL_MACHINE hive holds just these sections (the
 # text of a registry export, one line per line; the file gets the export's header and CRLF ends).
 hive() {
@@ -38,7 +41,8 @@ stop_program() {
 
 # page_hive MACHINE-ROOT TEMPLATE PAGE NUMBER [PROFILE]: the root's hive holds the profile PROFILE
 # ("Studio" unless given) with one service whose control port is 6900 + NUMBER and one File
-# output that writes TEMPLATE to PAGE (paths as the program sees them) at every new item.
+# output that writes TEMPLATE to PAGE (paths as the program sees them) at every new item, with
+# the settings a new file entry of the dialog starts with (the no-cache lines added).
 page_hive() {
   local current="HKEY_LOCAL_MACHINE\\Software\\Kestrune\\Olvane KIV v4\\Profiles\\${5:-Studio}"
   hive "$1" "[$current]
@@ -60,7 +64,6 @@ page_hive() {
 [$current\\Service1\\FileFTP\\Output1\\File1]
 \"SourceFileName\"=\"$2\"
 \"DestinationFileName\"=\"$3\"
-\"AddNoCache\"=dword:00000000
 "
 }
 

@@ -87,6 +87,8 @@ check "the installed olvanekiv4 answers VERSION? on its control port" \
   "grep -q '^-Version *: Kestrune Olvane KIV v4' '$root/answers.txt'"
 check "it writes its page from the installed example, the item's values escaped" \
   "grep -q '<p class=\"now\">Salt &amp; Pepper</p>' '$root/now-playing.xhtml' && grep -q 'Tom&apos;s Band' '$root/now-playing.xhtml'"
+check "the page is well formed XML, with the no-cache lines a new file entry adds" \
+  "xml_page '$root/now-playing.xhtml' && grep -q 'http-equiv=\"pragma\"' '$root/now-playing.xhtml'"
 check "SIGTERM closes it with exit status 0" "grep -qx 'exit 0' '$root/exit.txt'"
 [ "$failures" -eq 0 ] || { echo "--- answers"; cat "$root/answers.txt"; echo "--- output"; cat "$root/out.txt"; }
 

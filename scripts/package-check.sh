@@ -139,6 +139,8 @@ check "the installed olvanekiv4 answers VERSION? on its control port" \
   "grep -q '^-Version *: Kestrune Olvane KIV v4' '$machine/answers.txt'"
 check "it writes its page from the installed example, the item's values escaped" \
   "grep -q '<p class=\"now\">Salt &amp; Pepper</p>' '$machine/now-playing.xhtml' && grep -q 'Tom&apos;s Band' '$machine/now-playing.xhtml'"
+check "the page is well formed XML, with the no-cache lines a new file entry adds" \
+  "xml_page '$machine/now-playing.xhtml' && grep -q 'http-equiv=\"pragma\"' '$machine/now-playing.xhtml'"
 check "the installed muxgate answers a DAB client: server, version, logon, text, close" \
   "[ \"\$(tr '\n' ' ' <'$machine/dab.txt')\" = 'RS_DLS_SERVER OK OK OK OK ' ]"
 check "SIGTERM closes olvanekiv4 with exit status 0" "grep -qx 'exit 0' '$machine/olvanekiv4.exit'"
