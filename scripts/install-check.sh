@@ -94,9 +94,10 @@ check "SIGTERM closes it with exit status 0" "grep -qx 'exit 0' '$root/exit.txt'
 
 # ---- 2b: the template unit, run by a user manager of its own ----
 # systemd --user runs only where the system booted with systemd: in a mount namespace of its own
-# it is shown an empty /run with /run/systemd/system. The manager's environment is set for each
-# start, so nothing of the caller's (DISPLAY, QT_QPA_PLATFORM) reaches the program. It needs the
-# cgroup file systems below /sys/fs/cgroup, which a chroot without /sys lacks.
+# it is shown an empty /run with /run/systemd/system. The manager starts without the caller's
+# display variables and its environment is set for each start, so nothing of the caller's
+# (DISPLAY, QT_QPA_PLATFORM) reaches the program. It needs the cgroup file systems below
+# /sys/fs/cgroup, which a chroot without /sys lacks.
 if [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null && [ -z "$(ls -A /sys/fs/cgroup 2>/dev/null)" ]; then
   echo "install check: no cgroup file system in /sys/fs/cgroup (a chroot without /sys?): the units are not run"
 elif [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null; then
@@ -114,7 +115,8 @@ elif [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null; then
     ip link set lo up
     mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system
     export HOME=$units/home XDG_RUNTIME_DIR=$units/run
-    /lib/systemd/systemd --user >"$units/manager.txt" 2>&1 &
+    # The manager keeps the environment it was started with (CI exports QT_QPA_PLATFORM).
+    env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u QT_QPA_PLATFORM /lib/systemd/systemd --user >"$units/manager.txt" 2>&1 &
     for _ in $(seq 300); do [ -S "$XDG_RUNTIME_DIR/systemd/private" ] && break; sleep 0.1; done
     # until STATE SECONDS: waits for the unit to reach the state
     until_state() {
