@@ -98,6 +98,7 @@ TEST_F(ClientFixture, ReconnectsOnItsOwnWhenTheServerComesBack) {
   ClientEvents seen(*relay);
   ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlGranted")));
   server.StopListening();
+  const HeldPort held(port);
   server.CloseConnections();
   ASSERT_TRUE(seen.waitFor(QStringLiteral("Disconnected")));
   EXPECT_EQ(relay->State(), 1);

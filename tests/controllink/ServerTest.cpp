@@ -17,6 +17,7 @@
 #include "platform/EventWait.h"
 #include "platform/SocketSend.h"
 #include "support/Patience.h"
+#include "support/TestSupport.h"
 
 namespace kestrune::test {
 namespace {
@@ -335,6 +336,7 @@ TEST_F(ServerFixture, StopListeningKeepsConnectionsAndCloseConnectionsDropsThem)
   auto a = controller("Studio A");
   auto b = peer();
   server.StopListening();
+  const HeldPort held(port);
   EXPECT_FALSE(server.isListening());
   RawPeer late(port, false);
   EXPECT_TRUE(late.waitForClose());

@@ -76,6 +76,21 @@ class ClosedPort {
   quint16 port_ = 0;
 };
 
+// Keeps a port that a server of the test has let go from being given to anyone else while the
+// test wants it back (another test's server asking for any free port would get it, and a client
+// of this test would reach that server), refusing connections to it meanwhile. The server listens
+// on it again while it is held (both sides reuse the address).
+class HeldPort {
+ public:
+  explicit HeldPort(quint16 port);
+  ~HeldPort();
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // True once everything `sender` has sent has been taken in by the program at the other end,
 // whose socket is `receiver`: nothing waits in the sender's buffers or unacknowledged, and
 // nothing is left unread at the receiver (so its read handler has run on all of it). A test asks

@@ -212,6 +212,7 @@ class RelayLink : public ::testing::Test {
   // Takes the port away and gives it back, as a copy of the program that restarts.
   void restartServer() {
     server.StopListening();
+    const test::HeldPort held(port);
     server.CloseConnections();
     ASSERT_TRUE(server.Listen(port)) << server.ListenError().toStdString();
   }
@@ -268,12 +269,13 @@ TEST_F(RelayLink, ARestartedCopyGetsTheRememberedLinesAgainInOrder) {
 
 TEST_F(RelayLink, ACopyThatStartsLateIsCaughtUpWhenItListens) {
   server.StopListening();
+  const test::HeldPort held(port);
   auto r = relay();
   r->SendMessageToNetwork(QStringLiteral("SET_SHOW Breakfast"));  // before any link: remembered only
   r->StartOutput(nullptr);
   ASSERT_TRUE(waitFor([&] { return r->Status() == 5; }));
   pumpEvents(8 * kUnitMs);  // a few attempts come to nothing
-  ASSERT_TRUE(server.Listen(port));
+  ASSERT_TRUE(server.Listen(port)) << server.ListenError().toStdString();
   ASSERT_TRUE(waitForLines(1));
   EXPECT_EQ(lines, QStringList{QStringLiteral("SET_SHOW Breakfast")});
   EXPECT_EQ(r->Status(), 4);
