@@ -67,7 +67,7 @@ cIPSerialOutput::cIPSerialOutput() {
   });
   QObject::connect(commControl_, &uComm3::DataSent, r, [this](const QString&, qint32) { sendFinished_ = true; });
   QObject::connect(commControl_, &uComm3::SendComplete, r, [this](qint32) { sendFinished_ = true; });
-  QObject::connect(commControl_, &uComm3::SendLost, r, [this] { onAirLost_ = !onAir_.isEmpty(); });
+  QObject::connect(commControl_, &uComm3::SendLost, r, [this](bool acknowledged) { sendLost(acknowledged); });
   // From the event loop: the send below may wait, and the link is in the middle of its event.
   QObject::connect(
       commControl_, &uComm3::LinkUp, r, [this] { linkUp(); }, Qt::QueuedConnection);
@@ -164,9 +164,24 @@ bool cIPSerialOutput::StopOutput() {
   return true;
 }
 
+void cIPSerialOutput::sendLost(bool acknowledged) {
+  if (onAir_.isEmpty()) return;
+  // A device that resets the connection after each text it reads looks like one that threw the
+  // text away: it gets the text on air once more, not again on every comeback.
+  if (acknowledged && onAirResentAfterReset_) {
+    trace(
+        QStringLiteral("Serial: the device reset the connection again after the text on air was sent once more; "
+                       "not sending it again"));
+    return;
+  }
+  onAirLost_ = true;
+  onAirLostToReset_ = acknowledged;
+}
+
 void cIPSerialOutput::linkUp() {
   if (preparing_ || !onAirLost_ || onAir_.isEmpty() || !commControl_ || !commControl_->Connected()) return;
   trace(QStringLiteral("Serial: the link is back, sending the text on air again"));
+  if (onAirLostToReset_) onAirResentAfterReset_ = true;
   traceStart("Started Serial.SendString");
   sendText(onAirLoggingPath_, onAir_, true);
 }
@@ -234,6 +249,9 @@ bool cIPSerialOutput::UpdateOutput(cKIVService* ParentService, qint32) {
   }
   onAir_ = LimitAndAppend(*chosen, MaxNumberChars, AppendCharsFormat);
   onAirLoggingPath_ = ParentService->LoggingPath;
+  onAirLogged_ = false;
+  onAirLostToReset_ = false;
+  onAirResentAfterReset_ = false;
   traceStart("Started Serial.SendString");
   sendText(onAirLoggingPath_, onAir_, true);
   traceEnd("Finished Serial.UpdateOutput");
@@ -277,7 +295,12 @@ bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strStr
       text.truncate(end);
     }
     const QString printable = GeneralTools::MakePrintable(text);
-    if (!loggingPath.isEmpty()) {
+    // The daily log has each text once, when it went out: the text on air sent again after a loss
+    // is not logged again.
+    const bool log = !loggingPath.isEmpty() && !(onAir && onAirLogged_);
+    const auto addToLog = [&] {
+      if (onAir) onAirLogged_ = true;
+      if (!log) return;
       trace(QStringLiteral("Adding to Log File"));
       const QString folder = LogFolder(loggingPath, commControl_->Address());
       trace(QStringLiteral("Checking Log File Path ") + folder);
@@ -285,8 +308,10 @@ bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strStr
       if (!dailylog::AppendToToday(folder, printable))
         trace(QStringLiteral("Problem adding to Log File: ") + dailylog::LogFileOfToday(folder) +
               QStringLiteral(" could not be written"));
-    }
+    };
     if (UseSlowSend) {
+      // Its pieces go over the next seconds: logged as it starts.
+      addToLog();
       trace(QStringLiteral("Slow sending Serial '") + printable + QLatin1Char('\''));
       // The first piece goes now, the others from a timer: the program goes on meanwhile. A new
       // text replaces what is left of this one.
@@ -303,6 +328,7 @@ bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strStr
         // Nothing went out, so there is no completion to wait for.
         trace(QStringLiteral("Problem sending string: ") + commControl_->ErrorDescription());
       } else {
+        addToLog();  // before the wait, in which the next update may start
         uComm3* link = commControl_;
         waitUntil([this] { return sendFinished_ || closing(); }, g_sendWaitMs, link, 1);
         result = true;
@@ -311,7 +337,10 @@ bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strStr
     trace(QStringLiteral("Finished serial send."));
     // A text on air that did not go out goes again once the link is back (as does one that the
     // link loses later, even while the wait above runs: SendLost).
-    if (onAir && !result) onAirLost_ = true;
+    if (onAir && !result) {
+      onAirLost_ = true;
+      onAirLostToReset_ = false;
+    }
   }
   traceEnd("Finished Serial.SendString");
   return result;

@@ -114,6 +114,7 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
   // `onAir`: the text is the last update's (what is on air), sent again when it is lost.
   bool sendText(const QString& loggingPath, const QString& strString, bool onAir);
   void linkUp();
+  void sendLost(bool acknowledged);
   void sendTravelText(cKIVService* ParentService, const QString& format, const char* name);
   PacedSender::Piece sendPiece(const QString& piece);
   void slowSendEnded();
@@ -133,7 +134,10 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
   QString onAir_;
   QString onAirLoggingPath_;
   bool onAirLost_ = false;
-  bool pacedOnAir_ = false;  // the slow send under way carries the text on air
+  bool onAirLogged_ = false;            // the daily log has it
+  bool onAirLostToReset_ = false;       // lost after the device had acknowledged it (a reset)
+  bool onAirResentAfterReset_ = false;  // sent once more after such a loss
+  bool pacedOnAir_ = false;             // the slow send under way carries the text on air
   OutputCallbackRef callback_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -247,7 +249,7 @@ void uComm3::serialFailed() {
   pending_.clear();
   writtenSinceComplete_ = 0;
   reconnect_->start(g_reconnectMs);
-  if (lost) emit SendLost();
+  if (lost) emit SendLost(false);
 }
 
 // Closes the port object and what watches it; the link itself stays as it is.
@@ -293,8 +295,11 @@ void uComm3::openTcp(const Target& t) {
     watch_ = ::fcntl(int(tcp_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     emit LinkUp();
   });
-  connect(tcp_, &QTcpSocket::disconnected, this, [this] { tcpLost(QStringLiteral("the peer closed the connection")); });
-  connect(tcp_, &QTcpSocket::errorOccurred, this, [this] { tcpLost(tcp_->errorString()); });
+  connect(tcp_, &QTcpSocket::disconnected, this, [this] {
+    tcpLost(QStringLiteral("the peer closed the connection"), QAbstractSocket::RemoteHostClosedError);
+  });
+  connect(tcp_, &QTcpSocket::errorOccurred, this,
+          [this](QAbstractSocket::SocketError error) { tcpLost(tcp_->errorString(), error); });
   connect(tcp_, &QTcpSocket::readyRead, this, &uComm3::readIncoming);
   connect(
       tcp_, &QTcpSocket::bytesWritten, this,
@@ -310,6 +315,7 @@ void uComm3::connectTcp() {
   if (!tcp_) return;
   pending_.clear();
   writtenSinceComplete_ = 0;
+  unconfirmed_ = false;
   resetting_ = true;  // the abort of a failed attempt is no new loss
   closeWatch();       // else the abort would leave the old connection standing
   tcp_->abort();
@@ -319,19 +325,37 @@ void uComm3::connectTcp() {
   tcp_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-void uComm3::tcpLost(const QString& why) {
+// Whether the device ended the connection in order (a FIN and no reset), judged from the second
+// descriptor: Qt reports a reset as the remote host's close.
+bool uComm3::endedInOrder(QAbstractSocket::SocketError error) const {
+  if (error != QAbstractSocket::RemoteHostClosedError) return false;
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (watch_ < 0 || ::getsockopt(watch_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return true;
+  // A FIN leaves the connection waiting for this side's close; a reset ends it at once.
+  return info.tcpi_state != TCP_CLOSE;
+}
+
+void uComm3::tcpLost(const QString& why, QAbstractSocket::SocketError error) {
   if (!open_ || !tcp_ || resetting_ || reconnect_->isActive()) return;
   // The socket may have closed its descriptor already; the second one still tells what the
-  // device's side had not acknowledged when the connection ended.
+  // device's side had not acknowledged when the connection ended, and how it ended.
   int unacknowledged = 0;
-  const bool lost = tcp_->bytesToWrite() > 0 ||
-                    (watch_ >= 0 && ::ioctl(watch_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0);
+  const bool unacked = tcp_->bytesToWrite() > 0 ||
+                       (watch_ >= 0 && ::ioctl(watch_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0);
+  // Acknowledged bytes the device had not answered yet are lost too when it reset the connection:
+  // a device that closes with bytes unread in its socket resets it.
+  const bool unread = !unacked && unconfirmed_ && !endedInOrder(error);
+  unconfirmed_ = false;
   closeWatch();
   trace(QStringLiteral("%1: %2%3; trying again in %4 ms")
-            .arg(address_, why, lost ? QStringLiteral(", with bytes the device never acknowledged") : QString())
+            .arg(address_, why,
+                 unacked  ? QStringLiteral(", with bytes the device never acknowledged")
+                 : unread ? QStringLiteral(", reset before the device answered what it was sent")
+                          : QString())
             .arg(g_reconnectMs));
   reconnect_->start(g_reconnectMs);
-  if (lost) emit SendLost();
+  if (unacked || unread) emit SendLost(unread);
 }
 
 void uComm3::ClosePort() {
@@ -339,6 +363,7 @@ void uComm3::ClosePort() {
   dropSerial();
   pending_.clear();
   writtenSinceComplete_ = 0;
+  unconfirmed_ = false;
   closeWatch();  // the socket's own close then ends the connection
   if (tcp_) {
     QTcpSocket* socket = tcp_;
@@ -394,6 +419,7 @@ bool uComm3::SendText(const QString& text) {
       return false;
     }
     pending_.push_back({text, bytes.size(), static_cast<qint32>(bytes.size())});
+    unconfirmed_ = true;
     // Out at once: the slow send waits without running the message loop.
     tcp_->flush();
     if (!tcp_ || tcp_->state() != QAbstractSocket::ConnectedState) {
@@ -455,6 +481,8 @@ void uComm3::readIncoming() {
   QIODevice* dev = device();
   if (!dev) return;
   const QByteArray bytes = dev->readAll();
+  // The device answered: it has read what it was sent before.
+  if (!bytes.isEmpty()) unconfirmed_ = false;
   if (!bytes.isEmpty()) emit DataRecieved(codepage::toUnicode(bytes), static_cast<qint32>(bytes.size()));
 }
 

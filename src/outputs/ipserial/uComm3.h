@@ -27,13 +27,17 @@
 // out), it tries again every reconnectIntervalMs() (5 s), so a device that comes back is reached
 // without a new OpenPort. Each time it is back, LinkUp. When a link breaks, SendLost tells whether
 // bytes it was given may not have reached the device: some were still waiting to be written, or
-// (TCP) the device's side had not acknowledged them. A device that closes the connection after
-// it has taken what was sent (one that hangs up after each text, or drops idle connections) has
-// lost nothing.
+// (TCP) the device's side had not acknowledged them, or the device's side acknowledged them but
+// the connection ended in a reset (or an error) before the device answered or closed it in order.
+// A device that closes while bytes lie unread in its socket resets the connection, so its stack's
+// acknowledgement does not say the device took them; an orderly close (a FIN, no reset) says it
+// read all it was sent. A device that closes in order after it has taken what was sent (one that
+// hangs up after each text, or drops idle connections) has lost nothing.
 //
 // SendText writes the bytes at once (no waiting for the message loop), in the program's code
 // page. Its completion events are always delivered through the message loop, never from inside
 // SendText itself (SendLost may be: a serial write that finds the port gone).
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -118,18 +122,22 @@ class uComm3 : public QObject {
   // back after a loss), or a serial port that had vanished is open again.
   void LinkUp();
   // The link broke while bytes given to SendText had not reached the device (see above).
-  void SendLost();
+  // `acknowledged`: the device's side had acknowledged them all and then reset the connection
+  // before it answered; it may have thrown them away unread or read them and reset after (the two
+  // look alike from here).
+  void SendLost(bool acknowledged);
 
  private:
   bool openSerial(const Target& target);
   void openTcp(const Target& target);
   void connectTcp();
-  void tcpLost(const QString& why);
+  void tcpLost(const QString& why, QAbstractSocket::SocketError error);
   void serialFailed();
   void reopenSerial();
   void dropSerial();
   void closeWatch();
   void readIncoming();
+  bool endedInOrder(QAbstractSocket::SocketError error) const;
   qint64 writeSerial();  // bytes written now, -1 on a failure (serialError_)
   void written(qint64 bytes);
   void trace(const QString& text) const;
@@ -158,7 +166,8 @@ class uComm3 : public QObject {
   QString serialError_;
   std::deque<Pending> pending_;
   qint32 writtenSinceComplete_ = 0;
-  quint64 generation_ = 0;  // bumped on every open and close: late events of an old link are dropped
+  bool unconfirmed_ = false;  // TCP: bytes went out since the device last answered
+  quint64 generation_ = 0;    // bumped on every open and close: late events of an old link are dropped
   bool resetting_ = false;
 };
 

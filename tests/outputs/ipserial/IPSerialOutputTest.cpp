@@ -547,6 +547,66 @@ TEST_F(SerialOutput, ADeviceThatHangsUpAfterTheTextGetsEachItemOnce) {
   }
 }
 
+// The whole lines a device read, over all its connections (a piece read before it hung up is none).
+std::vector<std::string> wholeLines(const TcpPeer& peer) {
+  std::vector<std::string> lines;
+  for (const auto& c : peer.connections()) {
+    qsizetype from = 0;
+    for (qsizetype end; (end = c.data.indexOf("\r\n", from)) >= 0; from = end + 2)
+      lines.push_back(c.data.mid(from, end - from).toStdString());
+  }
+  return lines;
+}
+
+// Devices that end the connection while the text, or part of it, lies unread in their socket: their
+// stack acknowledged it, but such a close is a reset, and the text was thrown away. Once the link is
+// back the text on air goes again: one whole text, and one log line, per item. A device that
+// answered before it reset had the text; one that resets after every text it reads cannot be told
+// from one that threw it away, and gets it once more, not on every comeback.
+TEST_F(SerialOutput, ADeviceThatResetsBeforeItReadTheTextGetsItOnceTheLinkIsBack) {
+  const ShortReconnect shortReconnect;
+  Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(8, 30, 0)));
+  struct Case {
+    const char* device;
+    TcpPeer::Behaviour behaviour;
+    int copies;  // of each item's text
+  };
+  const Case cases[] = {
+      {"closes without reading", {.takeOfNewText = 0}, 1},
+      {"reads 5 bytes and closes", {.takeOfNewText = 5}, 1},
+      {"answers, then resets", {.resetAfterLine = true, .answerLines = true}, 1},
+      {"resets after each line it read", {.resetAfterLine = true}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    TcpPeer peer(c.behaviour);
+    ASSERT_TRUE(peer.ok());
+    auto output = std::make_shared<cIPSerialOutput>();
+    output->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
+    output->AppendCharsFormat = QStringLiteral("{0D}{0A}");
+    std::swap(out, output);
+    addTcp(peer);
+    std::vector<std::string> expected;
+    for (const char* title : {"One", "Two", "Three"}) {
+      service.SetCurrentItem(song(QString::fromLatin1(title), QStringLiteral("Band")));
+      // The next item finds the link back after the device's last close.
+      ASSERT_TRUE(eventually("the link to stand", [&] { return out->CommControl()->Connected(); }));
+      service.UpdateOutputs(updatemode::NewInformation);
+      expected.insert(expected.end(), c.copies, std::string("NOW:") + title);
+      ASSERT_TRUE(peer.waitFor([&] { return wholeLines(peer).size() >= expected.size(); }))
+          << peer.allData().toStdString();
+    }
+    // A text sent again on a later comeback would be here now (the link is back within 100 ms).
+    peer.waitFor([] { return false; }, 500);
+    EXPECT_EQ(wholeLines(peer), expected) << peer.allData().toStdString();
+    const QString log =
+        readAll(service.LoggingPath + QStringLiteral("/Serial-127.0.0.1_%1/2026-03-01.log").arg(peer.port()));
+    EXPECT_EQ(log.count(QStringLiteral("\r\n")), 3) << log.toStdString();
+    out->StopOutput();
+    service.RemoveSerialOutput(service.OutputCount(outputtype::Serial));
+  }
+}
+
 // A COM port's USB adapter pulled out and plugged back in: the item that came meanwhile reaches
 // the device once the port is back; a text the device had before is not sent again.
 TEST_F(SerialOutput, AComPortThatCameBackGetsTheTextItLost) {

@@ -103,14 +103,20 @@ void PtyPair::kill() {
 
 namespace {
 // Reports, one per line: "PORT p", "OPEN n t", "DATA n t hex", "CLOSE n t" (t: monotonic seconds).
-// Arguments: 1 to hang up after each line read, and the milliseconds after which a quiet
-// connection is hung up (0 never). A line "SEND hex" on its input goes to the newest connection;
-// "FORGET" drops the newest connection without a word (reported as FORGOT, or FORGET-REFUSED),
-// as a device that restarted would; the end of its input ends it.
+// Arguments: 1 to hang up after each line read, the milliseconds after which a quiet connection
+// is hung up (0 never), how many bytes of a text it has not had before it reads before it hangs up
+// with the rest unread (-1: it reads every text whole), 1 to reset the connection after each
+// line read, and 1 to answer each line read with "OK" CR LF. A line "SEND hex" on its input goes to the newest
+// connection; "FORGET" drops the newest connection without a word (reported as FORGOT, or FORGET-REFUSED), as a device
+// that restarted would; the end of its input ends it.
 const char* kListener = R"PY(
 import os, select, socket, struct, sys, time
 close_after_line = sys.argv[1] == "1"
 idle = int(sys.argv[2]) / 1000.0
+take_of_new = int(sys.argv[3])
+reset_after_line = sys.argv[4] == "1"
+answer = sys.argv[5] == "1"
+had = set()
 srv = socket.socket()
 srv.bind(("127.0.0.1", 0))
 srv.listen(16)
@@ -166,12 +172,27 @@ while True:
                     newest.close()
                     print("FORGOT", flush=True)
         elif s in conns:
-            data = s.recv(65536)
             n = conns[s]
+            if take_of_new >= 0:
+                new = s.recv(65536, socket.MSG_PEEK)
+                if new and new not in had:
+                    had.add(new)
+                    data = s.recv(take_of_new) if take_of_new > 0 else b""
+                    if data:
+                        print("DATA", n, time.monotonic(), data.hex(), flush=True)
+                    # A close with bytes still unread in the socket is a reset.
+                    hang_up(s)
+                    continue
+            data = s.recv(65536)
             if data:
                 last[s] = time.monotonic()
                 print("DATA", n, time.monotonic(), data.hex(), flush=True)
-                if close_after_line and b"\n" in data:
+                if answer and b"\n" in data:
+                    s.sendall(b"OK\r\n")
+                if reset_after_line and b"\n" in data:
+                    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    hang_up(s)
+                elif close_after_line and b"\n" in data:
                     hang_up(s)
             else:
                 hang_up(s)
@@ -183,7 +204,9 @@ TcpPeer::TcpPeer() : TcpPeer(Behaviour{}) {}
 TcpPeer::TcpPeer(Behaviour behaviour) {
   python_.setProgram(QStringLiteral("/usr/bin/python3"));
   python_.setArguments({QStringLiteral("-u"), QStringLiteral("-c"), QString::fromLatin1(kListener),
-                        QString::number(behaviour.closeAfterLine ? 1 : 0), QString::number(behaviour.idleCloseMs)});
+                        QString::number(behaviour.closeAfterLine ? 1 : 0), QString::number(behaviour.idleCloseMs),
+                        QString::number(behaviour.takeOfNewText), QString::number(behaviour.resetAfterLine ? 1 : 0),
+                        QString::number(behaviour.answerLines ? 1 : 0)});
   python_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   QObject::connect(&python_, &QProcess::readyReadStandardOutput, [this] { readReports(); });
   python_.start();

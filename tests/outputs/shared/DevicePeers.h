@@ -55,6 +55,11 @@ class TcpPeer {
   struct Behaviour {
     bool closeAfterLine = false;  // hangs up (an orderly close) after each line it has read
     int idleCloseMs = 0;          // hangs up on a connection that has been quiet this long (0 never)
+    // A text it has not had before: it reads this many bytes of it (0 none) and closes with the rest
+    // unread, which resets the connection; the same text again it reads whole. -1: every text whole.
+    int takeOfNewText = -1;
+    bool resetAfterLine = false;  // resets the connection after each line it has read whole
+    bool answerLines = false;     // answers each line it has read whole with "OK" CR LF
   };
   struct Connection {
     QByteArray data;
