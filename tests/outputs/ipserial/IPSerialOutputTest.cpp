@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTimer>
@@ -462,6 +463,8 @@ TEST_F(SerialOutput, UnreachableTcpPeerReadsConnectingAndItsUpdateIsDropped) {
   EXPECT_FALSE(out->SendString(&service, QStringLiteral("x")));
   ender.stop();
   EXPECT_FALSE(waited);
+  // Nothing went out, so the daily log says nothing was sent.
+  EXPECT_FALSE(QFileInfo::exists(cIPSerialOutput::LogFolder(service.LoggingPath, out->SerialAddress)));
 }
 
 // The pause between two connection attempts, short for the test and put back after it.
