@@ -130,6 +130,7 @@ bool cIPSerialOutput::StartOutput(iKIVOutputCallback* Callback) {
   // A start (an edit, say) sends nothing of its own, nor what an earlier address lost: the next
   // update does.
   onAir_.clear();
+  resetsAfterReading_ = false;  // the address may be another device's now
   if (commControl_->PortOpen()) {
     commControl_->ClosePort();
     storedStatus_ = outputstatus::Off;
@@ -167,11 +168,15 @@ bool cIPSerialOutput::StopOutput() {
 void cIPSerialOutput::sendLost(bool acknowledged) {
   if (onAir_.isEmpty()) return;
   // A device that resets the connection after each text it reads looks like one that threw the
-  // text away: it gets the text on air once more, not again on every comeback.
+  // text away. Once the text on air, sent again after such a reset, meets a reset again, the
+  // device is taken for one of those: its resets no longer count as lost texts (until the next
+  // start), so it gets each text once, not again on every comeback.
+  if (acknowledged && resetsAfterReading_) return;
   if (acknowledged && onAirResentAfterReset_) {
     trace(
-        QStringLiteral("Serial: the device reset the connection again after the text on air was sent once more; "
-                       "not sending it again"));
+        QStringLiteral("Serial: the device resets the connection after each text it reads; "
+                       "its resets no longer count as lost texts"));
+    resetsAfterReading_ = true;
     return;
   }
   onAirLost_ = true;

@@ -15,8 +15,13 @@
 // pulled out) comes back on its own. When the last update's text was lost with it (its send
 // failed, or the link broke before the device had it), the output sends it again once the link is
 // back, so the device shows what is on air now rather than waiting for the next item; a device
-// that had the text and then closed the connection (one that hangs up after each text, or drops
-// idle connections) does not get it again.
+// that had the text and then closed the connection in order (one that hangs up after each text,
+// or drops idle connections) does not get it again. A reset before the device answered counts as
+// a loss (a close with bytes unread resets), except for a device seen to reset after each text it
+// reads: the text sent again after a reset met a reset again.
+//
+// The daily log has a line for each text once it went out; a send that failed writes none, and
+// the text on air sent again is not logged again.
 //
 // On the system's close (SIGTERM, SIGINT) the waits for a connection and for a send end at once,
 // and no new one starts: an update still runs to its end, but no device holds the close.
@@ -137,6 +142,7 @@ class cIPSerialOutput : public iKIVOutput, public iKIVSerialOutput {
   bool onAirLogged_ = false;            // the daily log has it
   bool onAirLostToReset_ = false;       // lost after the device had acknowledged it (a reset)
   bool onAirResentAfterReset_ = false;  // sent once more after such a loss
+  bool resetsAfterReading_ = false;     // the device resets the connection after each text it reads
   bool pacedOnAir_ = false;             // the slow send under way carries the text on air
   OutputCallbackRef callback_;
 };

@@ -564,30 +564,30 @@ std::vector<std::string> wholeLines(const TcpPeer& peer) {
 // Devices that end the connection while the text, or part of it, lies unread in their socket: their
 // stack acknowledged it, but such a close is a reset, and the text was thrown away. Once the link is
 // back the text on air goes again: one whole text, and one log line, per item. A device that
-// answered before it reset had the text; one that resets after every text it reads cannot be told
-// from one that threw it away, and gets it once more, not on every comeback.
+// answered before it reset had the text. One that resets after every text it reads cannot be told
+// from one that threw it away: it gets the first text twice, and is then known for what it is.
 TEST_F(SerialOutput, ADeviceThatResetsBeforeItReadTheTextGetsItOnceTheLinkIsBack) {
   const ShortReconnect shortReconnect;
   Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(8, 30, 0)));
   struct Case {
     const char* device;
     TcpPeer::Behaviour behaviour;
-    int copies;  // of each item's text
+    int firstCopies;  // of the first item's text; the others once
   };
+  // One output, edited to the next device's address each time: what it knew of the device before
+  // does not go with it.
   const Case cases[] = {
+      {"resets after each line it read", {.resetAfterLine = true}, 2},
       {"closes without reading", {.takeOfNewText = 0}, 1},
       {"reads 5 bytes and closes", {.takeOfNewText = 5}, 1},
       {"answers, then resets", {.resetAfterLine = true, .answerLines = true}, 1},
-      {"resets after each line it read", {.resetAfterLine = true}, 2},
   };
+  out->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
+  out->AppendCharsFormat = QStringLiteral("{0D}{0A}");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
     TcpPeer peer(c.behaviour);
     ASSERT_TRUE(peer.ok());
-    auto output = std::make_shared<cIPSerialOutput>();
-    output->setSimpleTextFormat(QStringLiteral("NOW:<KIV_NOW_ITEMTITLE>"));
-    output->AppendCharsFormat = QStringLiteral("{0D}{0A}");
-    std::swap(out, output);
     addTcp(peer);
     std::vector<std::string> expected;
     for (const char* title : {"One", "Two", "Three"}) {
@@ -595,7 +595,7 @@ TEST_F(SerialOutput, ADeviceThatResetsBeforeItReadTheTextGetsItOnceTheLinkIsBack
       // The next item finds the link back after the device's last close.
       ASSERT_TRUE(eventually("the link to stand", [&] { return out->CommControl()->Connected(); }));
       service.UpdateOutputs(updatemode::NewInformation);
-      expected.insert(expected.end(), c.copies, std::string("NOW:") + title);
+      expected.insert(expected.end(), expected.empty() ? c.firstCopies : 1, std::string("NOW:") + title);
       ASSERT_TRUE(peer.waitFor([&] { return wholeLines(peer).size() >= expected.size(); }))
           << peer.allData().toStdString();
     }
