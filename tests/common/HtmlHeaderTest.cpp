@@ -98,8 +98,8 @@ TEST_F(HtmlHeader, AnXmlPageStaysWellFormed) {
       {"the <html> start tag over three lines",
        QStringLiteral("<?xml version=\"1.0\"?>\n<html\n  xmlns=\"http://www.w3.org/1999/xhtml\"\n  lang=\"en\">\n"),
        head},
-      {"a \">\" inside quoted attributes of the start tag over two lines",
-       QStringLiteral("<?xml version=\"1.0\"?>\n<html data-a=\"x>y\"\n  data-b='>' lang=\"en\">\n"), head},
+      {"a \">\" inside quoted attributes of the start tag over three lines",
+       QStringLiteral("<?xml version=\"1.0\"?>\n<html data-a=\"x>y\"\n  data-b='>'\n  lang=\"en\">\n"), head},
       {"the declaration at character 1023",
        QString(1022, QLatin1Char(' ')) + QStringLiteral("<?xml version=\"1.0\"?>\n<html>\n"), head},
   };
