@@ -138,8 +138,8 @@ PY
 check "the installed olvanekiv4 answers VERSION? on its control port" \
   "grep -q '^-Version *: Kestrune Olvane KIV v4' '$machine/answers.txt'"
 check "it writes its page from the installed example, the item's values escaped" \
-  "grep -q '<p class=\"now\">Salt &amp; Pepper</p>' '$machine/now-playing.xhtml' && grep -q 'Tom&apos;s Band' '$machine/now-playing.xhtml'"
-check "the page is well formed XML, with the no-cache lines a new file entry adds" \
+  "grep -qF '<p class=\"now\">$check_title_xml</p>' '$machine/now-playing.xhtml' && grep -q 'Tom&apos;s Band' '$machine/now-playing.xhtml'"
+check "the page is well formed XML holding the title, with the no-cache lines a new file entry adds" \
   "xml_page '$machine/now-playing.xhtml' && grep -q 'http-equiv=\"pragma\"' '$machine/now-playing.xhtml'"
 check "the installed muxgate answers a DAB client: server, version, logon, text, close" \
   "[ \"\$(tr '\n' ' ' <'$machine/dab.txt')\" = 'RS_DLS_SERVER OK OK OK OK ' ]"
