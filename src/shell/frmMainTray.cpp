@@ -16,9 +16,10 @@ namespace kestrune {
 
 void frmMain::AddTrayIcon() {
   if (trayIcon_) return;
-  // The pictures are SVG, drawn by Qt's SVG module (libqt6svg6): without it the icon is empty, the
-  // tray shows nothing to click, and a copy started hidden cannot be brought back.
-  if (windowIcon().isNull())
+  // The pictures are SVG, drawn by Qt's SVG module (libqt6svg6): without it the icon draws
+  // nothing (it is not null, only its pixmaps are), the tray shows nothing to click, and a copy
+  // started hidden cannot be brought back.
+  if (windowIcon().pixmap(QSize(32, 32)).isNull())
     WriteDebugLine(QStringLiteral("The tray icon has no picture: Qt's SVG module (libqt6svg6) is missing"), 5);
   trayIcon_ = new QSystemTrayIcon(windowIcon(), this);
   trayIcon_->setObjectName(QStringLiteral("trayIcon"));
