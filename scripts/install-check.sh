@@ -10,15 +10,25 @@
 #  3. a small C++ program builds against the installed library through pkg-config, and another
 #     through its CMake package, and both run.
 # Usage: scripts/install-check.sh [build folder] [control port number, 1 to 20]
-# KEEP=1 keeps the work folder (prefix, machine root, debug log) for a look afterwards.
+# Needs: a built tree; root (the programs run in private network namespaces: unshare --net); the
+# test packages of scripts/setup.sh; some 100 MB below $TMPDIR (/tmp). Without root, or without
+# a tool, it says what is missing in one line and is skipped (exit status 77), but fails under
+# CI=true. The template unit's part needs private mounts too: in a chroot whose "/" is no mount
+# point it is skipped with the reason. KEEP=1 keeps the work folder (prefix, machine root, debug
+# log) for a look afterwards.
 set -euo pipefail
 build=${1:-build}
 number=${2:-17}
 cd "$(dirname "$0")/.."
+source scripts/check-helpers.sh
+needs "install check" cmake g++ pkg-config readelf ip unshare /usr/bin/python3
+unshare --net true 2>/dev/null ||
+  missing "install check" "it runs the programs in private network namespaces (unshare --net), which needs root"
+[ -x "$build/src/app/olvanekiv4" ] ||
+  { echo "install check: FAIL: no program built in $build (build it first: scripts/build.sh)"; exit 1; }
 work=$(mktemp -d)
 cleanup() { if [ -n "${KEEP:-}" ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi; }
 trap cleanup EXIT
-source scripts/check-helpers.sh
 prefix=$work/prefix
 
 # ---- 1: the files ----
@@ -86,9 +96,11 @@ unshare --net bash -c '
 check "the installed olvanekiv4 answers VERSION? on its control port" \
   "grep -q '^-Version *: Kestrune Olvane KIV v4' '$root/answers.txt'"
 check "it writes its page from the installed example, the item's values escaped" \
-  "grep -q '<p class=\"now\">Salt &amp; Pepper</p>' '$root/now-playing.xhtml' && grep -q 'Tom&apos;s Band' '$root/now-playing.xhtml'"
-check "the page is well formed XML, with the no-cache lines a new file entry adds" \
+  "grep -qF '<p class=\"now\">$check_title_xml</p>' '$root/now-playing.xhtml' && grep -q 'Tom&apos;s Band' '$root/now-playing.xhtml'"
+check "the page is well formed XML holding the title, with the no-cache lines a new file entry adds" \
   "xml_page '$root/now-playing.xhtml' && grep -q 'http-equiv=\"pragma\"' '$root/now-playing.xhtml'"
+check "it loads its pictures (its tray icon is not empty)" \
+  "grep -qs 'Shown Services OK' '$root'/DebugFiles/*.log && ! grep -qs 'The tray icon has no picture' '$root'/DebugFiles/*.log"
 check "SIGTERM closes it with exit status 0" "grep -qx 'exit 0' '$root/exit.txt'"
 [ "$failures" -eq 0 ] || { echo "--- answers"; cat "$root/answers.txt"; echo "--- output"; cat "$root/out.txt"; }
 
@@ -100,16 +112,19 @@ check "SIGTERM closes it with exit status 0" "grep -qx 'exit 0' '$root/exit.txt'
 # /sys/fs/cgroup, which a chroot without /sys lacks.
 if [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null && [ -z "$(ls -A /sys/fs/cgroup 2>/dev/null)" ]; then
   echo "install check: no cgroup file system in /sys/fs/cgroup (a chroot without /sys?): the units are not run"
+elif [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null && ! why=$(private_mounts); then
+  echo "install check: no private mounts here (a chroot whose / is no mount point?): the units are not run ($why)"
 elif [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null; then
   units=$work/units
   mkdir -p "$units/home/.config/systemd/user" "$units/run"
   chmod 700 "$units/run"
   cp "$prefix"/lib/systemd/user/olvanekiv4*.service "$units/home/.config/systemd/user/"
   # A profile name with a blank: the instance is its escaped form and must reach the program whole.
+  # Its machine root has the code page 65001 (UTF-8), the first run's the default 1252.
   profile="Studio 2"
   instance="olvanekiv4@$(systemd-escape "$profile").service"
   page_hive "$units/root" "$prefix/share/doc/olvanekiv4/examples/now-playing.xhtml" "$units/root/now-playing.xhtml" \
-    "$number" "$profile"
+    "$number" "$profile" 65001
   unshare --mount --net --fork --pid --mount-proc bash -c '
     units=$1 instance=$2 port=$3
     ip link set lo up
@@ -134,11 +149,23 @@ elif [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null; then
     until_state failed 90
     show >"$units/no-display.txt"
     systemctl --user reset-failed "$instance"
+    # A start that fails at once with another status (127: a library missing) is started again
+    # after 5 s, but not for ever: given up after three starts in five minutes.
+    mkdir -p "$HOME/.config/systemd/user/olvanekiv4@.service.d"
+    printf "[Service]\nExecStart=\nExecStart=/bin/sh -c \"exit 127\"\n" \
+      >"$HOME/.config/systemd/user/olvanekiv4@.service.d/broken.conf"
+    systemctl --user daemon-reload
+    systemctl --user start "$instance"
+    until_state failed 60
+    show >"$units/broken.txt"
+    rm -r "$HOME/.config/systemd/user/olvanekiv4@.service.d"
+    systemctl --user daemon-reload
+    systemctl --user reset-failed "$instance"
     # Offscreen: the profile named by the instance starts without the chooser.
     systemctl --user set-environment QT_QPA_PLATFORM=offscreen
     systemctl --user start "$instance"
     source scripts/check-helpers.sh
-    controller_session "$port" >"$units/answers.txt" 2>&1
+    controller_session "$port" utf-8 >"$units/answers.txt" 2>&1
     for _ in $(seq 100); do grep -qs "Salt &amp; Pepper" "$units/root/now-playing.xhtml" && break; sleep 0.1; done
     systemctl --user stop "$instance"
     show >"$units/stopped.txt"
@@ -147,12 +174,14 @@ elif [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null; then
   ' check "$units" "$instance" "$((6900 + number))" || true
   check "without a display, $instance gives up after three starts" \
     "grep -qx 'ActiveState=failed' '$units/no-display.txt' && [ \"\$(sed -n 's/^NRestarts=//p' '$units/no-display.txt')\" -le 3 ]"
-  check "with one, it starts the profile \"$profile\" without the chooser and writes its page" \
-    "grep -q '<p class=\"now\">Salt &amp; Pepper</p>' '$units/root/now-playing.xhtml'"
+  check "a start that fails at once with status 127 is given up after three starts" \
+    "grep -qx 'ActiveState=failed' '$units/broken.txt' && grep -qx 'ExecMainStatus=127' '$units/broken.txt' && [ \"\$(sed -n 's/^NRestarts=//p' '$units/broken.txt')\" -le 3 ]"
+  check "with one, it starts the profile \"$profile\" without the chooser and writes its page (code page 65001)" \
+    "grep -qF '<p class=\"now\">$check_title_xml</p>' '$units/root/now-playing.xhtml' && xml_page '$units/root/now-playing.xhtml'"
   check "systemctl --user stop closes it with exit status 0 (the unit not failed)" \
     "grep -qx 'ActiveState=inactive' '$units/stopped.txt' && grep -qx 'ExecMainStatus=0' '$units/stopped.txt'"
   if [ "$failures" -ne 0 ]; then
-    for f in no-display.txt answers.txt stopped.txt manager.txt; do echo "--- $f"; cat "$units/$f" 2>/dev/null || true; done
+    for f in no-display.txt broken.txt answers.txt stopped.txt manager.txt; do echo "--- $f"; cat "$units/$f" 2>/dev/null || true; done
   fi
 fi
 

@@ -15,17 +15,41 @@
 #     through a File output; Muxgate answers a DAB client's logon and text; SIGTERM closes each
 #     with exit status 0.
 # Usage: scripts/package-check.sh [build folder | package .deb] [control port number, 1 to 20]
-# Runs as root (through sudo otherwise): it makes the root and changes into it. KEEP=1 keeps the
-# work folder (package, root, machine root, logs) for a look afterwards.
+# Needs: root (through sudo otherwise: it makes the root and changes into it); the network, to
+# reach the Debian mirror (http://deb.debian.org/debian) for mmdebstrap and apt-get; about 700 MB
+# free below $TMPDIR (/tmp) for the root, taken back at the end; private mounts (not a chroot
+# whose "/" is no mount point); the test packages of scripts/setup.sh (mmdebstrap). It takes two
+# to three minutes. What is missing is said in one line first, and the check is then skipped
+# (exit status 77), but fails under CI=true. KEEP=1 keeps the work folder (package, root, machine
+# root, logs) for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" -ne 0 ]; then exec sudo KEEP="${KEEP:-}" bash scripts/package-check.sh "$@"; fi
+source scripts/check-helpers.sh
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null ||
+    missing "package check" "it needs root (it makes a Debian root and changes into it), and there is no sudo: run it as root"
+  exec sudo CI="${CI:-}" KEEP="${KEEP:-}" bash scripts/package-check.sh "$@"
+fi
 from=${1:-build}
 number=${2:-18}
+needs "package check" mmdebstrap cpack dpkg-deb chroot unshare ip /usr/bin/python3
+why=$(private_mounts) || missing "package check" "no private mounts here (a chroot whose / is no mount point?): $why"
+space_mb=800  # the root with the package is about 700 MB
+free_mb=$(($(df -Pk "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $4 }') / 1024))
+[ "$free_mb" -ge "$space_mb" ] ||
+  missing "package check" "it needs about $space_mb MB free below ${TMPDIR:-/tmp}, which has $free_mb MB"
+mirror=http://deb.debian.org/debian
+why=$(/usr/bin/python3 - "$mirror/dists/bookworm/InRelease" 2>&1 <<'PY'
+import sys, urllib.request
+try:
+    urllib.request.urlopen(urllib.request.Request(sys.argv[1], method="HEAD"), timeout=20).close()
+except Exception as e:
+    sys.exit(str(getattr(e, "reason", e)))
+PY
+) || missing "package check" "it cannot reach the Debian mirror $mirror ($why): mmdebstrap and apt-get need the network"
 work=$(mktemp -d)
 cleanup() { if [ -n "${KEEP:-}" ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi; }
 trap cleanup EXIT
-source scripts/check-helpers.sh
 version=$(sed -n 's/^project(Kestrune.*VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
 started=$(date +%s)
 
@@ -138,11 +162,13 @@ PY
 check "the installed olvanekiv4 answers VERSION? on its control port" \
   "grep -q '^-Version *: Kestrune Olvane KIV v4' '$machine/answers.txt'"
 check "it writes its page from the installed example, the item's values escaped" \
-  "grep -q '<p class=\"now\">Salt &amp; Pepper</p>' '$machine/now-playing.xhtml' && grep -q 'Tom&apos;s Band' '$machine/now-playing.xhtml'"
-check "the page is well formed XML, with the no-cache lines a new file entry adds" \
+  "grep -qF '<p class=\"now\">$check_title_xml</p>' '$machine/now-playing.xhtml' && grep -q 'Tom&apos;s Band' '$machine/now-playing.xhtml'"
+check "the page is well formed XML holding the title, with the no-cache lines a new file entry adds" \
   "xml_page '$machine/now-playing.xhtml' && grep -q 'http-equiv=\"pragma\"' '$machine/now-playing.xhtml'"
 check "the installed muxgate answers a DAB client: server, version, logon, text, close" \
   "[ \"\$(tr '\n' ' ' <'$machine/dab.txt')\" = 'RS_DLS_SERVER OK OK OK OK ' ]"
+check "the installed olvanekiv4 loads its pictures (its tray icon is not empty: Qt's SVG module is there)" \
+  "grep -qs 'Shown Services OK' '$machine'/DebugFiles/*.log && ! grep -qs 'The tray icon has no picture' '$machine'/DebugFiles/*.log"
 check "SIGTERM closes olvanekiv4 with exit status 0" "grep -qx 'exit 0' '$machine/olvanekiv4.exit'"
 check "SIGTERM closes muxgate with exit status 0" "grep -qx 'exit 0' '$machine/muxgate.exit'"
 if [ "$failures" -ne 0 ]; then

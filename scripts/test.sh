@@ -35,10 +35,12 @@ else
   echo "test: no clang++, the fuzz targets are not built"
 fi
 # The install rules, checked from a temporary prefix (scripts/install-check.sh).
-bash scripts/install-check.sh "$BUILD_DIR"
+# Either check ends with 77 when something it needs is missing here (said in one line; it fails
+# instead under CI=true).
+bash scripts/install-check.sh "$BUILD_DIR" || [ $? -eq 77 ]
 # The package on a machine that has only the package: installed by apt-get into a clean root, the
 # installed programs run there (scripts/package-check.sh).
-bash scripts/package-check.sh "$BUILD_DIR"
+bash scripts/package-check.sh "$BUILD_DIR" || [ $? -eq 77 ]
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer and with leak
 # checks on (scripts/sanitize.sh, into build-sanitize/). KESTRUNE_SANITIZE=0 leaves it out.

@@ -29,7 +29,9 @@ QString ReadTextFile(const QString& path) {
   return codepage::decodeFile(f.readAll());
 }
 
-bool WriteTextFile(const QString& path, const QString& text) {
+bool WriteTextFile(const QString& path, const QString& text) { return WriteFile(path, codepage::fromUnicode(text)); }
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
   if (path.isEmpty()) return false;
   const int fd = ::open(QFile::encodeName(nativePath(path)).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
@@ -37,7 +39,6 @@ bool WriteTextFile(const QString& path, const QString& text) {
   // emptied by its opening for one being rewritten in place and writes it to disk when it is
   // closed, a millisecond and more for each temporary page.
   struct stat before {};
-  const QByteArray bytes = codepage::fromUnicode(text);
   bool ok = ::fstat(fd, &before) == 0 && writeAll(fd, bytes);
   if (ok && before.st_size > bytes.size()) ok = ::ftruncate(fd, off_t(bytes.size())) == 0;
   return ::close(fd) == 0 && ok;

@@ -10,6 +10,8 @@ namespace kestrune::FileSystemTools {
 QString ReadTextFile(const QString& path);
 // Replaces the file's content with the text; false when the file could not be written.
 bool WriteTextFile(const QString& path, const QString& text);
+// Writes the bytes as they are (WriteTextFile converts the text to the code page).
+bool WriteFile(const QString& path, const QByteArray& bytes);
 
 bool FileExists(const QString& path);    // a file (not a folder)
 bool FolderExists(const QString& path);  // a folder

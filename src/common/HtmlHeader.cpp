@@ -1,16 +1,54 @@
 #include "common/HtmlHeader.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include "platform/Clock.h"
 #include "platform/ProgramIdentity.h"
 
 namespace kestrune {
 
-bool IsXmlPage(const QString& page) {
+namespace {
+
+// Where "<?xml version=" begins within the page's first 1023 characters, or -1.
+qsizetype xmlDeclarationAt(const QString& page) {
   const QLatin1String mark("<?xml version=");
   const qsizetype at = page.left(1022 + mark.size()).indexOf(mark, 0, Qt::CaseInsensitive);
-  return at >= 0 && at <= 1022;
+  return at <= 1022 ? at : -1;
+}
+
+// The ">" that ends the start tag beginning at `from`; a ">" inside a quoted attribute value is
+// part of the value. -1 when the tag does not end.
+qsizetype startTagEnd(const QString& page, qsizetype from) {
+  QChar quote;
+  for (qsizetype i = from; i < page.size(); ++i) {
+    const QChar c = page[i];
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      quote = c;
+    } else if (c == QLatin1Char('>')) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool IsXmlPage(const QString& page) { return xmlDeclarationAt(page) >= 0; }
+
+bool IsUtf8XmlPage(const QString& page) {
+  const qsizetype at = xmlDeclarationAt(page);
+  if (at < 0) return false;
+  const qsizetype end = page.indexOf(QLatin1String("?>"), at);
+  const QString declaration = page.mid(at, end < 0 ? -1 : end - at);
+  static const QRegularExpression encoding(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
+  const QRegularExpressionMatch named = encoding.match(declaration);
+  if (!named.hasMatch()) return true;  // XML reads a document that names no encoding as UTF-8
+  const QString name = named.captured(2);
+  return name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
+         name.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
 }
 
 QString AddHTMLHeaderInfo(const QString& page, qint32 refreshSeconds, qint32 noCache) {
@@ -20,7 +58,7 @@ QString AddHTMLHeaderInfo(const QString& page, qint32 refreshSeconds, qint32 noC
   const bool xml = IsXmlPage(page);
   if (xml) {
     // Not inside the start tag: an XML parser takes nothing there.
-    html = page.indexOf(QLatin1Char('>'), html);
+    html = startTagEnd(page, html);
     if (html < 0) return page;
   }
   qsizetype insertAt = page.indexOf(QLatin1String("\r\n"), html);

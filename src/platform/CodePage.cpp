@@ -337,4 +337,13 @@ QString decodeFile(const QByteArray& bytes) {
   return toUnicode(bytes);
 }
 
+QByteArray toUtf8(const QString& text) { return text.toUtf8(); }
+
+std::optional<QString> fromUtf8(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);  // drops a byte-order mark
+  QString text = utf8.decode(bytes);
+  if (utf8.hasError()) return std::nullopt;
+  return text;
+}
+
 }  // namespace kestrune::codepage

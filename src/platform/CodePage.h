@@ -5,6 +5,7 @@
 // "SOFTWARE\Kestrune" (default 1252, Windows-1252; 65001 means UTF-8).
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace kestrune::codepage {
 
@@ -34,5 +35,11 @@ QChar charOf(unsigned char byte);
 // Text file content: UTF-8 when it starts with a UTF-8 byte-order mark (the mark is dropped),
 // else the code page.
 QString decodeFile(const QByteArray& bytes);
+
+// For a text that names its own encoding as UTF-8 whatever the code page (an XML page that
+// declares it): the text in UTF-8, and bytes read as UTF-8 (a byte-order mark dropped), nullopt
+// when they are not UTF-8 (a file still written in the code page).
+QByteArray toUtf8(const QString& text);
+std::optional<QString> fromUtf8(const QByteArray& bytes);
 
 }  // namespace kestrune::codepage

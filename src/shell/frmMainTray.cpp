@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "common/DebugLog.h"
 #include "platform/ProgramIdentity.h"
 #include "shell/MainMenus.h"
 #include "shell/frmMain.h"
@@ -15,6 +16,11 @@ namespace kestrune {
 
 void frmMain::AddTrayIcon() {
   if (trayIcon_) return;
+  // The pictures are SVG, drawn by Qt's SVG module (libqt6svg6): without it the icon draws
+  // nothing (it is not null, only its pixmaps are), the tray shows nothing to click, and a copy
+  // started hidden cannot be brought back.
+  if (windowIcon().pixmap(QSize(32, 32)).isNull())
+    WriteDebugLine(QStringLiteral("The tray icon has no picture: Qt's SVG module (libqt6svg6) is missing"), 5);
   trayIcon_ = new QSystemTrayIcon(windowIcon(), this);
   trayIcon_->setObjectName(QStringLiteral("trayIcon"));
   trayIcon_->setToolTip(ProgramIdentity::current().title);

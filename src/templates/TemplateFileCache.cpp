@@ -5,7 +5,7 @@
 
 #include <QFile>
 
-#include "common/TextTools.h"
+#include "common/HtmlHeader.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
@@ -16,6 +16,18 @@ namespace {
 constexpr qsizetype kMaxEntries = 64;
 
 qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// The template's text: in the code page (UTF-8 after a byte-order mark), but a UTF-8 XML page
+// as what it declares, unless its bytes are not UTF-8 (a page kept in the code page).
+QString readTemplate(const QString& path) {
+  QFile file(nativePath(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  QString text = codepage::decodeFile(bytes);
+  if (IsUtf8XmlPage(text))
+    if (std::optional<QString> utf8 = codepage::fromUtf8(bytes)) text = std::move(*utf8);
+  return text;
+}
 
 }  // namespace
 
@@ -38,7 +50,7 @@ std::optional<QString> TemplateFileCache::load(const QString& path) {
   }
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const QString text = TextTools::LoadTextFile(path, 0);
+  QString text = readTemplate(path);
   // Read well after its last change: a later change shows in the stamp. Else it is read again
   // next time, until it has settled.
   const bool settled = nanoseconds(now) - std::max(stamp.changedNs, stamp.modifiedNs) >= settledNs_;

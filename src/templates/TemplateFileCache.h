@@ -1,5 +1,6 @@
 #pragma once
-// The text of template files, as TextTools::LoadTextFile gives it, read and decoded once and then
+// The text of template files (in the code page, or UTF-8 after a byte-order mark or for an XML
+// page that declares UTF-8: IsUtf8XmlPage), read and decoded once and then
 // again only when the file has changed: pages are made from the same few templates at every item.
 // A file is known by its device, inode, size, change and modification times (one stat a use); as
 // a file rewritten within the granularity of its times could keep them all, a text is only reused

@@ -98,6 +98,8 @@ TEST_F(HtmlHeader, AnXmlPageStaysWellFormed) {
       {"the <html> start tag over three lines",
        QStringLiteral("<?xml version=\"1.0\"?>\n<html\n  xmlns=\"http://www.w3.org/1999/xhtml\"\n  lang=\"en\">\n"),
        head},
+      {"a \">\" inside quoted attributes of the start tag over three lines",
+       QStringLiteral("<?xml version=\"1.0\"?>\n<html data-a=\"x>y\"\n  data-b='>'\n  lang=\"en\">\n"), head},
       {"the declaration at character 1023",
        QString(1022, QLatin1Char(' ')) + QStringLiteral("<?xml version=\"1.0\"?>\n<html>\n"), head},
   };
@@ -115,6 +117,22 @@ TEST_F(HtmlHeader, AnXmlPageStaysWellFormed) {
   // One character later it is not an XML page: the block keeps its HTML form.
   const QString late = QString(1023, QLatin1Char(' ')) + QStringLiteral("<?xml version=\"1.0\"?>\n<html>\n");
   EXPECT_EQ(AddHTMLHeaderInfo(late + head, 0, 0), late + block() + head);
+}
+
+// What an XML page declares decides whether the File/FTP output writes it as UTF-8.
+TEST(XmlPage, IsUtf8WhenItsDeclarationNamesUtf8OrNoEncoding) {
+  struct Case {
+    const char* page;
+    bool utf8;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><p/>", true},
+      {"<?XML version='1.0' encoding = 'utf8' standalone='yes'?><p/>", true},
+      {"<?xml version=\"1.0\"?><p encoding=\"windows-1252\"/>", true},  // not the declaration's
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><p/>", false},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><p/>", false},
+      {"<html><p>encoding=\"UTF-8\"</p></html>", false},  // not XML
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsUtf8XmlPage(QString::fromLatin1(c.page)), c.utf8) << c.page;
 }
 
 TEST_F(HtmlHeader, EveryCallAddsABlock) {

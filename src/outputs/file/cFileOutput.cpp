@@ -306,6 +306,9 @@ void cFileOutput::ProcessFile(cFileParameters& entry, cKIVService& service, QStr
 
   WriteDebugLine(QStringLiteral("Processing Tags"), 10);
   const int mode = IsXmlPage(page) ? rendermode::Xml : rendermode::Plain;
+  // A page is written in the code page, but a UTF-8 XML page as what it declares: an XML parser
+  // stops at the first accented letter of a page that is not.
+  const bool utf8 = mode == rendermode::Xml && IsUtf8XmlPage(page);
   page = RenderFormatText(page, service, entry.SimpleTextFormat, extraFiles, mode);
 
   if (CopyAdditionalFiles) {
@@ -313,15 +316,15 @@ void cFileOutput::ProcessFile(cFileParameters& entry, cKIVService& service, QStr
     for (const QString& f : std::as_const(extraFiles)) AddAdditionalFile(f, true);
   }
 
+  const QByteArray bytes = utf8 ? codepage::toUtf8(page) : codepage::fromUnicode(page);
   QString localTemp;
   int localTempFd = -1;  // a local page's temporary file, kept open for its copy
   if (UseFTPServer) {
     localTemp = GetTempFile(QString(), QStringLiteral("TMP"));
-    if (localTemp.isEmpty() || !FileSystemTools::WriteTextFile(localTemp, page))
-      status_ = filestatus::SourceFileProblem;
+    if (localTemp.isEmpty() || !FileSystemTools::WriteFile(localTemp, bytes)) status_ = filestatus::SourceFileProblem;
   } else {
     localTempFd = OpenNewTempFile(localTempFolder(), QStringLiteral("TMP"), &localTemp);
-    if (localTempFd < 0 || !writeAll(localTempFd, codepage::fromUnicode(page))) status_ = filestatus::SourceFileProblem;
+    if (localTempFd < 0 || !writeAll(localTempFd, bytes)) status_ = filestatus::SourceFileProblem;
   }
 
   if (status_ == outputstatus::OK) {

@@ -80,8 +80,13 @@ TEST_P(FtpFileOutput, PagesAndPicturesArrive) {
   auto numbered = entry(source(QStringLiteral("n.txt"), "<KIV_NOW_ITEMTITLE>"), remote + QStringLiteral("n.txt"));
   numbered->UseMultipleVersions = true;
   numbered->AddNoCache = false;
+  // An XML page that declares UTF-8 arrives so, whatever the code page.
+  const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>Caf\xc3\xa9 ";
+  auto xml = entry(source(QStringLiteral("x.xml"), utf8 + "<KIV_NOW_ITEMTITLE></t>"), remote + QStringLiteral("x.xml"));
+  xml->AddNoCache = false;
   o.AddUpdateFile(page);
   o.AddUpdateFile(numbered);
+  o.AddUpdateFile(xml);
   service.LastUpdateOnServerIndex = 7;
 
   play(itemtype::kSong, QStringLiteral("Over the wire"), pics + QStringLiteral("/a.jpg"));
@@ -90,6 +95,7 @@ TEST_P(FtpFileOutput, PagesAndPicturesArrive) {
   EXPECT_TRUE(html.startsWith("<HTML>\r\n<!-- KIV last updated this file...")) << html.constData();
   EXPECT_TRUE(html.contains("<!-- End of KIV modifications -->\r\n\r\n<img src=\"a.jpg\">Over the wire\r\n</HTML>"));
   EXPECT_EQ(onServer(QStringLiteral("n7.txt")), "Over the wire");
+  EXPECT_EQ(onServer(QStringLiteral("x.xml")), utf8 + "Over the wire</t>");
   EXPECT_EQ(onServer(QStringLiteral("a.jpg")), "picture a");
   EXPECT_TRUE(onServer(QStringLiteral("now.html.tmp")).isEmpty());
   if (server->kind() == FtpTestServer::Kind::PyFtpdLib) {

@@ -15,6 +15,7 @@
 #include "common/ProgramSwitches.h"
 #include "outputs/file/FileOutputFixture.h"
 #include "outputs/file/GetFileParametersModel.h"
+#include "platform/CodePage.h"
 #include "support/Patience.h"
 #include "templates/TemplateFileCache.h"
 
@@ -196,28 +197,85 @@ TEST_F(LocalFileOutput, ATemplateLeftAloneIsReadOnceForAllItsUpdates) {
 }
 
 // The shipped example page, set up as its README says with the update-file dialog's defaults (the
-// no-cache lines on), arrives as well-formed XML with its values escaped.
+// no-cache lines on), arrives as well-formed XML with its values escaped, accented letters
+// included, in the code pages a station uses most.
 TEST_F(LocalFileOutput, TheExamplePageWithTheDialogsDefaultsIsWellFormedXml) {
-  GetFileParametersModel dialog;
-  dialog.load(cFileParameters());
-  ASSERT_TRUE(dialog.addNoCache);
-  dialog.sourceChosen(QStringLiteral(KESTRUNE_SOURCE_DIR "/docs/examples/now-playing.xhtml"));
-  dialog.destination = web + QStringLiteral("/now-playing.xhtml");
-  ASSERT_FALSE(dialog.problem().has_value());
-  output.AddUpdateFile(dialog.build());
-  play(itemtype::kSong, QStringLiteral("Salt & Pepper <live>"));
-  ASSERT_TRUE(update(output));
+  const QString title = QStringLiteral("Caf\u00e9 del Mar & Mot\u00f6rhead <live>");
+  for (int codePage : {1252, 65001}) {
+    SCOPED_TRACE(codePage);
+    codepage::setCurrent(codePage);
+    GetFileParametersModel dialog;
+    dialog.load(cFileParameters());
+    ASSERT_TRUE(dialog.addNoCache);
+    dialog.sourceChosen(QStringLiteral(KESTRUNE_SOURCE_DIR "/docs/examples/now-playing.xhtml"));
+    dialog.destination = web + QStringLiteral("/now-playing.xhtml");
+    ASSERT_FALSE(dialog.problem().has_value());
+    cFileOutput o;
+    o.AddUpdateFile(dialog.build());
+    play(itemtype::kSong, title);
+    ASSERT_TRUE(update(o));
 
-  const QByteArray page = readFile(web + QStringLiteral("/now-playing.xhtml"));
-  EXPECT_TRUE(page.contains("<p class=\"now\">Salt &amp; Pepper &lt;live&gt;</p>")) << page.toStdString();
-  EXPECT_TRUE(page.contains("<meta http-equiv=\"pragma\" content=\"no-cache\" />\r\n")) << page.toStdString();
-  QXmlStreamReader xml(page);
-  int metas = 0;
-  while (!xml.atEnd())
-    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name().compare(QLatin1String("meta")) == 0) ++metas;
-  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber() << "\n"
-                               << page.toStdString();
-  EXPECT_EQ(metas, 5) << "the page's own two and the generator and the two no-cache lines";
+    const QByteArray page = readFile(web + QStringLiteral("/now-playing.xhtml"));
+    EXPECT_TRUE(page.contains("<meta http-equiv=\"pragma\" content=\"no-cache\" />\r\n")) << page.toStdString();
+    QXmlStreamReader xml(page);
+    int metas = 0;
+    QString now;
+    while (!xml.atEnd())
+      if (xml.readNext() == QXmlStreamReader::StartElement) {
+        if (xml.name().compare(QLatin1String("meta")) == 0) ++metas;
+        if (xml.attributes().value(QLatin1String("class")) == QLatin1String("now")) now = xml.readElementText();
+      }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber() << "\n"
+                                 << page.toStdString();
+    EXPECT_EQ(metas, 5) << "the page's own two and the generator and the two no-cache lines";
+    EXPECT_EQ(now, title);
+  }
+  codepage::setCurrent(1252);
+}
+
+// An XML page is read and written as the encoding its declaration names: UTF-8 (named, or no name
+// at all) whatever the code page; a template still kept in the code page is read so and written
+// as UTF-8; a page that names another encoding stays in the code page, as every other page.
+TEST_F(LocalFileOutput, XmlPagesAreWrittenInTheEncodingTheyDeclare) {
+  const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  struct Case {
+    const char* name;
+    QByteArray templateBytes, written;  // written: what the output makes of "<t>...</t>"
+  } cases[] = {
+      {"UTF-8 named",
+       utf8 + "<t>Fa\xc3\xa7"
+              "ade <KIV_NOW_ITEMTITLE></t>",
+       utf8 + "<t>Fa\xc3\xa7"
+              "ade Caf\xc3\xa9 &amp; Mot\xc3\xb6rhead</t>"},
+      {"no encoding named", "<?xml version='1.0'?><t><KIV_NOW_ITEMTITLE></t>",
+       "<?xml version='1.0'?><t>Caf\xc3\xa9 &amp; Mot\xc3\xb6rhead</t>"},
+      {"a UTF-8 template kept in the code page",
+       utf8 + "<t>Fa\xe7"
+              "ade <KIV_NOW_ITEMTITLE></t>",
+       utf8 + "<t>Fa\xc3\xa7"
+              "ade Caf\xc3\xa9 &amp; Mot\xc3\xb6rhead</t>"},
+      {"windows-1252 named",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?><t>Fa\xe7"
+       "ade <KIV_NOW_ITEMTITLE></t>",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?><t>Fa\xe7"
+       "ade Caf\xe9 &amp; Mot\xf6rhead</t>"},
+      {"not XML",
+       "<t>Fa\xe7"
+       "ade <KIV_NOW_ITEMTITLE></t>",
+       "<t>Fa\xe7"
+       "ade Caf\xe9 & Mot\xf6rhead</t>"},
+  };
+  codepage::setCurrent(1252);
+  play(itemtype::kSong, QStringLiteral("Caf\u00e9 & Mot\u00f6rhead"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cFileOutput o;
+    auto e = entry(source(QStringLiteral("x.xml"), c.templateBytes), web + QStringLiteral("/x.xml"));
+    e->AddNoCache = false;
+    o.AddUpdateFile(e);
+    ASSERT_TRUE(update(o));
+    EXPECT_EQ(readFile(web + QStringLiteral("/x.xml")), c.written);
+  }
 }
 
 TEST_F(LocalFileOutput, ItemTypeRulesDecideWhichFilesAreMade) {
