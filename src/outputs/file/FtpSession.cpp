@@ -68,12 +68,13 @@ void setCommonOptions(CURL* easy, const SessionSettings& session) {
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(replyTimeLimit()));
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  // An empty proxy text switches off curl's own reading of the proxy variables: the session
-  // has already decided.
+  // The session has already decided: an empty proxy text switches off curl's own reading of the
+  // proxy variables, and an empty bypass list its reading of no_proxy (without one, curl would go
+  // around the proxy for every host named there).
   const QByteArray proxy = session.proxy.toUtf8();
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
   const QByteArray noProxy = session.noProxy.toUtf8();
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.isEmpty() ? nullptr : noProxy.constData());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
   const QByteArray agent = session.agent.toUtf8();
   curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
 }

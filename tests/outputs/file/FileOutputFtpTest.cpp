@@ -416,8 +416,9 @@ TEST_F(PyFtpFileOutput, AServerThatStopsAnsweringIsReportedWithItsCause) {
   }
 }
 
-// A server that never greets is given up on after the greeting's own limit, 30 s unless told,
-// even when the reply limit is longer.
+// A server that never greets, or greets and never lets the output log on, is given up on after
+// the limit of connecting and logging on, 30 s unless told, even when the reply limit is longer;
+// the status names that limit and what was left unanswered, also through a proxy.
 TEST_F(PyFtpFileOutput, TheGreetingHasALimitOfItsOwn) {
   EXPECT_EQ(wininet::detail::greetingTimeLimit(), 30);
   ASSERT_EQ(wininet::detail::replyTimeLimit(), 60);
@@ -425,21 +426,44 @@ TEST_F(PyFtpFileOutput, TheGreetingHasALimitOfItsOwn) {
     GreetingLimit() { wininet::detail::setGreetingTimeLimit(2); }
     ~GreetingLimit() { wininet::detail::setGreetingTimeLimit(wininet::detail::kDefaultGreetingTimeLimit); }
   } limit;
-  RawFtpServer raw(QStringLiteral("mute"));
-  ASSERT_TRUE(raw.ok());
+  TunnelProxy proxy;
+  ASSERT_TRUE(proxy.ok());
+  struct Case {
+    const char* mode;
+    bool throughProxy;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"mute", false, "Timeout was reached: the server sent no greeting within 2 s"},
+      {"greet-only", false,
+       "Timeout was reached: the server did not let the output log on within 2 s (no reply after USER user)"},
+      {"mute", true, "Timeout was reached: the server sent no greeting within 2 s"},
+      {"greet-only", true,
+       "Timeout was reached: the server did not let the output log on within 2 s (no reply after USER user)"},
+  };
   output.UseFTPServer = true;
   output.FTPServerName = QStringLiteral("127.0.0.1");
-  output.FTPServerPort = raw.port();
+  output.FTPUsername = QStringLiteral("user");
+  output.FTPPassword = QStringLiteral("password");
   output.AddUpdateFile(entry(source(QStringLiteral("now.html"), "<KIV_NOW_ITEMTITLE>"), QStringLiteral("now.html")));
-  play(itemtype::kSong, QStringLiteral("new page"));
-  QElapsedTimer took;
-  took.start();
-  EXPECT_FALSE(update(output));
-  EXPECT_GE(took.elapsed(), 1900);
-  EXPECT_LT(took.elapsed(), 20000);
-  EXPECT_TRUE(statusText(output).startsWith(
-      QStringLiteral("Couldn't connect To Server : \n\nTimeout was reached: the server sent no greeting within 2 s")))
-      << statusText(output).toStdString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.throughProxy ? " through the proxy" : ""));
+    RawFtpServer raw(QLatin1String(c.mode));
+    ASSERT_TRUE(raw.ok());
+    output.FTPServerPort = raw.port();
+    output.FTPUseProxy = c.throughProxy ? -1 : 0;
+    output.FTPProxyName = QStringLiteral("127.0.0.1");
+    output.FTPProxyPort = proxy.address().section(QLatin1Char(':'), 1).toInt();
+    play(itemtype::kSong, QStringLiteral("new page ") + QLatin1String(c.mode) + QString::number(c.throughProxy));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(update(output));
+    EXPECT_GE(took.elapsed(), 1900);
+    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_EQ(statusText(output),
+              QStringLiteral("Couldn't connect To Server : \n\n") + QLatin1String(c.says) + QStringLiteral("\r\n"))
+        << statusText(output).toStdString();
+  }
 }
 
 TEST_F(PyFtpFileOutput, ThroughAProxy) {
@@ -489,6 +513,35 @@ TEST_F(PyFtpFileOutput, ThroughAProxy) {
   output.FTPServerPort = nobody.port();
   EXPECT_FALSE(update(output));
   EXPECT_TRUE(statusText(output).startsWith(QStringLiteral("Couldn't connect To Server : ")))
+      << statusText(output).toStdString();
+}
+
+// Told to use a proxy, the output goes through it for every server, also one that the
+// environment's no_proxy names: the output has no bypass list of its own. When the proxy then
+// cannot reach the server, the status says what the proxy answered.
+TEST_F(PyFtpFileOutput, TheProxyIsUsedAlsoForAServerNoProxyNames) {
+  start();
+  SquidProxy squid;
+  ASSERT_TRUE(squid.start(true)) << squid.whyNot().toStdString();
+  const ProxyVariables bypass({{"no_proxy", QStringLiteral("127.0.0.1,localhost,::1")},
+                               {"NO_PROXY", QStringLiteral("127.0.0.1,localhost,::1")}});
+  output.FTPUseProxy = -1;
+  output.FTPProxyName = QStringLiteral("127.0.0.1");
+  output.FTPProxyPort = squid.port();
+  EXPECT_TRUE(update(output)) << statusText(output).toStdString();
+  EXPECT_EQ(onServer(QStringLiteral("now.html")), "new page");
+  const QString tunnel = QStringLiteral("CONNECT 127.0.0.1:%1").arg(server->port());
+  EXPECT_TRUE(squid.waitForLog(QStringLiteral("TCP_TUNNEL/200 ")));
+  EXPECT_TRUE(squid.accessLog().join(QLatin1Char('\n')).contains(tunnel)) << squid.accessLog().join('\n').toStdString();
+
+  server->stop();
+  play(itemtype::kSong, QStringLiteral("newer page"));
+  EXPECT_FALSE(update(output));
+  EXPECT_EQ(output.Status(), filestatus::NoConnection);
+  EXPECT_TRUE(statusText(output).startsWith(
+      QStringLiteral(
+          "Couldn't connect To Proxy : \n\nThe proxy 127.0.0.1:%1 answered: CONNECT tunnel failed, response 503")
+          .arg(squid.port())))
       << statusText(output).toStdString();
 }
 

@@ -203,7 +203,7 @@ SquidProxy::~SquidProxy() { stop(); }
 
 void SquidProxy::stop() { stopProcess(process_); }
 
-bool SquidProxy::start() {
+bool SquidProxy::start(bool tunnelAnyPort) {
   const QString squid = QStringLiteral("/usr/sbin/squid");
   QFile stock(QStringLiteral("/etc/squid/squid.conf"));
   if (!QFile::exists(squid) || !stock.open(QIODevice::ReadOnly)) {
@@ -223,6 +223,7 @@ bool SquidProxy::start() {
   for (const QByteArray& line : stock.readAll().split('\n')) {
     if (line.startsWith("http_port ") || line.startsWith("coredump_dir ")) continue;
     conf += line + '\n';
+    if (tunnelAnyPort && line.startsWith("acl SSL_ports port ")) conf += "acl SSL_ports port 1-65535\n";
   }
   const QByteArray dir = dir_.path().toLocal8Bit();
   conf += "http_port 127.0.0.1:" + QByteArray::number(freshPort()) + "\n";
