@@ -418,7 +418,8 @@ TEST_F(PyFtpFileOutput, AServerThatStopsAnsweringIsReportedWithItsCause) {
 
 // A server that never greets, or greets and never lets the output log on, is given up on after
 // the limit of connecting and logging on, 30 s unless told, even when the reply limit is longer;
-// the status names that limit and what was left unanswered, also through a proxy.
+// the status names that limit and what was left unanswered, also through a proxy, and a proxy
+// that never answers the tunnel request is named itself.
 TEST_F(PyFtpFileOutput, TheGreetingHasALimitOfItsOwn) {
   EXPECT_EQ(wininet::detail::greetingTimeLimit(), 30);
   ASSERT_EQ(wininet::detail::replyTimeLimit(), 60);
@@ -426,43 +427,50 @@ TEST_F(PyFtpFileOutput, TheGreetingHasALimitOfItsOwn) {
     GreetingLimit() { wininet::detail::setGreetingTimeLimit(2); }
     ~GreetingLimit() { wininet::detail::setGreetingTimeLimit(wininet::detail::kDefaultGreetingTimeLimit); }
   } limit;
-  TunnelProxy proxy;
-  ASSERT_TRUE(proxy.ok());
+  TunnelProxy tunnel;
+  ASSERT_TRUE(tunnel.ok());
+  RawFtpServer muteProxy(QStringLiteral("mute"));
+  ASSERT_TRUE(muteProxy.ok());
+  const int tunnelPort = tunnel.address().section(QLatin1Char(':'), 1).toInt();
+  const QString noGreeting = QStringLiteral(
+      "Couldn't connect To Server : \n\nTimeout was reached: the server sent no greeting within 2 s\r\n");
+  const QString noLogOn = QStringLiteral(
+      "Couldn't connect To Server : \n\nTimeout was reached: the server did not complete the log-on within 2 s (no "
+      "reply after USER user)\r\n");
   struct Case {
     const char* mode;
-    bool throughProxy;
-    const char* says;
+    int proxyPort;  // 0: none
+    QString says;
   };
   const Case cases[] = {
-      {"mute", false, "Timeout was reached: the server sent no greeting within 2 s"},
-      {"greet-only", false,
-       "Timeout was reached: the server did not let the output log on within 2 s (no reply after USER user)"},
-      {"mute", true, "Timeout was reached: the server sent no greeting within 2 s"},
-      {"greet-only", true,
-       "Timeout was reached: the server did not let the output log on within 2 s (no reply after USER user)"},
+      {"mute", 0, noGreeting},
+      {"greet-only", 0, noLogOn},
+      {"mute", tunnelPort, noGreeting},
+      {"greet-only", tunnelPort, noLogOn},
+      {"greet-only", muteProxy.port(),
+       QStringLiteral("Couldn't connect To Proxy : \n\nThe proxy 127.0.0.1:%1 did not answer within 2 s\r\n")
+           .arg(muteProxy.port())},
   };
   output.UseFTPServer = true;
   output.FTPServerName = QStringLiteral("127.0.0.1");
   output.FTPUsername = QStringLiteral("user");
   output.FTPPassword = QStringLiteral("password");
+  output.FTPProxyName = QStringLiteral("127.0.0.1");
   output.AddUpdateFile(entry(source(QStringLiteral("now.html"), "<KIV_NOW_ITEMTITLE>"), QStringLiteral("now.html")));
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.mode) + (c.throughProxy ? " through the proxy" : ""));
+    SCOPED_TRACE(c.says.toStdString());
     RawFtpServer raw(QLatin1String(c.mode));
     ASSERT_TRUE(raw.ok());
     output.FTPServerPort = raw.port();
-    output.FTPUseProxy = c.throughProxy ? -1 : 0;
-    output.FTPProxyName = QStringLiteral("127.0.0.1");
-    output.FTPProxyPort = proxy.address().section(QLatin1Char(':'), 1).toInt();
-    play(itemtype::kSong, QStringLiteral("new page ") + QLatin1String(c.mode) + QString::number(c.throughProxy));
+    output.FTPUseProxy = c.proxyPort != 0 ? -1 : 0;
+    output.FTPProxyPort = c.proxyPort;
+    play(itemtype::kSong, QStringLiteral("new page ") + QString::number(c.proxyPort) + QLatin1String(c.mode));
     QElapsedTimer took;
     took.start();
     EXPECT_FALSE(update(output));
     EXPECT_GE(took.elapsed(), 1900);
     EXPECT_LT(took.elapsed(), 20000);
-    EXPECT_EQ(statusText(output),
-              QStringLiteral("Couldn't connect To Server : \n\n") + QLatin1String(c.says) + QStringLiteral("\r\n"))
-        << statusText(output).toStdString();
+    EXPECT_TRUE(statusText(output).startsWith(c.says)) << statusText(output).toStdString();
   }
 }
 
@@ -516,13 +524,49 @@ TEST_F(PyFtpFileOutput, ThroughAProxy) {
       << statusText(output).toStdString();
 }
 
+// IPv6 names: the proxy "::1" is the same host as "[::1]"; a server name with a port written
+// after it is no host name, and the status says so.
+TEST_F(PyFtpFileOutput, IPv6NamesOfTheProxyAndTheServer) {
+  start();
+  SquidProxy squid;
+  ASSERT_TRUE(squid.start({.tunnelAnyPort = true, .alsoOnIpv6 = true})) << squid.whyNot().toStdString();
+  output.FTPUseProxy = -1;
+  output.FTPProxyPort = squid.port();
+  int page = 0;
+  for (const QString& proxy : {QStringLiteral("::1"), QStringLiteral("[::1]")}) {
+    SCOPED_TRACE(proxy.toStdString());
+    output.FTPProxyName = proxy;
+    const QByteArray text = "page " + QByteArray::number(++page);
+    play(itemtype::kSong, QString::fromLatin1(text));
+    EXPECT_TRUE(update(output)) << statusText(output).toStdString();
+    EXPECT_EQ(onServer(QStringLiteral("now.html")), text);
+  }
+  EXPECT_TRUE(squid.waitForLog(QStringLiteral("::1 TCP_TUNNEL/200 ")));
+  EXPECT_EQ(squid.accessLog().filter(QStringLiteral("CONNECT 127.0.0.1:%1").arg(server->port())).size(), 2)
+      << squid.accessLog().join('\n').toStdString();
+
+  output.FTPUseProxy = 0;
+  for (const QString& name : {QStringLiteral("[::1]:%1"), QStringLiteral("127.0.0.1:%1")}) {
+    output.FTPServerName = name.arg(server->port());
+    SCOPED_TRACE(output.FTPServerName.toStdString());
+    play(itemtype::kSong, QStringLiteral("page ") + name);
+    EXPECT_FALSE(update(output));
+    EXPECT_EQ(output.Status(), filestatus::NoConnection);
+    EXPECT_TRUE(statusText(output).startsWith(
+        QStringLiteral("Couldn't connect To Server : \n\nThe server name %1 is not a host name or address (the port is "
+                       "set on its own)\r\n")
+            .arg(output.FTPServerName)))
+        << statusText(output).toStdString();
+  }
+}
+
 // Told to use a proxy, the output goes through it for every server, also one that the
 // environment's no_proxy names: the output has no bypass list of its own. When the proxy then
 // cannot reach the server, the status says what the proxy answered.
 TEST_F(PyFtpFileOutput, TheProxyIsUsedAlsoForAServerNoProxyNames) {
   start();
   SquidProxy squid;
-  ASSERT_TRUE(squid.start(true)) << squid.whyNot().toStdString();
+  ASSERT_TRUE(squid.start({.tunnelAnyPort = true})) << squid.whyNot().toStdString();
   const ProxyVariables bypass({{"no_proxy", QStringLiteral("127.0.0.1,localhost,::1")},
                                {"NO_PROXY", QStringLiteral("127.0.0.1,localhost,::1")}});
   output.FTPUseProxy = -1;

@@ -119,14 +119,18 @@ class RecordingServer {
   QString why_;
 };
 
+struct SquidOptions {
+  bool tunnelAnyPort = false;  // CONNECT reaches any port (an FTP server's control and data ports)
+  bool alsoOnIpv6 = false;     // it listens on [::1] too, on the same port
+};
+
 // Debian's squid with its stock configuration, on its own port on 127.0.0.1 and with its own
-// folders, started and stopped by the test. The stock rules tunnel to port 443 only; with
-// `tunnelAnyPort` they let CONNECT reach any port (an FTP server's control and data ports).
+// folders, started and stopped by the test. The stock rules tunnel to port 443 only.
 class SquidProxy {
  public:
   SquidProxy() = default;
   ~SquidProxy();
-  bool start(bool tunnelAnyPort = false);
+  bool start(const SquidOptions& options = {});
   void stop();
   int port() const { return port_; }
   QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
