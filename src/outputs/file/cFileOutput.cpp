@@ -162,7 +162,7 @@ bool cFileOutput::PrepareOutput(cKIVService*, qint32) {
   // port after it must not read as its last group.
   const std::optional<SessionSettings> session =
       FTPUseProxy != 0 ? SessionSettings::throughProxy(
-                             agent, urlHost(FTPProxyName.trimmed()) + QLatin1Char(':') + QString::number(FTPProxyPort))
+                             agent, urlHost(FTPProxyName) + QLatin1Char(':') + QString::number(FTPProxyPort))
                        : SessionSettings::direct(agent);
   if (!session) {
     wininet::detail::setLastError(wininet::detail::error::InvalidParameter);

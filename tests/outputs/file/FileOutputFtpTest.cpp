@@ -541,9 +541,13 @@ TEST_F(PyFtpFileOutput, IPv6NamesOfTheProxyAndTheServer) {
     EXPECT_TRUE(update(output)) << statusText(output).toStdString();
     EXPECT_EQ(onServer(QStringLiteral("now.html")), text);
   }
-  EXPECT_TRUE(squid.waitForLog(QStringLiteral("::1 TCP_TUNNEL/200 ")));
-  EXPECT_EQ(squid.accessLog().filter(QStringLiteral("CONNECT 127.0.0.1:%1").arg(server->port())).size(), 2)
-      << squid.accessLog().join('\n').toStdString();
+  // Squid logs a tunnel when it ends: the control connections' once the output has closed them.
+  const QString control = QStringLiteral("::1 TCP_TUNNEL/200 %1 CONNECT 127.0.0.1:%2");
+  EXPECT_TRUE(waitFor([&] {
+    return squid.accessLog()
+               .filter(QRegularExpression(control.arg(QStringLiteral("\\d+")).arg(server->port())))
+               .size() == 2;
+  })) << squid.accessLog().join('\n').toStdString();
 
   output.FTPUseProxy = 0;
   for (const QString& name : {QStringLiteral("[::1]:%1"), QStringLiteral("127.0.0.1:%1")}) {
@@ -574,9 +578,8 @@ TEST_F(PyFtpFileOutput, TheProxyIsUsedAlsoForAServerNoProxyNames) {
   output.FTPProxyPort = squid.port();
   EXPECT_TRUE(update(output)) << statusText(output).toStdString();
   EXPECT_EQ(onServer(QStringLiteral("now.html")), "new page");
-  const QString tunnel = QStringLiteral("CONNECT 127.0.0.1:%1").arg(server->port());
-  EXPECT_TRUE(squid.waitForLog(QStringLiteral("TCP_TUNNEL/200 ")));
-  EXPECT_TRUE(squid.accessLog().join(QLatin1Char('\n')).contains(tunnel)) << squid.accessLog().join('\n').toStdString();
+  EXPECT_TRUE(squid.waitForLog(QStringLiteral("CONNECT 127.0.0.1:%1").arg(server->port())))
+      << squid.accessLog().join('\n').toStdString();
 
   server->stop();
   play(itemtype::kSong, QStringLiteral("newer page"));
