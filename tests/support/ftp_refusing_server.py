@@ -16,6 +16,7 @@
 #   slow-end      the upload is taken in, and its end is answered "226" after --delay seconds
 #   mute          the connection is taken, and nothing is ever said
 #   hangup        the connection is taken and closed at once, without a greeting
+#   greet-only    the connection is greeted, and nothing more is ever said
 # The download modes give the size CUT_WHOLE for any name and answer RETR with "150" announcing a file of CUT_WHOLE bytes, send the first
 # CUT_SENT bytes of it on the data connection and close that; then:
 #   cut-426       "426" on the control connection
@@ -58,6 +59,9 @@ def main():
             control.close()
             return
         send(b"220 refusing test server\r\n")
+        if args.mode == "greet-only":
+            kept.append(control)
+            return
         for raw in reader:
             line = raw.decode("latin-1").rstrip("\r\n")
             if log:

@@ -68,12 +68,13 @@ void setCommonOptions(CURL* easy, const SessionSettings& session) {
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(replyTimeLimit()));
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  // An empty proxy text switches off curl's own reading of the proxy variables: the session
-  // has already decided.
+  // The session has already decided: an empty proxy text switches off curl's own reading of the
+  // proxy variables, and an empty bypass list its reading of no_proxy (without one, curl would go
+  // around the proxy for every host named there).
   const QByteArray proxy = session.proxy.toUtf8();
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
   const QByteArray noProxy = session.noProxy.toUtf8();
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.isEmpty() ? nullptr : noProxy.constData());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
   const QByteArray agent = session.agent.toUtf8();
   curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
 }
@@ -178,6 +179,7 @@ struct FtpCallbacks {
       if (command.left(5).toUpper() == "PASS " || command.toUpper() == "PASS") command = "PASS";
       WriteDebugLine(QStringLiteral("FTP > ") + c->scrub(codepage::toUnicode(command)), kTraceLevel);
       c->transfer_.expectAnswerWithin(replyTimeLimit() * 1000 + 100);
+      c->lastCommand_.start();
       c->reader_.sent(command);
     } else if (type == CURLINFO_HEADER_IN) {
       c->transfer_.noteShown(qint64(size));
@@ -301,7 +303,10 @@ FtpConnection::FtpConnection(const SessionSettings& session, const QString& serv
   url.setHost(host, QUrl::StrictMode);
   url.setPort(port > 0 ? port : kDefaultFtpPort);
   url.setPath(QStringLiteral("/"));
-  if (url.isValid() && !url.host().isEmpty()) baseUrl_ = url.toEncoded();
+  if (url.isValid() && !url.host().isEmpty())
+    baseUrl_ = url.toEncoded();
+  else
+    badHost_ = host;
 
   CURL* easy = transfer_.easy();
   if (!easy) return;
@@ -397,6 +402,20 @@ void FtpConnection::failFromCurl(CURLcode code) {
     t_lastAtProxy = true;
     return;
   }
+  const int connectLimit = std::min(g_greetingLimitSeconds, replyTimeLimit());
+  // curl counts connecting, the greeting and the log-on together against the greeting's limit,
+  // each reply against the reply limit: the one that has run out since its start ended the wait.
+  const bool replyLimitEnded = lastCommand_.isValid() && lastCommand_.elapsed() >= qint64(replyTimeLimit()) * 1000;
+  const bool connectLimitEnded = started_.isValid() && started_.elapsed() >= qint64(connectLimit) * 1000;
+  const int limitThatEnded = connectLimitEnded && !replyLimitEnded ? connectLimit : replyTimeLimit();
+  if (code == CURLE_OPERATION_TIMEDOUT && !proxy.isEmpty() && !reader_.replies.isEmpty() &&
+      reader_.replies.last().command.startsWith("CONNECT ") && reader_.replies.last().lines.isEmpty()) {
+    // The proxy took the connection and never answered the tunnel request.
+    setLastResponse(QStringLiteral("The proxy %1 did not answer within %2 s").arg(proxy).arg(limitThatEnded) +
+                    QStringLiteral("\r\n"));
+    t_lastAtProxy = true;
+    return;
+  }
   // The most recent complete reply tells the user why; without one, curl's own words.
   for (auto it = reader_.replies.crbegin(); it != reader_.replies.crend(); ++it) {
     if (it->complete && !it->lines.isEmpty() && it->code >= 400) {
@@ -407,20 +426,24 @@ void FtpConnection::failFromCurl(CURLcode code) {
   }
   QString why = QString::fromUtf8(curl_easy_strerror(code));
   if (code == CURLE_OPERATION_TIMEDOUT) {
-    // Which step the server left unanswered.
+    // Which step the server left unanswered. The proxy's tunnel request and its answer (lines
+    // without a reply code) are not the server's: the first coded reply is its greeting.
     QByteArray command;
     bool greeted = false;
     for (const FtpReply& r : reader_.replies) {
-      greeted = greeted || (r.command.isEmpty() && r.complete);
-      if (!r.command.isEmpty()) command = r.command;
+      greeted = greeted || (r.complete && r.code != 0);
+      if (!r.command.isEmpty() && !r.command.startsWith("CONNECT ")) command = r.command;
     }
-    const QString limit = QString::number(replyTimeLimit());
     if (!greeted && command.isEmpty())
-      why += QStringLiteral(": the server sent no greeting within ") +
-             QString::number(std::min(g_greetingLimitSeconds, replyTimeLimit())) + QStringLiteral(" s");
+      why += QStringLiteral(": the server sent no greeting within %1 s").arg(connectLimit);
+    else if (!command.isEmpty() && limitThatEnded == connectLimit && connectLimit < replyTimeLimit())
+      why += QStringLiteral(": the server did not complete the log-on within %1 s (no reply after %2)")
+                 .arg(connectLimit)
+                 .arg(codepage::toUnicode(command));
     else if (!command.isEmpty())
-      why += QStringLiteral(": no reply from the server within ") + limit + QStringLiteral(" s after ") +
-             codepage::toUnicode(command);
+      why += QStringLiteral(": no reply from the server within %1 s after %2")
+                 .arg(replyTimeLimit())
+                 .arg(codepage::toUnicode(command));
   }
   setLastResponse(scrub(why) + QStringLiteral("\r\n"));
 }
@@ -477,6 +500,8 @@ void FtpConnection::prepareCommandTransfer() {
 }
 
 void FtpConnection::startTransfer() {
+  started_.start();
+  lastCommand_.invalidate();
   transfer_.start();
   // curl notices that a server has kept silent too long only when it is woken: the greeting
   // and every command's reply are given a wake-up just after their time limit.
@@ -496,7 +521,16 @@ bool FtpConnection::login() {
   abandoned_ = false;
   if (baseUrl_.isEmpty() || !transfer_.valid()) {
     setLastError(baseUrl_.isEmpty() ? error::NameNotResolved : error::InternalError);
-    setLastResponse(QString());
+    // A name that is no host is said to be none, never left without words; a port written
+    // after it ("[::1]:2121") belongs in the port's own setting.
+    QString why;
+    if (baseUrl_.isEmpty()) {
+      static const QRegularExpression withPort(QStringLiteral(":\\d+$"));
+      why = QStringLiteral("The server name %1 is not a host name or address").arg(badHost_) +
+            (badHost_.contains(withPort) ? QStringLiteral(" (the port is set on its own)") : QString()) +
+            QStringLiteral("\r\n");
+    }
+    setLastResponse(scrub(why));
     return false;
   }
   WriteDebugLine(QStringLiteral("FTP connecting to ") + QString::fromUtf8(baseUrl_) +

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -151,6 +152,7 @@ class FtpConnection {
 
   SessionSettings session_;
   QByteArray baseUrl_;  // "ftp://host:port/"
+  QString badHost_;     // the host of the name when it was no host name or address
   QByteArray user_;
   QByteArray password_;
   QString passwordText_;
@@ -158,7 +160,9 @@ class FtpConnection {
   CurlTransfer transfer_;
   curl_slist* quote_ = nullptr;
 
-  FtpReplyReader reader_;  // the replies of the running call
+  FtpReplyReader reader_;      // the replies of the running call
+  QElapsedTimer started_;      // since the running call began (curl's limit of connecting and logging on)
+  QElapsedTimer lastCommand_;  // since its last command went out (the reply limit)
 
   // Upload state.
   bool uploadOpen_ = false;

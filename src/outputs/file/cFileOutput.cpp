@@ -16,6 +16,7 @@
 #include "common/ProgramSwitches.h"
 #include "common/TextTools.h"
 #include "outputs/file/FtpSession.h"
+#include "outputs/shared/ServerName.h"
 #include "platform/CodePage.h"
 #include "platform/FileWriting.h"
 #include "platform/Paths.h"
@@ -157,10 +158,12 @@ bool cFileOutput::PrepareOutput(cKIVService*, qint32) {
   if (!UseFTPServer) return true;
 
   const QString agent = QStringLiteral("Kestrune KIV File Output");
+  // An IPv6 address as the proxy name ("::1") is the same host as in its brackets ("[::1]"): the
+  // port after it must not read as its last group.
   const std::optional<SessionSettings> session =
-      FTPUseProxy != 0
-          ? SessionSettings::throughProxy(agent, FTPProxyName + QLatin1Char(':') + QString::number(FTPProxyPort))
-          : SessionSettings::direct(agent);
+      FTPUseProxy != 0 ? SessionSettings::throughProxy(
+                             agent, urlHost(FTPProxyName) + QLatin1Char(':') + QString::number(FTPProxyPort))
+                       : SessionSettings::direct(agent);
   if (!session) {
     wininet::detail::setLastError(wininet::detail::error::InvalidParameter);
     LastErrorText = QStringLiteral("Couldn't connect to Internet - no Internet Connection available");

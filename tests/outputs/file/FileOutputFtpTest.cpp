@@ -422,8 +422,10 @@ TEST_F(PyFtpFileOutput, AServerThatStopsAnsweringIsReportedWithItsCause) {
   }
 }
 
-// A server that never greets is given up on after the greeting's own limit, 30 s unless told,
-// even when the reply limit is longer.
+// A server that never greets, or greets and never lets the output log on, is given up on after
+// the limit of connecting and logging on, 30 s unless told, even when the reply limit is longer;
+// the status names that limit and what was left unanswered, also through a proxy, and a proxy
+// that never answers the tunnel request is named itself.
 TEST_F(PyFtpFileOutput, TheGreetingHasALimitOfItsOwn) {
   EXPECT_EQ(wininet::detail::greetingTimeLimit(), 30);
   ASSERT_EQ(wininet::detail::replyTimeLimit(), 60);
@@ -431,21 +433,51 @@ TEST_F(PyFtpFileOutput, TheGreetingHasALimitOfItsOwn) {
     GreetingLimit() { wininet::detail::setGreetingTimeLimit(2); }
     ~GreetingLimit() { wininet::detail::setGreetingTimeLimit(wininet::detail::kDefaultGreetingTimeLimit); }
   } limit;
-  RawFtpServer raw(QStringLiteral("mute"));
-  ASSERT_TRUE(raw.ok());
+  TunnelProxy tunnel;
+  ASSERT_TRUE(tunnel.ok());
+  RawFtpServer muteProxy(QStringLiteral("mute"));
+  ASSERT_TRUE(muteProxy.ok());
+  const int tunnelPort = tunnel.address().section(QLatin1Char(':'), 1).toInt();
+  const QString noGreeting = QStringLiteral(
+      "Couldn't connect To Server : \n\nTimeout was reached: the server sent no greeting within 2 s\r\n");
+  const QString noLogOn = QStringLiteral(
+      "Couldn't connect To Server : \n\nTimeout was reached: the server did not complete the log-on within 2 s (no "
+      "reply after USER user)\r\n");
+  struct Case {
+    const char* mode;
+    int proxyPort;  // 0: none
+    QString says;
+  };
+  const Case cases[] = {
+      {"mute", 0, noGreeting},
+      {"greet-only", 0, noLogOn},
+      {"mute", tunnelPort, noGreeting},
+      {"greet-only", tunnelPort, noLogOn},
+      {"greet-only", muteProxy.port(),
+       QStringLiteral("Couldn't connect To Proxy : \n\nThe proxy 127.0.0.1:%1 did not answer within 2 s\r\n")
+           .arg(muteProxy.port())},
+  };
   output.UseFTPServer = true;
   output.FTPServerName = QStringLiteral("127.0.0.1");
-  output.FTPServerPort = raw.port();
+  output.FTPUsername = QStringLiteral("user");
+  output.FTPPassword = QStringLiteral("password");
+  output.FTPProxyName = QStringLiteral("127.0.0.1");
   output.AddUpdateFile(entry(source(QStringLiteral("now.html"), "<KIV_NOW_ITEMTITLE>"), QStringLiteral("now.html")));
-  play(itemtype::kSong, QStringLiteral("new page"));
-  QElapsedTimer took;
-  took.start();
-  EXPECT_FALSE(update(output));
-  EXPECT_GE(took.elapsed(), 1900);
-  EXPECT_LT(took.elapsed(), 20000);
-  EXPECT_TRUE(statusText(output).startsWith(
-      QStringLiteral("Couldn't connect To Server : \n\nTimeout was reached: the server sent no greeting within 2 s")))
-      << statusText(output).toStdString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says.toStdString());
+    RawFtpServer raw(QLatin1String(c.mode));
+    ASSERT_TRUE(raw.ok());
+    output.FTPServerPort = raw.port();
+    output.FTPUseProxy = c.proxyPort != 0 ? -1 : 0;
+    output.FTPProxyPort = c.proxyPort;
+    play(itemtype::kSong, QStringLiteral("new page ") + QString::number(c.proxyPort) + QLatin1String(c.mode));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(update(output));
+    EXPECT_GE(took.elapsed(), 1900);
+    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_TRUE(statusText(output).startsWith(c.says)) << statusText(output).toStdString();
+  }
 }
 
 TEST_F(PyFtpFileOutput, ThroughAProxy) {
@@ -495,6 +527,74 @@ TEST_F(PyFtpFileOutput, ThroughAProxy) {
   output.FTPServerPort = nobody.port();
   EXPECT_FALSE(update(output));
   EXPECT_TRUE(statusText(output).startsWith(QStringLiteral("Couldn't connect To Server : ")))
+      << statusText(output).toStdString();
+}
+
+// IPv6 names: the proxy "::1" is the same host as "[::1]"; a server name with a port written
+// after it is no host name, and the status says so.
+TEST_F(PyFtpFileOutput, IPv6NamesOfTheProxyAndTheServer) {
+  start();
+  SquidProxy squid;
+  ASSERT_TRUE(squid.start({.tunnelAnyPort = true, .alsoOnIpv6 = true})) << squid.whyNot().toStdString();
+  output.FTPUseProxy = -1;
+  output.FTPProxyPort = squid.port();
+  int page = 0;
+  for (const QString& proxy : {QStringLiteral("::1"), QStringLiteral("[::1]")}) {
+    SCOPED_TRACE(proxy.toStdString());
+    output.FTPProxyName = proxy;
+    const QByteArray text = "page " + QByteArray::number(++page);
+    play(itemtype::kSong, QString::fromLatin1(text));
+    EXPECT_TRUE(update(output)) << statusText(output).toStdString();
+    EXPECT_EQ(onServer(QStringLiteral("now.html")), text);
+  }
+  // Squid logs a tunnel when it ends: the control connections' once the output has closed them.
+  const QString control = QStringLiteral("::1 TCP_TUNNEL/200 %1 CONNECT 127.0.0.1:%2");
+  EXPECT_TRUE(waitFor([&] {
+    return squid.accessLog()
+               .filter(QRegularExpression(control.arg(QStringLiteral("\\d+")).arg(server->port())))
+               .size() == 2;
+  })) << squid.accessLog().join('\n').toStdString();
+
+  output.FTPUseProxy = 0;
+  for (const QString& name : {QStringLiteral("[::1]:%1"), QStringLiteral("127.0.0.1:%1")}) {
+    output.FTPServerName = name.arg(server->port());
+    SCOPED_TRACE(output.FTPServerName.toStdString());
+    play(itemtype::kSong, QStringLiteral("page ") + name);
+    EXPECT_FALSE(update(output));
+    EXPECT_EQ(output.Status(), filestatus::NoConnection);
+    EXPECT_TRUE(statusText(output).startsWith(
+        QStringLiteral("Couldn't connect To Server : \n\nThe server name %1 is not a host name or address (the port is "
+                       "set on its own)\r\n")
+            .arg(output.FTPServerName)))
+        << statusText(output).toStdString();
+  }
+}
+
+// Told to use a proxy, the output goes through it for every server, also one that the
+// environment's no_proxy names: the output has no bypass list of its own. When the proxy then
+// cannot reach the server, the status says what the proxy answered.
+TEST_F(PyFtpFileOutput, TheProxyIsUsedAlsoForAServerNoProxyNames) {
+  start();
+  SquidProxy squid;
+  ASSERT_TRUE(squid.start({.tunnelAnyPort = true})) << squid.whyNot().toStdString();
+  const ProxyVariables bypass({{"no_proxy", QStringLiteral("127.0.0.1,localhost,::1")},
+                               {"NO_PROXY", QStringLiteral("127.0.0.1,localhost,::1")}});
+  output.FTPUseProxy = -1;
+  output.FTPProxyName = QStringLiteral("127.0.0.1");
+  output.FTPProxyPort = squid.port();
+  EXPECT_TRUE(update(output)) << statusText(output).toStdString();
+  EXPECT_EQ(onServer(QStringLiteral("now.html")), "new page");
+  EXPECT_TRUE(squid.waitForLog(QStringLiteral("CONNECT 127.0.0.1:%1").arg(server->port())))
+      << squid.accessLog().join('\n').toStdString();
+
+  server->stop();
+  play(itemtype::kSong, QStringLiteral("newer page"));
+  EXPECT_FALSE(update(output));
+  EXPECT_EQ(output.Status(), filestatus::NoConnection);
+  EXPECT_TRUE(statusText(output).startsWith(
+      QStringLiteral(
+          "Couldn't connect To Proxy : \n\nThe proxy 127.0.0.1:%1 answered: CONNECT tunnel failed, response 503")
+          .arg(squid.port())))
       << statusText(output).toStdString();
 }
 

@@ -10,6 +10,7 @@
 #include "common/DebugLog.h"
 #include "outputs/file/FtpSession.h"
 #include "outputs/file/WinInet.h"
+#include "outputs/shared/WebTestPeers.h"
 #include "platform/EventWait.h"
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
@@ -404,6 +405,42 @@ TEST_F(FtpTransfer, ResultCodesFromRealCauses) {
 }
 
 // A source that shrinks while it is sent is a read failure; the destination stays as it was.
+// The system's proxy setting keeps its bypass list: a host that no_proxy names is reached
+// directly, and a failure there is the server's, never the proxy's; any other host goes through
+// the proxy.
+TEST_F(FtpTransfer, TheSystemsProxySettingKeepsItsBypassList) {
+  if (!startServer()) GTEST_SKIP() << why_;
+  test::SquidProxy squid;
+  ASSERT_TRUE(squid.start({.tunnelAnyPort = true})) << squid.whyNot().toStdString();
+  const QString good = local(QStringLiteral("g.txt"), "hello");
+  const test::ClosedPort nobody;
+  {
+    const test::ProxyVariables variables({{"ftp_proxy", squid.url()}, {"no_proxy", QStringLiteral("127.0.0.1")}});
+    cWinINET ftp;
+    EXPECT_EQ(ftp.UploadFile(good, serverSpec(*server_) + QStringLiteral("/direct.txt"), server_->user(),
+                             server_->password(), nullptr, nullptr, false, true),
+              0)
+        << ftp.GetLastInternetResponse().toStdString();
+    EXPECT_EQ(ftp.UploadFile(good, QStringLiteral("127.0.0.1:%1/up.txt").arg(nobody.port()), server_->user(),
+                             server_->password(), nullptr, nullptr, false, true),
+              2);
+    EXPECT_FALSE(lastFailureAtProxy()) << ftp.GetLastInternetResponse().toStdString();
+    EXPECT_FALSE(ftp.GetLastInternetResponse().contains(QStringLiteral("proxy")))
+        << ftp.GetLastInternetResponse().toStdString();
+  }
+  EXPECT_EQ(readFile(server_->localPath(QStringLiteral("direct.txt"))), "hello");
+  EXPECT_TRUE(squid.accessLog().isEmpty()) << squid.accessLog().join('\n').toStdString();
+  {
+    const test::ProxyVariables variables({{"ftp_proxy", squid.url()}});
+    cWinINET ftp;
+    EXPECT_EQ(ftp.UploadFile(good, serverSpec(*server_) + QStringLiteral("/proxied.txt"), server_->user(),
+                             server_->password(), nullptr, nullptr, false, true),
+              0)
+        << ftp.GetLastInternetResponse().toStdString();
+  }
+  EXPECT_TRUE(squid.waitForLog(QStringLiteral("CONNECT ") + serverSpec(*server_)));
+}
+
 TEST_F(FtpTransfer, ShrinkingSourceGivesFourAndLeavesTheDestination) {
   if (!startServer()) GTEST_SKIP() << why_;
   writeFile(server_->localPath(QStringLiteral("page.html")), "old page");

@@ -20,35 +20,6 @@ using namespace kestrune::test;
 
 namespace {
 
-// Sets proxy variables for the test's time and puts the earlier values back.
-class ProxyVariables {
- public:
-  explicit ProxyVariables(std::initializer_list<std::pair<const char*, QString>> values) {
-    for (const char* name :
-         {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"}) {
-      saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-      qunsetenv(name);
-    }
-    for (const auto& [name, value] : values) qputenv(name, value.toLocal8Bit());
-  }
-  ~ProxyVariables() {
-    for (const auto& s : saved_) {
-      if (s.set)
-        qputenv(s.name, s.value);
-      else
-        qunsetenv(s.name);
-    }
-  }
-
- private:
-  struct Saved {
-    const char* name;
-    QByteArray value;
-    bool set;
-  };
-  std::vector<Saved> saved_;
-};
-
 class HTTPOutputProxy : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -203,7 +203,7 @@ SquidProxy::~SquidProxy() { stop(); }
 
 void SquidProxy::stop() { stopProcess(process_); }
 
-bool SquidProxy::start() {
+bool SquidProxy::start(const SquidOptions& options) {
   const QString squid = QStringLiteral("/usr/sbin/squid");
   QFile stock(QStringLiteral("/etc/squid/squid.conf"));
   if (!QFile::exists(squid) || !stock.open(QIODevice::ReadOnly)) {
@@ -223,9 +223,12 @@ bool SquidProxy::start() {
   for (const QByteArray& line : stock.readAll().split('\n')) {
     if (line.startsWith("http_port ") || line.startsWith("coredump_dir ")) continue;
     conf += line + '\n';
+    if (options.tunnelAnyPort && line.startsWith("acl SSL_ports port ")) conf += "acl SSL_ports port 1-65535\n";
   }
   const QByteArray dir = dir_.path().toLocal8Bit();
-  conf += "http_port 127.0.0.1:" + QByteArray::number(freshPort()) + "\n";
+  const QByteArray port = QByteArray::number(freshPort());
+  conf += "http_port 127.0.0.1:" + port + "\n";
+  if (options.alsoOnIpv6) conf += "http_port [::1]:" + port + "\n";
   conf += "pid_filename " + dir + "/squid.pid\n";
   conf += "access_log stdio:" + dir + "/access.log\n";
   conf += "cache_log " + dir + "/cache.log\n";
@@ -237,7 +240,7 @@ bool SquidProxy::start() {
     return false;
   }
   file.close();
-  port_ = QString::fromLatin1(conf.mid(conf.lastIndexOf("http_port 127.0.0.1:") + 20).split('\n').value(0)).toInt();
+  port_ = port.toInt();
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::MergedChannels);
   process_->start(squid, {QStringLiteral("-N"), QStringLiteral("-f"), file.fileName()});
@@ -251,7 +254,7 @@ bool SquidProxy::start() {
                         if (process_->state() == QProcess::NotRunning) return true;
                         if (!log.isOpen() && !log.open(QIODevice::ReadOnly)) return false;
                         log.seek(0);
-                        return log.readAll().contains("Accepting HTTP Socket connections");
+                        return log.readAll().count("Accepting HTTP Socket connections") >= (options.alsoOnIpv6 ? 2 : 1);
                       },
                       kPatienceMs) == WaitResult::Done &&
                   process_->state() == QProcess::Running;

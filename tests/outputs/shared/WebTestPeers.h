@@ -9,12 +9,45 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "service/iKIVOutputCallback.h"
 #include "support/Patience.h"
 
 namespace kestrune::test {
+
+// Sets proxy variables for the test's time and puts the earlier values back (all of them are unset
+// meanwhile unless given).
+class ProxyVariables {
+ public:
+  explicit ProxyVariables(std::initializer_list<std::pair<const char*, QString>> values) {
+    for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy", "HTTPS_PROXY",
+                             "FTP_PROXY", "ALL_PROXY", "NO_PROXY"}) {
+      saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+      qunsetenv(name);
+    }
+    for (const auto& [name, value] : values) qputenv(name, value.toLocal8Bit());
+  }
+  ~ProxyVariables() {
+    for (const auto& s : saved_) {
+      if (s.set)
+        qputenv(s.name, s.value);
+      else
+        qunsetenv(s.name);
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    QByteArray value;
+    bool set;
+  };
+  std::vector<Saved> saved_;
+};
 
 struct RecordedRequest {
   double time = 0;  // seconds, as the server's clock saw the request
@@ -86,13 +119,18 @@ class RecordingServer {
   QString why_;
 };
 
+struct SquidOptions {
+  bool tunnelAnyPort = false;  // CONNECT reaches any port (an FTP server's control and data ports)
+  bool alsoOnIpv6 = false;     // it listens on [::1] too, on the same port
+};
+
 // Debian's squid with its stock configuration, on its own port on 127.0.0.1 and with its own
-// folders, started and stopped by the test.
+// folders, started and stopped by the test. The stock rules tunnel to port 443 only.
 class SquidProxy {
  public:
   SquidProxy() = default;
   ~SquidProxy();
-  bool start();
+  bool start(const SquidOptions& options = {});
   void stop();
   int port() const { return port_; }
   QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
