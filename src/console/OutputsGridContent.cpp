@@ -1,5 +1,6 @@
 #include "console/OutputsGridContent.h"
 
+#include "common/Secrets.h"
 #include "service/ServiceOutputs.h"
 
 namespace kestrune {
@@ -14,7 +15,8 @@ constexpr qint32 kFileNoConnection = 8;
 GridCellText statusCell(int type, const iKIVOutput& output, bool forceColour, qint32 forcedColour) {
   qint32 colour = 0;
   GridCellText cell;
-  cell.text = output.GetStatusString(colour);
+  // Whatever an output quotes (a server's page, an address) shows no credentials.
+  cell.text = secrets::hideSecrets(output.GetStatusString(colour));
   if (type == outputtype::FileFTP && output.Status() == kFileNoConnection)
     cell.text = QStringLiteral("(Click for Details)");
   cell.back = forceColour ? forcedColour : colour;
@@ -33,7 +35,7 @@ std::vector<OutputGridRow> rows(const cKIVService& service) {
       if (const iKIVOutputPtr output = serviceOutput(service, type, n)) {
         row.output = output->GetShortTypeDescription();
         row.status = statusCell(type, *output);
-        row.information = output->GetInformationString();
+        row.information = secrets::hideSecrets(output->GetInformationString());
       }
       out.push_back(row);
     }

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "common/FileSystemTools.h"
+#include "common/Secrets.h"
 #include "outputs/file/WinInet.h"
 #include "outputs/shared/ServerName.h"
 #include "outputs/shared/cHttpRequest.h"
@@ -45,15 +46,23 @@ QByteArray quotedFileName(const QString& name) {
 
 }  // namespace
 
+void SupportFileGenerator::uploadFailed(qint32 code, const QString& why) const {
+  if (!events_) return;
+  const QStringList hidden = QStringList{supportsettings::uploadPassword()}
+                             << secrets::credentialsIn(uploadingTo_.trimmed());
+  events_->UploadFailed(code, secrets::hideSecrets(why, hidden));
+}
+
 int SupportFileGenerator::Upload(const QString& source, const QString& customerId, const QString& customerName,
                                  QString& reply) {
   reply.clear();
+  uploadingTo_ = source;
   const Scheme scheme = schemeOf(QUrl(source.trimmed()));
   if (scheme == Scheme::None) return kNoDestination;
   if (!ContactPerson::isValidEmailAddress(contact_.emailAddress)) return kInvalidEmailAddress;
   const QFileInfo archive(generated_);
   if (generated_.isEmpty() || !archive.isFile()) {
-    if (events_) events_->UploadFailed(0, QStringLiteral("no Support File has been made"));
+    uploadFailed(0, QStringLiteral("no Support File has been made"));
     return kUploadFailed;
   }
   if (archive.size() > kLargeFileSize && events_) {
@@ -87,7 +96,7 @@ int SupportFileGenerator::uploadFtp(const QString& source, QString& reply) {
   });
   const int result =
       ftp.UploadFile(generated_, destination, user, supportsettings::uploadPassword(), nullptr, nullptr, true, true);
-  reply = ftp.GetLastInternetResponse();
+  reply = secrets::hideSecrets(ftp.GetLastInternetResponse(), {supportsettings::uploadPassword()});
   switch (result) {
     case cWinINET::UploadSuccessful:
       if (events_) events_->UploadFinished();
@@ -97,7 +106,7 @@ int SupportFileGenerator::uploadFtp(const QString& source, QString& reply) {
     default: {
       QString why = cWinINET::GetUploadResultDescription(result);
       if (!reply.trimmed().isEmpty()) why += QStringLiteral(" (") + reply.trimmed() + QLatin1Char(')');
-      if (events_) events_->UploadFailed(result, why);
+      uploadFailed(result, why);
       // A server that answered (a refused log-on, for instance) was reached: that is no missing
       // connection.
       static const QRegularExpression serverReply(QStringLiteral("^\\d{3}[ -]"), QRegularExpression::MultilineOption);
@@ -113,7 +122,7 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
                                      QString& reply) {
   QFile file(generated_);
   if (!file.open(QIODevice::ReadOnly)) {
-    if (events_) events_->UploadFailed(0, file.errorString());
+    uploadFailed(0, file.errorString());
     return kUploadFailed;
   }
   const QByteArray boundary = "----KestruneSupportFile" + QUuid::createUuid().toByteArray(QUuid::Id128);
@@ -124,7 +133,7 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
   const QString password = supportsettings::uploadPassword();
   request.setHiddenTexts({password});
   if (const auto error = request.Open(QStringLiteral("POST"), source)) {
-    if (events_) events_->UploadFailed(error->number, error->description);
+    uploadFailed(error->number, error->description);
     return kNoDestination;
   }
   const QString user = supportsettings::uploadUserName();
@@ -139,7 +148,7 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
     finished = true;
   });
   if (const auto error = request.Send(body)) {
-    if (events_) events_->UploadFailed(error->number, error->description);
+    uploadFailed(error->number, error->description);
     return kUploadFailed;
   }
   // The bar follows the bytes on their way; the handlers are also asked about cancelling every
@@ -170,16 +179,16 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
     request.Abort();
     return kUploadCancelled;
   }
-  reply = request.ResponseText();
+  reply = secrets::hideSecrets(request.ResponseText(), {password});
   if (failure) {
-    if (events_) events_->UploadFailed(failure->number, failure->description);
+    uploadFailed(failure->number, failure->description);
     const bool unreachable = failure->number == httperror::CannotConnect ||
                              failure->number == httperror::NameNotResolved || failure->number == httperror::Timeout;
     return unreachable ? kNoConnection : kUploadFailed;
   }
   const int status = request.Status();
   if (status < 200 || status > 299) {
-    if (events_) events_->UploadFailed(status, QStringLiteral("the server answered with status %1").arg(status));
+    uploadFailed(status, QStringLiteral("the server answered with status %1").arg(status));
     return kUploadFailed;
   }
   if (events_) {

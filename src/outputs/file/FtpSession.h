@@ -153,7 +153,7 @@ class FtpConnection {
   QByteArray baseUrl_;  // "ftp://host:port/"
   QByteArray user_;
   QByteArray password_;
-  QString passwordText_;
+  QStringList secrets_;  // the password, as given or from the server name, for scrub
   bool passive_ = true;
   CurlTransfer transfer_;
   curl_slist* quote_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
+#include "common/Secrets.h"
 #include "outputs/shared/ServerName.h"
 #include "platform/CodePage.h"
 #include "service/OutputKinds.h"
@@ -68,12 +69,11 @@ bool cHTTPOutput::SendHTTPRequest(const QString& text) {
   r.method = post ? QStringLiteral("POST") : QStringLiteral("GET");
   r.url = RequestURL(text);
   r.shownUrl = RequestURL(text, true);
-  r.secrets << serverCredentials(ServerName);
+  r.secrets << secrets::credentialsIn(ServerName) << Password;
   r.text = text;
   r.authenticate = UseAuthentication;
   r.userName = UserName;
   r.password = Password;
-  if (UseAuthentication) r.secrets << Password;
   if (post) r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
   if (post && !SendDataAsURLForPost) {
     r.body = codepage::fromUnicode(text);
