@@ -139,8 +139,9 @@ QString hideSecrets(QString text, const QStringList& secrets, const QString& mar
   if (mayHoldUserInfo) {
     // "user:password@host" anywhere in a text, a URL's or a bare one; the password may hold an
     // "@" of its own, so the last one before the host ends it.
-    static const QRegularExpression userInfo(QStringLiteral(
-        "(?<![^\\s\"'<>(\\[=,;])(?:[A-Za-z][A-Za-z0-9+.-]*://)?\\K[^\\s/@\"'<>]*(?::|%3[Aa])[^\\s/\"'<>]*(?=@[\\w\\[])"));
+    static const QRegularExpression userInfo(
+        QStringLiteral("(?<![^\\s\"'<>(\\[=,;])(?:[A-Za-z][A-Za-z0-9+.-]*://)?\\K[^\\s/@\"'<>]*(?::|%3[Aa])[^\\s/"
+                       "\"'<>]*(?=@[\\w\\[])"));
     text.replace(userInfo, mask);
   }
   if (mayHoldHeader) {

@@ -97,8 +97,6 @@ class SupportFileGenerator {
   QByteArray lines(const QString& text) const;
   int uploadFtp(const QString& source, QString& reply);
   int uploadHttp(const QString& source, const QString& customerId, const QString& customerName, QString& reply);
-  // Tells the events why an upload failed, without the upload's password and credentials.
-  void uploadFailed(qint32 code, const QString& why) const;
   QByteArray multipartBody(const QByteArray& boundary, const QString& customerId, const QString& customerName,
                            const QByteArray& archive) const;
 
@@ -109,7 +107,6 @@ class SupportFileGenerator {
   ContactPerson contact_;
   std::unique_ptr<QTemporaryDir> folder_;
   QString generated_;
-  QString uploadingTo_;
 };
 
 }  // namespace kestrune

@@ -46,23 +46,15 @@ QByteArray quotedFileName(const QString& name) {
 
 }  // namespace
 
-void SupportFileGenerator::uploadFailed(qint32 code, const QString& why) const {
-  if (!events_) return;
-  const QStringList hidden = QStringList{supportsettings::uploadPassword()}
-                             << secrets::credentialsIn(uploadingTo_.trimmed());
-  events_->UploadFailed(code, secrets::hideSecrets(why, hidden));
-}
-
 int SupportFileGenerator::Upload(const QString& source, const QString& customerId, const QString& customerName,
                                  QString& reply) {
   reply.clear();
-  uploadingTo_ = source;
   const Scheme scheme = schemeOf(QUrl(source.trimmed()));
   if (scheme == Scheme::None) return kNoDestination;
   if (!ContactPerson::isValidEmailAddress(contact_.emailAddress)) return kInvalidEmailAddress;
   const QFileInfo archive(generated_);
   if (generated_.isEmpty() || !archive.isFile()) {
-    uploadFailed(0, QStringLiteral("no Support File has been made"));
+    if (events_) events_->UploadFailed(0, QStringLiteral("no Support File has been made"));
     return kUploadFailed;
   }
   if (archive.size() > kLargeFileSize && events_) {
@@ -96,7 +88,7 @@ int SupportFileGenerator::uploadFtp(const QString& source, QString& reply) {
   });
   const int result =
       ftp.UploadFile(generated_, destination, user, supportsettings::uploadPassword(), nullptr, nullptr, true, true);
-  reply = secrets::hideSecrets(ftp.GetLastInternetResponse(), {supportsettings::uploadPassword()});
+  reply = ftp.GetLastInternetResponse();
   switch (result) {
     case cWinINET::UploadSuccessful:
       if (events_) events_->UploadFinished();
@@ -106,7 +98,7 @@ int SupportFileGenerator::uploadFtp(const QString& source, QString& reply) {
     default: {
       QString why = cWinINET::GetUploadResultDescription(result);
       if (!reply.trimmed().isEmpty()) why += QStringLiteral(" (") + reply.trimmed() + QLatin1Char(')');
-      uploadFailed(result, why);
+      if (events_) events_->UploadFailed(result, why);
       // A server that answered (a refused log-on, for instance) was reached: that is no missing
       // connection.
       static const QRegularExpression serverReply(QStringLiteral("^\\d{3}[ -]"), QRegularExpression::MultilineOption);
@@ -122,7 +114,7 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
                                      QString& reply) {
   QFile file(generated_);
   if (!file.open(QIODevice::ReadOnly)) {
-    uploadFailed(0, file.errorString());
+    if (events_) events_->UploadFailed(0, file.errorString());
     return kUploadFailed;
   }
   const QByteArray boundary = "----KestruneSupportFile" + QUuid::createUuid().toByteArray(QUuid::Id128);
@@ -133,7 +125,7 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
   const QString password = supportsettings::uploadPassword();
   request.setHiddenTexts({password});
   if (const auto error = request.Open(QStringLiteral("POST"), source)) {
-    uploadFailed(error->number, error->description);
+    if (events_) events_->UploadFailed(error->number, error->description);
     return kNoDestination;
   }
   const QString user = supportsettings::uploadUserName();
@@ -148,7 +140,7 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
     finished = true;
   });
   if (const auto error = request.Send(body)) {
-    uploadFailed(error->number, error->description);
+    if (events_) events_->UploadFailed(error->number, error->description);
     return kUploadFailed;
   }
   // The bar follows the bytes on their way; the handlers are also asked about cancelling every
@@ -179,16 +171,17 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
     request.Abort();
     return kUploadCancelled;
   }
+  // A page that quotes the request back holds the authorisation the server asked for.
   reply = secrets::hideSecrets(request.ResponseText(), {password});
   if (failure) {
-    uploadFailed(failure->number, failure->description);
+    if (events_) events_->UploadFailed(failure->number, failure->description);
     const bool unreachable = failure->number == httperror::CannotConnect ||
                              failure->number == httperror::NameNotResolved || failure->number == httperror::Timeout;
     return unreachable ? kNoConnection : kUploadFailed;
   }
   const int status = request.Status();
   if (status < 200 || status > 299) {
-    uploadFailed(status, QStringLiteral("the server answered with status %1").arg(status));
+    if (events_) events_->UploadFailed(status, QStringLiteral("the server answered with status %1").arg(status));
     return kUploadFailed;
   }
   if (events_) {

@@ -53,7 +53,8 @@ TEST(Secrets, CredentialsOfAValueAsTypedAndDecoded) {
 
 TEST(Secrets, WhatOfATextMayBeShown) {
   const QString basic = CBase64().EncodeString(QStringLiteral("studio:s3cret"), false);
-  const QStringList known{QStringLiteral("p@ss word"), QStringLiteral("s3cret"), basic, QStringLiteral("ab")};
+  const QStringList known{QStringLiteral("p@ss word"), QStringLiteral("s3cret"), basic, QStringLiteral("ab"),
+                          QStringLiteral("Sh%40ut")};
   struct Case {
     QString text;
     QString shown;
@@ -63,6 +64,7 @@ TEST(Secrets, WhatOfATextMayBeShown) {
       {QStringLiteral("pass=p%40ss+word&x"), QStringLiteral("pass=********&x")},
       {QStringLiteral("echo p@ss word"), QStringLiteral("echo ********")},
       {QStringLiteral("PASS s3cret"), QStringLiteral("PASS ********")},
+      {QStringLiteral("said Sh@ut, Sh%40ut"), QStringLiteral("said ********, ********")},
       // Too short to hide without blanking out words.
       {QStringLiteral("about"), QStringLiteral("about")},
       // A user and password before a host, whoever wrote them.

@@ -83,15 +83,32 @@ class SecretsEverywhere : public ::testing::Test {
 
   void addToGrid(int type, const iKIVOutputPtr& output) {
     switch (type) {
-      case outputtype::HTTP: grid.AddHTTPOutput(output); break;
-      case outputtype::Encoder: grid.AddEncoderOutput(output); break;
-      case outputtype::FileFTP: grid.AddFileFTPOutput(output); break;
-      case outputtype::DAB: grid.AddDABOutput(output); break;
-      case outputtype::Serial: grid.AddSerialOutput(output); break;
-      case outputtype::KIVRelay: grid.AddKIVRelayOutput(output); break;
-      case outputtype::Facebook: grid.AddFacebookOutput(output); break;
-      case outputtype::Twitter: grid.AddTwitterOutput(output); break;
-      default: ADD_FAILURE() << "no grid row for kind " << type;
+      case outputtype::HTTP:
+        grid.AddHTTPOutput(output);
+        break;
+      case outputtype::Encoder:
+        grid.AddEncoderOutput(output);
+        break;
+      case outputtype::FileFTP:
+        grid.AddFileFTPOutput(output);
+        break;
+      case outputtype::DAB:
+        grid.AddDABOutput(output);
+        break;
+      case outputtype::Serial:
+        grid.AddSerialOutput(output);
+        break;
+      case outputtype::KIVRelay:
+        grid.AddKIVRelayOutput(output);
+        break;
+      case outputtype::Facebook:
+        grid.AddFacebookOutput(output);
+        break;
+      case outputtype::Twitter:
+        grid.AddTwitterOutput(output);
+        break;
+      default:
+        ADD_FAILURE() << "no grid row for kind " << type;
     }
   }
 
@@ -182,9 +199,9 @@ TEST_F(SecretsEverywhere, NoSettingShowsItsSecretAnywhere) {
     file->FTPProxyName = QStringLiteral("fpu:FtpProxyPw14@127.0.0.1");
     file->FTPProxyPort = nobody.port();
     OutputRun run{file,
-            outputtype::FileFTP,
-            {QStringLiteral("FtpServer%40Pw05"), QStringLiteral("FtpServer@Pw05"), QStringLiteral("FtpPw06"),
-             QStringLiteral("FtpProxyPw14")}};
+                  outputtype::FileFTP,
+                  {QStringLiteral("FtpServer%40Pw05"), QStringLiteral("FtpServer@Pw05"), QStringLiteral("FtpPw06"),
+                   QStringLiteral("FtpProxyPw14")}};
     runAndCollect(run, [&] { return file->Status() != outputstatus::Connecting; });
     EXPECT_NE(file->Status(), outputstatus::OK);
   }
@@ -200,8 +217,8 @@ TEST_F(SecretsEverywhere, NoSettingShowsItsSecretAnywhere) {
     dab->ServicePassword = QStringLiteral("DabPw08");
     dab->ListenServicePassword = QStringLiteral("DabListenPw09");
     OutputRun run{dab,
-            outputtype::DAB,
-            {QStringLiteral("DabServerPw07"), QStringLiteral("DabPw08"), QStringLiteral("DabListenPw09")}};
+                  outputtype::DAB,
+                  {QStringLiteral("DabServerPw07"), QStringLiteral("DabPw08"), QStringLiteral("DabListenPw09")}};
     // A user and password before the host name no server: that run only shows and stores them.
     runAndCollect(run, [&] { return userBeforeHost || !dabServer.logins.isEmpty(); });
   }
@@ -223,10 +240,10 @@ TEST_F(SecretsEverywhere, NoSettingShowsItsSecretAnywhere) {
   }
 
   // Facebook and Twitter: the posting programs' authorisation references.
-  for (const auto& [name, value] : {std::pair{"OutputFacebookAppAuthRef", "FacebookRef12"},
-                                    std::pair{"OutputTwitterAppAuthRef", "TwitterRef13"},
-                                    std::pair{"ServiceFacebookAppAuthRef", "FacebookRef14"},
-                                    std::pair{"ServiceTwitterAppAuthRef", "TwitterRef15"}}) {
+  for (const auto& [name, value] :
+       {std::pair{"OutputFacebookAppAuthRef", "FacebookRef12"}, std::pair{"OutputTwitterAppAuthRef", "TwitterRef13"},
+        std::pair{"ServiceFacebookAppAuthRef", "FacebookRef14"},
+        std::pair{"ServiceTwitterAppAuthRef", "TwitterRef15"}}) {
     RegistryTools::WriteString(HKLM, QStringLiteral("SOFTWARE\\Kestrune"), QLatin1String(name), QLatin1String(value));
     hidden << QLatin1String(value);
   }
@@ -263,7 +280,8 @@ TEST_F(SecretsEverywhere, NoSettingShowsItsSecretAnywhere) {
   expectHidden(QStringLiteral("the upload's events"), events.lines.join(QLatin1Char('\n')) + reply);
 
   // The secrets are stored (scrambled or as typed), as they must be for the outputs to use them.
-  const QByteArray exported = supportfile::exportRegistryKey(RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Kestrune"));
+  const QByteArray exported =
+      supportfile::exportRegistryKey(RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Kestrune"));
   EXPECT_TRUE(exported.contains("(removed)@127.0.0.1")) << exported.toStdString();
   expectHidden(QStringLiteral("the registry export"), QString::fromLatin1(exported));
   const QStringList entries = test::zipEntries(generator.GeneratedFile());
