@@ -15,8 +15,7 @@ constexpr qint32 kFileNoConnection = 8;
 GridCellText statusCell(int type, const iKIVOutput& output, bool forceColour, qint32 forcedColour) {
   qint32 colour = 0;
   GridCellText cell;
-  // Whatever an output quotes (a server's page, an address) shows no credentials.
-  cell.text = secrets::hideSecrets(output.GetStatusString(colour));
+  cell.text = output.GetStatusString(colour);
   if (type == outputtype::FileFTP && output.Status() == kFileNoConnection)
     cell.text = QStringLiteral("(Click for Details)");
   cell.back = forceColour ? forcedColour : colour;
@@ -35,6 +34,8 @@ std::vector<OutputGridRow> rows(const cKIVService& service) {
       if (const iKIVOutputPtr output = serviceOutput(service, type, n)) {
         row.output = output->GetShortTypeDescription();
         row.status = statusCell(type, *output);
+        // An output names its peer as its settings hold it; a user and password before the host
+        // stay out of the grid.
         row.information = secrets::hideSecrets(output->GetInformationString());
       }
       out.push_back(row);

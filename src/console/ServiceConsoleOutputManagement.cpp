@@ -13,7 +13,6 @@
 #include "common/DebugLog.h"
 #include "common/FileSystemTools.h"
 #include "common/GeneralTools.h"
-#include "common/Secrets.h"
 #include "console/ServiceConsole.h"
 #include "console/ServiceView.h"
 #include "console/ServiceWindowHost.h"
@@ -292,8 +291,8 @@ void ServiceConsole::ShowOutputStatus() {
   if (!output) return;
   BusyScope busy(this);
   qint32 colour = 0;
-  const QString text = output->GetShortTypeDescription() + QStringLiteral(" Output Status: ") +
-                       secrets::hideSecrets(output->GetStatusString(colour));
+  const QString text =
+      output->GetShortTypeDescription() + QStringLiteral(" Output Status: ") + output->GetStatusString(colour);
   messageBox(text, mb::OkOnly | mb::Information, programTitle(), view_->dialogOwner());
 }
 

@@ -69,11 +69,12 @@ bool cHTTPOutput::SendHTTPRequest(const QString& text) {
   r.method = post ? QStringLiteral("POST") : QStringLiteral("GET");
   r.url = RequestURL(text);
   r.shownUrl = RequestURL(text, true);
-  r.secrets << secrets::credentialsIn(ServerName) << Password;
+  r.secrets << secrets::credentialsIn(ServerName);
   r.text = text;
   r.authenticate = UseAuthentication;
   r.userName = UserName;
   r.password = Password;
+  if (UseAuthentication) r.secrets << Password;
   if (post) r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
   if (post && !SendDataAsURLForPost) {
     r.body = codepage::fromUnicode(text);

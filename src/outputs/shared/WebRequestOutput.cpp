@@ -60,7 +60,7 @@ bool WebRequestOutput::send(const Request& r) {
   if (const auto failure = request_->Open(r.method, r.url)) {
     status = outputstatus::Error;
     statusText =
-        trace(QStringLiteral("Error opening URL '") + r.shownUrl + QStringLiteral("', error: ") + failure->description);
+        QStringLiteral("Error opening URL '") + r.shownUrl + QStringLiteral("', error: ") + failure->description;
     WriteDebugLine(
         QStringLiteral("Exit ") + routine + QStringLiteral(" - Failed to open request URL ") + trace(statusText), 10,
         indent::Out);
@@ -81,8 +81,8 @@ bool WebRequestOutput::send(const Request& r) {
   }
   if (failure) {
     status = outputstatus::Error;
-    statusText = trace(QStringLiteral("Error sending URL request '") + r.shownUrl + QStringLiteral("', error: ") +
-                       failure->description);
+    statusText = QStringLiteral("Error sending URL request '") + r.shownUrl + QStringLiteral("', error: ") +
+                 failure->description;
     WriteDebugLine(
         QStringLiteral("Exit ") + routine + QStringLiteral(" - Failed to Send URL request ") + trace(statusText), 10,
         indent::Out);
@@ -166,7 +166,7 @@ void WebRequestOutput::error(qint32 number, const QString& description) {
     delivered_ = true;
   } else {
     status = outputstatus::Error;
-    statusText = trace(httpErrorNumberText(number) + QLatin1Char(':') + description);
+    statusText = httpErrorNumberText(number) + QLatin1Char(':') + description;
     // An answer given up after its success status still means the server took the text.
     if (!delivered_) forgetFailedText();
   }
