@@ -10,6 +10,7 @@
 #include "common/GeneralProcedures.h"
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
+#include "common/Secrets.h"
 #include "common/SystemInfo.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -206,7 +207,8 @@ void WriteDebugLine(const QString& message, int level, int indentAction) {
     line += QLatin1Char(' ') + GeneralTools::PadLeft(QString::number(workingSet), 10) + QLatin1Char(' ') +
             GeneralTools::PadLeft(QString::number(pageFile), 10);
   }
-  line += QString(g_depth * 4, QLatin1Char(' ')) + QLatin1Char(' ') + debugEntryText(message) + QStringLiteral("\r\n");
+  line += QString(g_depth * 4, QLatin1Char(' ')) + QLatin1Char(' ') + debugEntryText(secrets::hideSecrets(message)) +
+          QStringLiteral("\r\n");
   appendToFile(file, codepage::fromUnicode(line));
 
   if (indentAction == indent::In) ++g_depth;

@@ -1,5 +1,6 @@
 #include "console/OutputsGridContent.h"
 
+#include "common/Secrets.h"
 #include "service/ServiceOutputs.h"
 
 namespace kestrune {
@@ -33,7 +34,9 @@ std::vector<OutputGridRow> rows(const cKIVService& service) {
       if (const iKIVOutputPtr output = serviceOutput(service, type, n)) {
         row.output = output->GetShortTypeDescription();
         row.status = statusCell(type, *output);
-        row.information = output->GetInformationString();
+        // An output names its peer as its settings hold it; a user and password before the host
+        // stay out of the grid.
+        row.information = secrets::hideSecrets(output->GetInformationString());
       }
       out.push_back(row);
     }

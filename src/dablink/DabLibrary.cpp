@@ -1,6 +1,7 @@
 #include <QStringList>
 
 #include "common/DebugLog.h"
+#include "common/Secrets.h"
 #include "dablink/DabTypes.h"
 #include "dablink/DabWire.h"
 #include "platform/CodePage.h"
@@ -9,7 +10,7 @@
 namespace kestrune::dab {
 
 namespace {
-const QString kMask = QStringLiteral("********");
+const QString kMask = secrets::kMask.toString();
 const QString kArrivalPrefix = QStringLiteral("Data Arrival: ");
 
 // One line as the server reads it: a first word "PASSWORD" (after leading blanks) makes the rest

@@ -2,27 +2,12 @@
 
 #include <QStringList>
 
-#include "outputs/shared/ServerName.h"
+#include "common/Secrets.h"
 #include "platform/RegFormat.h"
-#include "service/PostingPrograms.h"
 
 namespace kestrune::supportfile {
 
 QString redactedMarker() { return QStringLiteral("(removed)"); }
-
-bool isSecretValueName(const QString& valueName) {
-  if (valueName.contains(QLatin1String("password"), Qt::CaseInsensitive)) return true;
-  using posting::AuthReference;
-  for (const AuthReference which : {AuthReference::ServiceTwitter, AuthReference::ServiceFacebook,
-                                    AuthReference::OutputTwitter, AuthReference::OutputFacebook}) {
-    if (valueName.compare(posting::authReferenceValueName(which), Qt::CaseInsensitive) == 0) return true;
-  }
-  return false;
-}
-
-bool isServerNameValueName(const QString& valueName) {
-  return valueName.contains(QLatin1String("ServerName"), Qt::CaseInsensitive);
-}
 
 QString hiveName(RegRoot root) {
   return root == RegRoot::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE") : QStringLiteral("HKEY_CURRENT_USER");
@@ -35,12 +20,11 @@ void copyKey(RegRoot root, const QString& path, regformat::Key& into) {
   for (const QString& name : registry.valueNames(root, path)) {
     std::optional<RegValue> value = registry.value(root, path, name);
     if (!value) continue;
-    if (isSecretValueName(name)) {
+    if (secrets::isSecretName(name)) {
       value = RegValue{RegValue::Type::String, redactedMarker(), 0};
-    } else if (isServerNameValueName(name) && value->type == RegValue::Type::String &&
-               value->text.contains(QLatin1Char('@'))) {
+    } else if (value->type == RegValue::Type::String) {
       // "user:password@host": the host stays, for the one who reads the file.
-      value->text = redactedMarker() + QLatin1Char('@') + serverHost(value->text);
+      value->text = secrets::shownSetting(name, value->text, redactedMarker());
     }
     into.setValue(name, *value);
   }

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "common/FileSystemTools.h"
+#include "common/Secrets.h"
 #include "outputs/file/WinInet.h"
 #include "outputs/shared/ServerName.h"
 #include "outputs/shared/cHttpRequest.h"
@@ -170,7 +171,8 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
     request.Abort();
     return kUploadCancelled;
   }
-  reply = request.ResponseText();
+  // A page that quotes the request back holds the authorisation the server asked for.
+  reply = secrets::hideSecrets(request.ResponseText(), {password});
   if (failure) {
     if (events_) events_->UploadFailed(failure->number, failure->description);
     const bool unreachable = failure->number == httperror::CannotConnect ||

@@ -1,6 +1,7 @@
 // The registry export of a support file: the subtree in the export format, secrets replaced.
 #include <gtest/gtest.h>
 
+#include "common/Secrets.h"
 #include "platform/RegFormat.h"
 #include "platform/Registry.h"
 #include "support/TestSupport.h"
@@ -14,9 +15,9 @@ constexpr RegRoot HKLM = RegRoot::LocalMachine;
 TEST(RegistryExport, SecretsArePasswordNamesInAnyCaseAndThePostingReferences) {
   for (const char* secret : {"Password", "FTPPassword", "CastServerPASSWORD", "xpasswordy", "ServiceTwitterAppAuthRef",
                              "servicefacebookappauthref", "OutputTwitterAppAuthRef", "OutputFacebookAppAuthRef"})
-    EXPECT_TRUE(supportfile::isSecretValueName(QLatin1String(secret))) << secret;
+    EXPECT_TRUE(secrets::isSecretName(QLatin1String(secret))) << secret;
   for (const char* plain : {"FTPPassiveMode", "Pass", "Passwort", "AppAuthRef", "FTPUsername", ""})
-    EXPECT_FALSE(supportfile::isSecretValueName(QLatin1String(plain))) << plain;
+    EXPECT_FALSE(secrets::isSecretName(QLatin1String(plain))) << plain;
 }
 
 TEST(RegistryExport, WholeSubtreeReadsBackWithSecretsReplaced) {

@@ -269,5 +269,28 @@ TEST_F(Upload, HttpServerThatRefusesOrIsMissing) {
   EXPECT_EQ(events_.lines.size(), 2);
 }
 
+// A server that asks for the log-on and then quotes the request back: the reply the window gets
+// holds neither the password nor the authorisation it went in.
+TEST_F(Upload, HttpReplyQuotingTheRequestShowsNoCredentials) {
+  test::RecordingServer server;
+  test::PeerOptions quoting;
+  quoting.status = 401;
+  quoting.body = QStringLiteral("You sent: ");
+  quoting.echoHeaders = true;
+  if (!server.start(quoting)) GTEST_SKIP() << server.whyNot().toStdString();
+  generate(1000);
+  const QString password = QStringLiteral("UploadPw42");
+  setUploadSettings(QStringLiteral("http://127.0.0.1:%1/in").arg(server.port()), QStringLiteral("uploader"), password);
+  QString reply;
+  EXPECT_EQ(generator_.Upload(generator_.UploadSource(), QStringLiteral("C-17"), QStringLiteral("Radio"), reply),
+            SupportFileGenerator::kUploadFailed);
+  ASSERT_TRUE(reply.contains(QStringLiteral("Authorization: ********"))) << reply.toStdString();
+  const QString basic = QString::fromLatin1(QByteArray("uploader:UploadPw42").toBase64());
+  for (const QString& secret : {password, basic}) {
+    EXPECT_FALSE(reply.contains(secret)) << reply.toStdString();
+    EXPECT_FALSE(events_.lines.join(QLatin1Char('\n')).contains(secret));
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

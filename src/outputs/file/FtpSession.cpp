@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/DebugLog.h"
+#include "common/Secrets.h"
 #include "outputs/shared/ProxyFailure.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
@@ -280,7 +281,7 @@ FtpConnection::FtpConnection(const SessionSettings& session, const QString& serv
     : session_(session),
       user_(codepage::fromUnicode(user)),
       password_(codepage::fromUnicode(password)),
-      passwordText_(password),
+      secrets_{password},
       passive_(passive) {
   reader_.textOf = [this](const QByteArray& line) { return scrub(codepage::toUnicode(line)); };
   reader_.onLine = [](const QString& text) { WriteDebugLine(QStringLiteral("FTP < ") + text, kTraceLevel); };
@@ -295,7 +296,7 @@ FtpConnection::FtpConnection(const SessionSettings& session, const QString& serv
       const QString secret = QUrl::fromPercentEncoding(userInfo.section(QLatin1Char(':'), 1).toUtf8());
       user_ = codepage::fromUnicode(name);
       password_ = codepage::fromUnicode(secret);
-      passwordText_ = secret;
+      secrets_ << secret;
     }
   }
   QUrl url;
@@ -378,13 +379,7 @@ void FtpConnection::close() {
   }
 }
 
-QString FtpConnection::scrub(const QString& text) const {
-  // Very short passwords would blank out ordinary words; they hide nothing anyway.
-  if (passwordText_.size() < 3) return text;
-  QString out = text;
-  out.replace(passwordText_, QStringLiteral("********"));
-  return out;
-}
+QString FtpConnection::scrub(const QString& text) const { return secrets::hideSecrets(text, secrets_); }
 
 void FtpConnection::noteReply(const FtpReply& reply) {
   if (reply.lines.isEmpty()) return;

@@ -180,10 +180,8 @@ bool cFileOutput::PrepareOutput(cKIVService*, qint32) {
     const QString what = wininet::detail::lastFailureAtProxy() ? QStringLiteral("Couldn't connect To Proxy : ")
                                                                : QStringLiteral("Couldn't connect To Server : ");
     LastErrorText = what + LF + LF + GetLastFTPResponse();
-    // A user name and password written into the server name ("user:password@host") stay out of
-    // the log.
-    const QString shownServer = FTPServerName.section(QLatin1Char('@'), -1);
-    WriteDebugLine(QStringLiteral("Couldn't connect to FTP server ") + shownServer + QLatin1Char(' ') + LastErrorText,
+    // A user and password before the host's name are hidden by the log itself.
+    WriteDebugLine(QStringLiteral("Couldn't connect to FTP server ") + FTPServerName + QLatin1Char(' ') + LastErrorText,
                    -1, indent::None);
     status_ = filestatus::NoConnection;
     return false;

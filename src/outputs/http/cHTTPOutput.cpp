@@ -2,6 +2,7 @@
 
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
+#include "common/Secrets.h"
 #include "outputs/shared/ServerName.h"
 #include "platform/CodePage.h"
 #include "service/OutputKinds.h"
@@ -68,7 +69,7 @@ bool cHTTPOutput::SendHTTPRequest(const QString& text) {
   r.method = post ? QStringLiteral("POST") : QStringLiteral("GET");
   r.url = RequestURL(text);
   r.shownUrl = RequestURL(text, true);
-  r.secrets << serverCredentials(ServerName);
+  r.secrets << secrets::credentialsIn(ServerName);
   r.text = text;
   r.authenticate = UseAuthentication;
   r.userName = UserName;

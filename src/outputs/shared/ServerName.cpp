@@ -1,7 +1,6 @@
 #include "outputs/shared/ServerName.h"
 
 #include <QHostAddress>
-#include <QUrl>
 
 namespace kestrune {
 
@@ -20,19 +19,6 @@ QString urlHost(const QString& host) {
 QString urlServer(const QString& serverName) {
   const qsizetype at = userInfoEnd(serverName);
   return serverName.left(at + 1) + urlHost(serverName.mid(at + 1));
-}
-
-QStringList serverCredentials(const QString& serverName) {
-  const qsizetype at = userInfoEnd(serverName);
-  if (at < 0) return {};
-  const QString userInfo = serverName.left(at);
-  QStringList secrets{userInfo};
-  const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
-  if (colon >= 0) {
-    const QString password = userInfo.mid(colon + 1);
-    secrets << password << QUrl::fromPercentEncoding(password.toUtf8());
-  }
-  return secrets;
 }
 
 }  // namespace kestrune

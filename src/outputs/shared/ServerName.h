@@ -14,8 +14,5 @@ QString serverHost(const QString& serverName);
 QString urlHost(const QString& host);
 // The name with its host as a URL writes it ("user:password@[::1]"): the user and password stay.
 QString urlServer(const QString& serverName);
-// The user and password written before the host, each as typed and decoded, for the texts that
-// must never show them (empty without an "@").
-QStringList serverCredentials(const QString& serverName);
 
 }  // namespace kestrune

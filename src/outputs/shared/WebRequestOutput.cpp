@@ -1,6 +1,7 @@
 #include "outputs/shared/WebRequestOutput.h"
 
 #include "common/DebugLog.h"
+#include "common/Secrets.h"
 #include "outputs/shared/SendPieces.h"
 #include "platform/EventWait.h"
 #include "service/OutputKinds.h"
@@ -39,7 +40,7 @@ void WebRequestOutput::prepare() {
   statusText = QStringLiteral("OK");
 }
 
-QString WebRequestOutput::trace(const QString& text) const { return maskSecrets(text, secrets_); }
+QString WebRequestOutput::trace(const QString& text) const { return secrets::hideSecrets(text, secrets_); }
 
 bool WebRequestOutput::send(const Request& r) {
   const QString routine = className_ + QStringLiteral(":SendHTTPRequest");
@@ -51,7 +52,9 @@ bool WebRequestOutput::send(const Request& r) {
   requestText_ = r.text;
   delivered_ = false;
   secrets_ = r.secrets;
-  request_->setHiddenTexts(r.secrets);
+  // A page that quotes the request back holds the credentials as the header carries them.
+  if (r.authenticate) secrets_ << secrets::basicAuthForms(r.userName, r.password);
+  request_->setHiddenTexts(secrets_);
 
   WriteDebugLine(QStringLiteral("Opening ") + trace(r.shownUrl), 10);
   if (const auto failure = request_->Open(r.method, r.url)) {
@@ -147,8 +150,8 @@ void WebRequestOutput::responseFinished() {
   WriteDebugLine(QStringLiteral("Event ") + className_ + QStringLiteral(":hHTTPReq_OnResponseFinished"), 10);
   const int httpStatus = request_->Status();
   if (httpStatus >= 300) {
-    statusText = QStringLiteral("HTTP Error ") + QString::number(httpStatus) + QStringLiteral(": ") +
-                 maskSecrets(request_->ResponseText(), secrets_);
+    statusText = trace(QStringLiteral("HTTP Error ") + QString::number(httpStatus) + QStringLiteral(": ") +
+                       request_->ResponseText());
     callBack(false);
   }
   WriteDebugLine(QStringLiteral("HTTP Response Full Headers:") + trace(request_->GetAllResponseHeaders()), 10);

@@ -17,18 +17,6 @@
 
 namespace kestrune {
 
-QString maskSecrets(QString text, const QStringList& secrets) {
-  for (const QString& secret : secrets) {
-    if (secret.isEmpty()) continue;
-    text.replace(secret, kPasswordMask);
-    for (const QString& encoded : {URLEncodeQueryValue(secret), URLEncode(secret, false), URLEncode(secret, true),
-                                   QString::fromLatin1(QUrl::toPercentEncoding(secret))}) {
-      if (encoded != secret) text.replace(encoded, kPasswordMask, Qt::CaseInsensitive);
-    }
-  }
-  return text;
-}
-
 QString MakeBasicAuthValue(const QString& userName, const QString& password) {
   return CBase64().EncodeString(userName + QLatin1Char(':') + password, false);
 }

@@ -42,6 +42,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/Secrets.h"
 #include "outputs/shared/HttpErrors.h"
 
 class QTimer;
@@ -52,13 +53,6 @@ namespace kestrune {
 namespace wininet::detail {
 class CurlTransfer;
 }
-
-// What trace lines and status texts show in place of a password.
-inline constexpr QLatin1StringView kPasswordMask{"********"};
-
-// `text` with every non-empty one of `secrets` (as typed, and percent-encoded as a URL would
-// carry it) replaced by the mask.
-QString maskSecrets(QString text, const QStringList& secrets);
 
 // The Basic authorisation value of a user name and password: Base64 of "user:password" in the
 // code page, on one line whatever its length.
@@ -134,7 +128,7 @@ class cHttpRequest : public QObject {
   void closeTransfer();
   void resetResponse();
   HttpError errorOfTransfer() const;
-  QString trace(const QString& text) const { return maskSecrets(text, hidden_); }
+  QString trace(const QString& text) const { return secrets::hideSecrets(text, hidden_); }
 
   // What was opened and set.
   QByteArray url_;

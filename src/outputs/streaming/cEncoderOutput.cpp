@@ -2,6 +2,7 @@
 
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
+#include "common/Secrets.h"
 #include "common/UrlCoding.h"
 #include "outputs/shared/ServerName.h"
 #include "platform/CodePage.h"
@@ -68,7 +69,7 @@ QString cEncoderOutput::RequestURL(const QString& song, bool masked) const {
   QString url = QStringLiteral("http://") + (masked ? urlHost(serverHost(CastServerName)) : urlServer(CastServerName)) +
                 QLatin1Char(':') + QString::number(CastServerPort);
   const QString password =
-      masked && !CastServerPassword.isEmpty() ? QString(kPasswordMask) : URLEncodeQueryValue(CastServerPassword);
+      masked && !CastServerPassword.isEmpty() ? secrets::kMask.toString() : URLEncodeQueryValue(CastServerPassword);
   if (EncoderType == encodertype::SHOUTcast)
     url += QStringLiteral("/admin.cgi?pass=") + password + QStringLiteral("&mode=updinfo&song=") +
            URLEncodeQueryValue(song);
@@ -85,7 +86,7 @@ bool cEncoderOutput::SendHTTPRequest(const QString& scriptCommand) {
   r.url = RequestURL(scriptCommand);
   r.shownUrl = RequestURL(scriptCommand, true);
   r.text = scriptCommand;
-  r.secrets << CastServerPassword << serverCredentials(CastServerName);
+  r.secrets << CastServerPassword << secrets::credentialsIn(CastServerName);
   if (EncoderType == encodertype::Icecast2) {
     r.authenticate = true;
     r.userName = QStringLiteral("source");

@@ -224,7 +224,7 @@ TEST_F(PyFtpFileOutput, CredentialsInTheServerNameAreNeverShown) {
   EXPECT_TRUE(update(output)) << statusText(output).toStdString();
   EXPECT_EQ(onServer(QStringLiteral("now.html")), "new page");
   const QString log = debugLog();
-  EXPECT_TRUE(log.contains(QStringLiteral("Couldn't connect to FTP server 127.0.0.1 "))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Couldn't connect to FTP server ********@127.0.0.1 "))) << log.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("Wr0ngPassw0rd")));
   EXPECT_FALSE(log.contains(server->password()));
 }

@@ -2,7 +2,8 @@
 
   --mode http        an HTTP server that records every request and answers with --status,
                      --content-type and --body (add --cert/--key for HTTPS); --echo appends the
-                     request target as sent and decoded; --body-size sends that many bytes
+                     request target as sent and decoded, --echo-headers the request's headers;
+                     --body-size sends that many bytes
                      instead of --body, --endless sends bytes until the client goes away,
                      --chunked sends the body (or the endless one) in chunks;
                      a request for a path that begins with "/moved" gets --redirect-status with
@@ -105,6 +106,9 @@ def http_server(args):
             payload = args.body.encode("latin-1")
             if args.echo:
                 payload += (self.path + " " + urllib.parse.unquote(self.path, "latin-1")).encode("latin-1")
+            if args.echo_headers:
+                # A page that quotes the request's headers back, as some servers' error pages do.
+                payload += b"\r\n" + str(self.headers).encode("latin-1", "replace")
             self.send_response(args.status)
             if args.content_type:
                 self.send_header("Content-Type", args.content_type)
@@ -210,6 +214,7 @@ def main():
     p.add_argument("--body", default="")
     p.add_argument("--delay", type=float, default=0.0)
     p.add_argument("--echo", action="store_true")
+    p.add_argument("--echo-headers", action="store_true")
     p.add_argument("--body-size", type=int, default=0)
     p.add_argument("--endless", action="store_true")
     p.add_argument("--chunked", action="store_true")

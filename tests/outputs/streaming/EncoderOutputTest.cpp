@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "common/Secrets.h"
 #include "outputs/shared/WebOutputTestSupport.h"
 #include "outputs/shared/WebTestPeers.h"
 #include "outputs/streaming/cEncoderOutput.h"
@@ -148,7 +149,7 @@ TEST_F(EncoderOutputPeer, ErrorPageQuotingTheUrlShowsNoPassword) {
   const QString page = callback.reports[1].text;
   EXPECT_TRUE(page.startsWith(QStringLiteral("HTTP Error 404: No such page: /admin.cgi?pass=********&mode=updinfo")))
       << page.toStdString();
-  EXPECT_EQ(page.count(kPasswordMask), 2) << page.toStdString();  // as sent and decoded
+  EXPECT_EQ(page.count(secrets::kMask), 2) << page.toStdString();  // as sent and decoded
   for (const auto& report : callback.reports) EXPECT_FALSE(report.text.contains(QStringLiteral("Sh0ut")));
   EXPECT_FALSE(log.text().contains(QStringLiteral("Sh0ut")));
 }
