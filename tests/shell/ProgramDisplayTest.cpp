@@ -292,6 +292,28 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
          return QStringLiteral("no TCP port to listen on was given (ListenPort in ") +
                 root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
        }},
+      {"Muxgate's first-run prompt for its service cancelled",
+       muxgate,
+       {},
+       cancelInput,
+       [&](const ProgramRoot& root, ProgramRun&) {
+         writeServices(root, "[General]\r\nListenPort=" + QByteArray::number(taken.serverPort()) + "\r\n");
+       },
+       [](const ProgramRoot& root) {
+         return QStringLiteral("no service was given (its login name, for ") +
+                root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
+       }},
+      {"Muxgate's first-run prompt for its service cancelled",
+       muxgate,
+       {},
+       cancelInput,
+       [&](const ProgramRoot& root, ProgramRun&) {
+         writeServices(root, "[General]\r\nListenPort=" + QByteArray::number(taken.serverPort()) + "\r\n");
+       },
+       [](const ProgramRoot& root) {
+         return QStringLiteral("no service was given (its login name, for ") +
+                root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
