@@ -3,11 +3,11 @@
 #include <QApplication>
 
 #include "ProgramHelp.h"
+#include "common/DisplayWatch.h"
 #include "platform/CommandLine.h"
 #include "platform/InfoSwitches.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/ShutdownSignal.h"
-#include "shell/DisplayWatch.h"
 #include "shell/MainProgram.h"
 
 #define OLVANEKIV4_STRING2(x) #x

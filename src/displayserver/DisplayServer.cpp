@@ -4,9 +4,8 @@
 #include <cmath>
 #include <map>
 
-#include <cstdio>
-
 #include "common/DebugLog.h"
+#include "common/StartRefusal.h"
 #include "dablink/Muxgate.h"
 #include "displayserver/DisplayGeometry.h"
 #include "platform/ProgramIdentity.h"
@@ -70,8 +69,7 @@ void DisplayServer::refuseStart(const QString& context, const QString& descripti
   // Logged, and on standard error before the box waits for someone to close it, so that a
   // service manager that starts the program sees why it ends.
   const QString report = ShowProblemMessage(context, description, true);
-  std::fprintf(stderr, "%s: %s\n", qUtf8Printable(ProgramIdentity::current().exeName), qUtf8Printable(report));
-  std::fflush(stderr);
+  tellStartRefused(report);
   messageBox(report, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
 }
 
@@ -79,9 +77,13 @@ bool DisplayServer::startServer(QWidget* owner, const QString& servicesIniPath) 
   Muxgate1->EndListen();
   Muxgate1->TerminateConnections();
   refused_ = false;
+  refusal_.clear();
   ServicesIni ini(servicesIniPath);
   int port = ini.listenPort(owner);
-  if (port == 0) return false;
+  if (port == 0) {
+    refusal_ = QStringLiteral("no TCP port to listen on was given (ListenPort in ") + ini.path() + QLatin1Char(')');
+    return false;
+  }
   if (port < 1 || port > 65535) {
     refuseStart(QStringLiteral("starting the server"),
                 QStringLiteral("The ListenPort %1 in %2 is not a TCP port (1 to 65535).").arg(port).arg(ini.path()));
@@ -89,7 +91,10 @@ bool DisplayServer::startServer(QWidget* owner, const QString& servicesIniPath) 
   }
   if (portOverride_) port = *portOverride_;
   const auto services = ini.services(owner);
-  if (!services) return false;
+  if (!services) {
+    refusal_ = QStringLiteral("no service was given (its login name, for ") + ini.path() + QLatin1Char(')');
+    return false;
+  }
   for (const ServiceEntry& entry : *services) {
     if (entry.name.isEmpty()) {
       // A client could never name it, and the server control would take it for a free slot.

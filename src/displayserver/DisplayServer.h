@@ -70,6 +70,9 @@ class DisplayServer : public QObject {
   // The last start failed with a report (a port that is none or cannot be listened on), rather
   // than ending because a prompt was cancelled. The report is also written to standard error.
   bool startRefused() const { return refused_; }
+  // Why the last start ended when a first-run prompt gave nothing usable (cancelled, or no port),
+  // for the line that says so; empty after a start that went on or was refused with a report.
+  const QString& promptRefusal() const { return refusal_; }
   // Tests: listen on this port whatever services.ini says (0: a port the system chooses, which
   // server().boundPort() then gives).
   void setListenPortForTests(quint16 port) { portOverride_ = port; }
@@ -128,6 +131,7 @@ class DisplayServer : public QObject {
 
   std::unique_ptr<Muxgate> Muxgate1;
   bool refused_ = false;
+  QString refusal_;
   std::optional<quint16> portOverride_;
   QTimer tmrTextScroll;
   WindowState state_;

@@ -37,6 +37,7 @@ class frmServer : public QWidget {
   const std::vector<QAction*>& serviceEntries() const { return mnuServices_; }
   bool closed() const { return closed_; }
   bool startRefused() const { return model_.startRefused(); }
+  QString promptRefusal() const { return model_.promptRefusal(); }
 
  signals:
   void windowClosed();

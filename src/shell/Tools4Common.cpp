@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <cstdio>
 #include <memory>
 
 #include "common/DateTimeTools.h"
@@ -11,10 +10,11 @@
 #include "common/GeneralProcedures.h"
 #include "common/GeneralTools.h"
 #include "common/RegistryTools.h"
+#include "common/StartRefusal.h"
 #include "common/SystemInfo.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
-#include "platform/ProgramIdentity.h"
+#include "platform/ShutdownSignal.h"
 #include "playout/AudioSettingsInterface.h"
 #include "playout/CartStore.h"
 #include "playout/DatabaseComponents.h"
@@ -76,6 +76,8 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
     line(QStringLiteral("Check if already running"));
     if (GeneralTools::AppAlreadyRunning()) {
       line(QStringLiteral("Exit as App already running"), indent::Out);
+      tellStartRefused(QStringLiteral("another copy is running (it holds ") + GeneralTools::InstanceLockPath() +
+                       QLatin1Char(')'));
       return false;
     }
     // No other copy is known to run, but none could be kept out either: the start is refused all
@@ -84,14 +86,13 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
       const QString why = QStringLiteral("the lock file ") + GeneralTools::InstanceLockPath() +
                           QStringLiteral(" could not be created: ") + failure;
       line(QStringLiteral("Exit as ") + why, indent::Out);
-      std::fprintf(stderr, "%s: start refused: %s\n", qUtf8Printable(ProgramIdentity::current().exeName),
-                   qUtf8Printable(why));
-      std::fflush(stderr);
+      tellStartRefused(why);
       return false;
     }
   }
   if (!SystemInfo::IsMDACInstalled(true, QString())) {
     line(QStringLiteral("Exit as No MDAC Installed"), indent::Out);
+    tellStartRefused(QStringLiteral("the Qt SQLite driver is not installed (Debian package libqt6sql6-sqlite)"));
     return false;
   }
   if (!SystemInfo::IsIE4Installed(true)) {
@@ -151,6 +152,8 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
       }
       if (profile.isEmpty()) {
         line(QStringLiteral("No Profile chosen so finished"), indent::Out);
+        // A chooser closed by a shutdown of the system is a normal close, not a refusal.
+        if (!ShutdownSignal::closeRequested()) tellStartRefused(QStringLiteral("no profile was chosen"));
         return false;
       }
       line(QStringLiteral("Profile Chosen: '") + shown(profile) + QLatin1Char('\''));
@@ -161,6 +164,9 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
       line(QStringLiteral("Refused the Profile name '") + shown(profile) +
            QStringLiteral("': it cannot name a profile"));
       line(QStringLiteral("No Profile chosen so finished"), indent::Out);
+      tellStartRefused(QStringLiteral("the profile name '") + shown(profile) +
+                       QStringLiteral("' cannot name a profile (it is blank, or holds '/', '\\', '..' or a "
+                                      "control character)"));
       return false;
     }
   } else {
@@ -205,7 +211,15 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
     line(QStringLiteral("Setting StationCore DebugMode=") + QString::number(level));
     objects.general->setDebugMode(level);
     objects.general->PlayoutAudio()->setAudioSettings(objects.audioSettings.get());
-    if (objects.general->OpenProfile(profile, true, -1, -1) == 0) return false;
+    if (objects.general->OpenProfile(profile, true, -1, -1) == 0) {
+      // The name was accepted above, so its settings could not be written.
+      const QString why = QStringLiteral("the profile '") + shown(profile) +
+                          QStringLiteral("' could not be opened: its settings could not be written below ") +
+                          machineRoot();
+      line(QStringLiteral("Exit as ") + why, indent::Out);
+      tellStartRefused(why);
+      return false;
+    }
     if (!objects.general->AttachApplication(QCoreApplication::instance(), true)) return false;
     action(QStringLiteral("Creating Playout Interface (Audio)"));
     line(QStringLiteral("Creating Playout Interface (Audio)"));

@@ -1,11 +1,11 @@
 #include "templates/TemplateFileCache.h"
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include <QFile>
 
 #include "common/HtmlHeader.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
@@ -48,12 +48,13 @@ std::optional<QString> TemplateFileCache::load(const QString& path) {
     const auto it = entries_.constFind(path);
     if (it != entries_.constEnd() && it->stamp == stamp) return it->text;
   }
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  // The program's clock, to the millisecond (tests fix it): taken before the read, so that a
+  // change during the read is never taken for one long past.
+  const qint64 nowNs = Clock::now().toMSecsSinceEpoch() * 1'000'000;
   QString text = readTemplate(path);
   // Read well after its last change: a later change shows in the stamp. Else it is read again
   // next time, until it has settled.
-  const bool settled = nanoseconds(now) - std::max(stamp.changedNs, stamp.modifiedNs) >= settledNs_;
+  const bool settled = nowNs - std::max(stamp.changedNs, stamp.modifiedNs) >= settledNs_;
   std::lock_guard lock(mutex_);
   if (settled) {
     if (entries_.size() >= kMaxEntries && !entries_.contains(path)) entries_.clear();

@@ -175,6 +175,32 @@ TEST_F(ClientFixture, ALinkResetByTheServerEndsAfterTheSendThatFoundIt) {
   EXPECT_EQ(relay.State(), 0);
 }
 
+// An ENDED the client did not ask for (it neither held control nor logged off) is no news: a
+// refused relay goes on asking for control at its interval, and no end of control is told.
+TEST_F(ClientFixture, AnEndedItDidNotAskForLeavesARefusedRelayAskingAgain) {
+  QTcpServer raw;
+  ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+  uNetControlClient relay;
+  relay.setTimeUnitMs(kUnitMs);
+  ClientEvents seen(relay);
+  relay.Connect(QStringLiteral("127.0.0.1"), raw.serverPort(), 1, 1, QStringLiteral("KIV4.OP2.backup"));
+  ASSERT_TRUE(waitFor([&] { return raw.hasPendingConnections(); })) << "the client's connection";
+  QTcpSocket* peer = raw.nextPendingConnection();
+  QByteArray received;
+  auto logons = [&] {
+    received += peer->readAll();
+    return received.count("NET_CONTROL_LOGON KIV4.OP2.backup\r\n");
+  };
+  ASSERT_TRUE(waitFor([&] { return logons() == 1; }));
+  // Refused, and straight after it an ENDED nobody asked for (as a server sends to every client
+  // when its controller leaves).
+  peer->write("NET_CONTROL_REFUSED KIV4.OP1.studio\r\nNET_CONTROL_ENDED\r\n");
+  ASSERT_TRUE(seen.waitFor(QStringLiteral("ControlRefused(KIV4.OP1.studio)")));
+  EXPECT_TRUE(waitFor([&] { return logons() == 2; })) << "the refused relay stopped asking for control";
+  EXPECT_EQ(seen.count(QStringLiteral("ControlEnded(KIV4.OP2.backup)")), 0);
+  EXPECT_EQ(relay.State(), 2);
+}
+
 TEST_F(ClientFixture, BothEndsOfTheLinkKeepAlive) {
   auto relay = client(QStringLiteral("KIV4.OP1.studio"));
   ClientEvents seen(*relay);

@@ -1,7 +1,14 @@
 // The control server against raw TCP peers on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -415,18 +422,70 @@ TEST_F(ServerFixture, AHandlerMayCloseEverything) {
                          QStringLiteral("Message(CLOSE)"), QStringLiteral("LoggedOff")}));
 }
 
-TEST_F(ServerFixture, AClientThatAsksButDoesNotReadIsClosed) {
-  auto a = controller("Studio A");
-  a->socket().setReadBufferSize(1);
-  QByteArray burst;
-  for (int i = 0; i < 4000; ++i) burst += "HELP\r\n";
-  events.help = QString(600, u'x') + QStringLiteral("\r\n");
-  for (int i = 0; i < 10 && a->connected(); ++i) {
-    a->send(burst);
-    pumpEvents(50);
+// Sets the send buffer of this process's socket that listens on `port`; the connections it
+// accepts inherit it. False when there is none.
+bool setListenerSendBuffer(quint16 port, int bytes) {
+  for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+    const int fd = name.toInt();
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      continue;
+    // Both forms keep the port at the same place.
+    if (address.ss_family != AF_INET && address.ss_family != AF_INET6) continue;
+    if (ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port) != port) continue;
+    return ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0;
   }
-  EXPECT_TRUE(waitFor([this] { return server.connectionCount() == 0; }, 20000));
+  return false;
+}
+
+// What it waits for is a fixed number of replies, not time: the server's send buffer and the
+// peer's receive buffer are kept small, so that the replies held back reach the server's own limit
+// after a known number of questions, however slowly the server gets to answer them (each reply
+// the system takes at once gives up the processor for the controller, which a busy machine may
+// not give back for a while).
+TEST_F(ServerFixture, AClientThatAsksButDoesNotReadIsClosed) {
+  const int small = 4096;
+  ASSERT_TRUE(setListenerSendBuffer(port, small));
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+  ASSERT_EQ(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
+  events.help = QString(600, u'x') + QStringLiteral("\r\n");
+  QByteArray questions = "NET_CONTROL_LOGON Studio A\r\n";
+  // Far more replies than the system holds for the connection and the server's limit together
+  // (the system doubles the buffer sizes asked for).
+  const qint64 held = 4 * small + uNetControlServer::kMaxUnsentBytes;
+  const qint64 count = 2 * held / events.help.size() + 1;
+  questions.reserve(questions.size() + count * 6);
+  for (qint64 i = 0; i < count; ++i) questions += "HELP\r\n";
+  qsizetype sent = 0;
+  bool closed = false;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        while (sent < questions.size()) {
+          const ssize_t n =
+              ::send(fd, questions.constData() + sent, size_t(questions.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+          if (n <= 0) {
+            closed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+            break;
+          }
+          sent += n;
+        }
+        return closed || server.connectionCount() == 0;
+      },
+      20000));
+  EXPECT_EQ(server.connectionCount(), 0);
   EXPECT_TRUE(events.waitFor(QStringLiteral("LoggedOff")));
+  ::close(fd);
 }
 
 // The processor is given up after a line to the controller, so that a relay or a controller on

@@ -332,9 +332,12 @@ TEST_F(ServerFixture, WhatAConnectionThatHasNotLoggedOnSendsCostsTheDebugLogABou
   QElapsedTimer clock;
   clock.start();
   auto station = loggedOn();
-  // A stranger floods lines, each answered; the client that logged on goes on meanwhile.
+  // A stranger floods lines, each answered; the client that logged on goes on meanwhile. The
+  // flood is many times the strangers' budget of the debug log, and no larger: the server gives
+  // up the processor after each answer, which a machine whose every core is busy may give back
+  // only after a while, so the wait for the answers grows with the number of lines.
   auto stranger = client();
-  constexpr int kFlood = 3000, kTexts = 100;
+  constexpr int kFlood = 8 * kStrangerDebugLinesPerInterval, kTexts = 100;
   QByteArray flood;
   for (int i = 0; i < kFlood; ++i) flood += "RS_DLS_VERSION 9\r";
   stranger->send(flood);

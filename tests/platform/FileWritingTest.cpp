@@ -1,10 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fiemap.h>
-#include <linux/fs.h>
 #include <sys/inotify.h>
-#include <sys/ioctl.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,12 +8,12 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
-#include <optional>
-#include <vector>
 
 #include "platform/FileWriting.h"
+#include "support/WriteBack.h"
 
 using namespace kestrune;
+using namespace kestrune::test;
 
 namespace {
 
@@ -72,31 +68,6 @@ TEST(FileWriting, ReplaceFilePutsTheNewFileInThePlaceOfTheOld) {
     }
   }
 }
-
-// Whether the file's data still waits for the system's write-back (ext4 and btrfs allocate its
-// blocks only then), or none when the file system does not say.
-std::optional<bool> waitsForWriteBack(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  constexpr unsigned kExtents = 16;
-  std::vector<char> buffer(sizeof(fiemap) + kExtents * sizeof(fiemap_extent), 0);
-  auto* map = reinterpret_cast<fiemap*>(buffer.data());
-  map->fm_length = FIEMAP_MAX_OFFSET;
-  map->fm_extent_count = kExtents;  // no FIEMAP_FLAG_SYNC: the file is looked at as it stands
-  const int result = ::ioctl(fd, FS_IOC_FIEMAP, map);
-  ::close(fd);
-  if (result != 0 || map->fm_mapped_extents == 0) return std::nullopt;
-  for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
-    if (!(map->fm_extents[i].fe_flags & FIEMAP_EXTENT_DELALLOC)) return false;
-  return true;
-}
-
-long fileSystemOf(const QString& path) {
-  struct statfs fs {};
-  return ::statfs(QFile::encodeName(path).constData(), &fs) == 0 ? long(fs.f_type) : 0;
-}
-
-constexpr long kExt4 = 0xEF53, kBtrfs = 0x9123683E, kTmpfs = 0x01021994;
 
 // ext4 (and btrfs) write a file renamed onto another to disk at once, a millisecond and more for
 // each page of each item; the new page takes the old one's place without that write.

@@ -1,13 +1,23 @@
-// The real program and its display: on an X server of its own (Xvfb) that goes away under it,
-// and started with no display at all.
+// The real programs and their display: on an X server of their own (Xvfb) that goes away under
+// them, started with no display at all, and every refused start, answered as a person would.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "ProgramRun.h"
+#include "common/InstanceLock.h"
+#include "platform/EventWait.h"
 #include "support/Patience.h"
 
 namespace kestrune::test {
@@ -127,6 +137,221 @@ TEST(ProgramDisplay, AStartWithoutADisplayIsRefusedWithOneAndSaysWhy) {
                                 c.reason + QStringLiteral(")\n")))
         << errors.toStdString();
     EXPECT_TRUE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+  }
+}
+
+// What a person does at each window the program shows until it ends: `answer`, xdotool's
+// arguments with "{w}" for the window (a key pressed in it, a click). False when it did not end in
+// time.
+bool answerUntilEnded(ProgramRun& program, const QString& display, const QStringList& answer) {
+  auto xdotool = [&](const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(kPatienceMs);
+    return QString::fromLatin1(tool.readAllStandardOutput());
+  };
+  return waitUntil(
+             [&] {
+               if (!program.running()) return true;
+               const QString windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(program.processId())});
+               for (const QString& window : windows.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                 QStringList arguments = answer;
+                 arguments.replaceInStrings(QStringLiteral("{w}"), window);
+                 xdotool(arguments);
+               }
+               return !program.running();
+             },
+             60000, nullptr, 200) == WaitResult::Done;
+}
+
+// Every refused start of both programs ends with 1 and says why in one line on stderr
+// ("<program>: start refused: <reason>"), which a terminal shows and systemd keeps with the
+// unit's status, also when its reason came up in a box that a person closed first.
+TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "no xdotool";
+  PrivateXServer x;
+  const QString display = x.display();
+  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+  const QString olvane = QStringLiteral(OLVANEKIV4_PROGRAM), muxgate = QStringLiteral(MUXGATE_PROGRAM);
+  QTcpServer taken;  // a port someone else listens on
+  ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+  const bool privileged = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    QString program;
+    QStringList arguments;
+    QStringList answer;  // to each window shown (answerUntilEnded); empty: started without a display
+    std::function<void(const ProgramRoot&, ProgramRun&)> setUp;
+    std::function<QString(const ProgramRoot&)> reason;  // the line's reason, or its start (ends with "...")
+  };
+  auto writeServices = [](const ProgramRoot& root, const QByteArray& text) {
+    ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("Muxgate"))));
+    QFile ini(root.file(QStringLiteral("Muxgate/services.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(text);
+  };
+  const QStringList ok{QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("{w}"),
+                       QStringLiteral("key"), QStringLiteral("Return")};
+  QStringList cancel = ok;
+  cancel.last() = QStringLiteral("Escape");
+  // The input box's Cancel, at its lower left.
+  const QStringList cancelInput{QStringLiteral("mousemove"), QStringLiteral("--window"), QStringLiteral("{w}"),
+                                QStringLiteral("52"),        QStringLiteral("70"),       QStringLiteral("click"),
+                                QStringLiteral("1")};
+  std::unique_ptr<InstanceLock> otherCopy;
+  const std::vector<Case> cases{
+      {"another copy runs",
+       olvane,
+       {QStringLiteral("/Profile=Studio")},
+       ok,
+       [&](const ProgramRoot& root, ProgramRun&) {
+         otherCopy = std::make_unique<InstanceLock>(root.lockFile());
+         ASSERT_EQ(otherCopy->tryTake(), InstanceLock::Result::Taken);
+       },
+       [](const ProgramRoot& root) {
+         return QStringLiteral("another copy is running (it holds ") + root.lockFile() + QLatin1Char(')');
+       }},
+      // The instance of olvanekiv4@Radio-One.service.
+      {"a profile name that cannot be one",
+       olvane,
+       {QStringLiteral("/Profile=Radio/One")},
+       ok,
+       nullptr,
+       [](const ProgramRoot&) {
+         return QStringLiteral(
+             "the profile name 'Radio/One' cannot name a profile (it is blank, or holds '/', '\\', "
+             "'..' or a control character)");
+       }},
+      {"the profile chooser cancelled",
+       olvane,
+       {},
+       cancel,
+       nullptr,
+       [](const ProgramRoot&) { return QStringLiteral("no profile was chosen"); }},
+      {"a read-only machine root, told not to check for another copy",
+       olvane,
+       {QStringLiteral("/Profile=Studio"), QStringLiteral("/NOPREVCHECK")},
+       ok,
+       [&](const ProgramRoot& root, ProgramRun& program) {
+         const QByteArray path = QFile::encodeName(root.path());
+         if (!privileged) {
+           ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
+           return;
+         }
+         // Read-only in the program's own mount namespace (root ignores file modes).
+         program.setChildSetup([path] {
+           if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+               ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+               ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+             ::_exit(77);
+         });
+       },
+       [](const ProgramRoot& root) {
+         return QStringLiteral("the profile 'Studio' could not be opened: its settings could not be written below ") +
+                root.path();
+       }},
+      {"no display",
+       olvane,
+       {QStringLiteral("/Profile=Studio")},
+       {},
+       nullptr,
+       [](const ProgramRoot&) { return QStringLiteral("no display to show the windows on (DISPLAY is not set)"); }},
+      {"Muxgate without a display",
+       muxgate,
+       {},
+       {},
+       [&](const ProgramRoot& root, ProgramRun&) {
+         writeServices(root, "[General]\r\nListenPort=" + QByteArray::number(taken.serverPort()) +
+                                 "\r\nServiceCount=1\r\n[Service1]\r\nName=FM\r\n");
+       },
+       [](const ProgramRoot&) { return QStringLiteral("no display to show the windows on (DISPLAY is not set)"); }},
+      {"Muxgate on a port that is taken",
+       muxgate,
+       {},
+       ok,
+       [&](const ProgramRoot& root, ProgramRun&) {
+         writeServices(root, "[General]\r\nListenPort=" + QByteArray::number(taken.serverPort()) +
+                                 "\r\nServiceCount=1\r\n[Service1]\r\nName=FM\r\n");
+       },
+       [&](const ProgramRoot&) {
+         return QStringLiteral(
+                    "There was a problem listening for DAB link clients on TCP port %1 and the error's "
+                    "description was reported as...")
+             .arg(taken.serverPort());
+       }},
+      {"Muxgate's first-run prompt for its port cancelled",
+       muxgate,
+       {},
+       cancelInput,
+       nullptr,
+       [](const ProgramRoot& root) {
+         return QStringLiteral("no TCP port to listen on was given (ListenPort in ") +
+                root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
+       }},
+      {"Muxgate's first-run prompt for its service cancelled",
+       muxgate,
+       {},
+       cancelInput,
+       [&](const ProgramRoot& root, ProgramRun&) {
+         writeServices(root, "[General]\r\nListenPort=" + QByteArray::number(taken.serverPort()) + "\r\n");
+       },
+       [](const ProgramRoot& root) {
+         return QStringLiteral("no service was given (its login name, for ") +
+                root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
+       }},
+      {"Muxgate's first-run prompt for its service cancelled",
+       muxgate,
+       {},
+       cancelInput,
+       [&](const ProgramRoot& root, ProgramRun&) {
+         writeServices(root, "[General]\r\nListenPort=" + QByteArray::number(taken.serverPort()) + "\r\n");
+       },
+       [](const ProgramRoot& root) {
+         return QStringLiteral("no service was given (its login name, for ") +
+                root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRoot root;
+    ProgramRun program(root);
+    program.setProgram(c.program);
+    program.keepErrorOutput();
+    program.setEnvironment(QStringLiteral("WAYLAND_DISPLAY"), QString());
+    program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), c.answer.isEmpty() ? QString() : QStringLiteral("xcb"));
+    program.setEnvironment(QStringLiteral("DISPLAY"), c.answer.isEmpty() ? QString() : display);
+    if (c.setUp) c.setUp(root, program);
+    if (::testing::Test::HasFatalFailure()) return;
+    program.start(c.arguments);
+    const bool ended = c.answer.isEmpty() ? program.waitForExit() : answerUntilEnded(program, display, c.answer);
+    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    otherCopy.reset();
+    ASSERT_TRUE(ended) << "still up";
+    program.waitForExit();
+    if (privileged && program.exitCode() == 77) {
+      std::printf("no private mount namespace here: case \"%s\" left out\n", c.name);
+      continue;
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "aborted";
+    EXPECT_EQ(program.exitCode(), 1);
+    // Qt's own warnings may stand beside it; the program's lines start with its name.
+    const QString name = QFileInfo(c.program).fileName() == QLatin1String("muxgate") ? QStringLiteral("Muxgate: ")
+                                                                                     : QStringLiteral("OlvaneKIV4: ");
+    const QString errors = program.errorOutput();
+    QStringList own;
+    for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      if (line.startsWith(name)) own << line;
+    EXPECT_EQ(own.size(), 1) << errors.toStdString();
+    if (own.size() != 1) continue;
+    const QString expected = name + QStringLiteral("start refused: ") + c.reason(root);
+    if (expected.endsWith(QLatin1String("...")))
+      EXPECT_TRUE(own[0].startsWith(expected.chopped(3))) << own[0].toStdString();
+    else
+      EXPECT_EQ(own[0], expected);
   }
 }
 

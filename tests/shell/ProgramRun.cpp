@@ -87,7 +87,7 @@ void ProgramRun::setChildSetup(std::function<void()> setup) { process_.setChildP
 QString ProgramRun::errorOutput() { return QString::fromUtf8(process_.readAllStandardError()); }
 
 void ProgramRun::start(const QStringList& arguments) {
-  process_.start(QStringLiteral(OLVANEKIV4_PROGRAM), arguments);
+  process_.start(program_.isEmpty() ? QStringLiteral(OLVANEKIV4_PROGRAM) : program_, arguments);
   process_.waitForStarted(kPatienceMs);
 }
 

@@ -42,6 +42,8 @@ class ProgramRun {
   // null (QT_QPA_PLATFORM is "offscreen" unless changed here).
   void setEnvironment(const QString& name, const QString& value);
   void setChildSetup(std::function<void()> setup);
+  // Before start: another program than olvanekiv4 (Muxgate), with the same machine root.
+  void setProgram(const QString& path) { program_ = path; }
   void start(const QStringList& arguments);
   QString errorOutput();
   // Waits until the debug log holds `message` for the `occurrence`-th time; false after the
@@ -53,9 +55,11 @@ class ProgramRun {
   bool running() const { return process_.state() != QProcess::NotRunning; }
   int exitCode() const { return process_.exitCode(); }
   QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+  qint64 processId() const { return process_.processId(); }
 
  private:
   const ProgramRoot& root_;
+  QString program_;  // empty: olvanekiv4
   QProcess process_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -104,6 +105,31 @@ TEST(TemplateFileCache, OnlyAFileLeftAloneForMoreThanTwoSecondsIsTakenAsItStands
   EXPECT_GE(lastReadAt, 0) << "read at least once";
   // Reused only when the file had not changed for more than two seconds at the read before.
   EXPECT_GT(lastReadAt, 2'000'000'000) << "last read again at " << lastReadAt << " ns, reused at " << reusedAt;
+}
+
+// The rule to the millisecond, on the test clock: a text is taken as it stands when its file had
+// been left alone for three seconds at its read, and not a millisecond sooner.
+TEST(TemplateFileCache, AFileIsTakenAsItStandsAfterThreeSecondsLeftAloneNotSooner) {
+  test::ScopedMachineRoot root;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("page.tpl"));
+  ASSERT_GE(bytesRead(), 0) << "no /proc/self/io";
+  write(path, kLargeTemplate);
+  // Its last change on a whole second, later than the change of its entry that this makes.
+  const time_t changed = ::time(nullptr) + 3600;
+  setModified(path, changed);
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(changed);
+  TemplateFileCache cache;  // the program's rule
+  {
+    test::ScopedFixedClock clock(at.addMSecs(2999));
+    EXPECT_TRUE(readAgain(cache, path));
+    EXPECT_TRUE(readAgain(cache, path)) << "kept after 2.999 s";
+  }
+  {
+    test::ScopedFixedClock clock(at.addMSecs(3000));
+    EXPECT_TRUE(readAgain(cache, path)) << "read once more, now kept";
+    EXPECT_FALSE(readAgain(cache, path)) << "not kept after 3 s";
+  }
 }
 
 TEST(TemplateFileCache, ATemplateRewrittenAtOnceIsReadAgain) {

@@ -1,10 +1,13 @@
 // Muxgate, the DAB display server: one window showing the DLS text of a chosen service scrolling
-// on a picture of a DAB receiver. Exit code 0 after a normal close, 1 when the start was refused.
+// on a picture of a DAB receiver. Exit code 0 after a normal close, 1 when the start was refused
+// (with one line on stderr that says why) or the display was lost.
 #include <QApplication>
 
 #include "ProgramHelp.h"
 
 #include "common/DebugLog.h"
+#include "common/DisplayWatch.h"
+#include "common/StartRefusal.h"
 #include "dablink/HostSettings.h"
 #include "displayserver/frmServer.h"
 #include "platform/CommandLine.h"
@@ -18,12 +21,15 @@ int main(int argc, char** argv) {
   // --help and --version answer at once, before anything could open a window.
   if (const std::optional<int> answered = answerInfoSwitches(argc, argv, "muxgate", KESTRUNE_VERSION, kHelpText))
     return *answered;
-  QApplication app(argc, argv);
   ProgramIdentity identity;
   identity.exeName = QStringLiteral("Muxgate");
   identity.title = QStringLiteral("Muxgate");
   identity.productName = QStringLiteral("Muxgate");
   ProgramIdentity::set(identity);
+  // Without a display the program ends with 1 and says why, as the main program does.
+  watchDisplayAtStart();
+  QApplication app(argc, argv);
+  watchDisplayWhileRunning();
   QApplication::setApplicationName(identity.exeName);
   // The installed desktop entry: Wayland desktops find the icon and the name through it.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrune.muxgate"));
@@ -53,6 +59,7 @@ int main(int argc, char** argv) {
   // A shutdown signal during the first-run prompts has closed the window already: a normal close.
   if (window.closed()) return 0;
   if (!started) {
+    tellStartRefused(window.promptRefusal());
     window.close();
     return 1;
   }

@@ -17,6 +17,7 @@
 #include "outputs/file/GetFileParametersModel.h"
 #include "platform/CodePage.h"
 #include "support/Patience.h"
+#include "support/WriteBack.h"
 #include "templates/TemplateFileCache.h"
 
 using namespace kestrune;
@@ -121,6 +122,33 @@ TEST_F(LocalFileOutput, PagesArePublishedWithoutSyncingTheDisk) {
   EXPECT_TRUE(update(output));
   EXPECT_EQ(g_syncs - before, 0);
   EXPECT_TRUE(readFile(web + QStringLiteral("/s2.html")).contains("<body>second|"));
+}
+
+// Where a file renamed onto another is written to disk at once (ext4, btrfs: a millisecond and
+// more for each page of each item), a page takes the old one's place without that write: right
+// after the update the new page's data still waits for the system's write-back.
+TEST_F(LocalFileOutput, APageTakesTheOldOnesPlaceWithoutAWriteToDisk) {
+  if (const long type = fileSystemOf(web); type != kExt4 && type != kBtrfs)
+    GTEST_SKIP() << "the test's folder is on neither ext4 nor btrfs";
+  output.AddUpdateFile(entry(source(QStringLiteral("now.html"), "<KIV_NOW_ITEMTITLE>\n" + QByteArray(20000, 'x')),
+                             web + QStringLiteral("/now.html")));
+  const QString page = web + QStringLiteral("/now.html");
+  play(itemtype::kSong, QStringLiteral("first"));
+  ASSERT_TRUE(update(output));
+  // The system's own write-back may come at any moment on a busy machine; a publish that writes
+  // the page itself does so every time, so a few updates tell the two apart.
+  int keptWaiting = 0, told = 0;
+  for (int i = 0; i < 5 && keptWaiting == 0; ++i) {
+    play(itemtype::kSong, QStringLiteral("title %1").arg(i));
+    ASSERT_TRUE(update(output));
+    const std::optional<bool> waits = waitsForWriteBack(page);
+    if (!waits) continue;
+    ++told;
+    if (*waits) ++keptWaiting;
+    EXPECT_TRUE(readFile(page).startsWith(QStringLiteral("title %1\n").arg(i).toLatin1()));
+  }
+  if (told == 0) GTEST_SKIP() << "the file system does not tell where a file's data is";
+  EXPECT_GT(keptWaiting, 0) << "each of " << told << " updates wrote the page to disk";
 }
 
 TEST_F(LocalFileOutput, PreservedTemporaryFilesStayInTheTemporaryFolder) {

@@ -1,4 +1,4 @@
-#include "shell/DisplayWatch.h"
+#include "common/DisplayWatch.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/DebugLog.h"
+#include "common/StartRefusal.h"
 #include "platform/ProgramIdentity.h"
 
 namespace kestrune {
@@ -42,8 +43,8 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
     if (type == QtFatalMsg) {
       // Qt would abort here, after advice to reinstall that does not help: the program ends as
       // a refused start does. Nothing of it has started, so nothing is left to release.
-      tell(programName() + QStringLiteral(": start refused: no display to show the windows on (") +
-           startFailureReason(message) + QLatin1Char(')'));
+      tellStartRefused(QStringLiteral("no display to show the windows on (") + startFailureReason(message) +
+                       QLatin1Char(')'));
       std::_Exit(1);
     }
     if (g_firstPlatformWarning.isEmpty() && context.category && qstrncmp(context.category, "qt.qpa", 6) == 0)
