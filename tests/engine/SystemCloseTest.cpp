@@ -126,7 +126,8 @@ struct OutputCase {
 const OutputCase kCases[] = {
     {"File/FTP", &cKIVService::AddFileFTPOutput, true,
      [](quint16 port, const QString& templ, const QString& page) { return ftpOutput(port, templ, page); }},
-    {"DAB", &cKIVService::AddDABOutput, true, [](quint16 port, const QString&, const QString&) { return dabOutput(port); }},
+    {"DAB", &cKIVService::AddDABOutput, true,
+     [](quint16 port, const QString&, const QString&) { return dabOutput(port); }},
     {"IP/serial", &cKIVService::AddSerialOutput, false,
      [](quint16 port, const QString&, const QString&) {
        auto out = std::make_shared<cIPSerialOutput>();
@@ -343,7 +344,8 @@ TEST_F(SystemClose, EndsTheWaitsOfTwentyServicesWhoseControllersGoOnSending) {
   });
   sending.start();
   closer.start();
-  EXPECT_TRUE(eventually("the close", [&] { return closed; }, 4 * kPatienceMs));
+  EXPECT_TRUE(eventually(
+      "the close", [&] { return closed; }, 4 * kPatienceMs));
   EXPECT_TRUE(eventually("every service's work to end", [&] { return busy() == 0; }));
   EXPECT_LT(sinceClose.elapsed(), kPatienceMs) << "the close waited for the outputs' own limits";
   // The controllers' lines after the close reach the services and start nothing.
