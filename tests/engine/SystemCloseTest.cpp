@@ -175,10 +175,21 @@ TEST_F(SystemClose, EndsTheWaitOfEveryKindOfOutputAndStartsNoUpdateAfter) {
     iKIVOutputPtr output = c.make(peer.port(), templateFile(), pageFile());
     (service.*c.add)(output);
     output->StartOutput(nullptr);
+    // A device beside it, for the near-end sends (and the updates) that must not start either.
+    SilentPeer devicePeer;
+    iKIVOutputPtr device = kCases[2].make(devicePeer.port(), {}, {});
+    if (c.add != &cKIVService::AddSerialOutput) {
+      service.AddSerialOutput(device);
+      device->StartOutput(nullptr);
+    }
 
     std::vector<std::string> events;
     QObject::connect(&service, &cKIVService::UpdateStarted, [&] { events.push_back("started"); });
     QObject::connect(&service, &cKIVService::UpdateFinished, [&] { events.push_back("finished"); });
+    int outputsStartedAfterClose = 0;
+    QObject::connect(&service, &cKIVService::OutputUpdateStarting, [&] {
+      if (systemCloseAsked()) ++outputsStartedAfterClose;
+    });
     bool updating = false;
     QObject::connect(&service, &cKIVService::UpdateStarted, [&] { updating = true; });
     QObject::connect(&service, &cKIVService::UpdateFinished, [&] { updating = false; });
@@ -189,6 +200,7 @@ TEST_F(SystemClose, EndsTheWaitOfEveryKindOfOutputAndStartsNoUpdateAfter) {
     QObject::connect(&source, &QTimer::timeout, [&] {
       service.SetCurrentItem(song(QStringLiteral("Item %1").arg(events.size())));
       service.UpdateOutputs(updatemode::NewInformation);
+      service.CurrentItemNearEnd();
     });
     QElapsedTimer sinceClose;
     QTimer closer;
@@ -221,12 +233,15 @@ TEST_F(SystemClose, EndsTheWaitOfEveryKindOfOutputAndStartsNoUpdateAfter) {
     const auto close = std::find(events.begin(), events.end(), "close");
     ASSERT_NE(close, events.end());
     EXPECT_EQ(std::count(close, events.end(), "started"), 0) << "an update started after the close";
+    EXPECT_EQ(outputsStartedAfterClose, 0) << "work (an update, a near-end send) started after the close";
     if (c.waits) {
-      ASSERT_EQ(events.size(), 3u);
-      EXPECT_EQ(events[0], "started");
-      EXPECT_EQ(events[2], "finished") << "the running update finished after the close";
+      EXPECT_EQ(std::count(events.begin(), close, "started"), std::count(events.begin(), close, "finished") + 1);
+      EXPECT_EQ(events.back(), "finished") << "the running update finished after the close";
+      // Ended by the close, not by its peer: the output does not claim its text went out.
+      EXPECT_NE(output->Status(), outputstatus::OK);
     }
     output->StopOutput();
+    device->StopOutput();
   }
 }
 

@@ -121,18 +121,18 @@ TEST(EventWait, TheSystemCloseEndsEveryWaitOnAPeer) {
       askSystemClose();  // a second ask changes nothing
       QTimer::singleShot(10, [&] { windowShown = false; });
     });
-    const WaitResult inner = waitUntilWoken([] { return false; }, -1, waker);
+    const WaitResult inner = waitUntilWoken([] { return false; }, test::kPatienceMs, waker);
     order.push_back(inner == WaitResult::Closing ? "inner closing" : "inner other");
   });
-  const WaitResult outer = waitUntil([] { return false; }, -1);
+  const WaitResult outer = waitUntil([] { return false; }, test::kPatienceMs);
   order.push_back(outer == WaitResult::Closing ? "outer closing" : "outer other");
   EXPECT_EQ(order, (std::vector<std::string>{"close", "inner closing", "outer closing"}));
   EXPECT_TRUE(systemCloseAsked());
 
   // Asked already: a wait on a peer returns at once, before its condition is looked at again.
-  EXPECT_EQ(waitUntil([] { return false; }, -1), WaitResult::Closing);
-  EXPECT_EQ(waitUntilWoken([] { return false; }, -1, waker), WaitResult::Closing);
-  EXPECT_EQ(waitUntil([] { return true; }, -1), WaitResult::Done);
+  EXPECT_EQ(waitUntil([] { return false; }, test::kPatienceMs), WaitResult::Closing);
+  EXPECT_EQ(waitUntilWoken([] { return false; }, test::kPatienceMs, waker), WaitResult::Closing);
+  EXPECT_EQ(waitUntil([] { return true; }, test::kPatienceMs), WaitResult::Done);
   QElapsedTimer t;
   t.start();
   pumpEvents(test::kPatienceMs);
