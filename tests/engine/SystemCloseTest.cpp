@@ -23,6 +23,7 @@
 #include "outputs/http/cHTTPOutput.h"
 #include "outputs/ipserial/cIPSerialOutput.h"
 #include "outputs/relay/cKIVRelayOutput.h"
+#include "outputs/shared/CurlTransfer.h"
 #include "outputs/streaming/cEncoderOutput.h"
 #include "platform/EventWait.h"
 #include "playout/PlayoutItem.h"
@@ -197,7 +198,9 @@ TEST_F(SystemClose, EndsTheWaitOfEveryKindOfOutputAndStartsNoUpdateAfter) {
     // The item source: new information every 20 ms, remembered while the update runs.
     QTimer source;
     source.setInterval(20);
+    int askedWhileUpdating = 0;
     QObject::connect(&source, &QTimer::timeout, [&] {
+      if (updating) ++askedWhileUpdating;
       service.SetCurrentItem(song(QStringLiteral("Item %1").arg(events.size())));
       service.UpdateOutputs(updatemode::NewInformation);
       service.CurrentItemNearEnd();
@@ -206,7 +209,8 @@ TEST_F(SystemClose, EndsTheWaitOfEveryKindOfOutputAndStartsNoUpdateAfter) {
     QTimer closer;
     closer.setInterval(5);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-      if (peer.taken() == 0 || !(updating || !c.waits)) return;
+      // A waiting output: once work has been remembered behind its update.
+      if (peer.taken() == 0 || (c.waits && (!updating || askedWhileUpdating < 2))) return;
       closer.stop();
       events.push_back("close");
       sinceClose.start();
@@ -243,6 +247,29 @@ TEST_F(SystemClose, EndsTheWaitOfEveryKindOfOutputAndStartsNoUpdateAfter) {
     output->StopOutput();
     device->StopOutput();
   }
+}
+
+// A curl transfer waited for when the close comes is stopped there: it is not left running with
+// the result of a transfer that went well, for its caller to take for the server's answer.
+TEST_F(SystemClose, StopsTheTransferThatWasWaitedFor) {
+  SilentPeer peer;
+  wininet::detail::CurlTransfer transfer;
+  ASSERT_TRUE(transfer.valid());
+  const QByteArray url = QStringLiteral("ftp://127.0.0.1:%1/").arg(peer.port()).toLatin1();
+  curl_easy_setopt(transfer.easy(), CURLOPT_URL, url.constData());
+  transfer.start();
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (peer.taken() == 0) return;
+    closer.stop();
+    askSystemClose();
+  });
+  closer.start();
+  transfer.waitFor(nullptr, nullptr);
+  EXPECT_TRUE(systemCloseAsked()) << "the transfer ended before the close";
+  EXPECT_FALSE(transfer.running());
+  EXPECT_NE(transfer.result(), CURLE_OK);
 }
 
 // What the service console shows, kept instead: nothing.
