@@ -68,7 +68,7 @@ PlayoutItemPtr song(const QString& title) {
 
 // Every test starts and ends with no close asked, and the outputs' own limits long.
 class SystemClose : public ::testing::Test {
- protected:
+ public:
   SystemClose() {
     forgetSystemClose();
     wininet::detail::setGreetingTimeLimit(kOwnLimitSeconds);
@@ -82,6 +82,10 @@ class SystemClose : public ::testing::Test {
     wininet::detail::setGreetingTimeLimit(wininet::detail::kDefaultGreetingTimeLimit);
     wininet::detail::setReplyTimeLimit(60);
   }
+  SystemClose(const SystemClose&) = delete;
+  SystemClose& operator=(const SystemClose&) = delete;
+
+ protected:
   QString templateFile() const { return QDir(pages_.path()).filePath(QStringLiteral("now.tpl")); }
   QString pageFile() const { return QDir(pages_.path()).filePath(QStringLiteral("now.txt")); }
 
