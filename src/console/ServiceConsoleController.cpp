@@ -18,6 +18,7 @@
 #include "console/ServiceConsole.h"
 #include "console/ServiceView.h"
 #include "controllink/RelayPath.h"
+#include "platform/EventWait.h"
 #include "service/OutputKinds.h"
 #include "service/OutputRoles.h"
 #include "service/ServiceGlobals.h"
@@ -92,6 +93,11 @@ void ServiceConsole::SetKIVInformation(const QString& line) { MessageFromControl
 
 void ServiceConsole::MessageFromController(const QString& line) {
   if (!service_) return;
+  // The program is closing: a line that comes now starts no work, neither here nor at a relay.
+  if (systemCloseAsked()) {
+    WriteDebugLine(QStringLiteral("Ignored a controller line - the program is closing"), 10);
+    return;
+  }
   // The path line of a line relayed by another copy: kept for the line that follows it.
   if (relayPath_.takePathLine(line)) {
     WriteDebugLine(QStringLiteral("Relay path of the next line: ") + line.mid(line.indexOf(QLatin1Char(' ')) + 1), 10);

@@ -43,7 +43,7 @@ void ServiceConsole::EditProperties() {
   settingsDialog_ = dialog;
   tmrUpdateOutputs_.stop();
   tmrUpdateOutputsDisplay_.stop();
-  if (dialog) waitUntil([&] { return !shown(dialog); }, -1, this, 50);
+  if (dialog) waitForWindow([&] { return !shown(dialog); }, -1, this, 50);
   if (!self) return;
   if (dialog) dialog->deleteLater();
   openDialog() = nullptr;

@@ -9,12 +9,31 @@ namespace kestrune {
 
 namespace {
 
+// Tells the running waits that the system close has been asked.
+class CloseBell : public QObject {
+  Q_OBJECT
+ signals:
+  void rung();
+};
+
+bool g_closeAsked = false;
+
+CloseBell& closeBell() {
+  static CloseBell* bell = new CloseBell;  // lives as long as the program; never destroyed
+  return *bell;
+}
+
+enum class OnClose { Ends, GoesOn };
+
 // The one wait: a QEventLoop that checks `done` on a tick (pollMs above 0), on the waker's
 // wake-ups, or both.
-WaitResult runWait(const std::function<bool()>& done, int timeoutMs, QObject* guard, int pollMs, WaitWaker* waker) {
+WaitResult runWait(const std::function<bool()>& done, int timeoutMs, QObject* guard, int pollMs, WaitWaker* waker,
+                   OnClose onClose) {
   QPointer<QObject> watched(guard);
   const bool guarded = guard != nullptr;
+  const bool closeEnds = onClose == OnClose::Ends;
   if (done && done()) return WaitResult::Done;
+  if (closeEnds && g_closeAsked) return WaitResult::Closing;
   QEventLoop loop;
   QTimer poll;
   QTimer limit;
@@ -71,18 +90,33 @@ WaitResult runWait(const std::function<bool()>& done, int timeoutMs, QObject* gu
   }
   if (waker) QObject::connect(waker, &WaitWaker::woken, &loop, [&] { check(true); });
   if (guarded) QObject::connect(guard, &QObject::destroyed, &loop, [&] { finish(WaitResult::GuardDestroyed); });
+  if (closeEnds) QObject::connect(&closeBell(), &CloseBell::rung, &loop, [&] { finish(WaitResult::Closing); });
   loop.exec();
   return result;
 }
 
 }  // namespace
 
+void askSystemClose() {
+  if (g_closeAsked) return;
+  g_closeAsked = true;
+  emit closeBell().rung();
+}
+
+bool systemCloseAsked() { return g_closeAsked; }
+
+void forgetSystemClose() { g_closeAsked = false; }
+
 WaitResult waitUntil(const std::function<bool()>& done, int timeoutMs, QObject* guard, int pollMs) {
-  return runWait(done, timeoutMs, guard, pollMs > 0 ? pollMs : 10, nullptr);
+  return runWait(done, timeoutMs, guard, pollMs > 0 ? pollMs : 10, nullptr, OnClose::Ends);
 }
 
 WaitResult waitUntilWoken(const std::function<bool()>& done, int timeoutMs, WaitWaker& waker, QObject* guard) {
-  return runWait(done, timeoutMs, guard, 0, &waker);
+  return runWait(done, timeoutMs, guard, 0, &waker, OnClose::Ends);
+}
+
+WaitResult waitForWindow(const std::function<bool()>& done, int timeoutMs, QObject* guard, int pollMs) {
+  return runWait(done, timeoutMs, guard, pollMs > 0 ? pollMs : 10, nullptr, OnClose::GoesOn);
 }
 
 void pumpEvents(int ms) { waitUntil(nullptr, ms); }
@@ -102,3 +136,5 @@ void processPendingEvents() {
 bool pumpingEvents() { return g_pumpDepth > 0; }
 
 }  // namespace kestrune
+
+#include "EventWait.moc"

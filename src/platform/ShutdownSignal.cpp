@@ -8,6 +8,8 @@
 
 #include <QSocketNotifier>
 
+#include "platform/EventWait.h"
+
 namespace kestrune {
 
 namespace {
@@ -65,8 +67,6 @@ ShutdownSignal& ShutdownSignal::instance() {
   return *g_instance;
 }
 
-bool ShutdownSignal::closeRequested() { return g_instance && g_instance->requested(); }
-
 void ShutdownSignal::uninstall() {
   if (g_caught) {
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);
@@ -78,6 +78,7 @@ void ShutdownSignal::uninstall() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+  forgetSystemClose();
   if (!g_instance) return;
   // May be called from a slot of shutdownRequested: never delete the sender there.
   g_instance->deleteLater();
@@ -90,6 +91,7 @@ void ShutdownSignal::readPipe() {
   while (g_pipe[1] >= 0 && (n = ::read(g_pipe[1], b, sizeof b)) > 0)
     for (ssize_t i = 0; i < n; ++i) {
       signalNumber_ = b[i];
+      askSystemClose();
       emit shutdownRequested(b[i]);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // SIGTERM and SIGINT close a program as Windows shutting down would. The signal handler only
 // writes the signal number to a pipe; a socket notifier turns it into a Qt signal in the main
-// thread, where the program can close its windows in its own time.
+// thread, where the program can close its windows in its own time. Before that signal is told,
+// the close is asked of every wait (askSystemClose): the waits on peers end at once.
 #include <QObject>
 
 class QSocketNotifier;
@@ -19,12 +20,11 @@ class ShutdownSignal : public QObject {
   // The handlers (catchSignals) and the object that tells their signals (needs the application
   // object); made on first use.
   static ShutdownSignal& instance();
-  // Restores the previous handlers (tests); the object goes with the next event loop turn.
+  // Restores the previous handlers and forgets the close asked (tests); the object goes with the
+  // next event loop turn.
   static void uninstall();
 
   bool requested() const { return signalNumber_ != 0; }
-  // A signal has been told (the object exists and requested() holds); makes nothing.
-  static bool closeRequested();
   int signalNumber() const { return signalNumber_; }  // the last signal received, 0 for none
 
  signals:

@@ -1,10 +1,12 @@
 // The update engine of cKIVService: which output types are due, the three passes over a type's
 // outputs with their progress signals, the item-near-end send, and the one-at-a-time rule for
-// every piece of work that drives outputs.
+// every piece of work that drives outputs. Once the system has asked the program to close, no
+// work starts: the running update finishes (its waits on peers end at once) and nothing follows.
 #include <algorithm>
 #include <exception>
 
 #include "platform/Clock.h"
+#include "platform/EventWait.h"
 #include "playout/PlayoutItem.h"
 #include "service/OutputRoles.h"
 #include "service/ServiceInternals.h"
@@ -37,6 +39,13 @@ void cKIVService::UpdateOutputs(qint32 ForceUpdateMode) { request({Work::Update,
 void cKIVService::CurrentItemNearEnd() { request({Work::NearEnd, updatemode::NewInformation}); }
 
 void cKIVService::request(Request work) {
+  if (systemCloseAsked()) {
+    // The program is closing: no work starts.
+    trace(10, QStringLiteral("Dropped KIVService.%1(%2) - the program is closing")
+                  .arg(QString::fromLatin1(workName(static_cast<int>(work.kind))))
+                  .arg(work.mode));
+    return;
+  }
   if (busy_) {
     // An output is waiting with the message loop running and something asked for more work:
     // remember it. Update requests become one, with the strongest mode; a travel send replaces an
@@ -63,7 +72,8 @@ void cKIVService::request(Request work) {
   busy_ = true;
   try {
     perform(work);
-    while (*alive && !pending_.empty()) {
+    // Work remembered meanwhile waits on peers: a program that is closing starts none of it.
+    while (*alive && !pending_.empty() && !systemCloseAsked()) {
       const Request next = pending_.front();
       pending_.erase(pending_.begin());
       perform(next);
@@ -113,6 +123,8 @@ void cKIVService::doUpdateOutputs(qint32 mode) {
       // Due when strictly more than the interval has passed since the type's last update ended.
       if (everUpdated_[t] && Clock::monotonicMs() - lastUpdateMs_[t] <= qint64(interval) * 1000) continue;
     }
+    // The program is closing: the type that was running has finished, no other starts.
+    if (systemCloseAsked()) return;
     // A service closed (or destroyed) meanwhile: stop after the type that was running.
     if (UpdateOutputType(t, mode) != Outcome::Done) return;
   }

@@ -100,7 +100,7 @@ InputAnswer DialogUserInterface::input(const InputRequest& request) {
     box->raise();
     box->activateWindow();
     QObject* guard = owner ? static_cast<QObject*>(owner.data()) : static_cast<QObject*>(box.data());
-    waitUntil([&] { return !box || box->isHidden(); }, -1, guard);
+    waitForWindow([&] { return !box || box->isHidden(); }, -1, guard);
   }
   InputAnswer answer;  // cancelled
   // A box still shown here was left because the program is closing: that counts as cancelled.

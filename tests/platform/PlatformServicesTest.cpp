@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
+#include <string>
+#include <vector>
 
 #include "TestPrinters.h"
 #include "platform/Clock.h"
@@ -99,6 +101,46 @@ TEST(EventWait, WokenWaitLooksWhenWoken) {
   auto* guard = new QObject;
   QTimer::singleShot(10, guard, [guard] { guard->deleteLater(); });
   EXPECT_EQ(waitUntilWoken([] { return false; }, 5000, waker, guard), WaitResult::GuardDestroyed);
+}
+
+// The system's close ends every wait on a peer at once, nested ones included, and each one that
+// starts afterwards; a wait on a window goes on until its window has gone.
+TEST(EventWait, TheSystemCloseEndsEveryWaitOnAPeer) {
+  forgetSystemClose();
+  struct Forget {
+    ~Forget() { forgetSystemClose(); }
+  } forget;
+  WaitWaker waker;
+  std::vector<std::string> order;
+  bool windowShown = true;
+  QTimer::singleShot(10, [&] {
+    // Inside the first wait: a woken wait, and inside it the close.
+    QTimer::singleShot(10, [&] {
+      order.push_back("close");
+      askSystemClose();
+      askSystemClose();  // a second ask changes nothing
+      QTimer::singleShot(10, [&] { windowShown = false; });
+    });
+    const WaitResult inner = waitUntilWoken([] { return false; }, test::kPatienceMs, waker);
+    order.push_back(inner == WaitResult::Closing ? "inner closing" : "inner other");
+  });
+  const WaitResult outer = waitUntil([] { return false; }, test::kPatienceMs);
+  order.push_back(outer == WaitResult::Closing ? "outer closing" : "outer other");
+  EXPECT_EQ(order, (std::vector<std::string>{"close", "inner closing", "outer closing"}));
+  EXPECT_TRUE(systemCloseAsked());
+
+  // Asked already: a wait on a peer returns at once, before its condition is looked at again.
+  EXPECT_EQ(waitUntil([] { return false; }, test::kPatienceMs), WaitResult::Closing);
+  EXPECT_EQ(waitUntilWoken([] { return false; }, test::kPatienceMs, waker), WaitResult::Closing);
+  EXPECT_EQ(waitUntil([] { return true; }, test::kPatienceMs), WaitResult::Done);
+  QElapsedTimer t;
+  t.start();
+  pumpEvents(test::kPatienceMs);
+  EXPECT_LT(t.elapsed(), test::kPatienceMs);
+  EXPECT_EQ(waitForWindow([&] { return !windowShown; }, test::kPatienceMs), WaitResult::Done);
+
+  forgetSystemClose();
+  EXPECT_EQ(waitUntil([] { return false; }, 20), WaitResult::TimedOut);
 }
 
 TEST(CommandLine, RebuiltLikeTheWindowsCommandLine) {
@@ -200,11 +242,15 @@ TEST(ShutdownSignal, TermAndIntBecomeAQtSignalInTheMainThread) {
   QObject::connect(&s, &ShutdownSignal::shutdownRequested, &receiver, [&](int sig) { got.push_back(sig); });
   ::raise(SIGTERM);  // without the handler this would end the test program
   ::raise(SIGINT);
-  EXPECT_EQ(waitUntil([&] { return got.size() == 2; }, test::kPatienceMs), WaitResult::Done);
+  EXPECT_TRUE(test::eventually("both signals told", [&] { return got.size() == 2; }));
   EXPECT_EQ(got, (std::vector<int>{SIGTERM, SIGINT}));
   EXPECT_TRUE(s.requested());
   EXPECT_EQ(s.signalNumber(), SIGINT);
+  // The signal has asked the close of every wait on a peer; the next test starts without it.
+  EXPECT_TRUE(systemCloseAsked());
+  EXPECT_EQ(waitUntil([] { return false; }, test::kPatienceMs), WaitResult::Closing);
   ShutdownSignal::uninstall();
+  EXPECT_FALSE(systemCloseAsked());
   struct sigaction now {};
   ::sigaction(SIGTERM, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);

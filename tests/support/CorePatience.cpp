@@ -12,12 +12,12 @@ std::string patienceSeconds(int ms) {
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) {
-  waitUntil(done, ms, nullptr, 1);
+  waitForWindow(done, ms, nullptr, 1);
   return done();
 }
 
 ::testing::AssertionResult eventually(const std::string& what, const std::function<bool()>& done, int ms) {
-  if (waitUntil(done, ms, nullptr, 5) == WaitResult::Done) return ::testing::AssertionSuccess();
+  if (waitForWindow(done, ms, nullptr, 5) == WaitResult::Done) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "waited " << patienceSeconds(ms) << " for " << what;
 }
 

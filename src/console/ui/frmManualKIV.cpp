@@ -339,7 +339,8 @@ void frmManualKIV::cmdBrowse_Click() {
 
   QPointer<frmManualKIV> self(this);
   browsing_ = true;
-  waitUntil([&] { return !self || self->unloading_ || !browser || !browser->isVisible(); }, -1, nullptr, kBrowsePollMs);
+  waitForWindow([&] { return !self || self->unloading_ || !browser || !browser->isVisible(); }, -1, nullptr,
+                kBrowsePollMs);
   if (self) browsing_ = false;
   if (browser) {
     setTopmost(browser, false);

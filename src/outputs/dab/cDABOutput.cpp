@@ -142,6 +142,8 @@ cDABOutput::Waited cDABOutput::waitForState(bool (*condition)(DABStatus), int li
   const WaitResult result =
       waitUntil([&] { return *alive && client && condition(client->State()); }, limitMs, receiver_.get());
   if (!*alive || !client || result == WaitResult::GuardDestroyed) return Waited::Gone;
+  // The program is closing: the steps that follow wait no more (their waits end at once), so the
+  // update goes on as after a time-out.
   return result == WaitResult::Done ? Waited::Done : Waited::TimedOut;
 }
 

@@ -11,7 +11,6 @@
 #include "outputs/shared/PacedSender.h"
 #include "outputs/shared/frmControlHolder.h"
 #include "platform/EventWait.h"
-#include "platform/ShutdownSignal.h"
 #include "service/OutputKinds.h"
 #include "service/cKIVService.h"
 #include "templates/TemplateRenderer.h"
@@ -44,9 +43,6 @@ void trace(const QString& text, int indentAction = indent::None, int level = 5) 
 // Lines that open an operation indent, lines that end it (also early) outdent.
 void traceStart(const char* text) { trace(QString::fromLatin1(text), indent::In); }
 void traceEnd(const char* text) { trace(QString::fromLatin1(text), indent::Out); }
-
-// The program is closing on the system's word: no wait of this output holds the close.
-bool closing() { return ShutdownSignal::closeRequested(); }
 
 }  // namespace
 
@@ -203,7 +199,7 @@ bool cIPSerialOutput::PrepareOutput(cKIVService*, qint32) {
       storedStatus_ = outputstatus::Error;
     } else {
       uComm3* link = commControl_;
-      const WaitResult waited = waitUntil([link] { return link->Connected() || closing(); }, g_connectWaitMs, link, 5);
+      const WaitResult waited = waitUntil([link] { return link->Connected(); }, g_connectWaitMs, link, 5);
       if (waited == WaitResult::GuardDestroyed) return false;
       storedStatus_ = outputstatus::OK;
     }
@@ -335,7 +331,7 @@ bool cIPSerialOutput::sendText(const QString& loggingPath, const QString& strStr
       } else {
         addToLog();  // before the wait, in which the next update may start
         uComm3* link = commControl_;
-        waitUntil([this] { return sendFinished_ || closing(); }, g_sendWaitMs, link, 1);
+        waitUntil([this] { return sendFinished_; }, g_sendWaitMs, link, 1);
         result = true;
       }
     }

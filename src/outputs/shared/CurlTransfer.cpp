@@ -217,13 +217,14 @@ void CurlTransfer::stop() {
 
 void CurlTransfer::waitFor(const std::function<bool()>& condition, const std::function<bool()>& abandon) {
   bool abandoned = false;
-  waitUntilWoken(
+  const WaitResult waited = waitUntilWoken(
       [&] {
         if (abandon && abandon()) abandoned = true;
         return abandoned || !running_ || (condition && condition());
       },
       -1, waker_);
-  if (abandoned) stop();
+  // The program is closing: the transfer ends here rather than when the server answers.
+  if (abandoned || waited == WaitResult::Closing) stop();
 }
 
 void CurlTransfer::watchSocket(curl_socket_t socket, int what) {

@@ -47,6 +47,7 @@ class CurlTransfer {
   CURLcode result() const { return result_; }
 
   // Runs the message loop until `condition` holds, the transfer has ended or `abandon` holds.
+  // The system's close ends the wait and stops the transfer.
   void waitFor(const std::function<bool()>& condition, const std::function<bool()>& abandon);
   // Something a waiting call looks at has changed.
   void wake() { waker_.wake(); }
