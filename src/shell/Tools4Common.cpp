@@ -13,8 +13,8 @@
 #include "common/StartRefusal.h"
 #include "common/SystemInfo.h"
 #include "platform/CommandLine.h"
+#include "platform/EventWait.h"
 #include "platform/Paths.h"
-#include "platform/ShutdownSignal.h"
 #include "playout/AudioSettingsInterface.h"
 #include "playout/CartStore.h"
 #include "playout/DatabaseComponents.h"
@@ -153,7 +153,7 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
       if (profile.isEmpty()) {
         line(QStringLiteral("No Profile chosen so finished"), indent::Out);
         // A chooser closed by a shutdown of the system is a normal close, not a refusal.
-        if (!ShutdownSignal::closeRequested()) tellStartRefused(QStringLiteral("no profile was chosen"));
+        if (!systemCloseAsked()) tellStartRefused(QStringLiteral("no profile was chosen"));
         return false;
       }
       line(QStringLiteral("Profile Chosen: '") + shown(profile) + QLatin1Char('\''));
