@@ -30,12 +30,7 @@ bool g_folderMessageShown = false;
 bool g_folderNoticeHeld = false;
 QString g_heldFolderNotice;  // the notice met while held
 
-bool levelWritten(int level) {
-  const int mode = GeneralTools::DebugMode();
-  if (mode == 0) return false;
-  if (mode == -1) return true;
-  return (level == -1 ? 5 : level) <= mode;
-}
+bool levelWritten(int level) { return debugLevelWritten(level); }
 
 const QString kKestruneKey = QStringLiteral("SOFTWARE\\Kestrune");
 
@@ -170,6 +165,13 @@ void GetProcessMemoryUsage(quint32& workingSetBytes, quint32& pageFileBytes) {
   processMemoryInfo(&counters);
   workingSetBytes = counters.workingSetSize;
   pageFileBytes = counters.pagefileUsage;
+}
+
+bool debugLevelWritten(int level) {
+  const int mode = GeneralTools::DebugMode();
+  if (mode == 0) return false;
+  if (mode == -1) return true;
+  return (level == -1 ? 5 : level) <= mode;
 }
 
 void WriteDebugLine(const QString& message, int level, int indentAction) {

@@ -30,6 +30,10 @@ constexpr int kMaxDebugMessageChars = 2000;
 constexpr int kStrangerDebugLinesPerInterval = 50;
 constexpr qint64 kStrangerDebugIntervalMs = 10000;
 
+// Whether the debug mode lets a line of this level through: a caller whose text costs work to
+// build (a peer's bytes made printable, passwords masked) asks first.
+bool debugLevelWritten(int level);
+
 // Appends one line to today's log file when the debug mode lets the level through.
 // Indent action 1 indents the following lines one step, 2 outdents one step before this line
 // (never below 0), 3 resets the depth to 0 before this line; a line that the mode drops changes
