@@ -121,8 +121,10 @@ bool LineChannel::drain() {
       // More is read only once the lines already read are handled: what waits unread stays in
       // the device, within its bound.
       if (device_->bytesAvailable() <= 0) break;
-      reader_.append(device_->read(kReadChunkBytes));
+      const QByteArray bytes = device_->read(kReadChunkBytes);
+      reader_.append(bytes);
       peakHeld_ = std::max(peakHeld_, reader_.heldBytes());
+      if (onArrival_ && !bytes.isEmpty()) onArrival_(bytes);
       continue;
     }
     if (result == LineReader::Result::TooLong) {

@@ -84,6 +84,8 @@ class LineChannel : public QObject {
   }
 
   void setLineHandler(std::function<void(const QByteArray&)> handler) { onLine_ = std::move(handler); }
+  // Each read from the device as it came, before its lines (a host that shows what arrived).
+  void setArrivalHandler(std::function<void(const QByteArray&)> handler) { onArrival_ = std::move(handler); }
   // Raised from a pass or a send when a bound is passed; the owner ends the connection. No line
   // is handed out afterwards.
   void setEndHandler(std::function<void(End)> handler) { onEnd_ = std::move(handler); }
@@ -135,6 +137,7 @@ class LineChannel : public QObject {
   qsizetype maxLineBytes_;
   std::function<void(const QByteArray&)> onLine_;
   std::function<void(End)> onEnd_;
+  std::function<void(const QByteArray&)> onArrival_;
   std::function<void(const QByteArray&)> writer_;
   bool nested_ = false;
   bool trusted_ = false;

@@ -62,12 +62,12 @@ void initialiseLibrary() {
 void hostSettingsAdopted() { g_initialised = true; }
 
 void trace(const QString& message, const QString& lines) {
-  if (debugMode() == 0) return;
+  if (!debugLevelWritten(10)) return;
   WriteDebugLine(message + maskPasswords(lines), 10, indent::None);
 }
 
 void traceStranger(const QString& message, const QString& lines) {
-  if (debugMode() == 0) return;
+  if (!debugLevelWritten(10)) return;
   WriteStrangerDebugLine(message + maskPasswords(lines), 10);
 }
 

@@ -62,6 +62,8 @@ cIPSerialOutput::cIPSerialOutput() {
   receiver_ = std::make_unique<QObject>();
   QObject* r = receiver_.get();
   QObject::connect(commControl_, &uComm3::DataRecieved, r, [](const QString& text, qint32) {
+    // Made printable only for a line that is written: a device may send without pause.
+    if (!debugLevelWritten(10)) return;
     trace(QStringLiteral("cIPSerialOutput:commControl_DataRecieved: ") + GeneralTools::MakePrintable(text),
           indent::None, 10);
   });
