@@ -7,6 +7,14 @@
 
 namespace kestrune {
 
+namespace {
+LineChannel::Peaks g_peaks;
+}
+
+LineChannel::Peaks LineChannel::peaks() { return g_peaks; }
+
+void LineChannel::resetPeaks() { g_peaks = {}; }
+
 void LineReader::append(const QByteArray& bytes) {
   if (pos_ > 0 && pos_ == buffer_.size()) {
     buffer_.clear();
@@ -120,10 +128,12 @@ bool LineChannel::drain() {
     if (result == LineReader::Result::NeedMore) {
       // More is read only once the lines already read are handled: what waits unread stays in
       // the device, within its bound.
-      if (device_->bytesAvailable() <= 0) break;
+      const qint64 unread = device_->bytesAvailable();
+      if (unread <= 0) break;
+      g_peaks.unreadBytes = std::max(g_peaks.unreadBytes, unread);
       const QByteArray bytes = device_->read(kReadChunkBytes);
       reader_.append(bytes);
-      peakHeld_ = std::max(peakHeld_, reader_.heldBytes());
+      g_peaks.heldBytes = std::max(g_peaks.heldBytes, reader_.heldBytes());
       if (onArrival_ && !bytes.isEmpty()) onArrival_(bytes);
       continue;
     }
@@ -133,7 +143,7 @@ bool LineChannel::drain() {
       return false;
     }
     ++handled;
-    peakLines_ = std::max(peakLines_, handled);
+    g_peaks.linesPerPass = std::max(g_peaks.linesPerPass, handled);
     if (onLine_) onLine_(line);
   }
   --depth_;
@@ -149,7 +159,9 @@ bool LineChannel::send(const QByteArray& bytes) {
   else
     device->write(bytes);
   if (!alive || device_ != device) return false;
-  if (device->bytesToWrite() <= kMaxUnsentBytes) return true;
+  const qint64 unsent = device->bytesToWrite();
+  g_peaks.unsentBytes = std::max(g_peaks.unsentBytes, unsent);
+  if (unsent <= kMaxUnsentBytes) return true;
   ended(End::NotReading);
   return false;
 }

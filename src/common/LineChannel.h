@@ -122,11 +122,19 @@ class LineChannel : public QObject {
   void detach();
   bool attached() const { return device_ != nullptr; }
 
-  // What the channel holds of the peer's bytes, and the most it ever held.
+  // What the channel holds of the peer's bytes.
   qsizetype heldBytes() const { return reader_.heldBytes(); }
-  qsizetype peakHeldBytes() const { return peakHeld_; }
-  // The most lines one pass handled.
-  int peakLinesPerPass() const { return peakLines_; }
+
+  // The most that any channel of the process held, found waiting unread in its device, handled
+  // in one pass and left queued unsent after a send (tests: the bounds over every user at once).
+  struct Peaks {
+    qsizetype heldBytes = 0;
+    qint64 unreadBytes = 0;
+    int linesPerPass = 0;
+    qint64 unsentBytes = 0;
+  };
+  static Peaks peaks();
+  static void resetPeaks();
 
  private:
   void writeTrace(int level, const QString& text) const;
@@ -143,8 +151,6 @@ class LineChannel : public QObject {
   bool trusted_ = false;
   bool drainQueued_ = false;
   int depth_ = 0;  // passes running (a handler's nested loop may start another)
-  qsizetype peakHeld_ = 0;
-  int peakLines_ = 0;
 };
 
 }  // namespace kestrune

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "common/DebugLog.h"
 #include "common/LineChannel.h"
 #include "dablink/DabWire.h"
 #include "platform/SocketSend.h"
@@ -56,6 +57,7 @@ class DABClientPrivate {
   bool refreshMark = false;
   QTcpSocket* socket = nullptr;
   LineChannel* channel = nullptr;  // the socket's child
+  DebugLineBudget peerLines{QStringLiteral("lines that a DAB text server sent")};
   QTimer tmrTimeOut, tmrKeepAlive, tmrKeepMsgAlive;
 };
 
@@ -335,7 +337,9 @@ DABResult DABClient::Connect(const QString& ipAddress, quint16 port) {
   channel->setTrusted(true);
   channel->setLineHandler([this](const QByteArray& bytes) {
     const QString line = dab::wire::decode(bytes);
-    dab::wire::trace(QStringLiteral("DABClient: received "), line);
+    // A server may send lines without pause: they share a budget in the log.
+    if (debugLevelWritten(10))
+      d->peerLines.write(QStringLiteral("DABClient: received ") + dab::maskPasswords(line), 10);
     d->handleLine(line);
   });
   // On the wire now, not on the event loop's next pass: whatever the host does after this call
