@@ -54,9 +54,7 @@ struct User {
   virtual void connectTo(quint16) {}
   virtual bool linkGone() const = 0;
   // The link must end: the peer sends a line beyond the wire's limit, or leaves answers unread.
-  virtual bool mustEnd(const Hostile& h) const {
-    return h.kind == QLatin1String("endless") && wire() != Wire::Device;
-  }
+  virtual bool mustEnd(const Hostile& h) const { return h.kind == QLatin1String("endless") && wire() != Wire::Device; }
 };
 
 struct ControlPort : User {
@@ -71,7 +69,9 @@ struct RelayClient : User {
   uNetControlClient client;
   Wire wire() const override { return Wire::Controller; }
   QString request() const override { return QStringLiteral("SET_CURRENT_ITEM Title=x"); }
-  void connectTo(quint16 port) override { client.Connect(QStringLiteral("127.0.0.1"), port, 1, -1, QStringLiteral("relay")); }
+  void connectTo(quint16 port) override {
+    client.Connect(QStringLiteral("127.0.0.1"), port, 1, -1, QStringLiteral("relay"));
+  }
   bool linkGone() const override { return client.linkState() == uNetControlClient::LinkState::Idle; }
 };
 
@@ -143,8 +143,7 @@ Peaks peaksOfBoth() {
   const LineChannel::Peaks here = LineChannel::peaks();
   const dab::LineChannelPeaks library = dab::lineChannelPeaks();
   return {std::max<qint64>(here.heldBytes, library.heldBytes), std::max(here.unreadBytes, library.unreadBytes),
-          std::max(here.unsentBytes, library.unsentBytes),
-          std::max(here.linesPerPass, library.linesPerPass)};
+          std::max(here.unsentBytes, library.unsentBytes), std::max(here.linesPerPass, library.linesPerPass)};
 }
 
 qint64 folderBytes(const QString& path) {
