@@ -37,6 +37,7 @@ struct Hostile {
 
 const Hostile kHostiles[] = {
     {"short unknown lines, never reading", QStringLiteral("lines:XYZ%e"), false},
+    {"questions, never reading the answers", QStringLiteral("lines:%q%e"), false},
     {"random bytes, never reading", QStringLiteral("random"), false},
     {"an endless line", QStringLiteral("endless"), false},
     {"faster than it is served, reading", QStringLiteral("fast:%q%e"), true},
@@ -63,6 +64,9 @@ struct ControlPort : User {
   QString request() const override { return QStringLiteral("VERSION?"); }
   quint16 listen() override { return server.Listen(0) ? server.boundPort() : 0; }
   bool linkGone() const override { return server.connectionCount() == 0; }
+  bool mustEnd(const Hostile& h) const override {
+    return User::mustEnd(h) || (!h.reads && h.kind == QLatin1String("lines:%q%e"));
+  }
 };
 
 struct RelayClient : User {
