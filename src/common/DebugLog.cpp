@@ -218,6 +218,10 @@ DebugLineBudget::DebugLineBudget(QString about, int linesPerInterval, qint64 int
     : about_(std::move(about)), linesPerInterval_(std::max(1, linesPerInterval)), intervalMs_(intervalMs) {}
 
 void DebugLineBudget::write(const QString& message, int level) {
+  write(level, [&] { return message; });
+}
+
+void DebugLineBudget::write(int level, const std::function<QString()>& message) {
   // A line the mode drops uses nothing of the budget.
   if (!levelWritten(level)) return;
   const qint64 now = Clock::monotonicMs();
@@ -230,7 +234,7 @@ void DebugLineBudget::write(const QString& message, int level) {
   }
   if (written_ < linesPerInterval_) {
     ++written_;
-    WriteDebugLine(message, level);
+    WriteDebugLine(message(), level);
     return;
   }
   if (heldBack_++ == 0)
@@ -248,6 +252,10 @@ void DebugLineBudget::reset() {
 }
 
 void WriteStrangerDebugLine(const QString& message, int level) { strangersBudget().write(message, level); }
+
+void WriteStrangerDebugLine(int level, const std::function<QString()>& message) {
+  strangersBudget().write(level, message);
+}
 
 void holdDebugFolderNotice() { g_folderNoticeHeld = true; }
 

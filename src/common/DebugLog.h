@@ -51,6 +51,9 @@ class DebugLineBudget {
   explicit DebugLineBudget(QString about, int linesPerInterval = kStrangerDebugLinesPerInterval,
                            qint64 intervalMs = kStrangerDebugIntervalMs);
   void write(const QString& message, int level = 5);
+  // The same with the message built only when the line is written (not dropped by the mode, not
+  // held back).
+  void write(int level, const std::function<QString()>& message);
   void reset();
 
  private:
@@ -66,6 +69,7 @@ class DebugLineBudget {
 // choose (a client that is not the controller, a DAB link client that has not logged on): written
 // through one program-wide DebugLineBudget, so all such connections together stay within it.
 void WriteStrangerDebugLine(const QString& message, int level = 5);
+void WriteStrangerDebugLine(int level, const std::function<QString()>& message);
 
 // The message as a debug entry writes it: control characters escaped, cut after
 // kMaxDebugMessageChars characters with a note of how many more there were.

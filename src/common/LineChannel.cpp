@@ -89,11 +89,12 @@ LineChannel::LineChannel(QIODevice* device, LineEnd ends, qsizetype maxLineBytes
 
 LineChannel::~LineChannel() = default;
 
-void LineChannel::writeTrace(int level, const QString& text) const {
+void LineChannel::trace(int level, const std::function<QString()>& text) const {
+  if (!debugLevelWritten(level)) return;
   if (trusted_)
-    WriteDebugLine(text, level, indent::None);
+    WriteDebugLine(text(), level, indent::None);
   else
-    WriteStrangerDebugLine(text, level);
+    WriteStrangerDebugLine(level, text);
 }
 
 void LineChannel::scheduleDrain() {

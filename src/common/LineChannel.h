@@ -102,12 +102,9 @@ class LineChannel : public QObject {
   // share the strangers' budget.
   void setTrusted(bool trusted) { trusted_ = trusted; }
   bool trusted() const { return trusted_; }
-  // A trace line about this peer; `text` is only called when the level is written.
-  template <class Text>
-  void trace(int level, Text&& text) const {
-    if (!debugLevelWritten(level)) return;
-    writeTrace(level, text());
-  }
+  // A trace line about this peer; `text` is only called when the line is written (the level is
+  // on and, for a stranger, the budget not spent).
+  void trace(int level, const std::function<QString()>& text) const;
 
   // Writes the bytes; false (and the end handler raised) when the peer's unread bytes have grown
   // past the bound.
@@ -137,7 +134,6 @@ class LineChannel : public QObject {
   static void resetPeaks();
 
  private:
-  void writeTrace(int level, const QString& text) const;
   void ended(End why);
 
   QIODevice* device_;

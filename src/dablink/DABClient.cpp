@@ -338,8 +338,7 @@ DABResult DABClient::Connect(const QString& ipAddress, quint16 port) {
   channel->setLineHandler([this](const QByteArray& bytes) {
     const QString line = dab::wire::decode(bytes);
     // A server may send lines without pause: they share a budget in the log.
-    if (debugLevelWritten(10))
-      d->peerLines.write(QStringLiteral("DABClient: received ") + dab::maskPasswords(line), 10);
+    d->peerLines.write(10, [&] { return QStringLiteral("DABClient: received ") + dab::maskPasswords(line); });
     d->handleLine(line);
   });
   // On the wire now, not on the event loop's next pass: whatever the host does after this call

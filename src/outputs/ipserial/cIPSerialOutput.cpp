@@ -66,9 +66,9 @@ cIPSerialOutput::cIPSerialOutput() {
   // written, and its lines share a budget in the log.
   auto deviceLines = std::make_shared<DebugLineBudget>(QStringLiteral("what a device sent"));
   QObject::connect(commControl_, &uComm3::DataRecieved, r, [deviceLines](const QString& text, qint32) {
-    if (!debugLevelWritten(10)) return;
-    deviceLines->write(QStringLiteral("cIPSerialOutput:commControl_DataRecieved: ") + GeneralTools::MakePrintable(text),
-                       10);
+    deviceLines->write(10, [&] {
+      return QStringLiteral("cIPSerialOutput:commControl_DataRecieved: ") + GeneralTools::MakePrintable(text);
+    });
   });
   QObject::connect(commControl_, &uComm3::DataSent, r, [this](const QString&, qint32) { sendFinished_ = true; });
   QObject::connect(commControl_, &uComm3::SendComplete, r, [this](qint32) { sendFinished_ = true; });
