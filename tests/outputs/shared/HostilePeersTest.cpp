@@ -95,6 +95,8 @@ struct DabServer : User {  // Muxgate, and a DAB output's listening service
 
 struct DabClientLink : User {
   DABClient client;
+  // The peer never answers the greeting: only its own bytes may end the link within the test.
+  DabClientLink() { client.setTimeOut(300); }
   Wire wire() const override { return Wire::Dab; }
   QString request() const override { return QStringLiteral("OK"); }
   void connectTo(quint16 port) override { client.Connect(QStringLiteral("127.0.0.1"), port); }
