@@ -31,12 +31,7 @@ bool g_folderMessageShown = false;
 bool g_folderNoticeHeld = false;
 QString g_heldFolderNotice;  // the notice met while held
 
-bool levelWritten(int level) {
-  const int mode = GeneralTools::DebugMode();
-  if (mode == 0) return false;
-  if (mode == -1) return true;
-  return (level == -1 ? 5 : level) <= mode;
-}
+bool levelWritten(int level) { return debugLevelWritten(level); }
 
 const QString kKestruneKey = QStringLiteral("SOFTWARE\\Kestrune");
 
@@ -173,6 +168,13 @@ void GetProcessMemoryUsage(quint32& workingSetBytes, quint32& pageFileBytes) {
   pageFileBytes = counters.pagefileUsage;
 }
 
+bool debugLevelWritten(int level) {
+  const int mode = GeneralTools::DebugMode();
+  if (mode == 0) return false;
+  if (mode == -1) return true;
+  return (level == -1 ? 5 : level) <= mode;
+}
+
 void WriteDebugLine(const QString& message, int level, int indentAction) {
   if (!levelWritten(level)) return;
   const int mode = GeneralTools::DebugMode();
@@ -218,6 +220,10 @@ DebugLineBudget::DebugLineBudget(QString about, int linesPerInterval, qint64 int
     : about_(std::move(about)), linesPerInterval_(std::max(1, linesPerInterval)), intervalMs_(intervalMs) {}
 
 void DebugLineBudget::write(const QString& message, int level) {
+  write(level, [&] { return message; });
+}
+
+void DebugLineBudget::write(int level, const std::function<QString()>& message) {
   // A line the mode drops uses nothing of the budget.
   if (!levelWritten(level)) return;
   const qint64 now = Clock::monotonicMs();
@@ -230,7 +236,7 @@ void DebugLineBudget::write(const QString& message, int level) {
   }
   if (written_ < linesPerInterval_) {
     ++written_;
-    WriteDebugLine(message, level);
+    WriteDebugLine(message(), level);
     return;
   }
   if (heldBack_++ == 0)
@@ -248,6 +254,10 @@ void DebugLineBudget::reset() {
 }
 
 void WriteStrangerDebugLine(const QString& message, int level) { strangersBudget().write(message, level); }
+
+void WriteStrangerDebugLine(int level, const std::function<QString()>& message) {
+  strangersBudget().write(level, message);
+}
 
 void holdDebugFolderNotice() { g_folderNoticeHeld = true; }
 

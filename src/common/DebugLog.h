@@ -30,6 +30,10 @@ constexpr int kMaxDebugMessageChars = 2000;
 constexpr int kStrangerDebugLinesPerInterval = 50;
 constexpr qint64 kStrangerDebugIntervalMs = 10000;
 
+// Whether the debug mode lets a line of this level through: a caller whose text costs work to
+// build (a peer's bytes made printable, passwords masked) asks first.
+bool debugLevelWritten(int level);
+
 // Appends one line to today's log file when the debug mode lets the level through.
 // Indent action 1 indents the following lines one step, 2 outdents one step before this line
 // (never below 0), 3 resets the depth to 0 before this line; a line that the mode drops changes
@@ -47,6 +51,9 @@ class DebugLineBudget {
   explicit DebugLineBudget(QString about, int linesPerInterval = kStrangerDebugLinesPerInterval,
                            qint64 intervalMs = kStrangerDebugIntervalMs);
   void write(const QString& message, int level = 5);
+  // The same with the message built only when the line is written (not dropped by the mode, not
+  // held back).
+  void write(int level, const std::function<QString()>& message);
   void reset();
 
  private:
@@ -62,6 +69,7 @@ class DebugLineBudget {
 // choose (a client that is not the controller, a DAB link client that has not logged on): written
 // through one program-wide DebugLineBudget, so all such connections together stay within it.
 void WriteStrangerDebugLine(const QString& message, int level = 5);
+void WriteStrangerDebugLine(int level, const std::function<QString()>& message);
 
 // The message as a debug entry writes it: control characters escaped, cut after
 // kMaxDebugMessageChars characters with a note of how many more there were.

@@ -37,53 +37,6 @@ QString commandWord(const QString& line) { return controller::splitCommandLine(l
 
 QString commandArgument(const QString& line) { return controller::splitCommandLine(line).parameters.trimmed(); }
 
-void LineReader::append(const QByteArray& bytes) {
-  if (pos_ > 0 && pos_ == buffer_.size()) {
-    buffer_.clear();
-    pos_ = 0;
-    scanned_ = 0;
-  }
-  buffer_.append(bytes);
-}
-
-LineReader::Result LineReader::next(QByteArray& line, qsizetype limit) {
-  for (;;) {
-    const char* data = buffer_.constData();
-    const qsizetype size = buffer_.size();
-    qsizetype end = pos_ + scanned_;
-    while (end < size && data[end] != '\r' && data[end] != '\n') ++end;
-    if (end == size) {
-      scanned_ = size - pos_;
-      if (scanned_ > limit) return Result::TooLong;
-      // Keep only the partial line, so a connection that sends many lines holds no history.
-      if (pos_ > 0) {
-        buffer_.remove(0, pos_);
-        pos_ = 0;
-      }
-      return Result::NeedMore;
-    }
-    const qsizetype length = end - pos_;
-    const qsizetype start = pos_;
-    pos_ = end + 1;
-    scanned_ = 0;
-    if (length == 0) continue;  // an empty line, or the LF of a CR LF
-    if (length > limit) return Result::TooLong;
-    line = buffer_.mid(start, length);
-    // NUL is no character of any line: it would cut texts short in files and logs further on.
-    if (line.contains('\0')) {
-      line.removeIf([](char c) { return c == '\0'; });
-      if (line.isEmpty()) continue;
-    }
-    return Result::Line;
-  }
-}
-
-void LineReader::clear() {
-  buffer_.clear();
-  pos_ = 0;
-  scanned_ = 0;
-}
-
 void prepareLinkSocket(QTcpSocket* socket) {
   if (!socket) return;
   socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);

@@ -4,7 +4,8 @@
 // dropped and so are NUL bytes. A line longer than its limit ends the connection that sent it: the
 // controller's lines may be up to kMaxControllerLineBytes (a whole items list of 51 items with
 // long notes), every other line up to kMaxLineBytes. The limits bound memory; no station needs
-// to come near them.
+// to come near them. Both ends read through a LineChannel (common/LineChannel.h, LineEnd::CrOrLf),
+// which holds what a peer may cost besides.
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -15,17 +16,6 @@ namespace kestrune::controllink {
 
 constexpr qsizetype kMaxLineBytes = 64 * 1024;
 constexpr qsizetype kMaxControllerLineBytes = 4 * 1024 * 1024;
-
-// What either end keeps of a peer that misbehaves. A link whose unsent bytes grow beyond
-// kMaxUnsentBytes (the peer does not read) is dropped. Lines of one link handled in one pass of
-// the event loop: the rest wait for the next pass, so one peer that sends as fast as it can
-// delays the other links and services by no more than this many lines. Bytes taken from a
-// socket at a time, and what a socket holds unread at most: beyond it the system's buffer fills
-// and TCP holds the sender back.
-constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
-constexpr int kLinesPerPass = 16;
-constexpr qint64 kReadChunkBytes = 64 * 1024;
-constexpr qint64 kSocketReadBufferBytes = 256 * 1024;
 
 // The notices of the logon handshake and the built-in commands, as they go on the wire.
 inline constexpr char kLogon[] = "NET_CONTROL_LOGON";
@@ -43,25 +33,6 @@ QByteArray encodeLines(const QString& text);
 // leading and trailing blanks removed ("" when the line has no blank).
 QString commandWord(const QString& line);
 QString commandArgument(const QString& line);
-
-// Collects the bytes of one connection and hands out its complete lines. Bytes that are only
-// scanned once, however a long line is cut into reads.
-class LineReader {
- public:
-  enum class Result { Line, NeedMore, TooLong };
-
-  void append(const QByteArray& bytes);
-  // The next non-empty complete line, without its end and its NUL bytes. TooLong when a line,
-  // complete or not, holds more than `limit` bytes as they came; the reader is then of no further
-  // use.
-  Result next(QByteArray& line, qsizetype limit = kMaxLineBytes);
-  void clear();
-
- private:
-  QByteArray buffer_;
-  qsizetype pos_ = 0;      // start of the line not yet handed out
-  qsizetype scanned_ = 0;  // bytes from pos_ on that are known to hold no line end
-};
 
 // A connected link socket: lines leave at once (no Nagle delay), and TCP keep-alive with short
 // probes and a bound on unacknowledged data notice a peer whose computer vanished within minutes

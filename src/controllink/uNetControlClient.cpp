@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/DebugLog.h"
+#include "common/LineChannel.h"
 #include "controllink/ControlWire.h"
 #include "platform/CodePage.h"
 #include "platform/SocketSend.h"
@@ -19,14 +20,13 @@ class uNetControlClientPrivate {
   uNetControlClient* q;
   std::optional<ProgramIdentity> application;
   QTcpSocket* socket = nullptr;
-  controllink::LineReader reader;
+  LineChannel* channel = nullptr;  // the socket's child
   uNetControlClient::LinkState state = uNetControlClient::LinkState::Idle;
   QString address, clientName;
   quint16 port = 0;
   bool requestControl = false;
-  bool loggedOff = false;     // the client sent NET_CONTROL_LOGOFF itself
-  bool logonPending = false;  // a logon went out and its answer has not come
-  bool drainQueued = false;
+  bool loggedOff = false;                                      // the client sent NET_CONTROL_LOGOFF itself
+  bool logonPending = false;                                   // a logon went out and its answer has not come
   int retrySeconds = uNetControlClient::kDefaultRetrySeconds;  // negative: never
   int unitMs = 1000;
   QTimer retryTimer, logonTimer, connectTimer;
@@ -35,9 +35,6 @@ class uNetControlClientPrivate {
 
   void startAttempt();
   void onConnected(QTcpSocket* from);
-  void scheduleDrain(QTcpSocket* from);
-  // Handles up to kLinesPerPass lines; true when more may wait (a later pass is queued for them).
-  bool drain(QTcpSocket* from);
   void send(const QByteArray& bytes);
   void ignoreUnasked(const QString& word);
   void handleLine(const QString& line);
@@ -63,8 +60,23 @@ void uNetControlClientPrivate::startAttempt() {
   state = uNetControlClient::LinkState::Connecting;
   auto* s = new QTcpSocket(q);
   socket = s;
+  // Lines are handled a few per pass of the event loop, so a server that sends without pause
+  // holds up neither the program's other links nor its services; a handler's nested event loop
+  // handles the lines that arrive meanwhile, in order.
+  channel = new LineChannel(s, LineEnd::CrOrLf, controllink::kMaxLineBytes, s);
+  channel->setTrusted(true);
+  channel->setLinesDuringHandler(true);
+  channel->setLineHandler([this](const QByteArray& bytes) { handleLine(codepage::toUnicode(bytes)); });
+  channel->setWriter([s](const QByteArray& bytes) { sendNow(s, bytes); });
+  channel->setEndHandler([this, s](LineChannel::End why) {
+    if (why == LineChannel::End::LineTooLong) {
+      linkEnded(s, QStringLiteral("the server sent a line longer than %1 bytes").arg(controllink::kMaxLineBytes));
+      return;
+    }
+    s->abort();  // what is queued would never be read: no graceful close
+    scheduleLinkEnded(s, QStringLiteral("the server does not read what it is sent"));
+  });
   QObject::connect(s, &QAbstractSocket::connected, q, [this, s] { onConnected(s); });
-  QObject::connect(s, &QIODevice::readyRead, q, [this, s] { scheduleDrain(s); });
   // A socket reports its end from inside a write or flush as well (the server reset the
   // connection): the end is handled afterwards, from the event loop, so a send never raises
   // Disconnected in the middle of its caller's work.
@@ -83,7 +95,7 @@ void uNetControlClientPrivate::onConnected(QTcpSocket* from) {
   if (from != socket) return;
   connectTimer.stop();
   controllink::prepareLinkSocket(from);
-  from->setReadBufferSize(controllink::kSocketReadBufferBytes);
+  LineChannel::limitReadBuffer(from);
   state = uNetControlClient::LinkState::Connected;
   controllink::trace(QStringLiteral("Control client %1: connected to %2").arg(clientName, where()), 10);
   QPointer<uNetControlClient> alive(q);
@@ -100,56 +112,10 @@ void uNetControlClientPrivate::sendLogon() {
 }
 
 // Out now rather than on the next pass of the event loop. A server that does not read what it is
-// sent would have it piled up here without end: beyond the bound the link is dropped, and tried
-// again after the retry interval like any lost link.
+// sent would have it piled up here without end: beyond the channel's bound the link is dropped,
+// and tried again after the retry interval like any lost link.
 void uNetControlClientPrivate::send(const QByteArray& bytes) {
-  QTcpSocket* s = socket;
-  sendNow(s, bytes);
-  if (socket != s || s->state() != QAbstractSocket::ConnectedState) return;  // its end is handled later
-  if (s->bytesToWrite() <= controllink::kMaxUnsentBytes) return;
-  s->abort();  // what is queued would never be read: no graceful close
-  scheduleLinkEnded(s, QStringLiteral("the server does not read what it is sent"));
-}
-
-// Lines are handled from a queued call, a few per pass of the event loop, so a server that sends
-// without pause holds up neither the program's other links nor its services.
-void uNetControlClientPrivate::scheduleDrain(QTcpSocket* from) {
-  if (drainQueued || from != socket) return;
-  drainQueued = true;
-  QMetaObject::invokeMethod(
-      q,
-      [this, from = QPointer<QTcpSocket>(from)] {
-        if (!from || from != socket) return;
-        drainQueued = false;
-        drain(from);
-      },
-      Qt::QueuedConnection);
-}
-
-bool uNetControlClientPrivate::drain(QTcpSocket* from) {
-  QPointer<uNetControlClient> alive(q);
-  for (int handled = 0; alive && socket == from;) {
-    if (handled == controllink::kLinesPerPass) {
-      scheduleDrain(from);
-      return true;
-    }
-    QByteArray bytes;
-    const auto result = reader.next(bytes);
-    if (result == controllink::LineReader::Result::NeedMore) {
-      // More is read only once the lines already read are handled: what waits unread stays in
-      // the socket, within its bound.
-      if (from->bytesAvailable() <= 0) return false;
-      reader.append(from->read(controllink::kReadChunkBytes));
-      continue;
-    }
-    if (result == controllink::LineReader::Result::TooLong) {
-      linkEnded(from, QStringLiteral("the server sent a line longer than %1 bytes").arg(controllink::kMaxLineBytes));
-      return false;
-    }
-    handleLine(codepage::toUnicode(bytes));
-    ++handled;
-  }
-  return false;
+  if (channel) channel->send(bytes);
 }
 
 void uNetControlClientPrivate::ignoreUnasked(const QString& word) {
@@ -220,7 +186,7 @@ void uNetControlClientPrivate::scheduleLinkEnded(QTcpSocket* from, const QString
   QMetaObject::invokeMethod(
       q,
       [this, from = QPointer<QTcpSocket>(from), why] {
-        if (from && from == socket && drain(from)) {
+        if (from && from == socket && channel && channel->drain()) {
           scheduleLinkEnded(from, why);
           return;
         }
@@ -234,8 +200,8 @@ void uNetControlClientPrivate::closeSocket() {
   logonTimer.stop();
   loggedOff = false;
   logonPending = false;
-  drainQueued = false;
-  reader.clear();
+  if (channel) channel->detach();
+  channel = nullptr;
   QTcpSocket* s = socket;
   socket = nullptr;
   controllink::closeQuietly(s);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "common/LineChannel.h"
 #include "controllink/ControlWire.h"
 #include "platform/CodePage.h"
 #include "platform/SocketSend.h"
@@ -24,20 +25,14 @@ class ControlConnection : public QObject {
  public:
   using QObject::QObject;
   QTcpSocket* socket = nullptr;
-  controllink::LineReader reader;
+  LineChannel* channel = nullptr;  // a child
   QString address;
   quint16 port = 0;
-  bool drainQueued = false;
   bool endQueued = false;
   bool closed = false;
 
   QString where() const { return address + QLatin1Char(':') + QString::number(port); }
 };
-
-static_assert(uNetControlServer::kMaxUnsentBytes == controllink::kMaxUnsentBytes);
-using controllink::kLinesPerPass;
-using controllink::kReadChunkBytes;
-using controllink::kSocketReadBufferBytes;
 
 QString plainAddress(const QHostAddress& address) {
   bool isV4 = false;
@@ -74,9 +69,8 @@ class uNetControlServerPrivate {
 
   void accept();
   void attach(QTcpSocket* socket);
-  void scheduleDrain(ControlConnection* c);
-  // Handles up to kLinesPerPass lines; true when more may wait (a later pass is queued for them).
-  bool drain(ControlConnection* c);
+  // The controller: its lines may be longer, and its trace lines are its own.
+  void setController(ControlConnection* c);
   void schedulePeerEnded(ControlConnection* c);
   void peerEnded(ControlConnection* c);
   void handleLine(ControlConnection* c, const QString& line);
@@ -112,59 +106,49 @@ void uNetControlServerPrivate::attach(QTcpSocket* socket) {
   c->address = plainAddress(socket->peerAddress());
   c->port = socket->peerPort();
   controllink::prepareLinkSocket(socket);
-  socket->setReadBufferSize(kSocketReadBufferBytes);
+  LineChannel::limitReadBuffer(socket);
+  c->channel = new LineChannel(socket, LineEnd::CrOrLf, controllink::kMaxLineBytes, c);
+  // A handler of the window may run a nested event loop: the lines that arrive meanwhile are
+  // handled inside it, in order.
+  c->channel->setLinesDuringHandler(true);
+  c->channel->setLineHandler([this, c](const QByteArray& bytes) { handleLine(c, codepage::toUnicode(bytes)); });
+  // Out now rather than on the next pass of the event loop; the processor is given up for the
+  // controller only, never for a client that merely asks.
+  c->channel->setWriter([this, c](const QByteArray& bytes) {
+    if (c->socket) sendNow(c->socket, bytes, c == controller);
+  });
+  c->channel->setEndHandler([this, c](LineChannel::End why) {
+    if (why == LineChannel::End::LineTooLong) {
+      drop(c, QStringLiteral("sent a line longer than %1 bytes").arg(c->channel->maxLineBytes()));
+      return;
+    }
+    // What is queued would never be read: no graceful close.
+    QObject::disconnect(c->socket, nullptr, nullptr, nullptr);
+    c->socket->abort();
+    drop(c, QStringLiteral("does not read its replies"));
+  });
   connections.push_back(c);
-  QObject::connect(socket, &QIODevice::readyRead, c, [this, c] { scheduleDrain(c); });
   // A socket reports its end from inside a write or flush as well (the peer reset the connection
   // before the reply left): the end is handled afterwards, from the event loop, so no step of a
   // reply ever finds its connection gone half-way.
   QObject::connect(socket, &QAbstractSocket::disconnected, c, [this, c] { schedulePeerEnded(c); });
   QObject::connect(socket, &QAbstractSocket::errorOccurred, c, [this, c] { schedulePeerEnded(c); });
-  controllink::traceStranger(
-      QStringLiteral("Control server: connection from %1 (%2 open)").arg(c->where()).arg(connections.size()), 10);
-  if (socket->bytesAvailable() > 0) scheduleDrain(c);
+  c->channel->trace(10, [&] {
+    return QStringLiteral("Control server: connection from %1 (%2 open)").arg(c->where()).arg(connections.size());
+  });
+  if (socket->bytesAvailable() > 0) c->channel->scheduleDrain();
 }
 
-// Lines are handled from a queued call rather than inside readyRead: a handler that runs a nested
-// event loop then still gets the lines that arrive meanwhile (the socket raises readyRead again),
-// and since every pass takes lines from the same reader, they stay in order.
-void uNetControlServerPrivate::scheduleDrain(ControlConnection* c) {
-  if (c->drainQueued || c->closed) return;
-  c->drainQueued = true;
-  QMetaObject::invokeMethod(
-      c,
-      [this, c] {
-        c->drainQueued = false;
-        drain(c);
-      },
-      Qt::QueuedConnection);
-}
-
-bool uNetControlServerPrivate::drain(ControlConnection* c) {
-  QPointer<ControlConnection> alive(c);
-  for (int handled = 0;;) {
-    if (!alive || c->closed) return false;
-    if (handled == kLinesPerPass) {
-      scheduleDrain(c);
-      return true;
-    }
-    QByteArray bytes;
+void uNetControlServerPrivate::setController(ControlConnection* c) {
+  if (controller && controller != c && controller->channel) {
+    controller->channel->setMaxLineBytes(controllink::kMaxLineBytes);
+    controller->channel->setTrusted(false);
+  }
+  controller = c;
+  if (c && c->channel) {
     // Taken anew for every line: a logon just handled lets the next line be an items list.
-    const qsizetype limit = c == controller ? controllink::kMaxControllerLineBytes : controllink::kMaxLineBytes;
-    const auto result = c->reader.next(bytes, limit);
-    if (result == controllink::LineReader::Result::NeedMore) {
-      // More is read only once the lines already read are handled: what waits unread stays in
-      // the socket, within its bound.
-      if (c->socket->bytesAvailable() <= 0) return false;
-      c->reader.append(c->socket->read(kReadChunkBytes));
-      continue;
-    }
-    if (result == controllink::LineReader::Result::TooLong) {
-      drop(c, QStringLiteral("sent a line longer than %1 bytes").arg(limit));
-      return false;
-    }
-    handleLine(c, codepage::toUnicode(bytes));
-    ++handled;
+    c->channel->setMaxLineBytes(controllink::kMaxControllerLineBytes);
+    c->channel->setTrusted(true);
   }
 }
 
@@ -180,7 +164,7 @@ void uNetControlServerPrivate::peerEnded(ControlConnection* c) {
   // The lines that came before the close are still handled, a pass at a time like any others; a
   // last line without its end is not (it may have been cut off).
   QPointer<ControlConnection> alive(c);
-  if (drain(c)) {
+  if (c->channel->drain()) {
     if (alive && !c->closed)
       QMetaObject::invokeMethod(
           c, [this, c] { peerEnded(c); }, Qt::QueuedConnection);
@@ -243,13 +227,14 @@ void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) 
     if (c->closed || controller) return;
   }
   if (controller) {
-    controllink::traceStranger(QStringLiteral("Control server: logon of %1 from %2 refused, %3 has control")
-                                   .arg(debugPeerText(name), c->where(), debugPeerText(controllerInfo.Name)),
-                               5);
+    c->channel->trace(5, [&] {
+      return QStringLiteral("Control server: logon of %1 from %2 refused, %3 has control")
+          .arg(debugPeerText(name), c->where(), debugPeerText(controllerInfo.Name));
+    });
     send(c, controllink::encodeLine(QLatin1String(controllink::kRefused) + QLatin1Char(' ') + controllerInfo.Name));
     return;
   }
-  controller = c;
+  setController(c);
   endYield();
   controllerInfo = ControllerClient{name.isEmpty() ? c->address : name, c->address, c->port};
   controllink::trace(
@@ -263,7 +248,7 @@ void uNetControlServerPrivate::logon(ControlConnection* c, const QString& name) 
 void uNetControlServerPrivate::logoff(ControlConnection* c) {
   const bool wasController = c == controller;
   if (wasController) {
-    controller = nullptr;
+    setController(nullptr);
     endYield();
     controllink::trace(QStringLiteral("Control server: %1 released control").arg(controllerInfo.Name), 5);
     controllerInfo = {};
@@ -274,18 +259,9 @@ void uNetControlServerPrivate::logoff(ControlConnection* c) {
 
 void uNetControlServerPrivate::send(ControlConnection* c, const QByteArray& bytes) {
   if (c->closed || !c->socket || c->socket->state() != QAbstractSocket::ConnectedState) return;
-  QTcpSocket* socket = c->socket;
-  // Out now rather than on the next pass of the event loop; the processor is given up for the
-  // controller only, never for a client that merely asks.
-  sendNow(socket, bytes, c == controller);
-  // The send may have found the connection gone; its end is handled later.
-  if (c->closed || c->socket != socket || socket->state() != QAbstractSocket::ConnectedState) return;
-  if (socket->bytesToWrite() > uNetControlServer::kMaxUnsentBytes) {
-    // What is queued would never be read: no graceful close.
-    QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    socket->abort();
-    drop(c, QStringLiteral("does not read its replies"));
-  }
+  // The send may find the connection gone (its end is handled later), or the peer not reading
+  // (the channel's end handler drops it).
+  c->channel->send(bytes);
 }
 
 void uNetControlServerPrivate::drop(ControlConnection* c, const QString& why, bool quiet) {
@@ -298,14 +274,12 @@ void uNetControlServerPrivate::drop(ControlConnection* c, const QString& why, bo
     endYield();
     controllerInfo = {};
   }
-  const QString ended = QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why);
-  if (wasController)
-    controllink::trace(ended, 5);
-  else
-    controllink::traceStranger(ended, 10);
+  c->channel->trace(wasController ? 5 : 10, [&] {
+    return QStringLiteral("Control server: connection from %1 ended, %2").arg(c->where(), why);
+  });
+  c->channel->detach();
   controllink::closeQuietly(c->socket);
   c->socket = nullptr;
-  c->reader.clear();
   c->deleteLater();
   if (wasController && !quiet) emit q->ControllerLoggedOff();
 }

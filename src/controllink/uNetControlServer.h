@@ -8,8 +8,10 @@
 // controller is raised as MessageFromController; other lines from other clients are ignored.
 // The wire form and the replies are described in docs/controller-link.md.
 //
-// Connections are served in turn: a few lines of each per pass of the event loop, so one that
-// asks as fast as it can never holds up the controller, the other services or the program.
+// Connections are served in turn through a LineChannel each (common/LineChannel.h): a few lines
+// of each per pass of the event loop, so one that asks as fast as it can never holds up the
+// controller, the other services or the program; one whose unsent replies grow beyond the
+// channel's bound (it asks but does not read) is closed.
 //
 // Signals are raised synchronously on the thread that owns the server. A handler may call the
 // server again (send, close the connections, even run a nested event loop, during which further
@@ -39,8 +41,6 @@ class uNetControlServer : public QObject {
   // More connections than this at once: the oldest one that is not the controller is dropped to
   // make room, so idle connections can never lock the controller out.
   static constexpr int kMaxConnections = 100;
-  // A connection whose unsent replies grow beyond this (it asks but does not read) is closed.
-  static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 
   explicit uNetControlServer(QObject* parent = nullptr);
   ~uNetControlServer() override;  // closes everything and raises nothing

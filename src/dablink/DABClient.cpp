@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "common/DebugLog.h"
+#include "common/LineChannel.h"
 #include "dablink/DabWire.h"
 #include "platform/SocketSend.h"
 
@@ -33,7 +35,7 @@ class DABClientPrivate {
   void sendText(const QString& msg);
 
   void onConnected();
-  void onReadyRead();
+  void onChannelEnd(QTcpSocket* from, LineChannel::End why);
   void onLinkEnded(QTcpSocket* from);
   void overlong(QTcpSocket* from);  // a server that sends without line ends: the link ends
   void handleLine(const QString& line);
@@ -53,9 +55,9 @@ class DABClientPrivate {
   QString lastText;
   bool versionPending = false, logonPending = false, textPending = false, clearPending = false;
   bool refreshMark = false;
-  QByteArray buffer;
-  bool reading = false;  // onReadyRead is handling lines
   QTcpSocket* socket = nullptr;
+  LineChannel* channel = nullptr;  // the socket's child
+  DebugLineBudget peerLines{QStringLiteral("lines that a DAB text server sent")};
   QTimer tmrTimeOut, tmrKeepAlive, tmrKeepMsgAlive;
 };
 
@@ -73,16 +75,14 @@ DABClientPrivate::DABClientPrivate(DABClient* owner) : q(owner) {
 void DABClientPrivate::send(const QString& text) {
   if (!socketConnected()) return;  // a failed send is ignored: the request stays pending
   dab::wire::trace(QStringLiteral("DABClient: sent "), text);
-  // On the wire now, not on the event loop's next pass: whatever the host does after this call
-  // (the service's next outputs, the window) does not hold up the text.
-  sendNow(socket, dab::wire::encodeLine(text));
+  channel->send(dab::wire::encodeLine(text));
 }
 
 void DABClientPrivate::dropSocket() {
   QTcpSocket* old = socket;
   socket = nullptr;
-  buffer.clear();
-  reading = false;
+  if (channel) channel->detach();
+  channel = nullptr;
   dab::wire::closeQuietly(old);
 }
 
@@ -94,40 +94,23 @@ void DABClientPrivate::sendText(const QString& msg) {
 
 void DABClientPrivate::onConnected() { send(kGreeting); }
 
-void DABClientPrivate::onReadyRead() {
-  QTcpSocket* const from = socket;
-  if (!from) return;
-  if (reading) {
-    // Arrived while a host handler ran a nested event loop: the running loop takes it in order.
-    buffer.append(from->readAll());
-    if (buffer.size() - (buffer.lastIndexOf(dab::wire::kLineEnd) + 1) > dab::wire::kMaxLineBytes) overlong(from);
+void DABClientPrivate::onChannelEnd(QTcpSocket* from, LineChannel::End why) {
+  if (why == LineChannel::End::LineTooLong) {
+    overlong(from);
     return;
   }
-  QByteArray work = buffer + from->readAll();
-  buffer.clear();
-  qsizetype pos = 0;
-  QPointer<DABClient> alive(q);
-  reading = true;
-  // A handler may close or restart the link; lines left from the old link are then dropped.
-  while (alive && socket == from) {
-    QString line;
-    const dab::wire::Take taken = dab::wire::takeLine(work, pos, line);
-    if (taken == dab::wire::Take::Overlong) {
-      overlong(from);
-      return;
-    }
-    if (taken == dab::wire::Take::NoLineEnd) {
-      work = work.mid(pos) + buffer;
-      buffer.clear();
-      pos = 0;
-      if (work.contains(dab::wire::kLineEnd)) continue;
-      buffer = work;
-      break;
-    }
-    dab::wire::trace(QStringLiteral("DABClient: received "), line);
-    handleLine(line);
-  }
-  if (alive) reading = false;
+  // The server leaves what it is sent unread: the link ends from the event loop, as a close
+  // would, not inside the host's call that sent.
+  dab::wire::trace(QStringLiteral("DABClient: the server does not read what it is sent, closing the link"));
+  QMetaObject::invokeMethod(
+      q,
+      [this, from = QPointer<QTcpSocket>(from)] {
+        if (!from || from != socket) return;
+        QObject::disconnect(from, nullptr, q, nullptr);
+        from->abort();  // what is queued would never be read: no graceful close
+        onLinkEnded(from);
+      },
+      Qt::QueuedConnection);
 }
 
 void DABClientPrivate::overlong(QTcpSocket* from) {
@@ -345,13 +328,29 @@ DABResult DABClient::Connect(const QString& ipAddress, quint16 port) {
   d->port = port;
   auto* socket = new QTcpSocket(this);
   d->socket = socket;
+  // A few lines per pass of the event loop, read a bounded piece at a time: a server that sends
+  // without pause holds up neither the host's other links nor its services. A host handler that
+  // runs a nested event loop: the lines that arrive meanwhile wait until it returns.
+  LineChannel::limitReadBuffer(socket);
+  auto* channel = new LineChannel(socket, LineEnd::Cr, dab::wire::kMaxLineBytes, socket);
+  d->channel = channel;
+  channel->setTrusted(true);
+  channel->setLineHandler([this](const QByteArray& bytes) {
+    const QString line = dab::wire::decode(bytes);
+    // A server may send lines without pause: they share a budget in the log.
+    d->peerLines.write(10, [&] { return QStringLiteral("DABClient: received ") + dab::maskPasswords(line); });
+    d->handleLine(line);
+  });
+  // On the wire now, not on the event loop's next pass: whatever the host does after this call
+  // (the service's next outputs, the window) does not hold up the text.
+  channel->setWriter([socket](const QByteArray& bytes) { sendNow(socket, bytes); });
+  channel->setEndHandler([this, socket](LineChannel::End why) { d->onChannelEnd(socket, why); });
   dab::wire::trace(QStringLiteral("DABClient: connecting to %1:%2").arg(ipAddress).arg(port));
   socket->connectToHost(ipAddress, port);
   // Connected after the request: an error that the socket raises at once is ignored, the
   // time-out then ends the attempt.
   if (d->socket == socket) {
     connect(socket, &QAbstractSocket::connected, this, [this] { d->onConnected(); });
-    connect(socket, &QIODevice::readyRead, this, [this] { d->onReadyRead(); });
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] { d->onLinkEnded(socket); });
     connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { d->onLinkEnded(socket); });
   }

@@ -1,6 +1,7 @@
 #include <QStringList>
 
 #include "common/DebugLog.h"
+#include "common/LineChannel.h"
 #include "common/Secrets.h"
 #include "dablink/DabTypes.h"
 #include "dablink/DabWire.h"
@@ -58,5 +59,12 @@ void adoptHostSettings(int codePage, int debugMode, const QString& debugPath, co
   identity.exeName = exeName;
   ProgramIdentity::set(identity);
 }
+
+LineChannelPeaks lineChannelPeaks() {
+  const LineChannel::Peaks p = LineChannel::peaks();
+  return {p.heldBytes, p.unreadBytes, p.linesPerPass, p.unsentBytes};
+}
+
+void resetLineChannelPeaks() { LineChannel::resetPeaks(); }
 
 }  // namespace kestrune::dab

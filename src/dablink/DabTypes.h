@@ -37,5 +37,17 @@ DAB_EXPORT QString maskPasswords(const QString& data);
 // and trace lines follow the host's. shareHostSettings() below does this from the host's values.
 DAB_EXPORT void adoptHostSettings(int codePage, int debugMode, const QString& debugPath, const QString& exeName);
 
+// Tests: the most that the library's line channels (the bounds every connection of both controls
+// is held to) held, found waiting unread, handled in one pass of the event loop and left queued unsent, since
+// the last reset.
+struct LineChannelPeaks {
+  qint64 heldBytes = 0;
+  qint64 unreadBytes = 0;
+  int linesPerPass = 0;
+  qint64 unsentBytes = 0;
+};
+DAB_EXPORT LineChannelPeaks lineChannelPeaks();
+DAB_EXPORT void resetLineChannelPeaks();
+
 }  // namespace dab
 }  // namespace kestrune

@@ -21,15 +21,6 @@ QByteArray encodeLine(const QString& text) {
 
 QString decode(const QByteArray& bytes) { return codepage::toUnicode(bytes); }
 
-Take takeLine(const QByteArray& buffer, qsizetype& pos, QString& line) {
-  const qsizetype end = buffer.indexOf(kLineEnd, pos);
-  if ((end < 0 ? buffer.size() : end) - pos > kMaxLineBytes) return Take::Overlong;
-  if (end < 0) return Take::NoLineEnd;
-  line = decode(buffer.mid(pos, end - pos));
-  pos = end + 1;
-  return Take::Line;
-}
-
 void closeQuietly(QTcpSocket* socket) {
   if (!socket) return;
   socket->disconnect();  // no notification of ours after a local close
@@ -62,12 +53,12 @@ void initialiseLibrary() {
 void hostSettingsAdopted() { g_initialised = true; }
 
 void trace(const QString& message, const QString& lines) {
-  if (debugMode() == 0) return;
+  if (!debugLevelWritten(10)) return;
   WriteDebugLine(message + maskPasswords(lines), 10, indent::None);
 }
 
 void traceStranger(const QString& message, const QString& lines) {
-  if (debugMode() == 0) return;
+  if (!debugLevelWritten(10)) return;
   WriteStrangerDebugLine(message + maskPasswords(lines), 10);
 }
 

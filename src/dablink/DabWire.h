@@ -9,21 +9,13 @@ namespace kestrune::dab::wire {
 
 constexpr char kLineEnd = '\r';
 // A peer that sends more than this without a line end is disconnected, at both ends of the link:
-// otherwise it could make us hold any amount of memory.
+// otherwise it could make us hold any amount of memory. Both ends read through a LineChannel
+// (common/LineChannel.h, LineEnd::Cr), which holds what a peer may cost besides.
 constexpr qsizetype kMaxLineBytes = 64 * 1024;
 
 // One line of text as it goes on the wire: the text in the code page followed by CR.
 QByteArray encodeLine(const QString& text);
 QString decode(const QByteArray& bytes);
-
-// Reads the next complete line (up to the next CR) of `buffer` from `pos` on into `line` and
-// moves `pos` behind its CR. Callers drop the consumed part once, so a read of many lines costs
-// no more than its length. Decoding happens per whole line, so a multi-byte character that a TCP
-// read cut in two is still read correctly. Overlong: the text from `pos` up to the next CR (or
-// to the end, when none follows yet) is longer than kMaxLineBytes; `pos` and `line` are then
-// left as they were, and so they are when no CR follows.
-enum class Take { Line, NoLineEnd, Overlong };
-Take takeLine(const QByteArray& buffer, qsizetype& pos, QString& line);
 
 // Closes a socket from our side: its notifications no longer reach its owner, data already
 // written still leaves in order, and the socket deletes itself once closed (or after a grace

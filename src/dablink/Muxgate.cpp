@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "common/LineChannel.h"
 #include "dablink/DabWire.h"
 #include "dablink/MuxgateInternal.h"
 #include "platform/Clock.h"
@@ -34,8 +35,8 @@ struct Connection {
   int slot = -1;                    // slot (0-based) of the service it is logged on to
   QTimer* check = nullptr;          // falls back to the default text when texts stop coming
   QTimer* logonDeadline = nullptr;  // closes a connection that does not log on in time
-  QByteArray buffer;
-  QString serviceName;  // from the last SERVICE line, kept until the next PASSWORD line
+  LineChannel* channel = nullptr;   // the socket's child: what the connection sends, and its bounds
+  QString serviceName;              // from the last SERVICE line, kept until the next PASSWORD line
   QString remoteIP;
   QString remoteName;
   quint64 generation = 0;  // tells apart the successive clients of one index
@@ -65,8 +66,9 @@ class MuxgatePrivate {
   void accept();
   void attach(int n, QTcpSocket* socket);
   void closeConnection(int n);  // local close, no events
-  void onData(int n, QTcpSocket* from);
-  void handleArrival(int n, QTcpSocket* from, const QByteArray& data);
+  void onArrival(int n, QTcpSocket* from, const QByteArray& data);
+  void onLine(int n, QTcpSocket* from, const QByteArray& bytes);
+  void onChannelEnd(int n, QTcpSocket* from, LineChannel::End why);
   void checkConsistency() const;
   void onPeerEnded(int n, QTcpSocket* from);
   void onCheck(int n);
@@ -82,6 +84,9 @@ class MuxgatePrivate {
       dab::wire::trace(message, lines);
     else
       dab::wire::traceStranger(message, lines);
+  }
+  void setTrusted(int n, bool trusted) {
+    if (conn(n).channel) conn(n).channel->setTrusted(trusted);
   }
   qint64 unitsNow() const { return Clock::monotonicMs() / unitMs; }
   int findSlot(const QString& name) const;
@@ -189,7 +194,6 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   socket->setParent(q);
   c.socket = socket;
   c.slot = -1;
-  c.buffer.clear();
   c.serviceName.clear();
   c.spoke = false;
   c.remoteIP = plainAddress(socket->peerAddress());
@@ -203,7 +207,19 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
           info.error() == QHostInfo::NoError && !info.hostName().isEmpty())
         conn(n).remoteName = info.hostName();
     });
-  QObject::connect(socket, &QIODevice::readyRead, q, [this, n, socket] { onData(n, socket); });
+  // Read a bounded piece at a time and a few lines per pass of the event loop, so a connection
+  // that sends without pause (and never reads its answers) costs bounded memory and holds up
+  // neither the other connections nor the host. A handler of the host that runs a nested event
+  // loop: the lines that arrive meanwhile wait until it returns, and are then taken in order.
+  LineChannel::limitReadBuffer(socket);
+  auto* channel = new LineChannel(socket, LineEnd::Cr, Muxgate::kMaxLineBytes, socket);
+  c.channel = channel;
+  channel->setArrivalHandler([this, n, socket](const QByteArray& data) { onArrival(n, socket, data); });
+  channel->setLineHandler([this, n, socket](const QByteArray& bytes) { onLine(n, socket, bytes); });
+  channel->setEndHandler([this, n, socket](LineChannel::End why) { onChannelEnd(n, socket, why); });
+  // On the wire now, not when the event loop next runs: the host's handlers of the line (a
+  // display that paints its new text) must not hold the client's answer back.
+  channel->setWriter([socket](const QByteArray& bytes) { sendNow(socket, bytes); });
   QObject::connect(socket, &QAbstractSocket::disconnected, q, [this, n, socket] { onPeerEnded(n, socket); });
   QObject::connect(socket, &QAbstractSocket::errorOccurred, q, [this, n, socket] { onPeerEnded(n, socket); });
   armLogonDeadline(n);
@@ -221,7 +237,8 @@ void MuxgatePrivate::closeConnection(int n) {
   c.logonDeadline->stop();
   QTcpSocket* socket = c.socket;
   c.socket = nullptr;
-  c.buffer.clear();
+  if (c.channel) c.channel->detach();
+  c.channel = nullptr;  // goes with its socket
   c.serviceName.clear();
   c.busy = false;
   dab::wire::closeQuietly(socket);
@@ -232,62 +249,58 @@ void MuxgatePrivate::releaseQuietly(int n) {
   c.check->stop();
   if (c.slot >= 0 && size_t(c.slot) < table.size()) table[size_t(c.slot)].connection = -1;
   c.slot = -1;
+  setTrusted(n, false);
 }
 
 void MuxgatePrivate::answer(int n, const char* reply) {
   QTcpSocket* socket = conn(n).socket;
-  if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
-  // On the wire now, not when the event loop next runs: the host's handlers of the line (a
-  // display that paints its new text) must not hold the client's answer back.
-  sendNow(socket, dab::wire::encodeLine(QLatin1String(reply)));
+  if (!socket || socket->state() != QAbstractSocket::ConnectedState || !conn(n).channel) return;
+  conn(n).channel->send(dab::wire::encodeLine(QLatin1String(reply)));
 }
 
-void MuxgatePrivate::onData(int n, QTcpSocket* from) {
+void MuxgatePrivate::onArrival(int n, QTcpSocket* from, const QByteArray& data) {
   if (conn(n).socket != from) return;
-  handleArrival(n, from, from->readAll());
-}
-
-void MuxgatePrivate::handleArrival(int n, QTcpSocket* from, const QByteArray& data) {
-  if (data.isEmpty()) return;
   conn(n).spoke = true;
-  QPointer<Muxgate> alive(q);
   // Decoded only for a host that listens: the display server does not, and every text it is sent
   // would be decoded twice before its answer.
   static const QMetaMethod dataArrival = QMetaMethod::fromSignal(&Muxgate::DataArrival);
   if (q->isSignalConnected(dataArrival))
     emit q->DataArrival(QStringLiteral("Data Arrival: ") + dab::wire::decode(data));
-  if (!alive || conn(n).socket != from) return;
-  if (conn(n).busy) {
-    // Arrived while a handler of ours ran a nested event loop: the running loop takes it in order.
-    conn(n).buffer.append(data);
+}
+
+void MuxgatePrivate::onLine(int n, QTcpSocket* from, const QByteArray& bytes) {
+  if (conn(n).socket != from) return;
+  QPointer<Muxgate> alive(q);
+  const QString line = dab::wire::decode(bytes);
+  conn(n).channel->trace(
+      10, [&] { return QStringLiteral("Muxgate: connection %1 received ").arg(n) + dab::maskPasswords(line); });
+  conn(n).busy = true;
+  handleLine(n, line);
+  if (alive && conn(n).socket == from) conn(n).busy = false;
+}
+
+void MuxgatePrivate::onChannelEnd(int n, QTcpSocket* from, LineChannel::End why) {
+  if (conn(n).socket != from) return;
+  if (why == LineChannel::End::LineTooLong) {
+    traceFor(n, QStringLiteral("Muxgate: connection %1 sent a line longer than %2 bytes, closing it")
+                    .arg(n)
+                    .arg(Muxgate::kMaxLineBytes));
+    onPeerEnded(n, from);
     return;
   }
-  QByteArray work = conn(n).buffer + data;
-  conn(n).buffer.clear();
-  qsizetype pos = 0;
-  conn(n).busy = true;
-  while (alive && conn(n).socket == from) {
-    QString line;
-    const dab::wire::Take taken = dab::wire::takeLine(work, pos, line);
-    if (taken == dab::wire::Take::Overlong) {
-      traceFor(n, QStringLiteral("Muxgate: connection %1 sent a line longer than %2 bytes, closing it")
-                      .arg(n)
-                      .arg(Muxgate::kMaxLineBytes));
-      onPeerEnded(n, from);
-      return;
-    }
-    if (taken == dab::wire::Take::NoLineEnd) {
-      work = work.mid(pos) + conn(n).buffer;
-      conn(n).buffer.clear();
-      pos = 0;
-      if (work.contains(dab::wire::kLineEnd)) continue;
-      conn(n).buffer = work;  // waits for its CR
-      break;
-    }
-    if (debugMode() != 0) traceFor(n, QStringLiteral("Muxgate: connection %1 received ").arg(n), line);
-    handleLine(n, line);
-  }
-  if (alive) conn(n).busy = false;
+  // The answers pile up unread. Ended from the event loop, as a peer close would be: the send
+  // that found it is in the middle of a line's handling.
+  traceFor(n, QStringLiteral("Muxgate: connection %1 does not read its answers, closing it").arg(n));
+  QMetaObject::invokeMethod(
+      q,
+      [this, n, socket = QPointer<QTcpSocket>(from)] {
+        if (!socket || conn(n).socket != socket) return;
+        // What is queued would never be read: no graceful close.
+        QObject::disconnect(socket, nullptr, q, nullptr);
+        socket->abort();
+        onPeerEnded(n, socket);
+      },
+      Qt::QueuedConnection);
 }
 
 void MuxgatePrivate::handleLine(int n, const QString& line) {
@@ -376,6 +389,7 @@ void MuxgatePrivate::logon(int n, const QString& password) {
   if (s >= 0 && table[size_t(s)].password == password && table[size_t(s)].connection == -1) {
     answer(n, "OK");
     conn(n).slot = s;
+    setTrusted(n, true);
     conn(n).logonDeadline->stop();
     table[size_t(s)].connection = n;
     dab::wire::trace(QStringLiteral("Muxgate: connection %1 logged on to ").arg(n) + name);
@@ -442,7 +456,8 @@ void MuxgatePrivate::checkConsistency() const {
     if (c.slot == -1) continue;
     if (c.slot < 0 || size_t(c.slot) >= table.size() || table[size_t(c.slot)].connection != int(k) + 1 || !c.socket)
       qFatal("Muxgate: connection %d claims service %d", int(k) + 1, c.slot + 1);
-    if (c.buffer.size() > Muxgate::kMaxLineBytes) qFatal("Muxgate: connection %d holds an overlong line", int(k) + 1);
+    if (c.channel && c.channel->heldBytes() > Muxgate::kMaxLineBytes + kReadChunkBytes)
+      qFatal("Muxgate: connection %d holds more than a line and a read", int(k) + 1);
   }
 }
 
@@ -459,7 +474,12 @@ void feedArrival(Muxgate& server, int connection, const QByteArray& data) {
   connection = std::clamp(connection, 1, Muxgate::kMaxConnections);
   while (int(d.connections.size()) < connection) d.createConnection();
   if (!d.conn(connection).socket) d.attach(connection, new QTcpSocket(&server));
-  d.handleArrival(connection, d.conn(connection).socket, data);
+  Connection& c = d.conn(connection);
+  c.spoke = true;
+  c.channel->feed(data);
+  // Every line now, a pass after the other.
+  while (d.conn(connection).channel && d.conn(connection).channel->drain()) {
+  }
   d.checkConsistency();
 }
 

@@ -276,6 +276,26 @@ TEST_F(DebugLogTest, StrangersLinesAreBoundedPerIntervalAndTheHoldIsSaidOnce) {
   EXPECT_EQ(l.last(), QStringLiteral("14:07:19.46 next interval"));
 }
 
+// A peer may cause a trace line for each line it sends: the text (its bytes made printable,
+// passwords masked) is built only for a line that is written, neither when the mode drops the
+// level nor once the budget is spent.
+TEST_F(DebugLogTest, ABudgetsTextIsBuiltOnlyForALineItWrites) {
+  int built = 0;
+  auto text = [&] {
+    ++built;
+    return QStringLiteral("a peer's line");
+  };
+  DebugLineBudget budget(QStringLiteral("a peer's lines"));
+  setDebugMode(5);
+  for (int i = 0; i < 100; ++i) budget.write(10, text);
+  for (int i = 0; i < 100; ++i) WriteStrangerDebugLine(10, text);
+  EXPECT_EQ(built, 0);
+  setDebugMode(-1);
+  for (int i = 0; i < 200; ++i) budget.write(10, text);
+  for (int i = 0; i < 200; ++i) WriteStrangerDebugLine(10, text);
+  EXPECT_EQ(built, 2 * kStrangerDebugLinesPerInterval);
+}
+
 TEST_F(DebugLogTest, InitialiseDebugModeFromCommandLine) {
   const struct {
     const char* commandLine;

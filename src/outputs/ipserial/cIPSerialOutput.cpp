@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <memory>
 
 #include "common/DebugLog.h"
 #include "common/GeneralTools.h"
@@ -57,9 +58,13 @@ cIPSerialOutput::cIPSerialOutput() {
   commControl_ = holder_->krCommControl();
   receiver_ = std::make_unique<QObject>();
   QObject* r = receiver_.get();
-  QObject::connect(commControl_, &uComm3::DataRecieved, r, [](const QString& text, qint32) {
-    trace(QStringLiteral("cIPSerialOutput:commControl_DataRecieved: ") + GeneralTools::MakePrintable(text),
-          indent::None, 10);
+  // A device may send without pause: what it sends is made printable only for a line that is
+  // written, and its lines share a budget in the log.
+  auto deviceLines = std::make_shared<DebugLineBudget>(QStringLiteral("what a device sent"));
+  QObject::connect(commControl_, &uComm3::DataRecieved, r, [deviceLines](const QString& text, qint32) {
+    deviceLines->write(10, [&] {
+      return QStringLiteral("cIPSerialOutput:commControl_DataRecieved: ") + GeneralTools::MakePrintable(text);
+    });
   });
   QObject::connect(commControl_, &uComm3::DataSent, r, [this](const QString&, qint32) { sendFinished_ = true; });
   QObject::connect(commControl_, &uComm3::SendComplete, r, [this](qint32) { sendFinished_ = true; });

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "common/DebugLog.h"
+#include "common/LineChannel.h"
 #include "platform/CodePage.h"
 #include "platform/ComPorts.h"
 
@@ -24,6 +25,10 @@ namespace kestrune {
 
 namespace {
 int g_reconnectMs = 5000;
+// What the device sends is text, not lines: it is handed on as it came, in pieces of at most
+// this many bytes, a few pieces per pass of the event loop (the channel's bound), so a device
+// that sends without pause holds up neither the other services nor the program.
+constexpr qsizetype kMaxPieceBytes = 4096;
 }  // namespace
 
 int uComm3::reconnectIntervalMs() { return g_reconnectMs; }
@@ -216,7 +221,7 @@ bool uComm3::openSerial(const Target& t) {
   }
   serial_ = port;
   const quint64 generation = ++generation_;
-  connect(port, &QSerialPort::readyRead, this, &uComm3::readIncoming);
+  readFrom(port);
   // Reading the port fails when the device has gone: a USB adapter pulled out gives a resource
   // error, a port hung up (a pty whose other side closed) a read error, and again at every turn of
   // the loop for as long as the port stays open.
@@ -300,7 +305,7 @@ void uComm3::openTcp(const Target& t) {
   });
   connect(tcp_, &QTcpSocket::errorOccurred, this,
           [this](QAbstractSocket::SocketError error) { tcpLost(tcp_->errorString(), error); });
-  connect(tcp_, &QTcpSocket::readyRead, this, &uComm3::readIncoming);
+  readFrom(tcp_);
   connect(
       tcp_, &QTcpSocket::bytesWritten, this,
       [this, generation](qint64 n) {
@@ -477,13 +482,15 @@ void uComm3::written(qint64 bytes) {
   }
 }
 
-void uComm3::readIncoming() {
-  QIODevice* dev = device();
-  if (!dev) return;
-  const QByteArray bytes = dev->readAll();
-  // The device answered: it has read what it was sent before.
-  if (!bytes.isEmpty()) unconfirmed_ = false;
-  if (!bytes.isEmpty()) emit DataRecieved(codepage::toUnicode(bytes), static_cast<qint32>(bytes.size()));
+template <class Device>
+void uComm3::readFrom(Device* device) {
+  LineChannel::limitReadBuffer(device);
+  auto* channel = new LineChannel(device, LineEnd::None, kMaxPieceBytes, device);
+  channel->setLineHandler([this](const QByteArray& bytes) {
+    // The device answered: it has read what it was sent before.
+    unconfirmed_ = false;
+    emit DataRecieved(codepage::toUnicode(bytes), static_cast<qint32>(bytes.size()));
+  });
 }
 
 }  // namespace kestrune

@@ -112,7 +112,8 @@ class uComm3 : public QObject {
   static void setReconnectIntervalMs(int ms);
 
  signals:
-  // Data from the device, in the code page, with its byte count.
+  // Data from the device, in the code page, with its byte count: what came, in pieces of at most
+  // 4 KiB, a few per pass of the event loop (common/LineChannel.h).
   void DataRecieved(const QString& text, qint32 byteCount);
   // One sent text has been written whole, with its byte count.
   void DataSent(const QString& text, qint32 byteCount);
@@ -136,8 +137,10 @@ class uComm3 : public QObject {
   void reopenSerial();
   void dropSerial();
   void closeWatch();
-  void readIncoming();
   bool endedInOrder(QAbstractSocket::SocketError error) const;
+  // What the device sends is read through a LineChannel, its child.
+  template <class Device>
+  void readFrom(Device* device);
   qint64 writeSerial();  // bytes written now, -1 on a failure (serialError_)
   void written(qint64 bytes);
   void trace(const QString& text) const;

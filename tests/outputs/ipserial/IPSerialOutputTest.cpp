@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "service/OutputKinds.h"
 #include "service/ServiceGlobals.h"
 #include "service/cKIVService.h"
+#include "support/DebugCapture.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -752,6 +754,33 @@ TEST_F(SerialOutput, EmptyAddressClearsNothingButActivateStillTriesToOpen) {
   EXPECT_TRUE(activatePart.contains(QStringLiteral("Exit as Port Closed")));
   EXPECT_TRUE(activatePart.contains(QStringLiteral("Finished Serial.TravelActivateFlag")));
   EXPECT_EQ(out->Status(), outputstatus::Error);
+}
+
+// A device that sends text without pause, at the debug mode that writes every line: what it sent
+// is traced within a budget, never a line per piece.
+TEST_F(SerialOutput, WhatADeviceSendsWithoutPauseIsTracedWithinABudget) {
+  DebugCapture debug;
+  QProcess device;
+  device.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  device.start(QStringLiteral("/usr/bin/python3"),
+               {sourceDir() + QStringLiteral("/tests/outputs/shared/hostile_peer.py"), QStringLiteral("listen"),
+                QStringLiteral("lines:Now playing: a song\\r\\n"), QString::number(64 * 1024 * 1024)});
+  ASSERT_TRUE(waitFor([&] { return device.canReadLine(); })) << "the device's port";
+  const QByteArray port = device.readLine().trimmed().mid(5);
+  out->SerialMode = 1;
+  out->SerialAddress = QStringLiteral("127.0.0.1:") + QString::fromLatin1(port);
+  out->Settings.clear();
+  service.AddSerialOutput(out);
+  qint64 received = 0;
+  QObject::connect(out->CommControl(), &uComm3::DataRecieved, [&](const QString&, qint32 n) { received += n; });
+  out->StartOutput(nullptr);
+  EXPECT_TRUE(waitFor([&] { return received >= 4 * 1024 * 1024; })) << received;
+  out->StopOutput();
+  device.kill();
+  device.waitForFinished(kPatienceMs);
+  const qsizetype traced = debug.text().count(QStringLiteral("commControl_DataRecieved"));
+  EXPECT_GT(traced, 0);
+  EXPECT_LE(traced, 2 * kStrangerDebugLinesPerInterval);
 }
 
 }  // namespace
