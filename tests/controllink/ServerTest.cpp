@@ -19,6 +19,7 @@
 
 #include "LinkPeers.h"
 #include "common/DebugLog.h"
+#include "common/LineChannel.h"
 #include "controllink/ControlWire.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
@@ -463,7 +464,7 @@ TEST_F(ServerFixture, AClientThatAsksButDoesNotReadIsClosed) {
   QByteArray questions = "NET_CONTROL_LOGON Studio A\r\n";
   // Far more replies than the system holds for the connection and the server's limit together
   // (the system doubles the buffer sizes asked for).
-  const qint64 held = 4 * small + uNetControlServer::kMaxUnsentBytes;
+  const qint64 held = 4 * small + kMaxUnsentBytes;
   const qint64 count = 2 * held / events.help.size() + 1;
   questions.reserve(questions.size() + count * 6);
   for (qint64 i = 0; i < count; ++i) questions += "HELP\r\n";
