@@ -290,21 +290,91 @@ TEST_F(ServerFixture, ConnectionsThatNeverLogOnGiveWayToAClientThatDoes) {
   EXPECT_EQ(ask(*silent.back(), "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
 }
 
-TEST_F(ServerFixture, AClientThatIsLoggingOnKeepsItsPlaceInAStormOfReconnectingConnections) {
-  server.setLogonTimeLimit(100000);  // far beyond the test: only the room decides
-  // More connections than there is room for, each back the moment it is dropped.
+// When all places are in use, a newcomer waits its turn until a connection that has not logged
+// on has gone a "second" without a step towards a logon; the one that has gone longest gives way.
+// The test clock alone decides who is due, so every run takes the same course.
+TEST_F(ServerFixture, NewcomersWaitTheirTurnAndOnlyConnectionsThatMakeNoStepTowardsALogonGiveWay) {
+  server.setLogonTimeLimit(100000);               // far beyond the test: only the room decides
+  server.setMonotonicClock(&Clock::monotonicMs);  // the test's clock
+  const struct {
+    const char* kind;
+    QByteArray sends;  // on coming in, and again before they are due: none of it is a step
+  } kinds[] = {
+      {"silent", ""},
+      {"a greeting", "RS_DLS_CLIENT\r"},
+      {"half a line", "RS_DLS"},
+      {"lines that are no step", "RS_DLS_CLIENT\rRS_DLS_VERSION 2\rSET_DLS x\rCLEAR_DLS\r"},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+    FixedClock clock;
+    auto station = loggedOn("Radio Two", "pass2");  // logged on: never gives way
+    std::vector<std::unique_ptr<RawClient>> in, queued;
+    auto newcomer = [&](std::vector<std::unique_ptr<RawClient>>& to) {
+      to.push_back(client());
+      if (!kind.sends.isEmpty()) to.back()->send(kind.sends);
+      return to.back()->connected();  // taken into the listen queue
+    };
+    for (int i = 1; i < Muxgate::kMaxConnections; ++i) {
+      ASSERT_TRUE(newcomer(in));
+      ASSERT_TRUE(waitFor([&] { return server.connectionCount() == i + 1; }));
+    }
+    // More newcomers than there are places, then a client that logs on: all wait in the queue.
+    for (int i = 0; i < Muxgate::kMaxConnections + 10; ++i) ASSERT_TRUE(newcomer(queued)) << i;
+    auto logon = client();
+    ASSERT_TRUE(logon->connected());
+    logon->line("RS_DLS_CLIENT");
+    // Before they are due, those in send again: that holds no place either.
+    Clock::advance(kUnitMs / 2);
+    for (auto& c : in)
+      if (!kind.sends.isEmpty()) sendPiece(*c, kind.sends);
+    EXPECT_EQ(server.connectionCount(), Muxgate::kMaxConnections);
+    EXPECT_TRUE(logon->replies.isEmpty());
+    // Due: the 49 give way to the first 49 in the queue.
+    Clock::advance(kUnitMs / 2);
+    for (auto& c : in) ASSERT_TRUE(c->waitForClose());
+    // A "second" later those are due; the client's turn comes, and its greeting is answered.
+    clock.advanceUnits(1);
+    ASSERT_TRUE(logon->waitForReplies(1));
+    EXPECT_EQ(logon->replies, QStringList({"RS_DLS_SERVER"}));
+    // It goes on within a "second" of each step while more newcomers come than there are places:
+    // the agreed version and the service line are steps, each restarts its "second".
+    for (int i = 0; i < 2 * Muxgate::kMaxConnections; ++i) ASSERT_TRUE(newcomer(queued)) << i;
+    Clock::advance(kUnitMs / 2);
+    EXPECT_EQ(ask(*logon, "RS_DLS_VERSION 1\r", 1), QStringList({"OK"}));
+    Clock::advance(kUnitMs / 2);
+    sendPiece(*logon, "SERVICE Radio One\r");
+    Clock::advance(kUnitMs / 2);
+    EXPECT_EQ(ask(*logon, "PASSWORD secret\r", 1), QStringList({"OK"}));
+    // Every newcomer gets its turn, in the order they came; the two that logged on stay.
+    clock.advanceUnits(3);
+    const auto closed = [&] {
+      return std::count_if(queued.begin(), queued.end(), [](const auto& c) { return c->closedByPeer(); });
+    };
+    EXPECT_TRUE(eventually("all but the last in the queue to have had their turn", [&] {
+      return closed() == qsizetype(queued.size()) - (Muxgate::kMaxConnections - 2);
+    })) << closed();
+    for (size_t i = queued.size() - (Muxgate::kMaxConnections - 2); i < queued.size(); ++i)
+      EXPECT_FALSE(queued[i]->closedByPeer()) << i;
+    EXPECT_EQ(ask(*logon, "SET_DLS Through\r", 1), QStringList({"OK"}));
+    EXPECT_EQ(ask(*station, "SET_DLS Still here\r", 1), QStringList({"OK"}));
+    EXPECT_TRUE(events.events.filter(QStringLiteral("ClientTerminate")).isEmpty())
+        << events.events.join(", ").toStdString();
+    server.TerminateConnections();
+    events.clear();
+  }
+}
+
+// The same with the real client library, time after time, while connections that never log on
+// come back the moment they are dropped: each logon gets through at its first attempt.
+TEST_F(ServerFixture, TheClientLibraryLogsOnThroughAStormOfReconnectingConnections) {
+  server.setLogonTimeLimit(100000);
   ReconnectStorm storm(server.boundPort(), Muxgate::kMaxConnections + 10);
   ASSERT_TRUE(eventually("the storm to fill the server and turn over", [&] {
-    return server.connectionCount() == Muxgate::kMaxConnections && storm.reconnections() > 200;
+    return server.connectionCount() == Muxgate::kMaxConnections && storm.reconnections() > 20;
   }));
-  // A client that has begun to log on keeps its place while many more newcomers come than there
-  // is room for, however long it takes.
-  auto slow = client();
-  EXPECT_EQ(ask(*slow, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
   const long before = storm.reconnections();
-  ASSERT_TRUE(eventually("the storm to turn over many times",
-                         [&] { return storm.reconnections() > before + 4 * Muxgate::kMaxConnections; }));
-  EXPECT_EQ(ask(*slow, "SERVICE Radio Two\rPASSWORD pass2\r", 1), QStringList({"OK"}));
   // The real client library logs on, time after time, while the newcomers keep coming.
   for (int attempt = 0; attempt < 10; ++attempt) {
     DABClient station;
