@@ -294,7 +294,7 @@ TEST_F(ServerFixture, ConnectionsThatNeverLogOnGiveWayToAClientThatDoes) {
 // on has gone a "second" without a step towards a logon; the one that has gone longest gives way.
 // The test clock alone decides who is due, so every run takes the same course.
 TEST_F(ServerFixture, NewcomersWaitTheirTurnAndOnlyConnectionsThatMakeNoStepTowardsALogonGiveWay) {
-  server.setLogonTimeLimit(100000);               // far beyond the test: only the room decides
+  server.setLogonTimeLimit(100000);  // far beyond the test: only the room decides
   server.setMonotonicClock(&Clock::monotonicMs);  // the test's clock
   const struct {
     const char* kind;
@@ -305,58 +305,56 @@ TEST_F(ServerFixture, NewcomersWaitTheirTurnAndOnlyConnectionsThatMakeNoStepTowa
       {"half a line", "RS_DLS"},
       {"lines that are no step", "RS_DLS_CLIENT\rRS_DLS_VERSION 2\rSET_DLS x\rCLEAR_DLS\r"},
   };
+  constexpr int kFree = Muxgate::kMaxConnections - 2;  // the places of those that never log on
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.kind);
     ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
     FixedClock clock;
     auto station = loggedOn("Radio Two", "pass2");  // logged on: never gives way
+    auto logon = client();                          // logs on step by step, within a "second" each
+    EXPECT_EQ(ask(*logon, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
     std::vector<std::unique_ptr<RawClient>> in, queued;
     auto newcomer = [&](std::vector<std::unique_ptr<RawClient>>& to) {
       to.push_back(client());
       if (!kind.sends.isEmpty()) to.back()->send(kind.sends);
       return to.back()->connected();  // taken into the listen queue
     };
-    for (int i = 1; i < Muxgate::kMaxConnections; ++i) {
+    for (int i = 0; i < kFree; ++i) {
       ASSERT_TRUE(newcomer(in));
-      ASSERT_TRUE(waitFor([&] { return server.connectionCount() == i + 1; }));
+      ASSERT_TRUE(waitFor([&] { return server.connectionCount() == i + 3; }));
     }
-    // More newcomers than there are places, then a client that logs on: all wait in the queue.
-    for (int i = 0; i < Muxgate::kMaxConnections + 10; ++i) ASSERT_TRUE(newcomer(queued)) << i;
-    auto logon = client();
-    ASSERT_TRUE(logon->connected());
-    logon->line("RS_DLS_CLIENT");
-    // Before they are due, those in send again: that holds no place either.
-    Clock::advance(kUnitMs / 2);
-    for (auto& c : in)
-      if (!kind.sends.isEmpty()) sendPiece(*c, kind.sends);
-    EXPECT_EQ(server.connectionCount(), Muxgate::kMaxConnections);
-    EXPECT_TRUE(logon->replies.isEmpty());
-    // Due: the 49 give way to the first 49 in the queue.
-    Clock::advance(kUnitMs / 2);
-    for (auto& c : in) ASSERT_TRUE(c->waitForClose());
-    // A "second" later those are due; the client's turn comes, and its greeting is answered.
-    clock.advanceUnits(1);
-    ASSERT_TRUE(logon->waitForReplies(1));
-    EXPECT_EQ(logon->replies, QStringList({"RS_DLS_SERVER"}));
-    // It goes on within a "second" of each step while more newcomers come than there are places:
-    // the agreed version and the service line are steps, each restarts its "second".
-    for (int i = 0; i < 2 * Muxgate::kMaxConnections; ++i) ASSERT_TRUE(newcomer(queued)) << i;
-    Clock::advance(kUnitMs / 2);
-    EXPECT_EQ(ask(*logon, "RS_DLS_VERSION 1\r", 1), QStringList({"OK"}));
-    Clock::advance(kUnitMs / 2);
-    sendPiece(*logon, "SERVICE Radio One\r");
-    Clock::advance(kUnitMs / 2);
-    EXPECT_EQ(ask(*logon, "PASSWORD secret\r", 1), QStringList({"OK"}));
-    // Every newcomer gets its turn, in the order they came; the two that logged on stay.
-    clock.advanceUnits(3);
+    // More newcomers than there are places: they wait in the listen queue, in the order they came.
+    for (int i = 0; i < kFree + 12; ++i) ASSERT_TRUE(newcomer(queued)) << i;
     const auto closed = [&] {
       return std::count_if(queued.begin(), queued.end(), [](const auto& c) { return c->closedByPeer(); });
     };
-    EXPECT_TRUE(eventually("all but the last in the queue to have had their turn", [&] {
-      return closed() == qsizetype(queued.size()) - (Muxgate::kMaxConnections - 2);
-    })) << closed();
-    for (size_t i = queued.size() - (Muxgate::kMaxConnections - 2); i < queued.size(); ++i)
-      EXPECT_FALSE(queued[i]->closedByPeer()) << i;
+    // Those in send again, the client agrees the version: only the version is a step.
+    Clock::advance(kUnitMs / 2);
+    for (auto& c : in)
+      if (!kind.sends.isEmpty()) sendPiece(*c, kind.sends);
+    EXPECT_EQ(ask(*logon, "RS_DLS_VERSION 1\r", 1), QStringList({"OK"}));
+    EXPECT_EQ(server.connectionCount(), Muxgate::kMaxConnections);
+    EXPECT_EQ(closed(), 0);
+    // A "second" after they came those in give way to the first in the queue; the client, a
+    // half "second" after its step, keeps its place, names its service (a step) ...
+    Clock::advance(kUnitMs / 2);
+    for (auto& c : in) ASSERT_TRUE(c->waitForClose());
+    sendPiece(*logon, "SERVICE Radio One\r");
+    // ... and so it is not the quietest when the next are due: the first 12 taken in give way.
+    clock.advanceUnits(1);
+    ASSERT_TRUE(eventually("the next 12 to give way", [&] { return closed() == 12; }));
+    for (size_t i = 0; i < 12; ++i) EXPECT_TRUE(queued[i]->closedByPeer()) << i;
+    EXPECT_EQ(ask(*logon, "PASSWORD secret\r", 1), QStringList({"OK"}));
+    // However many more come, each gets its turn in the order they came; both that logged on stay.
+    for (int i = 0; i < 2 * Muxgate::kMaxConnections; ++i) ASSERT_TRUE(newcomer(queued)) << i;
+    // Those taken in first are due already.
+    ASSERT_TRUE(eventually("those due to give way", [&] { return closed() == kFree; })) << closed();
+    for (qsizetype expected = kFree; expected < qsizetype(queued.size()) - kFree;) {
+      expected = std::min(expected + kFree, qsizetype(queued.size()) - kFree);
+      clock.advanceUnits(1);
+      ASSERT_TRUE(eventually("the next to give way", [&] { return closed() == expected; })) << closed();
+    }
+    for (size_t i = 0; i < queued.size(); ++i) EXPECT_EQ(queued[i]->closedByPeer(), i < queued.size() - kFree) << i;
     EXPECT_EQ(ask(*logon, "SET_DLS Through\r", 1), QStringList({"OK"}));
     EXPECT_EQ(ask(*station, "SET_DLS Still here\r", 1), QStringList({"OK"}));
     EXPECT_TRUE(events.events.filter(QStringLiteral("ClientTerminate")).isEmpty())
