@@ -298,12 +298,13 @@ TEST_F(ServerFixture, NewcomersWaitTheirTurnAndOnlyConnectionsThatMakeNoStepTowa
   server.setMonotonicClock(&Clock::monotonicMs);  // the test's clock
   const struct {
     const char* kind;
-    QByteArray sends;  // on coming in, and again before they are due: none of it is a step
+    QByteArray sends;  // on coming in, and again before they are due
   } kinds[] = {
       {"silent", ""},
       {"a greeting", "RS_DLS_CLIENT\r"},
       {"half a line", "RS_DLS"},
-      {"lines that are no step", "RS_DLS_CLIENT\rRS_DLS_VERSION 2\rSET_DLS x\rCLEAR_DLS\r"},
+      // The version and a service name are steps once only: sent again, they are none.
+      {"steps taken again", "RS_DLS_CLIENT\rRS_DLS_VERSION 1\rSERVICE Nobody\rRS_DLS_VERSION 2\rSET_DLS x\r"},
   };
   constexpr int kFree = Muxgate::kMaxConnections - 2;  // the places of those that never log on
   for (const auto& kind : kinds) {
