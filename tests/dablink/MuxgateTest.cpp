@@ -294,7 +294,7 @@ TEST_F(ServerFixture, ConnectionsThatNeverLogOnGiveWayToAClientThatDoes) {
 // on has gone a "second" without a step towards a logon; the one that has gone longest gives way.
 // The test clock alone decides who is due, so every run takes the same course.
 TEST_F(ServerFixture, NewcomersWaitTheirTurnAndOnlyConnectionsThatMakeNoStepTowardsALogonGiveWay) {
-  server.setLogonTimeLimit(100000);  // far beyond the test: only the room decides
+  server.setLogonTimeLimit(100000);               // far beyond the test: only the room decides
   server.setMonotonicClock(&Clock::monotonicMs);  // the test's clock
   const struct {
     const char* kind;
@@ -356,6 +356,10 @@ TEST_F(ServerFixture, NewcomersWaitTheirTurnAndOnlyConnectionsThatMakeNoStepTowa
       ASSERT_TRUE(eventually("the next to give way", [&] { return closed() == expected; })) << closed();
     }
     for (size_t i = 0; i < queued.size(); ++i) EXPECT_EQ(queued[i]->closedByPeer(), i < queued.size() - kFree) << i;
+    // What they sent while they waited is served once they are in.
+    if (kind.sends.startsWith("RS_DLS_CLIENT\r")) {
+      for (size_t i = queued.size() - kFree; i < queued.size(); ++i) EXPECT_TRUE(queued[i]->waitForReplies(1)) << i;
+    }
     EXPECT_EQ(ask(*logon, "SET_DLS Through\r", 1), QStringList({"OK"}));
     EXPECT_EQ(ask(*station, "SET_DLS Still here\r", 1), QStringList({"OK"}));
     EXPECT_TRUE(events.events.filter(QStringLiteral("ClientTerminate")).isEmpty())
