@@ -369,6 +369,34 @@ TEST_F(ServerFixture, NewcomersWaitTheirTurnAndOnlyConnectionsThatMakeNoStepTowa
   }
 }
 
+// A newcomer is not read while it waits its turn: what it sends stays with the system until it has
+// a place, and then all of it is served. The first arrival of each shows what was held for it.
+TEST_F(ServerFixture, ANewcomerIsNotReadWhileItWaitsItsTurn) {
+  server.setLogonTimeLimit(100000);
+  server.setMonotonicClock(&Clock::monotonicMs);  // the test's clock
+  FixedClock clock;
+  std::vector<std::unique_ptr<RawClient>> in;
+  for (int i = 0; i < Muxgate::kMaxConnections; ++i) {
+    if (i == 1) Clock::advance(kUnitMs / 2);  // the first is due half a "second" before the others
+    in.push_back(client());
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == i + 1; }));
+  }
+  constexpr int kLines = 8000;
+  QByteArray lines;
+  for (int i = 0; i < kLines; ++i) lines += "RS_DLS_VERSION 9\r";
+  auto first = client(), second = client();
+  first->send(lines);
+  second->send(lines);
+  const qsizetype held = QByteArrayLiteral("Data Arrival: ").size() + 4096;
+  for (RawClient* peer : {first.get(), second.get()}) {  // their turns come half a "second" apart
+    events.clear();
+    Clock::advance(kUnitMs / 2);
+    ASSERT_TRUE(peer->waitForReplies(kLines));
+    ASSERT_FALSE(events.arrivals.isEmpty());
+    EXPECT_LE(events.arrivals.first().size(), held);
+  }
+}
+
 // The same with the real client library, time after time, while connections that never log on
 // come back the moment they are dropped: each logon gets through at its first attempt.
 TEST_F(ServerFixture, TheClientLibraryLogsOnThroughAStormOfReconnectingConnections) {
