@@ -51,6 +51,21 @@ struct Connection {
 // What a newcomer that waits for its place may have sent before the system holds the rest.
 constexpr qint64 kWaitingReadBytes = 1024;
 
+// Takes in each newcomer with its reading held to that from the moment it is accepted, so that
+// until it has a place what it sends stays with the system.
+class ListenSocket : public QTcpServer {
+ public:
+  using QTcpServer::QTcpServer;
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QTcpSocket(this);
+    socket->setReadBufferSize(kWaitingReadBytes);
+    socket->setSocketDescriptor(descriptor);
+    addPendingConnection(socket);
+  }
+};
+
 QString plainAddress(const QHostAddress& address) {
   bool isV4 = false;
   const quint32 v4 = address.toIPv4Address(&isV4);
@@ -159,7 +174,6 @@ void MuxgatePrivate::accept() {
       if (!server->hasPendingConnections()) break;
       waiting = server->nextPendingConnection();
       waiting->setParent(q);
-      waiting->setReadBufferSize(kWaitingReadBytes);  // what it sends meanwhile stays with the system
     }
     if (waiting->state() != QAbstractSocket::ConnectedState) {  // it left while it waited
       dab::wire::closeQuietly(waiting);
@@ -169,7 +183,6 @@ void MuxgatePrivate::accept() {
     qint64 dueInMs = -1;
     const int chosen = placeForNewcomer(dueInMs);
     if (chosen == 0 && dueInMs >= 0) {
-      server->pauseAccepting();
       giveWayDue.start(int(std::clamp<qint64>(dueInMs, 1, INT_MAX)));
       return;
     }
@@ -183,14 +196,22 @@ void MuxgatePrivate::accept() {
       socket->deleteLater();
       continue;
     }
-    socket->setReadBufferSize(0);
     attach(chosen, socket);
-    // What it sent while it waited is read now: its signals came before anyone listened.
-    if (socket->bytesAvailable() > 0)
-      QMetaObject::invokeMethod(
-          q, [this, chosen, socket] { onData(chosen, socket); }, Qt::QueuedConnection);
+    if (socket->bytesAvailable() == 0) {
+      socket->setReadBufferSize(0);  // read as every connection is
+      continue;
+    }
+    // What it sent while it waited is read first (its signals came before anyone listened), then
+    // it is read as every connection is.
+    QMetaObject::invokeMethod(
+        q,
+        [this, chosen, guard = QPointer<QTcpSocket>(socket)] {
+          if (!guard || conn(chosen).socket != guard) return;
+          onData(chosen, guard);
+          if (guard) guard->setReadBufferSize(0);
+        },
+        Qt::QueuedConnection);
   }
-  if (server) server->resumeAccepting();
 }
 
 // The place a newcomer gets: a free index, a new one, or, when all 50 are in use, that of the
@@ -591,10 +612,10 @@ bool Muxgate::Listen() {
     return false;
   }
   if (!d->server) {
-    d->server = new QTcpServer(this);
-    // Newcomers wait their turn in the system's listen queue, one at a time taken from it, in
-    // the order they came; the queue holds a storm of them, so a client's first attempt is not
-    // dropped before it reaches the queue.
+    d->server = new ListenSocket(this);
+    // Newcomers wait their turn in the system's listen queue, taken from it in the order they
+    // came; the queue holds a storm of them, so a client's first attempt is not dropped before it
+    // reaches the queue.
     d->server->setMaxPendingConnections(1);
     d->server->setListenBacklogSize(kListenQueue);
     // Taken in from the event loop: the lines of those already in are handled between newcomers.

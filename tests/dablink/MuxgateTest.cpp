@@ -384,9 +384,13 @@ TEST_F(ServerFixture, ANewcomerIsNotReadWhileItWaitsItsTurn) {
   constexpr int kLines = 8000;
   QByteArray lines;
   for (int i = 0; i < kLines; ++i) lines += "RS_DLS_VERSION 9\r";
-  auto first = client(), second = client();
+  // The two come together, before the server's next turn of its event loop.
+  auto first = RawClient::connectedAtOnce(server.boundPort()), second = RawClient::connectedAtOnce(server.boundPort());
+  ASSERT_TRUE(first->connected() && second->connected());
   first->send(lines);
   second->send(lines);
+  // The server goes on meanwhile: a greeting is answered (and is no step).
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ask(*in.back(), "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
   const qsizetype held = QByteArrayLiteral("Data Arrival: ").size() + 4096;
   for (RawClient* peer : {first.get(), second.get()}) {  // their turns come half a "second" apart
     events.clear();
