@@ -616,7 +616,7 @@ bool Muxgate::Listen() {
     // Newcomers wait their turn in the system's listen queue, taken from it in the order they
     // came; the queue holds a storm of them, so a client's first attempt is not dropped before it
     // reaches the queue.
-    d->server->setMaxPendingConnections(1);
+    d->server->setMaxPendingConnections(kMaxConnections + 10);
     d->server->setListenBacklogSize(kListenQueue);
     // Taken in from the event loop: the lines of those already in are handled between newcomers.
     connect(d->server, &QTcpServer::newConnection, this, [this] { d->scheduleAccept(); });
