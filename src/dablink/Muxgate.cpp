@@ -127,8 +127,8 @@ class MuxgatePrivate {
   qint64 lastTextUnits = 0;  // when the last SET_DLS line of any connection was accepted
   quint64 steps = 0;
   bool acceptQueued = false;
-  // The newcomer whose turn it is, taken from the listen queue and not read until it has a place;
-  // the others wait in the system's listen queue, in the order they came.
+  // The newcomer whose turn it is, taken from the listen queue; it and the others wait, in the
+  // order they came, read no further than kWaitingReadBytes until they have a place.
   QPointer<QTcpSocket> waiting;
   QTimer giveWayDue;  // when the quietest connection will have to give way to it
 };
