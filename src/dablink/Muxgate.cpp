@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "common/DebugLog.h"
@@ -40,9 +41,30 @@ struct Connection {
   QString remoteIP;
   QString remoteName;
   quint64 generation = 0;  // tells apart the successive clients of one index
-  quint64 arrival = 0;     // the order in which the connections came (all indices together)
-  bool busy = false;       // its data is being handled
-  bool spoke = false;      // it has sent something
+  // Its last step towards a logon (coming in counts as the first): when, and in which order among
+  // all connections. Each step counts once, so repeating a line holds no place.
+  qint64 steppedAtMs = 0;
+  quint64 steppedOrder = 0;
+  int steps = 0;
+  bool busy = false;  // its data is being handled
+};
+
+// What a newcomer that waits for its place may have sent before the system holds the rest.
+constexpr qint64 kWaitingReadBytes = 1024;
+
+// Takes in each newcomer with its reading held to that from the moment it is accepted, so that
+// until it has a place what it sends stays with the system.
+class ListenSocket : public QTcpServer {
+ public:
+  using QTcpServer::QTcpServer;
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QTcpSocket(this);
+    socket->setReadBufferSize(kWaitingReadBytes);
+    socket->setSocketDescriptor(descriptor);
+    addPendingConnection(socket);
+  }
 };
 
 QString plainAddress(const QHostAddress& address) {
@@ -58,12 +80,16 @@ class MuxgatePrivate {
   explicit MuxgatePrivate(Muxgate* owner) : q(owner), table(1) {
     connections.reserve(Muxgate::kMaxConnections);  // never moves: handlers may accept clients
     dab::wire::initialiseLibrary();
+    giveWayDue.setSingleShot(true);
+    QObject::connect(&giveWayDue, &QTimer::timeout, q, [this] { accept(); });
   }
 
   Connection& conn(int n) { return connections[size_t(n - 1)]; }
   int createConnection();
   void scheduleAccept();
   void accept();
+  int placeForNewcomer(qint64& dueInMs);
+  void stepTowardsLogon(int n, int step);
   void attach(int n, QTcpSocket* socket);
   void closeConnection(int n);  // local close, no events
   void onArrival(int n, QTcpSocket* from, const QByteArray& data);
@@ -88,7 +114,8 @@ class MuxgatePrivate {
   void setTrusted(int n, bool trusted) {
     if (conn(n).channel) conn(n).channel->setTrusted(trusted);
   }
-  qint64 unitsNow() const { return Clock::monotonicMs() / unitMs; }
+  qint64 nowMs() const { return clock(); }
+  qint64 unitsNow() const { return nowMs() / unitMs; }
   int findSlot(const QString& name) const;
 
   Muxgate* q;
@@ -96,14 +123,19 @@ class MuxgatePrivate {
   qint32 msgTimeOut = 15;
   int unitMs = 1000;
   int logonLimit = Muxgate::kDefaultLogonTimeLimit;
+  Muxgate::MonotonicClock clock = &Clock::monotonicMs;
   std::vector<ServiceSlot> table;
   std::vector<Connection> connections;  // index n at position n - 1
   QTcpServer* server = nullptr;
   QString listenError;
   const QStringList knownVersions{QStringLiteral("1")};
   qint64 lastTextUnits = 0;  // when the last SET_DLS line of any connection was accepted
-  quint64 arrivals = 0;
+  quint64 steps = 0;
   bool acceptQueued = false;
+  // The newcomer whose turn it is, taken from the listen queue; it and the others wait, in the
+  // order they came, read no further than kWaitingReadBytes until they have a place.
+  QPointer<QTcpSocket> waiting;
+  QTimer giveWayDue;  // when the quietest connection will have to give way to it
 };
 
 static_assert(Muxgate::kMaxLineBytes == dab::wire::kMaxLineBytes, "both ends of the link hold the same line limit");
@@ -141,42 +173,26 @@ void MuxgatePrivate::scheduleAccept() {
 }
 
 void MuxgatePrivate::accept() {
-  while (server && server->hasPendingConnections()) {
-    QTcpSocket* socket = server->nextPendingConnection();
-    if (!socket) break;
-    int chosen = 0;
-    for (size_t i = 0; i < connections.size(); ++i)
-      if (!connections[i].socket) {
-        chosen = int(i) + 1;
-        break;
-      }
-    if (chosen == 0 && int(connections.size()) < Muxgate::kMaxConnections) chosen = createConnection();
-    if (chosen == 0) {
-      // Full: a connection that has not logged on gives way, so connections that never log on
-      // cannot keep a client out that does. The oldest of those that have sent nothing goes
-      // first: a client that is logging on keeps its place however many newcomers come; only
-      // when every one of them has spoken does the oldest of those go.
-      quint64 oldest = 0;
-      bool oldestSpoke = true;
-      for (size_t i = 0; i < connections.size(); ++i) {
-        const Connection& c = connections[i];
-        if (!c.socket || c.slot >= 0 || c.busy) continue;
-        if (chosen == 0 || (oldestSpoke && !c.spoke) || (c.spoke == oldestSpoke && c.arrival < oldest)) {
-          chosen = int(i) + 1;
-          oldest = c.arrival;
-          oldestSpoke = c.spoke;
-        }
-      }
-      if (chosen != 0) {
-        dab::wire::traceStranger(
-            QStringLiteral("Muxgate: all %1 connections in use, connection %2 from %3 gives way (not "
-                           "logged on)")
-                .arg(Muxgate::kMaxConnections)
-                .arg(chosen)
-                .arg(conn(chosen).remoteIP));
-        closeConnection(chosen);
-      }
+  giveWayDue.stop();
+  while (server && server->isListening()) {
+    if (!waiting) {
+      if (!server->hasPendingConnections()) break;
+      waiting = server->nextPendingConnection();
+      waiting->setParent(q);
     }
+    if (waiting->state() != QAbstractSocket::ConnectedState) {  // it left while it waited
+      dab::wire::closeQuietly(waiting);
+      waiting = nullptr;
+      continue;
+    }
+    qint64 dueInMs = -1;
+    const int chosen = placeForNewcomer(dueInMs);
+    if (chosen == 0 && dueInMs >= 0) {
+      giveWayDue.start(int(std::clamp<qint64>(dueInMs, 1, INT_MAX)));
+      return;
+    }
+    QTcpSocket* const socket = waiting;
+    waiting = nullptr;
     if (chosen == 0) {
       // All connections are in use by clients that logged on: the request is refused.
       dab::wire::traceStranger(
@@ -186,7 +202,54 @@ void MuxgatePrivate::accept() {
       continue;
     }
     attach(chosen, socket);
+    // What it sent while it waited (its signals came before the channel listened) is read first;
+    // from now on it is read as every connection is.
+    if (socket->bytesAvailable() > 0) conn(chosen).channel->scheduleDrain();
   }
+}
+
+// The place a newcomer gets: a free index, a new one, or, when all 50 are in use, that of the
+// connection not logged on that has gone longest without a step towards a logon, once it has gone
+// a whole second without one (it is then closed). A greeting or half a line is no step, so
+// connections that never log on cannot keep a client out that does, and a client that answers
+// within a second keeps its place however many newcomers come. 0 when no place is free now:
+// `dueInMs` then says when one will be, and stays -1 when every connection has logged on.
+int MuxgatePrivate::placeForNewcomer(qint64& dueInMs) {
+  for (size_t i = 0; i < connections.size(); ++i)
+    if (!connections[i].socket) return int(i) + 1;
+  if (int(connections.size()) < Muxgate::kMaxConnections) return createConnection();
+  int quietest = 0;
+  for (size_t i = 0; i < connections.size(); ++i) {
+    const Connection& c = connections[i];
+    if (c.slot >= 0) continue;  // logged on: keeps its place
+    if (c.busy) {
+      dueInMs = unitMs / 2;  // in a handler of ours: asked again later
+      continue;
+    }
+    if (quietest == 0 || c.steppedOrder < conn(quietest).steppedOrder) quietest = int(i) + 1;
+  }
+  if (quietest == 0) return 0;
+  const qint64 due = conn(quietest).steppedAtMs + qint64(Muxgate::kGiveWayAfterQuietSeconds) * unitMs;
+  if (due > nowMs()) {
+    dueInMs = due - nowMs();
+    return 0;
+  }
+  dab::wire::traceStranger(
+      QStringLiteral("Muxgate: all %1 connections in use, connection %2 from %3 gives way (not logged on, no step "
+                     "towards a logon for a while)")
+          .arg(Muxgate::kMaxConnections)
+          .arg(quietest)
+          .arg(conn(quietest).remoteIP));
+  closeConnection(quietest);
+  return quietest;
+}
+
+void MuxgatePrivate::stepTowardsLogon(int n, int step) {
+  Connection& c = conn(n);
+  if (c.steps >= step) return;
+  c.steps = step;
+  c.steppedAtMs = nowMs();
+  c.steppedOrder = ++steps;
 }
 
 void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
@@ -195,11 +258,12 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   c.socket = socket;
   c.slot = -1;
   c.serviceName.clear();
-  c.spoke = false;
+  c.steps = 0;  // coming in is its first step
+  c.steppedAtMs = nowMs();
+  c.steppedOrder = ++steps;
   c.remoteIP = plainAddress(socket->peerAddress());
   c.remoteName = c.remoteIP;
   const quint64 generation = ++c.generation;
-  c.arrival = ++arrivals;
   // The host name comes from a reverse look-up that is normally done long before the logon.
   if (!c.remoteIP.isEmpty())
     QHostInfo::lookupHost(c.remoteIP, q, [this, n, generation](const QHostInfo& info) {
@@ -242,6 +306,7 @@ void MuxgatePrivate::closeConnection(int n) {
   c.serviceName.clear();
   c.busy = false;
   dab::wire::closeQuietly(socket);
+  if (waiting) scheduleAccept();  // the place is free for the newcomer whose turn it is
 }
 
 void MuxgatePrivate::releaseQuietly(int n) {
@@ -260,7 +325,6 @@ void MuxgatePrivate::answer(int n, const char* reply) {
 
 void MuxgatePrivate::onArrival(int n, QTcpSocket* from, const QByteArray& data) {
   if (conn(n).socket != from) return;
-  conn(n).spoke = true;
   // Decoded only for a host that listens: the display server does not, and every text it is sent
   // would be decoded twice before its answer.
   static const QMetaMethod dataArrival = QMetaMethod::fromSignal(&Muxgate::DataArrival);
@@ -317,9 +381,12 @@ void MuxgatePrivate::handleLine(int n, const QString& line) {
   const QString argument = blank < 0 ? line : line.mid(blank + 1);
 
   if (word == QLatin1String("RS_DLS_VERSION")) {
-    answer(n, knownVersions.contains(argument) ? "OK" : "FAIL");
+    const bool known = knownVersions.contains(argument);
+    answer(n, known ? "OK" : "FAIL");
+    if (known) stepTowardsLogon(n, 1);
   } else if (word == QLatin1String("SERVICE")) {
     conn(n).serviceName = argument;
+    stepTowardsLogon(n, 2);
   } else if (word == QLatin1String("PASSWORD")) {
     logon(n, argument);
   } else if (line.startsWith(QLatin1String("SET_DLS"))) {
@@ -474,9 +541,7 @@ void feedArrival(Muxgate& server, int connection, const QByteArray& data) {
   connection = std::clamp(connection, 1, Muxgate::kMaxConnections);
   while (int(d.connections.size()) < connection) d.createConnection();
   if (!d.conn(connection).socket) d.attach(connection, new QTcpSocket(&server));
-  Connection& c = d.conn(connection);
-  c.spoke = true;
-  c.channel->feed(data);
+  d.conn(connection).channel->feed(data);
   // Every line now, a pass after the other.
   while (d.conn(connection).channel && d.conn(connection).channel->drain()) {
   }
@@ -554,12 +619,13 @@ bool Muxgate::Listen() {
     return false;
   }
   if (!d->server) {
-    d->server = new QTcpServer(this);
+    d->server = new ListenSocket(this);
+    // Newcomers wait their turn in the system's listen queue, taken from it in the order they
+    // came; the queue holds a storm of them, so a client's first attempt is not dropped before it
+    // reaches the queue.
     d->server->setMaxPendingConnections(kMaxConnections + 10);
-    // Taken in from the event loop, those that have come meanwhile together: taken in at once,
-    // each newcomer that makes another give way lets that one's peer come back at once, so
-    // peers that reconnect the moment they are dropped would keep the accepting going without
-    // end, and no client would get to send a line.
+    d->server->setListenBacklogSize(kListenQueue);
+    // Taken in from the event loop: the lines of those already in are handled between newcomers.
     connect(d->server, &QTcpServer::newConnection, this, [this] { d->scheduleAccept(); });
   }
   if (!d->server->listen(QHostAddress::Any, d->listenPort)) {
@@ -575,6 +641,9 @@ QString Muxgate::ListenError() const { return d->listenError; }
 
 void Muxgate::EndListen() {
   if (d->server) d->server->close();
+  if (d->waiting) dab::wire::closeQuietly(d->waiting);
+  d->waiting = nullptr;
+  d->giveWayDue.stop();
 }
 
 void Muxgate::TerminateConnections() {
@@ -623,6 +692,8 @@ void Muxgate::setTimeUnitMs(int ms) {
   d->unitMs = std::max(2, ms);
   for (Connection& c : d->connections) c.check->setInterval(std::max(1, d->unitMs / 2));
 }
+
+void Muxgate::setMonotonicClock(MonotonicClock clock) { d->clock = clock ? clock : &Clock::monotonicMs; }
 
 int Muxgate::logonTimeLimit() const { return d->logonLimit; }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The DAB link server control: keeps a table of services (name, password, default text), listens
-// on a TCP port for DAB link clients (up to 50 at a time; when all are in use, a connection that
-// has not logged on gives way to a new one: the oldest of those that have sent nothing, else the
-// oldest of the others), answers their commands, keeps each service's current DLS text and falls
-// back to the default text when no text has come for MsgTimeOut seconds. Runs on the host's thread; every event is a Qt
-// signal raised synchronously from inside the control's handling.
+// on a TCP port for DAB link clients (up to 50 at a time; when all are in use, a newcomer waits
+// until a connection that has not logged on has gone a second without a step towards a logon, and
+// the one that has gone longest gives way), answers their commands, keeps each service's current
+// DLS text and falls back to the default text when no text has come for MsgTimeOut seconds. Runs
+// on the host's thread; every event is a Qt signal raised synchronously from inside the control's
+// handling.
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -24,8 +25,10 @@ class DAB_EXPORT Muxgate : public QObject {
 
  public:
   static constexpr int kMaxConnections = 50;
-  static constexpr int kMaxLineBytes = 64 * 1024;     // a longer line without CR closes its connection
-  static constexpr int kDefaultLogonTimeLimit = 300;  // seconds a connection may stay without a logon
+  static constexpr int kMaxLineBytes = 64 * 1024;      // a longer line without CR closes its connection
+  static constexpr int kDefaultLogonTimeLimit = 300;   // seconds a connection may stay without a logon
+  static constexpr int kGiveWayAfterQuietSeconds = 1;  // without a step towards a logon, when full
+  static constexpr int kListenQueue = 256;             // newcomers that wait their turn in the system
 
   explicit Muxgate(QObject* parent = nullptr);
   ~Muxgate() override;  // stops listening and closes every connection, raising no event
@@ -57,6 +60,10 @@ class DAB_EXPORT Muxgate : public QObject {
   // count in it, and the check of each connection runs every half of it. Tests shorten it.
   int timeUnitMs() const;
   void setTimeUnitMs(int ms);
+  // The clock it counts on, in milliseconds (default: the library's monotonic clock). A test hands
+  // in its own fixed clock: the library's copy of the clock is not the test's.
+  using MonotonicClock = qint64 (*)();
+  void setMonotonicClock(MonotonicClock clock);
   int logonTimeLimit() const;  // seconds, default 300
   void setLogonTimeLimit(int seconds);
 

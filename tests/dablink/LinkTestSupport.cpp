@@ -84,7 +84,27 @@ void FakeServer::wellBehaved(FakeServer& server, const QString& line) {
     server.reply("OK");
 }
 
-RawClient::RawClient(quint16 port) {
+RawClient::RawClient(quint16 port) : RawClient(Unconnected{}) {
+  socket_.connectToHost(QHostAddress::LocalHost, port);
+  waitFor([this] { return connected() || closed_; });
+}
+
+std::unique_ptr<RawClient> RawClient::connectedAtOnce(quint16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::unique_ptr<RawClient> c(new RawClient(Unconnected{}));
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      !c->socket_.setSocketDescriptor(fd)) {
+    ::close(fd);
+    c->closed_ = true;
+  }
+  return c;
+}
+
+RawClient::RawClient(Unconnected) {
   QObject::connect(&socket_, &QIODevice::readyRead, [this] {
     buffer_ += socket_.readAll();
     qsizetype end;
@@ -95,8 +115,6 @@ RawClient::RawClient(quint16 port) {
   });
   QObject::connect(&socket_, &QAbstractSocket::disconnected, [this] { closed_ = true; });
   QObject::connect(&socket_, &QAbstractSocket::errorOccurred, [this] { closed_ = true; });
-  socket_.connectToHost(QHostAddress::LocalHost, port);
-  waitFor([this] { return connected() || closed_; });
 }
 
 RawClient::~RawClient() { socket_.abort(); }

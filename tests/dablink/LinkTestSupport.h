@@ -55,6 +55,8 @@ class FakeServer {
 class RawClient {
  public:
   explicit RawClient(quint16 port);
+  // Connected before this returns, without a turn of the event loop (the system's handshake).
+  static std::unique_ptr<RawClient> connectedAtOnce(quint16 port);
   ~RawClient();
   bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   void send(const QByteArray& bytes);
@@ -66,6 +68,8 @@ class RawClient {
   QStringList replies;
 
  private:
+  struct Unconnected {};
+  explicit RawClient(Unconnected);
   QTcpSocket socket_;
   QByteArray buffer_;
   bool closed_ = false;

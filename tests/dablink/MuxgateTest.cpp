@@ -290,21 +290,126 @@ TEST_F(ServerFixture, ConnectionsThatNeverLogOnGiveWayToAClientThatDoes) {
   EXPECT_EQ(ask(*silent.back(), "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
 }
 
-TEST_F(ServerFixture, AClientThatIsLoggingOnKeepsItsPlaceInAStormOfReconnectingConnections) {
-  server.setLogonTimeLimit(100000);  // far beyond the test: only the room decides
-  // More connections than there is room for, each back the moment it is dropped.
+// When all places are in use, a newcomer waits its turn until a connection that has not logged
+// on has gone a "second" without a step towards a logon; the one that has gone longest gives way.
+// The test clock alone decides who is due, so every run takes the same course.
+TEST_F(ServerFixture, NewcomersWaitTheirTurnAndOnlyConnectionsThatMakeNoStepTowardsALogonGiveWay) {
+  server.setLogonTimeLimit(100000);               // far beyond the test: only the room decides
+  server.setMonotonicClock(&Clock::monotonicMs);  // the test's clock
+  const struct {
+    const char* kind;
+    QByteArray sends;  // on coming in, and again before they are due
+  } kinds[] = {
+      {"silent", ""},
+      {"a greeting", "RS_DLS_CLIENT\r"},
+      {"half a line", "RS_DLS"},
+      // The version and a service name are steps once only: sent again, they are none.
+      {"steps taken again", "RS_DLS_CLIENT\rRS_DLS_VERSION 1\rSERVICE Nobody\rRS_DLS_VERSION 2\rSET_DLS x\r"},
+  };
+  constexpr int kFree = Muxgate::kMaxConnections - 2;  // the places of those that never log on
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+    FixedClock clock;
+    auto station = loggedOn("Radio Two", "pass2");  // logged on: never gives way
+    auto logon = client();                          // logs on step by step, within a "second" each
+    EXPECT_EQ(ask(*logon, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+    std::vector<std::unique_ptr<RawClient>> in, queued;
+    auto newcomer = [&](std::vector<std::unique_ptr<RawClient>>& to) {
+      to.push_back(client());
+      if (!kind.sends.isEmpty()) to.back()->send(kind.sends);
+      return to.back()->connected();  // taken into the listen queue
+    };
+    for (int i = 0; i < kFree; ++i) {
+      ASSERT_TRUE(newcomer(in));
+      ASSERT_TRUE(waitFor([&] { return server.connectionCount() == i + 3; }));
+    }
+    // More newcomers than there are places: they wait in the listen queue, in the order they came.
+    for (int i = 0; i < kFree + 12; ++i) ASSERT_TRUE(newcomer(queued)) << i;
+    const auto closed = [&] {
+      return std::count_if(queued.begin(), queued.end(), [](const auto& c) { return c->closedByPeer(); });
+    };
+    // Those in send again, the client agrees the version: only the version is a step.
+    Clock::advance(kUnitMs / 2);
+    for (auto& c : in)
+      if (!kind.sends.isEmpty()) sendPiece(*c, kind.sends);
+    EXPECT_EQ(ask(*logon, "RS_DLS_VERSION 1\r", 1), QStringList({"OK"}));
+    EXPECT_EQ(server.connectionCount(), Muxgate::kMaxConnections);
+    EXPECT_EQ(closed(), 0);
+    // A "second" after they came those in give way to the first in the queue; the client, a
+    // half "second" after its step, keeps its place, names its service (a step) ...
+    Clock::advance(kUnitMs / 2);
+    for (auto& c : in) ASSERT_TRUE(c->waitForClose());
+    sendPiece(*logon, "SERVICE Radio One\r");
+    // ... and so it is not the quietest when the next are due: the first 12 taken in give way.
+    clock.advanceUnits(1);
+    ASSERT_TRUE(eventually("the next 12 to give way", [&] { return closed() == 12; }));
+    for (size_t i = 0; i < 12; ++i) EXPECT_TRUE(queued[i]->closedByPeer()) << i;
+    EXPECT_EQ(ask(*logon, "PASSWORD secret\r", 1), QStringList({"OK"}));
+    // However many more come, each gets its turn in the order they came; both that logged on stay.
+    for (int i = 0; i < 2 * Muxgate::kMaxConnections; ++i) ASSERT_TRUE(newcomer(queued)) << i;
+    // Those taken in first are due already.
+    ASSERT_TRUE(eventually("those due to give way", [&] { return closed() == kFree; })) << closed();
+    for (qsizetype expected = kFree; expected < qsizetype(queued.size()) - kFree;) {
+      expected = std::min(expected + kFree, qsizetype(queued.size()) - kFree);
+      clock.advanceUnits(1);
+      ASSERT_TRUE(eventually("the next to give way", [&] { return closed() == expected; })) << closed();
+    }
+    for (size_t i = 0; i < queued.size(); ++i) EXPECT_EQ(queued[i]->closedByPeer(), i < queued.size() - kFree) << i;
+    // What they sent while they waited is served once they are in.
+    if (kind.sends.startsWith("RS_DLS_CLIENT\r")) {
+      for (size_t i = queued.size() - kFree; i < queued.size(); ++i) EXPECT_TRUE(queued[i]->waitForReplies(1)) << i;
+    }
+    EXPECT_EQ(ask(*logon, "SET_DLS Through\r", 1), QStringList({"OK"}));
+    EXPECT_EQ(ask(*station, "SET_DLS Still here\r", 1), QStringList({"OK"}));
+    EXPECT_TRUE(events.events.filter(QStringLiteral("ClientTerminate")).isEmpty())
+        << events.events.join(", ").toStdString();
+    server.TerminateConnections();
+    events.clear();
+  }
+}
+
+// A newcomer is not read while it waits its turn: what it sends stays with the system until it has
+// a place, and then all of it is served. The first arrival of each shows what was held for it.
+TEST_F(ServerFixture, ANewcomerIsNotReadWhileItWaitsItsTurn) {
+  server.setLogonTimeLimit(100000);
+  server.setMonotonicClock(&Clock::monotonicMs);  // the test's clock
+  FixedClock clock;
+  std::vector<std::unique_ptr<RawClient>> in;
+  for (int i = 0; i < Muxgate::kMaxConnections; ++i) {
+    if (i == 1) Clock::advance(kUnitMs / 2);  // the first is due half a "second" before the others
+    in.push_back(client());
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == i + 1; }));
+  }
+  constexpr int kLines = 8000;
+  QByteArray lines;
+  for (int i = 0; i < kLines; ++i) lines += "RS_DLS_VERSION 9\r";
+  // The two come together, before the server's next turn of its event loop.
+  auto first = RawClient::connectedAtOnce(server.boundPort()), second = RawClient::connectedAtOnce(server.boundPort());
+  ASSERT_TRUE(first->connected() && second->connected());
+  first->send(lines);
+  second->send(lines);
+  // The server goes on meanwhile: a greeting is answered (and is no step).
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ask(*in.back(), "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+  const qsizetype held = QByteArrayLiteral("Data Arrival: ").size() + 4096;
+  for (RawClient* peer : {first.get(), second.get()}) {  // their turns come half a "second" apart
+    events.clear();
+    Clock::advance(kUnitMs / 2);
+    ASSERT_TRUE(peer->waitForReplies(kLines));
+    ASSERT_FALSE(events.arrivals.isEmpty());
+    EXPECT_LE(events.arrivals.first().size(), held);
+  }
+}
+
+// The same with the real client library, time after time, while connections that never log on
+// come back the moment they are dropped: each logon gets through at its first attempt.
+TEST_F(ServerFixture, TheClientLibraryLogsOnThroughAStormOfReconnectingConnections) {
+  server.setLogonTimeLimit(100000);
   ReconnectStorm storm(server.boundPort(), Muxgate::kMaxConnections + 10);
   ASSERT_TRUE(eventually("the storm to fill the server and turn over", [&] {
-    return server.connectionCount() == Muxgate::kMaxConnections && storm.reconnections() > 200;
+    return server.connectionCount() == Muxgate::kMaxConnections && storm.reconnections() > 20;
   }));
-  // A client that has begun to log on keeps its place while many more newcomers come than there
-  // is room for, however long it takes.
-  auto slow = client();
-  EXPECT_EQ(ask(*slow, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
   const long before = storm.reconnections();
-  ASSERT_TRUE(eventually("the storm to turn over many times",
-                         [&] { return storm.reconnections() > before + 4 * Muxgate::kMaxConnections; }));
-  EXPECT_EQ(ask(*slow, "SERVICE Radio Two\rPASSWORD pass2\r", 1), QStringList({"OK"}));
   // The real client library logs on, time after time, while the newcomers keep coming.
   for (int attempt = 0; attempt < 10; ++attempt) {
     DABClient station;
