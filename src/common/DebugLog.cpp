@@ -31,8 +31,6 @@ bool g_folderMessageShown = false;
 bool g_folderNoticeHeld = false;
 QString g_heldFolderNotice;  // the notice met while held
 
-bool levelWritten(int level) { return debugLevelWritten(level); }
-
 const QString kKestruneKey = QStringLiteral("SOFTWARE\\Kestrune");
 
 QString defaultDebugFolder() { return joinPath(machineRoot(), QStringLiteral("DebugFiles")) + QLatin1Char('/'); }
@@ -176,7 +174,7 @@ bool debugLevelWritten(int level) {
 }
 
 void WriteDebugLine(const QString& message, int level, int indentAction) {
-  if (!levelWritten(level)) return;
+  if (!debugLevelWritten(level)) return;
   const int mode = GeneralTools::DebugMode();
   if (indentAction == indent::Out) g_depth = std::max(0, g_depth - 1);
   if (indentAction == indent::Reset) g_depth = 0;
@@ -225,7 +223,7 @@ void DebugLineBudget::write(const QString& message, int level) {
 
 void DebugLineBudget::write(int level, const std::function<QString()>& message) {
   // A line the mode drops uses nothing of the budget.
-  if (!levelWritten(level)) return;
+  if (!debugLevelWritten(level)) return;
   const qint64 now = Clock::monotonicMs();
   if (intervalStart_ < 0 || now - intervalStart_ >= intervalMs_) {
     if (heldBack_ > 0)
