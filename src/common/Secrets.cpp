@@ -90,7 +90,74 @@ QString hideBasicValues(const QString& text, const QString& mask) {
   return out;
 }
 
+// A query parameter's name and its "=": preceded by nothing, a blank, "?", "&", ";", a quote,
+// "(" or ",", so that "monkey=" holds no "key=". Only the name is matched: a value that holds a
+// URL of its own is searched too.
+const QRegularExpression& parameterName() {
+  static const QRegularExpression name(QStringLiteral("(?<![^\\s?&;\"'(,])([A-Za-z][A-Za-z0-9_.-]*)="));
+  return name;
+}
+
+// Where a parameter's value that begins at `from` ends.
+qsizetype parameterValueEnd(const QString& text, qsizetype from) {
+  static const QLatin1StringView ends{"&#\"'<>"};
+  qsizetype end = from;
+  while (end < text.size() && !text.at(end).isSpace() && !ends.contains(text.at(end))) ++end;
+  return end;
+}
+
+// Calls `found` with the start and end of each secret query parameter's value in `text`.
+template <typename Found>
+void forEachSecretParameter(const QString& text, Found found) {
+  if (!text.contains(QLatin1Char('='))) return;
+  qsizetype from = 0;
+  while (from < text.size()) {
+    const QRegularExpressionMatch m = parameterName().match(text, from);
+    if (!m.hasMatch()) return;
+    from = m.capturedEnd();
+    if (!isSecretParameter(m.captured(1))) continue;
+    const qsizetype end = parameterValueEnd(text, from);
+    if (end > from) found(from, end);
+    from = end;
+  }
+}
+
+QString hideSecretParameters(const QString& text, const QString& mask) {
+  QString out;
+  qsizetype done = 0;
+  forEachSecretParameter(text, [&](qsizetype start, qsizetype end) {
+    out += QStringView(text).mid(done, start - done);
+    out += mask;
+    done = end;
+  });
+  if (done == 0) return text;
+  out += QStringView(text).mid(done);
+  return out;
+}
+
+QStringList basicAuthForms(const QString& userName, const QString& password) {
+  if (password.isEmpty()) return {};
+  const QString joined = userName + QLatin1Char(':') + password;
+  return {CBase64().EncodeString(joined, false)};
+}
+
 }  // namespace
+
+bool isSecretParameter(const QString& name) {
+  static const QStringList secretWords{
+      QStringLiteral("pass"),       QStringLiteral("passwd"), QStringLiteral("password"), QStringLiteral("pwd"),
+      QStringLiteral("passphrase"), QStringLiteral("secret"), QStringLiteral("token"),    QStringLiteral("key"),
+      QStringLiteral("apikey"),     QStringLiteral("auth")};
+  qsizetype lastWord = 0;
+  for (qsizetype i = 1; i < name.size(); ++i) {
+    const QChar c = name.at(i);
+    if (c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.'))
+      lastWord = i + 1;
+    else if (c.isUpper() && name.at(i - 1).isLower())
+      lastWord = i;
+  }
+  return secretWords.contains(name.mid(lastWord).toLower());
+}
 
 bool isSecretName(const QString& valueName) {
   return valueName.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
@@ -100,8 +167,8 @@ bool isSecretName(const QString& valueName) {
 QString shownSetting(const QString& valueName, const QString& value, const QString& marker) {
   if (isSecretName(valueName)) return marker;
   const UserInfo info = userInfoOf(value);
-  if (!info.found()) return value;
-  return value.left(info.start) + marker + value.mid(info.end);
+  const QString shown = info.found() ? value.left(info.start) + marker + value.mid(info.end) : value;
+  return hideSecretParameters(shown, marker);
 }
 
 QStringList credentialsIn(const QString& value) {
@@ -118,10 +185,30 @@ QStringList credentialsIn(const QString& value) {
   return out;
 }
 
-QStringList basicAuthForms(const QString& userName, const QString& password) {
-  if (password.isEmpty()) return {};
-  const QString joined = userName + QLatin1Char(':') + password;
-  return {CBase64().EncodeString(joined, false)};
+QStringList knownSecrets(const QList<Setting>& settings, const QList<LogOn>& logOns) {
+  QStringList out;
+  const auto add = [&out](const QString& secret) {
+    if (!secret.isEmpty() && !out.contains(secret)) out << secret;
+  };
+  QList<LogOn> sent = logOns;
+  for (const Setting& setting : settings) {
+    if (isSecretName(setting.name)) add(setting.value);
+    const QStringList credentials = credentialsIn(setting.value);
+    for (const QString& credential : credentials) add(credential);
+    if (!credentials.isEmpty()) {
+      const QString& typed = credentials.first();
+      for (const QString& userInfo : {typed, QUrl::fromPercentEncoding(typed.toUtf8())}) {
+        const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+        if (colon >= 0) sent.append({userInfo.left(colon), userInfo.mid(colon + 1)});
+      }
+    }
+    forEachSecretParameter(setting.value,
+                           [&](qsizetype start, qsizetype end) { add(setting.value.mid(start, end - start)); });
+  }
+  for (const LogOn& logOn : logOns) add(logOn.password);
+  for (const LogOn& logOn : std::as_const(sent))
+    for (const QString& token : basicAuthForms(logOn.userName, logOn.password)) add(token);
+  return out;
 }
 
 QString hideSecrets(QString text, const QStringList& secrets, const QString& marker) {
@@ -133,6 +220,7 @@ QString hideSecrets(QString text, const QStringList& secrets, const QString& mar
       if (form.size() >= kShortestHidden) text.replace(form, mask, Qt::CaseSensitive);
     }
   }
+  text = hideSecretParameters(text, mask);
   const bool mayHoldUserInfo = text.contains(QLatin1Char('@'));
   const bool mayHoldHeader = text.contains(QLatin1String("authoriz"), Qt::CaseInsensitive) ||
                              text.contains(QLatin1String("basic"), Qt::CaseInsensitive);

@@ -123,12 +123,13 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
 
   cHttpRequest request;
   const QString password = supportsettings::uploadPassword();
-  request.setHiddenTexts({password});
+  const QString user = supportsettings::uploadUserName();
+  const QStringList hidden = secrets::knownSecrets({{QStringLiteral("UploadAddress"), source}}, {{user, password}});
+  request.setHiddenTexts(hidden);
   if (const auto error = request.Open(QStringLiteral("POST"), source)) {
     if (events_) events_->UploadFailed(error->number, error->description);
     return kNoDestination;
   }
-  const QString user = supportsettings::uploadUserName();
   if (!user.isEmpty()) request.SetCredentials(user, password);
   request.SetRequestHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
 
@@ -172,7 +173,7 @@ int SupportFileGenerator::uploadHttp(const QString& source, const QString& custo
     return kUploadCancelled;
   }
   // A page that quotes the request back holds the authorisation the server asked for.
-  reply = secrets::hideSecrets(request.ResponseText(), {password});
+  reply = secrets::hideSecrets(request.ResponseText(), hidden);
   if (failure) {
     if (events_) events_->UploadFailed(failure->number, failure->description);
     const bool unreachable = failure->number == httperror::CannotConnect ||

@@ -27,6 +27,11 @@ TEST(Secrets, WhatOfASettingMayBeShown) {
       {"UploadAddress", "ftp://upu:pw@127.0.0.1:2121/in/", "ftp://********@127.0.0.1:2121/in/"},
       {"UploadAddress", "https://upu:pw@host/path@x", "https://********@host/path@x"},
       {"KIVAddress", "rsu:pw@10.0.0.1", "********@10.0.0.1"},
+      // The value of a secret query parameter, in any setting.
+      {"URL", "/now?pass=Sh%40ut&t=", "/now?pass=********&t="},
+      {"URL", "/a?user=me&API_KEY=k1#top", "/a?user=me&API_KEY=********#top"},
+      {"SimpleTextFormat", "?a=<KIV_NOW_ARTISTNAMES>&key=<KIV_NOW_ITEMTITLE>",
+       "?a=<KIV_NOW_ARTISTNAMES>&key=<KIV_NOW_ITEMTITLE>"},
       // What holds no password stays as it is.
       {"FTPPassiveMode", "1", "1"},
       {"AppAuthRef", "kept", "kept"},
@@ -41,6 +46,35 @@ TEST(Secrets, WhatOfASettingMayBeShown) {
         << c.name << " " << c.value;
   EXPECT_EQ(secrets::shownSetting(QStringLiteral("FTPProxyName"), QStringLiteral("a:b@h"), QStringLiteral("(removed)")),
             QStringLiteral("(removed)@h"));
+}
+
+TEST(Secrets, WhichQueryParametersAreSecret) {
+  for (const char* name :
+       {"pass", "PASS", "Passwd", "password", "pwd", "passphrase", "secret", "token", "key", "apikey", "ApiKey",
+        "api_key", "api-key", "x.auth", "auth", "access_token", "clientSecret", "user_password"})
+    EXPECT_TRUE(secrets::isSecretParameter(QLatin1String(name))) << name;
+  for (const char* name : {"monkey", "keyboard", "passage", "author", "token_type", "keys", "mode", "song", "user",
+                           "username", "mount", "", "_"})
+    EXPECT_FALSE(secrets::isSecretParameter(QLatin1String(name))) << name;
+}
+
+// Every secret that settings carry, in each form it goes out in: the Basic token of a user and
+// password before a host (as typed and as the request decodes it) and of each log-on.
+TEST(Secrets, KnownSecretsOfSettings) {
+  const auto token = [](const char* userInfo) { return CBase64().EncodeString(QLatin1String(userInfo), false); };
+  const QStringList known = secrets::knownSecrets({{QStringLiteral("ServerName"), QStringLiteral("u:p%40ss@host")},
+                                                   {QStringLiteral("URL"), QStringLiteral("/x?pass=q1&pwd=&t=a")},
+                                                   {QStringLiteral("FTPPassword"), QStringLiteral("ftp%pw")},
+                                                   {QStringLiteral("HTTPUsername"), QStringLiteral("studio")},
+                                                   {QStringLiteral("Mount"), QStringLiteral("/mystream")}},
+                                                  {{QStringLiteral("studio"), QStringLiteral("logon")}});
+  EXPECT_EQ(known, (QStringList{QStringLiteral("u:p%40ss"), QStringLiteral("p%40ss"), QStringLiteral("p@ss"),
+                                QStringLiteral("q1"), QStringLiteral("ftp%pw"), QStringLiteral("logon"),
+                                token("studio:logon"), token("u:p%40ss"), token("u:p@ss")}));
+  // Nothing secret, nothing known; a log-on without a password sends no token.
+  EXPECT_TRUE(secrets::knownSecrets({{QStringLiteral("ServerName"), QStringLiteral("me@host")}},
+                                    {{QStringLiteral("source"), QString()}})
+                  .isEmpty());
 }
 
 TEST(Secrets, CredentialsOfAValueAsTypedAndDecoded) {
@@ -83,6 +117,15 @@ TEST(Secrets, WhatOfATextMayBeShown) {
       {QStringLiteral("401 Basic realm=\"x\", Basic authentication required, Basic username"),
        QStringLiteral("401 Basic realm=\"x\", Basic authentication required, Basic username")},
       {QStringLiteral("Authorization required"), QStringLiteral("Authorization required")},
+      // Secret query parameters of a URL or a form body quoted in a text, whoever wrote them.
+      {QStringLiteral("Opening http://h:80/now?pass=abc&t=x"),
+       QStringLiteral("Opening http://h:80/now?pass=********&t=x")},
+      {QStringLiteral("Error opening URL 'http://h/?Token=a%2Bb', error"),
+       QStringLiteral("Error opening URL 'http://h/?Token=********', error")},
+      {QStringLiteral("Sending POST data: password=abc&monkey=nut"),
+       QStringLiteral("Sending POST data: password=********&monkey=nut")},
+      {QStringLiteral("?monkey=nut&next=http://h/?key=k9"), QStringLiteral("?monkey=nut&next=http://h/?key=********")},
+      {QStringLiteral("said key=<b>"), QStringLiteral("said key=<b>")},
   };
   for (const Case& c : cases) EXPECT_EQ(secrets::hideSecrets(c.text, known), c.shown) << c.text.toStdString();
 }

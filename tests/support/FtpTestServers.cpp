@@ -42,10 +42,32 @@ void writeFile(const QString& path, const QByteArray& data) {
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(data);
 }
 
-TunnelProxy::TunnelProxy() {
-  process_.start(QStringLiteral("/usr/bin/python3"),
-                 {sourceDir() + QStringLiteral("/tests/support/ftp_test_server.py"), QStringLiteral("--proxy-log"),
-                  dir_.path() + QStringLiteral("/proxy.log")});
+EchoingFtpServer::EchoingFtpServer() {
+  server_.listen(QHostAddress::LocalHost, 0);
+  QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+    while (QTcpSocket* s = server_.nextPendingConnection()) {
+      s->write("220 echo server\r\n");
+      QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+        while (s->canReadLine()) {
+          const QByteArray line = s->readLine().trimmed();
+          if (line.startsWith("USER"))
+            s->write("331 Password required\r\n");
+          else if (line.startsWith("PASS"))
+            s->write("530 Login incorrect, password was " + line.mid(5) + "\r\n");
+          else
+            s->write("500 What?\r\n");
+        }
+      });
+      QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    }
+  });
+}
+
+TunnelProxy::TunnelProxy(bool refusing) {
+  QStringList args{sourceDir() + QStringLiteral("/tests/support/ftp_test_server.py"), QStringLiteral("--proxy-log"),
+                   dir_.path() + QStringLiteral("/proxy.log")};
+  if (refusing) args << QStringLiteral("--proxy-refuses");
+  process_.start(QStringLiteral("/usr/bin/python3"), args);
   if (!process_.waitForStarted(kPatienceMs) || !process_.waitForReadyRead(kPatienceMs)) return;
   const QByteArray out = process_.readAllStandardOutput();
   if (out.startsWith("READY ")) port_ = out.mid(6).trimmed().toInt();

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -89,10 +90,23 @@ class RawFtpServer {
   int port_ = 0;
 };
 
-// An HTTP proxy on 127.0.0.1 that tunnels connections (CONNECT) and counts them.
+// An FTP server on 127.0.0.1, in the test's own process, that repeats the password it was sent in
+// its refusal ("530 Login incorrect, password was ...").
+class EchoingFtpServer {
+ public:
+  EchoingFtpServer();
+  int port() const { return server_.serverPort(); }
+
+ private:
+  QTcpServer server_;
+};
+
+// An HTTP proxy on 127.0.0.1 that tunnels connections (CONNECT) and counts them; or, `refusing`,
+// that refuses every tunnel with a status line that quotes the credentials of its
+// Proxy-Authorization without their scheme ("407 Refused, token ...").
 class TunnelProxy {
  public:
-  TunnelProxy();
+  explicit TunnelProxy(bool refusing = false);
   ~TunnelProxy();
   bool ok() const { return port_ > 0; }
   QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }

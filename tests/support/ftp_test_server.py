@@ -74,8 +74,8 @@ def pipe(a, b):
         pass
 
 
-def tunnel(client, log):
-    """One CONNECT tunnel of the proxy."""
+def tunnel(client, log, refuses):
+    """One CONNECT tunnel of the proxy; with `refuses`, a refusal that quotes the credentials."""
     request = b""
     while b"\r\n\r\n" not in request:
         chunk = client.recv(4096)
@@ -87,6 +87,15 @@ def tunnel(client, log):
         client.sendall(b"HTTP/1.1 405 Method Not Allowed\r\n\r\n")
         client.close()
         return
+    if refuses:
+        credentials = b""
+        for line in request.split(b"\r\n")[1:]:
+            name, _, value = line.partition(b":")
+            if name.strip().lower() == b"proxy-authorization":
+                credentials = value.strip().partition(b" ")[2]
+        client.sendall(b"HTTP/1.1 407 Refused, token " + credentials + b"\r\nContent-Length: 0\r\n\r\n")
+        client.close()
+        return
     host, port = words[1].decode().rsplit(":", 1)
     upstream = socket.create_connection((host, int(port)))
     log.write("TUNNEL %s:%s\n" % (host, port))
@@ -95,7 +104,7 @@ def tunnel(client, log):
     pipe(upstream, client)
 
 
-def proxy(log_path):
+def proxy(log_path, refuses):
     """An HTTP proxy that only tunnels (CONNECT), on a free port of 127.0.0.1."""
     log = open(log_path, "a", buffering=1)
     s = socket.socket()
@@ -104,7 +113,7 @@ def proxy(log_path):
     print("READY %d" % s.getsockname()[1], flush=True)
     while True:
         c, _ = s.accept()
-        threading.Thread(target=tunnel, args=(c, log), daemon=True).start()
+        threading.Thread(target=tunnel, args=(c, log, refuses), daemon=True).start()
 
 
 def main():
@@ -132,11 +141,13 @@ def main():
     p.add_argument("--hold-replies-until",
                    help="226 replies and the reply to QUIT wait until this file exists")
     p.add_argument("--proxy-log", help="run a CONNECT proxy instead, logging each tunnel here")
+    p.add_argument("--proxy-refuses", action="store_true",
+                   help="the proxy refuses every tunnel, quoting the Proxy-Authorization credentials")
     args = p.parse_args()
 
     if args.proxy_log:
         try:
-            proxy(args.proxy_log)
+            proxy(args.proxy_log, args.proxy_refuses)
         except KeyboardInterrupt:
             pass
         return 0

@@ -132,37 +132,48 @@ TEST_F(SecretsEverywhere, NoSettingShowsItsSecretAnywhere) {
   QTemporaryDir dir;
   const test::ClosedPort nobody;
 
-  // HTTP: a server name with a user and password before the host, and the log-on password; the
-  // error page quotes the request's target and headers (its Authorization) back.
+  // HTTP: a server name with a user and password before the host, a password in the URL's query,
+  // and the log-on password; the error page quotes the request's target and headers (its
+  // Authorization) back, and the bare token of the Basic value that went. Without a log-on the
+  // server name's user and password go as that token.
   test::RecordingServer web;
   test::PeerOptions page;
   page.status = 401;
   page.contentType = QStringLiteral("text/html");
-  // The page also names the credentials without saying they are a header's.
+  // The page also names the credentials without saying what they are: the log-on's token and the
+  // query's password.
   page.body = QStringLiteral("<p>Credentials ") + CBase64().EncodeString(QStringLiteral("studio:HttpPw02"), false) +
-              QStringLiteral("</p><pre>You sent: ");
+              QStringLiteral(" HttpQueryPw18</p><pre>You sent: ");
   page.echo = true;
   page.echoHeaders = true;
+  page.echoToken = true;
   ASSERT_TRUE(web.start(page)) << web.whyNot().toStdString();
-  {
+  // The page did come back with the header and the token in it: the test shows what it claims to.
+  const auto expectQuoted = [&] {
+    const QString last = callback.reports.last().text;
+    EXPECT_TRUE(last.contains(QStringLiteral("Authorization")) && last.contains(QStringLiteral("<p>token ********")))
+        << last.toStdString();
+  };
+  for (const bool logOn : {true, false}) {
     auto http = std::make_shared<cHTTPOutput>();
     http->ServerName = QStringLiteral("hsu:HttpServerPw01@127.0.0.1");
     http->ServerPort = web.port();
-    http->UseAuthentication = true;
+    http->URL = QStringLiteral("/now?user=studio&pass=HttpQueryPw18");
+    http->UseAuthentication = logOn;
     http->UserName = QStringLiteral("studio");
     http->Password = QStringLiteral("HttpPw02");
-    OutputRun run{http, outputtype::HTTP, {QStringLiteral("HttpServerPw01"), QStringLiteral("HttpPw02")}};
+    OutputRun run{http,
+                  outputtype::HTTP,
+                  {QStringLiteral("HttpServerPw01"), QStringLiteral("HttpPw02"), QStringLiteral("HttpQueryPw18")}};
     run.secrets << CBase64().EncodeString(QStringLiteral("studio:HttpPw02"), false)
                 << CBase64().EncodeString(QStringLiteral("hsu:HttpServerPw01"), false);
     const int before = int(callback.reports.size());
     runAndCollect(run, [&] { return callback.reports.size() > before + 1; });
-    ASSERT_TRUE(web.waitForRequests(1));
-    // The page did come back with the header in it: the test shows what it claims to.
-    EXPECT_TRUE(callback.reports.last().text.contains(QStringLiteral("Authorization")))
-        << callback.reports.last().text.toStdString();
+    expectQuoted();
   }
 
-  // Streaming server, both kinds: the server name and the password (in the query, and Basic).
+  // Streaming server, both kinds: the server name (Basic to SHOUTcast) and the password (in the
+  // query, and Basic to Icecast).
   test::RecordingServer castPeer;
   page.body = QStringLiteral("<pre>You sent: ");
   ASSERT_TRUE(castPeer.start(page)) << castPeer.whyNot().toStdString();
@@ -173,18 +184,32 @@ TEST_F(SecretsEverywhere, NoSettingShowsItsSecretAnywhere) {
     cast->CastServerPort = castPeer.port();
     cast->CastServerPassword = QStringLiteral("Cast%Pw 04");
     OutputRun run{cast, outputtype::Encoder, {QStringLiteral("CastServerPw03"), QStringLiteral("Cast%Pw 04")}};
-    run.secrets << CBase64().EncodeString(QStringLiteral("source:Cast%Pw 04"), false);
+    run.secrets << CBase64().EncodeString(QStringLiteral("source:Cast%Pw 04"), false)
+                << CBase64().EncodeString(QStringLiteral("csu:CastServerPw03"), false);
     const int before = int(callback.reports.size());
     runAndCollect(run, [&] { return callback.reports.size() > before + 1; });
+    expectQuoted();
   }
 
   // File/FTP: the server's password, a user and password before the server's and the proxy's
-  // names, through a proxy that is not there, then to a server that refuses the password.
+  // names, through a proxy that is not there and one that quotes the token it was sent, then to a
+  // server that refuses the password, and to one that quotes the password of the server name back.
   const QString source = dir.filePath(QStringLiteral("now.txt"));
   test::writeFile(source, "<KIV_NOW_ITEMTITLE>");
   test::FtpTestServer ftp;
   ASSERT_TRUE(ftp.start()) << ftp.whyNot().toStdString();
-  for (const bool proxy : {true, false}) {
+  test::TunnelProxy quotingProxy(true);
+  ASSERT_TRUE(quotingProxy.ok());
+  const test::EchoingFtpServer echoingFtp;
+  struct FtpCase {
+    int proxyPort;  // 0: none
+    int serverPort;
+    QString user;
+  };
+  for (const FtpCase& c : {FtpCase{nobody.port(), ftp.port(), ftp.user()},
+                           FtpCase{quotingProxy.address().section(QLatin1Char(':'), 1).toInt(), ftp.port(), ftp.user()},
+                           FtpCase{0, ftp.port(), ftp.user()}, FtpCase{0, echoingFtp.port(), QString()},
+                           FtpCase{0, echoingFtp.port(), QStringLiteral("studio")}}) {
     auto file = std::make_shared<cFileOutput>();
     auto entry = std::make_shared<cFileParameters>();
     entry->setSourceFileName(source);
@@ -192,19 +217,23 @@ TEST_F(SecretsEverywhere, NoSettingShowsItsSecretAnywhere) {
     file->AddUpdateFile(entry);
     file->UseFTPServer = true;
     file->FTPServerName = QStringLiteral("fsu:FtpServer%40Pw05@127.0.0.1");
-    file->FTPServerPort = ftp.port();
-    file->FTPUsername = ftp.user();
+    file->FTPServerPort = c.serverPort;
+    file->FTPUsername = c.user;
     file->FTPPassword = QStringLiteral("FtpPw06");
-    file->FTPUseProxy = proxy ? 1 : 0;
+    file->FTPUseProxy = c.proxyPort != 0 ? 1 : 0;
     file->FTPProxyName = QStringLiteral("fpu:FtpProxyPw14@127.0.0.1");
-    file->FTPProxyPort = nobody.port();
+    file->FTPProxyPort = c.proxyPort;
     OutputRun run{file,
                   outputtype::FileFTP,
                   {QStringLiteral("FtpServer%40Pw05"), QStringLiteral("FtpServer@Pw05"), QStringLiteral("FtpPw06"),
                    QStringLiteral("FtpProxyPw14")}};
+    run.secrets << CBase64().EncodeString(QStringLiteral("fpu:FtpProxyPw14"), false);
     runAndCollect(run, [&] { return file->Status() != outputstatus::Connecting; });
     EXPECT_NE(file->Status(), outputstatus::OK);
   }
+  // The quoting peers did quote: the proxy its token, the server the password.
+  EXPECT_TRUE(log.text().contains(QStringLiteral("407 Refused, token ********"))) << log.text().toStdString();
+  EXPECT_TRUE(log.text().contains(QStringLiteral("password was ********"))) << log.text().toStdString();
 
   // DAB: the password of the service it logs on to (refused by the server), of its listening
   // service, and a user and password before the server's name.
@@ -278,6 +307,18 @@ TEST_F(SecretsEverywhere, NoSettingShowsItsSecretAnywhere) {
   EXPECT_NE(generator.Upload(generator.UploadSource(), QStringLiteral("C-1"), QStringLiteral("Radio"), reply),
             SupportFileGenerator::kUploaded);
   expectHidden(QStringLiteral("the upload's events"), events.lines.join(QLatin1Char('\n')) + reply);
+  // Over HTTP, to the streaming peer's page, which quotes the token it was sent: that of the address's user and
+  // password, and that of the upload's log-on, which answers the page's challenge.
+  hidden << CBase64().EncodeString(QStringLiteral("upu:UploadAddressPw16"), false)
+         << CBase64().EncodeString(QStringLiteral("uploader:UploadPw17"), false);
+  for (const QString& user : {QString(), QStringLiteral("uploader")}) {
+    RegistryTools::WriteString(HKLM, key, QStringLiteral("UploadUserName"), user);
+    EXPECT_EQ(generator.Upload(QStringLiteral("http://upu:UploadAddressPw16@127.0.0.1:%1/in/").arg(castPeer.port()),
+                               QStringLiteral("C-1"), QStringLiteral("Radio"), reply),
+              SupportFileGenerator::kUploadFailed);
+    EXPECT_TRUE(reply.contains(QStringLiteral("<p>token ********"))) << reply.toStdString();
+    expectHidden(QStringLiteral("the upload's reply"), events.lines.join(QLatin1Char('\n')) + reply);
+  }
 
   // The secrets are stored (scrambled or as typed), as they must be for the outputs to use them.
   const QByteArray exported =
@@ -291,7 +332,7 @@ TEST_F(SecretsEverywhere, NoSettingShowsItsSecretAnywhere) {
   expectHidden(QStringLiteral("the status texts"), shown.join(QLatin1Char('\n')));
   QStringList cells;
   for (const OutputGridRow& row : outputsgrid::rows(grid)) cells << row.status.text << row.information;
-  EXPECT_EQ(cells.size(), 2 * 11);
+  EXPECT_EQ(cells.size(), 2 * 15);
   expectHidden(QStringLiteral("the outputs grid"), cells.join(QLatin1Char('\n')));
   QStringList reports;
   for (const auto& r : callback.reports) reports << r.text;

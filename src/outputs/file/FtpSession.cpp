@@ -281,7 +281,10 @@ FtpConnection::FtpConnection(const SessionSettings& session, const QString& serv
     : session_(session),
       user_(codepage::fromUnicode(user)),
       password_(codepage::fromUnicode(password)),
-      secrets_{password},
+      // What goes to the server and the proxy: a user and password before either's name too.
+      secrets_(secrets::knownSecrets({{QStringLiteral("FTPServerName"), server},
+                                      {QStringLiteral("FTPPassword"), password},
+                                      {QStringLiteral("FTPProxyName"), session.proxy}})),
       passive_(passive) {
   reader_.textOf = [this](const QByteArray& line) { return scrub(codepage::toUnicode(line)); };
   reader_.onLine = [](const QString& text) { WriteDebugLine(QStringLiteral("FTP < ") + text, kTraceLevel); };
@@ -296,7 +299,6 @@ FtpConnection::FtpConnection(const SessionSettings& session, const QString& serv
       const QString secret = QUrl::fromPercentEncoding(userInfo.section(QLatin1Char(':'), 1).toUtf8());
       user_ = codepage::fromUnicode(name);
       password_ = codepage::fromUnicode(secret);
-      secrets_ << secret;
     }
   }
   QUrl url;

@@ -155,7 +155,7 @@ class FtpConnection {
   QString badHost_;     // the host of the name when it was no host name or address
   QByteArray user_;
   QByteArray password_;
-  QStringList secrets_;  // the password, as given or from the server name, for scrub
+  QStringList secrets_;  // every password given, before the server's or the proxy's name too, for scrub
   bool passive_ = true;
   CurlTransfer transfer_;
   curl_slist* quote_ = nullptr;

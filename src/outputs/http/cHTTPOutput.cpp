@@ -69,18 +69,24 @@ bool cHTTPOutput::SendHTTPRequest(const QString& text) {
   r.method = post ? QStringLiteral("POST") : QStringLiteral("GET");
   r.url = RequestURL(text);
   r.shownUrl = RequestURL(text, true);
-  r.secrets << secrets::credentialsIn(ServerName);
+  r.secrets = knownSecrets();
   r.text = text;
   r.authenticate = UseAuthentication;
   r.userName = UserName;
   r.password = Password;
-  if (UseAuthentication) r.secrets << Password;
   if (post) r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
   if (post && !SendDataAsURLForPost) {
     r.body = codepage::fromUnicode(text);
     r.bodyTrace = text;
   }
   return web_.send(r);
+}
+
+QStringList cHTTPOutput::knownSecrets() const {
+  // A user and password before the server's name go as a Basic token when no log-on is set; a
+  // web service may take its password in the URL's query.
+  return secrets::knownSecrets({{QStringLiteral("ServerName"), ServerName}, {QStringLiteral("URL"), URL}},
+                               {{UserName, Password}});
 }
 
 QString cHTTPOutput::GetStatusString(qint32& StatusColor) const { return web_.statusString(StatusColor, true); }

@@ -62,6 +62,9 @@ class cHTTPOutput : public iKIVOutput {
   // The URL of a request carrying `text`; `shown`: as traces and status texts quote it, without
   // the credentials a server name may hold.
   QString RequestURL(const QString& text, bool shown = false) const;
+  // What no trace or status text shows: every secret that the settings carry, in each form it is
+  // sent in (secrets::knownSecrets).
+  QStringList knownSecrets() const;
   // The output's registry key below the current tree.
   QString RegistryKey(int ServiceNumber, int OutputNumber) const;
 

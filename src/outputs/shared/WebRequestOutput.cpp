@@ -52,18 +52,15 @@ bool WebRequestOutput::send(const Request& r) {
   requestText_ = r.text;
   delivered_ = false;
   secrets_ = r.secrets;
-  // A page that quotes the request back holds the credentials as the header carries them.
-  if (r.authenticate) secrets_ << secrets::basicAuthForms(r.userName, r.password);
   request_->setHiddenTexts(secrets_);
 
   WriteDebugLine(QStringLiteral("Opening ") + trace(r.shownUrl), 10);
   if (const auto failure = request_->Open(r.method, r.url)) {
     status = outputstatus::Error;
     statusText =
-        QStringLiteral("Error opening URL '") + r.shownUrl + QStringLiteral("', error: ") + failure->description;
-    WriteDebugLine(
-        QStringLiteral("Exit ") + routine + QStringLiteral(" - Failed to open request URL ") + trace(statusText), 10,
-        indent::Out);
+        trace(QStringLiteral("Error opening URL '") + r.shownUrl + QStringLiteral("', error: ") + failure->description);
+    WriteDebugLine(QStringLiteral("Exit ") + routine + QStringLiteral(" - Failed to open request URL ") + statusText,
+                   10, indent::Out);
     return false;
   }
   std::optional<HttpError> failure;

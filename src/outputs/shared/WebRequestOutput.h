@@ -53,7 +53,7 @@ class WebRequestOutput {
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;  // none: no body
     QString bodyTrace;               // traced as "Sending POST data: " when there is a body
-    QStringList secrets;             // never shown in a trace or status text
+    QStringList secrets;             // never shown in a trace or status text: the output's knownSecrets
   };
 
   // The contract's start, stop and prepare as both outputs do them: a start keeps the callback,

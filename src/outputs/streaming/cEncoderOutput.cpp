@@ -86,13 +86,20 @@ bool cEncoderOutput::SendHTTPRequest(const QString& scriptCommand) {
   r.url = RequestURL(scriptCommand);
   r.shownUrl = RequestURL(scriptCommand, true);
   r.text = scriptCommand;
-  r.secrets << CastServerPassword << secrets::credentialsIn(CastServerName);
+  r.secrets = knownSecrets();
   if (EncoderType == encodertype::Icecast2) {
     r.authenticate = true;
     r.userName = QStringLiteral("source");
     r.password = CastServerPassword;
   }
   return web_.send(r);
+}
+
+QStringList cEncoderOutput::knownSecrets() const {
+  // SHOUTcast takes the password in the query, Icecast as the source user's; a user and password
+  // before the server's name go as a Basic token to SHOUTcast.
+  return secrets::knownSecrets({{QStringLiteral("CastServerName"), CastServerName}},
+                               {{QStringLiteral("source"), CastServerPassword}});
 }
 
 void cEncoderOutput::ResetSimpleText() {

@@ -72,6 +72,9 @@ class cEncoderOutput : public iKIVOutput, public iKIVEncoderOutput, public iKIVE
   // The request URL for `song`; with `masked` the password is replaced by the mask and a user and
   // password before the server's name are left out.
   QString RequestURL(const QString& song, bool masked = false) const;
+  // What no trace or status text shows: every secret that the settings carry, in each form it is
+  // sent in (secrets::knownSecrets).
+  QStringList knownSecrets() const;
   QString LastSentText() const { return web_.lastSentText; }
   QString StatusText() const { return web_.statusText; }
 

@@ -18,40 +18,12 @@
 
 using namespace kestrune;
 using namespace kestrune::wininet;
+using kestrune::test::EchoingFtpServer;
 using kestrune::test::FtpTestServer;
 using kestrune::test::readFile;
 using kestrune::test::writeFile;
 
 namespace {
-
-// An FTP server that repeats the password it was sent in its refusal.
-class EchoingFtpServer {
- public:
-  EchoingFtpServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* s = server_.nextPendingConnection()) {
-        s->write("220 echo server\r\n");
-        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
-          while (s->canReadLine()) {
-            const QByteArray line = s->readLine().trimmed();
-            if (line.startsWith("USER"))
-              s->write("331 Password required\r\n");
-            else if (line.startsWith("PASS"))
-              s->write("530 Login incorrect, password was " + line.mid(5) + "\r\n");
-            else
-              s->write("500 What?\r\n");
-          }
-        });
-        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-      }
-    });
-  }
-  int port() const { return server_.serverPort(); }
-
- private:
-  QTcpServer server_;
-};
 
 QByteArray allDebugText(const QString& folder) {
   QByteArray all;

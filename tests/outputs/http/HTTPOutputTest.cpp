@@ -824,6 +824,13 @@ TEST(HTTPOutput, ServerNameThatIsNoHostFailsAtOpening) {
   EXPECT_EQ(colour, statuscolour::Red);
   // Nothing reached the server, so the text counts as not sent.
   EXPECT_EQ(out.LastSentText(), QString());
+  // A password in the URL's query stays out of the status.
+  out.URL = QStringLiteral("/now?user=me&Key=K3yInUrl");
+  out.setSimpleTextFormat(QStringLiteral("&t=<KIV_NOW_ITEMTITLE>"));
+  EXPECT_FALSE(out.UpdateOutput(service.get(), updatemode::Forced));
+  EXPECT_EQ(out.GetStatusString(colour),
+            QStringLiteral("Error opening URL 'http://https::80/now?user=me&Key=********&t=Caf%E9+Song', error: The "
+                           "URL is invalid"));
 }
 
 TEST(HTTPOutput, StatusAndInformationTexts) {

@@ -125,6 +125,7 @@ bool RecordingServer::launch(int port) {
                    QString::number(options_.delay)};
   if (options_.echo) args << QStringLiteral("--echo");
   if (options_.echoHeaders) args << QStringLiteral("--echo-headers");
+  if (options_.echoToken) args << QStringLiteral("--echo-token");
   if (options_.bodySize > 0) args << QStringLiteral("--body-size") << QString::number(options_.bodySize);
   if (options_.endless) args << QStringLiteral("--endless");
   if (options_.chunked) args << QStringLiteral("--chunked");

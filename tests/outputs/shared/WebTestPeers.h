@@ -71,6 +71,7 @@ struct PeerOptions {
   QString certificateFile, keyFile;  // HTTPS with this certificate and key instead
   bool echo = false;                 // the body goes on with the request target, as sent and decoded
   bool echoHeaders = false;          // then with the request's header lines as they came
+  bool echoToken = false;            // then with "token " and the Authorization value after its scheme
   qint64 bodySize = 0;               // a body of this many bytes in place of `body`
   bool endless = false;              // a body without end
   bool chunked = false;              // the body in chunks

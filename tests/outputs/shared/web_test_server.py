@@ -2,7 +2,9 @@
 
   --mode http        an HTTP server that records every request and answers with --status,
                      --content-type and --body (add --cert/--key for HTTPS); --echo appends the
-                     request target as sent and decoded, --echo-headers the request's headers;
+                     request target as sent and decoded, --echo-headers the request's headers,
+                     --echo-token "token " and the credentials of its Authorization header
+                     without their scheme, as some error pages name them;
                      --body-size sends that many bytes
                      instead of --body, --endless sends bytes until the client goes away,
                      --chunked sends the body (or the endless one) in chunks;
@@ -109,6 +111,9 @@ def http_server(args):
             if args.echo_headers:
                 # A page that quotes the request's headers back, as some servers' error pages do.
                 payload += b"\r\n" + str(self.headers).encode("latin-1", "replace")
+            if args.echo_token:
+                credentials = self.headers.get("Authorization", "").partition(" ")[2]
+                payload += ("<p>token %s</p>" % credentials).encode("latin-1", "replace")
             self.send_response(args.status)
             if args.content_type:
                 self.send_header("Content-Type", args.content_type)
@@ -215,6 +220,7 @@ def main():
     p.add_argument("--delay", type=float, default=0.0)
     p.add_argument("--echo", action="store_true")
     p.add_argument("--echo-headers", action="store_true")
+    p.add_argument("--echo-token", action="store_true")
     p.add_argument("--body-size", type=int, default=0)
     p.add_argument("--endless", action="store_true")
     p.add_argument("--chunked", action="store_true")
