@@ -405,11 +405,11 @@ void FtpConnection::failFromCurl(CURLcode code) {
   const bool replyLimitEnded = lastCommand_.isValid() && lastCommand_.elapsed() >= qint64(replyTimeLimit()) * 1000;
   const bool connectLimitEnded = started_.isValid() && started_.elapsed() >= qint64(connectLimit) * 1000;
   const int limitThatEnded = connectLimitEnded && !replyLimitEnded ? connectLimit : replyTimeLimit();
-  if (code == CURLE_OPERATION_TIMEDOUT && !proxy.isEmpty() && !reader_.replies.isEmpty() &&
-      reader_.replies.last().command.startsWith("CONNECT ") && reader_.replies.last().lines.isEmpty()) {
+  if (const QString silent =
+          code == CURLE_OPERATION_TIMEDOUT ? silentProxyText(transfer_.easy(), proxy, limitThatEnded) : QString();
+      !silent.isEmpty()) {
     // The proxy took the connection and never answered the tunnel request.
-    setLastResponse(QStringLiteral("The proxy %1 did not answer within %2 s").arg(proxy).arg(limitThatEnded) +
-                    QStringLiteral("\r\n"));
+    setLastResponse(silent + QStringLiteral("\r\n"));
     t_lastAtProxy = true;
     return;
   }

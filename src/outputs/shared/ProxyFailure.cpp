@@ -91,4 +91,14 @@ QString proxyFailureText(CURL* easy, CURLcode result, const QString& proxy) {
   return {};
 }
 
+QString silentProxyText(CURL* easy, const QString& proxy, double seconds) {
+  if (!easy || proxy.isEmpty()) return {};
+  long connectCode = 0;
+  long responseCode = 0;
+  curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
+  if (connectCode != 0 || responseCode != 0) return {};
+  return QStringLiteral("The proxy %1 did not answer within %2 s").arg(proxy, QString::number(seconds));
+}
+
 }  // namespace kestrune

@@ -29,4 +29,10 @@ QString shownProxy(const QString& proxy);
 // cannot reach). "" when the failure is not the proxy's.
 QString proxyFailureText(CURL* easy, CURLcode result, const QString& proxy);
 
+// The text of a transfer through `proxy` (as shownProxy gives it) given up after `seconds` while
+// the proxy had not said a word: no answer to its tunnel request, nor any answer to a request in
+// absolute form ("The proxy 127.0.0.1:3128 did not answer within 60 s"). "" when the proxy
+// answered (a server slow behind its tunnel is the server's), or when no proxy was used.
+QString silentProxyText(CURL* easy, const QString& proxy, double seconds);
+
 }  // namespace kestrune

@@ -485,20 +485,24 @@ HttpError cHttpRequest::errorOfTransfer() const {
     case Ending::NotHttp:
       return httpError(InvalidServerResponse);
     case Ending::AnswerTooSlow:
+    case Ending::NoProgress: {
+      // A proxy that took the request and has said nothing since is named, and the server not
+      // blamed.
+      const int limitMs = ending_ == Ending::AnswerTooSlow ? answerTimeLimitMs_ : transferTimeoutMs_;
+      if (const QString silent =
+              transfer_ ? silentProxyText(transfer_->easy(), proxyOfTransfer(), limitMs / 1000.0) : QString();
+          !silent.isEmpty())
+        return {Timeout, silent};
+      if (ending_ == Ending::NoProgress) return httpError(Timeout);
       return {Timeout, QStringLiteral("The server's answer took longer than %1 s and was given up")
                            .arg(QString::number(answerTimeLimitMs_ / 1000.0))};
-    case Ending::NoProgress:
-      return httpError(Timeout);
+    }
     default:
       break;
   }
   if (!transfer_) return httpError(ConnectionError);
   // A proxy that failed is named, and the server not blamed.
-  char* effective = nullptr;
-  curl_easy_getinfo(transfer_->easy(), CURLINFO_EFFECTIVE_URL, &effective);
-  const QUrl last(QString::fromUtf8(effective ? effective : url_.constData()));
-  const QString atProxy = proxyFailureText(transfer_->easy(), transfer_->result(),
-                                           shownProxy(environmentProxy(last.scheme(), last.host())));
+  const QString atProxy = proxyFailureText(transfer_->easy(), transfer_->result(), proxyOfTransfer());
   if (!atProxy.isEmpty())
     return {transfer_->result() == CURLE_COULDNT_RESOLVE_PROXY ? NameNotResolved : CannotConnect, atProxy};
   switch (transfer_->result()) {
@@ -540,6 +544,13 @@ HttpError cHttpRequest::errorOfTransfer() const {
     default:
       return httpError(ConnectionError);
   }
+}
+
+QString cHttpRequest::proxyOfTransfer() const {
+  char* effective = nullptr;
+  curl_easy_getinfo(transfer_->easy(), CURLINFO_EFFECTIVE_URL, &effective);
+  const QUrl last(QString::fromUtf8(effective ? effective : url_.constData()));
+  return shownProxy(environmentProxy(last.scheme(), last.host()));
 }
 
 void cHttpRequest::fail(const HttpError& error) {

@@ -31,7 +31,7 @@
 // Server certificates get the system's checks; proxies come from http_proxy, https_proxy,
 // all_proxy and no_proxy as curl reads them (an absolute-form request for HTTP, a tunnel for
 // HTTPS). A proxy that is down, unknown or refuses the tunnel is named in the error, with what it
-// answered; the server is not blamed for it.
+// answered, and so is one that takes the request and never answers; the server is not blamed.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -128,6 +128,8 @@ class cHttpRequest : public QObject {
   void closeTransfer();
   void resetResponse();
   HttpError errorOfTransfer() const;
+  // The proxy the transfer went through, as shownProxy gives it ("" for none).
+  QString proxyOfTransfer() const;
   QString trace(const QString& text) const { return secrets::hideSecrets(text, hidden_); }
 
   // What was opened and set.

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "outputs/http/cHTTPOutput.h"
 #include "outputs/shared/ProxyFailure.h"
 #include "outputs/shared/WebOutputTestSupport.h"
 #include "outputs/shared/WebTestPeers.h"
 #include "outputs/shared/cHttpRequest.h"
+#include "platform/EventWait.h"
 #include "service/OutputKinds.h"
+#include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 
 using namespace kestrune;
@@ -125,6 +129,59 @@ TEST_F(HTTPOutputProxy, ProxyFailuresNameTheProxy) {
   RecordingCallback reports;
   EXPECT_EQ(updateAndAnswer(out, reports),
             QStringLiteral("80072EFD:A connection with the server could not be established"));
+}
+
+// A proxy that takes the request and never answers is named, whichever bound ends the wait, for a
+// request in absolute form and for a tunnel. One that opened the tunnel, or began an answer, has
+// answered: a server silent behind it, or an answer that stops, is the server's time-out.
+TEST(HTTPRequestProxy, AProxyThatNeverAnswersIsNamed) {
+  RawFtpServer mute(QStringLiteral("mute"));
+  ASSERT_TRUE(mute.ok());
+  TunnelProxy tunnel;
+  ASSERT_TRUE(tunnel.ok());
+  QTcpServer silentServer;
+  ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost, 0));
+  QTcpServer stoppingProxy;  // begins its answer, and says no more
+  ASSERT_TRUE(stoppingProxy.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&stoppingProxy, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* s = stoppingProxy.nextPendingConnection())
+      s->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+  });
+  const QString muteProxy = QStringLiteral("127.0.0.1:%1").arg(mute.port());
+  const QString named = QStringLiteral("80072EE2:The proxy %1 did not answer within 0.3 s").arg(muteProxy);
+  struct Case {
+    const char* variable;
+    QString proxy;
+    QString url;
+    bool answerBound;  // else the bound on a transfer that makes no progress
+    QString error;
+  } cases[] = {
+      {"http_proxy", muteProxy, QStringLiteral("http://127.0.0.2:8080/now"), true, named},
+      {"http_proxy", muteProxy, QStringLiteral("http://127.0.0.2:8080/now"), false, named},
+      {"https_proxy", muteProxy, QStringLiteral("https://127.0.0.2:8443/now"), true, named},
+      {"https_proxy", muteProxy, QStringLiteral("https://127.0.0.2:8443/now"), false, named},
+      {"https_proxy", tunnel.address(), QStringLiteral("https://127.0.0.1:%1/now").arg(silentServer.serverPort()),
+       false, QStringLiteral("80072EE2:The operation timed out")},
+      {"http_proxy", QStringLiteral("127.0.0.1:%1").arg(stoppingProxy.serverPort()),
+       QStringLiteral("http://127.0.0.2:8080/now"), false, QStringLiteral("80072EE2:The operation timed out")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error.toStdString() + " " + c.url.toStdString());
+    ProxyVariables proxy{{c.variable, QStringLiteral("http://") + c.proxy}};
+    cHttpRequest request;
+    if (c.answerBound)
+      request.setAnswerLimits(cHttpRequest::kDefaultAnswerBodyLimit, 300);
+    else
+      request.setTransferTimeout(300);
+    QString error;
+    QObject::connect(&request, &cHttpRequest::OnError, [&](qint32 number, const QString& description) {
+      error = httpErrorNumberText(number) + QLatin1Char(':') + description;
+    });
+    ASSERT_FALSE(request.Open(QStringLiteral("GET"), c.url));
+    ASSERT_FALSE(request.Send());
+    ASSERT_EQ(waitUntil([&] { return !error.isEmpty(); }, kPatienceMs), WaitResult::Done);
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 // Which hosts a no_proxy list takes past the proxy, by curl's rules.
