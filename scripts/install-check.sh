@@ -25,7 +25,7 @@ source scripts/check-helpers.sh
 needs "install check" cmake g++ pkg-config readelf ip unshare /usr/bin/python3
 unshare --net true 2>/dev/null ||
   missing "install check" "it runs the programs in private network namespaces (unshare --net), which needs root"
-room "install check" 150  # the prefix and the host programs peak at about 115 MB
+room "install check" 150  # the prefix and the host programs peak at about 113 MB
 # The template unit's part runs a user manager of systemd's, in a mount namespace of its own that
 # needs the cgroup file systems below /sys/fs/cgroup (a chroot without /sys lacks them) and
 # private mounts (a chroot whose "/" is no mount point cannot make them). Where one of them is

@@ -38,7 +38,7 @@ from=${1:-build}
 number=${2:-18}
 needs "package check" mmdebstrap cpack dpkg-deb chroot unshare ip /usr/bin/python3
 why=$(private_mounts) || missing "package check" "no private mounts here (a chroot whose / is no mount point?): $why"
-room "package check" 800  # the package and the root with it peak at about 700 MB
+room "package check" 800  # the package and the root with it peak at about 690 MB
 mirror=http://deb.debian.org/debian
 why=$(/usr/bin/python3 - "$mirror/dists/bookworm/InRelease" 2>&1 <<'PY'
 import sys, urllib.request
