@@ -2,13 +2,18 @@
 # program started on one.
 
 failures=0
-# missing CHECK-NAME REASON: a prerequisite of the check is missing, said in one line. Outside CI
-# the check is skipped (exit status 77, as automake counts a skipped test); under CI (CI=true)
-# everything must be in place, and the check fails (exit status 1).
+# missing CHECK-NAME REASON [PART]: a prerequisite of the check is missing, said in one line.
+# Outside CI the check is skipped (exit status 77, as automake counts a skipped test), or with
+# PART only that part of it is left out and the check goes on; under CI (CI=true) everything must
+# be in place, and the check fails (exit status 1).
 missing() {
   if [ "${CI:-}" = true ]; then
-    echo "$1: FAIL: $2 (CI=true: nothing may be missing)"
+    echo "$1: FAIL: ${3:+$3: }$2 (CI=true: nothing may be missing)"
     exit 1
+  fi
+  if [ -n "${3:-}" ]; then
+    echo "$1: $3 left out: $2"
+    return 0
   fi
   echo "$1: skipped: $2"
   exit 77
@@ -19,6 +24,14 @@ needs() {
   for tool in "$@"; do
     command -v "$tool" >/dev/null || missing "$name" "it needs $tool (scripts/setup.sh installs it)"
   done
+}
+# room CHECK-NAME MB: at least MB megabytes are free below $TMPDIR (/tmp), where the check makes
+# its work folder, or the check ends with `missing` (rather than with some tool's "No space left
+# on device" half-way).
+room() {
+  local below=${TMPDIR:-/tmp} free
+  free=$(($(df -Pk "$below" | awk 'NR == 2 { print $4 }') / 1024))
+  [ "$free" -ge "$2" ] || missing "$1" "it needs about $2 MB free below $below, which has $free MB"
 }
 # private_mounts: whether a mount namespace of its own can make its mounts private; says why not
 # on standard output. In a chroot whose "/" is no mount point unshare cannot ("cannot change

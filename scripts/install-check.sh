@@ -11,11 +11,12 @@
 #     through its CMake package, and both run.
 # Usage: scripts/install-check.sh [build folder] [control port number, 1 to 20]
 # Needs: a built tree; root (the programs run in private network namespaces: unshare --net); the
-# test packages of scripts/setup.sh; some 100 MB below $TMPDIR (/tmp). Without root, or without
-# a tool, it says what is missing in one line and is skipped (exit status 77), but fails under
-# CI=true. The template unit's part needs private mounts too: in a chroot whose "/" is no mount
-# point it is skipped with the reason. KEEP=1 keeps the work folder (prefix, machine root, debug
-# log) for a look afterwards.
+# test packages of scripts/setup.sh; 150 MB free below $TMPDIR (/tmp). Without root, a tool or
+# the room, it says what is missing in one line and is skipped (exit status 77), but fails under
+# CI=true. The template unit's part needs systemd, /sys and private mounts too: where one is
+# missing (a chroot whose "/" is no mount point) only that part is left out, said in one line
+# first, but under CI=true the check fails. KEEP=1 keeps the work folder (prefix, machine root,
+# debug log) for a look afterwards.
 set -euo pipefail
 build=${1:-build}
 number=${2:-17}
@@ -24,6 +25,22 @@ source scripts/check-helpers.sh
 needs "install check" cmake g++ pkg-config readelf ip unshare /usr/bin/python3
 unshare --net true 2>/dev/null ||
   missing "install check" "it runs the programs in private network namespaces (unshare --net), which needs root"
+room "install check" 150  # the prefix and the host programs peak at about 113 MB
+# The template unit's part runs a user manager of systemd's, in a mount namespace of its own that
+# needs the cgroup file systems below /sys/fs/cgroup (a chroot without /sys lacks them) and
+# private mounts (a chroot whose "/" is no mount point cannot make them). Where one of them is
+# missing, only that part is left out (or the check fails under CI=true).
+unit_part="the template unit's run"
+run_units=""
+if [ ! -x /lib/systemd/systemd ] || ! command -v systemctl >/dev/null; then
+  missing "install check" "it needs systemd (scripts/setup.sh installs it)" "$unit_part"
+elif [ -z "$(ls -A /sys/fs/cgroup 2>/dev/null)" ]; then
+  missing "install check" "no cgroup file system in /sys/fs/cgroup (a chroot without /sys?)" "$unit_part"
+elif ! why=$(private_mounts); then
+  missing "install check" "no private mounts here (a chroot whose / is no mount point?): $why" "$unit_part"
+else
+  run_units=1
+fi
 [ -x "$build/src/app/olvanekiv4" ] ||
   { echo "install check: FAIL: no program built in $build (build it first: scripts/build.sh)"; exit 1; }
 work=$(mktemp -d)
@@ -108,13 +125,8 @@ check "SIGTERM closes it with exit status 0" "grep -qx 'exit 0' '$root/exit.txt'
 # systemd --user runs only where the system booted with systemd: in a mount namespace of its own
 # it is shown an empty /run with /run/systemd/system. The manager starts without the caller's
 # display variables and its environment is set for each start, so nothing of the caller's
-# (DISPLAY, QT_QPA_PLATFORM) reaches the program. It needs the cgroup file systems below
-# /sys/fs/cgroup, which a chroot without /sys lacks.
-if [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null && [ -z "$(ls -A /sys/fs/cgroup 2>/dev/null)" ]; then
-  echo "install check: no cgroup file system in /sys/fs/cgroup (a chroot without /sys?): the units are not run"
-elif [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null && ! why=$(private_mounts); then
-  echo "install check: no private mounts here (a chroot whose / is no mount point?): the units are not run ($why)"
-elif [ -x /lib/systemd/systemd ] && command -v systemctl >/dev/null; then
+# (DISPLAY, QT_QPA_PLATFORM) reaches the program.
+if [ -n "$run_units" ]; then
   units=$work/units
   mkdir -p "$units/home/.config/systemd/user" "$units/run"
   chmod 700 "$units/run"

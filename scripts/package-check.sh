@@ -15,11 +15,11 @@
 #     through a File output; Muxgate answers a DAB client's logon and text; SIGTERM closes each
 #     with exit status 0.
 # Usage: scripts/package-check.sh [build folder | package .deb] [control port number, 1 to 20]
-# Needs: root (through sudo otherwise: it makes the root and changes into it); the network, to
-# reach the Debian mirror (http://deb.debian.org/debian) for mmdebstrap and apt-get; about 700 MB
-# free below $TMPDIR (/tmp) for the root, taken back at the end; private mounts (not a chroot
-# whose "/" is no mount point); the test packages of scripts/setup.sh (mmdebstrap). It takes two
-# to three minutes. What is missing is said in one line first, and the check is then skipped
+# Needs: root (through sudo otherwise, where the user may use it: it makes the root and changes
+# into it); the network, to reach the Debian mirror (http://deb.debian.org/debian) for mmdebstrap
+# and apt-get; 800 MB free below $TMPDIR (/tmp) for the root, taken back at the end; private
+# mounts (not a chroot whose "/" is no mount point); the test packages of scripts/setup.sh
+# (mmdebstrap). It takes two to three minutes. What is missing is said in one line first, and the check is then skipped
 # (exit status 77), but fails under CI=true. KEEP=1 keeps the work folder (package, root, machine
 # root, logs) for a look afterwards.
 set -euo pipefail
@@ -28,16 +28,17 @@ source scripts/check-helpers.sh
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null ||
     missing "package check" "it needs root (it makes a Debian root and changes into it), and there is no sudo: run it as root"
+  # sudo asks for a password only where someone can type it (standard input a terminal); a user
+  # who may not use it is told so in one line, not with sudo's own messages.
+  if [ -t 0 ]; then why=$(sudo true 2>&1); else why=$(sudo -n true 2>&1); fi ||
+    missing "package check" "it needs root (it makes a Debian root and changes into it), and sudo may not be used here ($(tail -1 <<<"$why")): run it as root"
   exec sudo CI="${CI:-}" KEEP="${KEEP:-}" bash scripts/package-check.sh "$@"
 fi
 from=${1:-build}
 number=${2:-18}
 needs "package check" mmdebstrap cpack dpkg-deb chroot unshare ip /usr/bin/python3
 why=$(private_mounts) || missing "package check" "no private mounts here (a chroot whose / is no mount point?): $why"
-space_mb=800  # the root with the package is about 700 MB
-free_mb=$(($(df -Pk "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $4 }') / 1024))
-[ "$free_mb" -ge "$space_mb" ] ||
-  missing "package check" "it needs about $space_mb MB free below ${TMPDIR:-/tmp}, which has $free_mb MB"
+room "package check" 800  # the package and the root with it peak at about 690 MB
 mirror=http://deb.debian.org/debian
 why=$(/usr/bin/python3 - "$mirror/dists/bookworm/InRelease" 2>&1 <<'PY'
 import sys, urllib.request

@@ -9,8 +9,9 @@
 #          run-time for the fuzz targets, clang-format and clang-tidy (scripts/tidy.sh), git (the
 #          layout check lists the tracked files), the zone data of the time-zone tests, ip for
 #          the checks in a private network namespace, the packaging checkers (lintian,
-#          desktop-file-utils, appstream, systemd's unit checker), and mmdebstrap for the
-#          package check in a clean Debian root (scripts/package-check.sh)
+#          desktop-file-utils, appstream, systemd's unit checker), mmdebstrap for the package
+#          check in a clean Debian root (scripts/package-check.sh), and sudo (the checks' case
+#          of a user who may not use it)
 # Safe to run again: only missing packages are installed. A test server package that starts a
 # system service when installed (vsftpd, icecast2, squid) is installed with its start refused
 # and its service left disabled: the tests start their own copy on 127.0.0.1.
@@ -33,7 +34,7 @@ TEST_PACKAGES=(
   python3-pyftpdlib python3-cryptography vsftpd icecast2 squid socat dbus-daemon openssl
   xvfb xauth x11-apps x11-utils imagemagick openbox trayer xdotool alsa-utils
   fonts-liberation2
-  lintian desktop-file-utils appstream systemd mmdebstrap
+  lintian desktop-file-utils appstream systemd mmdebstrap sudo
 )
 # Packages whose installation enables and starts a system service.
 SERVICE_PACKAGES=(vsftpd icecast2 squid)
