@@ -49,5 +49,9 @@ struct LineChannelPeaks {
 DAB_EXPORT LineChannelPeaks lineChannelPeaks();
 DAB_EXPORT void resetLineChannelPeaks();
 
+// Tests: how often the library's controls have given up the processor after a send, so that a
+// client on this machine reads its answer now.
+DAB_EXPORT quint64 processorYields();
+
 }  // namespace dab
 }  // namespace kestrune

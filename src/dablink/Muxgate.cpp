@@ -282,8 +282,9 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   channel->setLineHandler([this, n, socket](const QByteArray& bytes) { onLine(n, socket, bytes); });
   channel->setEndHandler([this, n, socket](LineChannel::End why) { onChannelEnd(n, socket, why); });
   // On the wire now, not when the event loop next runs: the host's handlers of the line (a
-  // display that paints its new text) must not hold the client's answer back.
-  channel->setWriter([socket](const QByteArray& bytes) { sendNow(socket, bytes); });
+  // display that paints its new text) must not hold the client's answer back. The processor is
+  // given up for a client that has logged on, never for a stranger's answers.
+  channel->setWriter([socket, channel](const QByteArray& bytes) { sendNow(socket, bytes, channel->trusted()); });
   QObject::connect(socket, &QAbstractSocket::disconnected, q, [this, n, socket] { onPeerEnded(n, socket); });
   QObject::connect(socket, &QAbstractSocket::errorOccurred, q, [this, n, socket] { onPeerEnded(n, socket); });
   armLogonDeadline(n);

@@ -10,6 +10,7 @@
 
 #include "common/LineChannel.h"
 #include "support/CorePatience.h"
+#include "support/DebugCapture.h"
 
 using kestrune::LineEnd;
 using kestrune::LineReader;
@@ -154,4 +155,30 @@ TEST(LineChannel, ALineBeyondTheLimitEndsTheChannel) {
   EXPECT_FALSE(channel.attached());
   EXPECT_FALSE(channel.drain());
   EXPECT_EQ(lines.size(), 1);
+}
+
+// A trace line's text (a peer's bytes made printable, passwords masked: work on every line the
+// peer sends) is built only for a line that is written: never while the debug mode leaves its
+// level out, whether the peer has logged on or not.
+TEST(LineChannel, ATraceBuildsItsTextOnlyWhenItsLevelIsWritten) {
+  kestrune::test::DebugCapture capture;
+  QBuffer device;
+  ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+  LineChannel channel(&device, LineEnd::CrOrLf, kLimit);
+  const struct {
+    int mode;
+    bool trusted;
+    int built;
+  } rows[] = {{0, true, 0}, {0, false, 0}, {5, true, 0}, {5, false, 0}, {10, true, 1}, {-1, false, 1}};
+  for (const auto& row : rows) {
+    kestrune::setDebugMode(row.mode);
+    channel.setTrusted(row.trusted);
+    int built = 0;
+    channel.trace(10, [&] {
+      ++built;
+      return QStringLiteral("a peer's line");
+    });
+    EXPECT_EQ(built, row.built) << "mode " << row.mode << (row.trusted ? ", logged on" : ", a stranger");
+  }
+  EXPECT_EQ(capture.text().count(QStringLiteral("a peer's line")), 2);
 }

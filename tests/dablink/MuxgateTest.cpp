@@ -593,6 +593,22 @@ TEST_F(ServerFixture, LinesOfEachConnectionStayApartAndArrivalsAreReported) {
             QStringList({"Data Arrival: SET_DLS Hal", "Data Arrival: SET_DLS Other\r", "Data Arrival: f\r"}));
 }
 
+// The processor is given up after an answer to a client that has logged on, so that a client on
+// this machine reads it now; never after an answer to a stranger, which could otherwise have it
+// given up for it on every line it sends (on a busy machine a turn of every other program).
+TEST_F(ServerFixture, TheProcessorIsGivenUpForALoggedOnClientOnlyNeverForAStrangersAnswers) {
+  auto radio = loggedOn();
+  auto stranger = client();
+  constexpr int kLines = 50;
+  QByteArray lines;
+  for (int i = 0; i < kLines; ++i) lines += i % 2 ? "WHATEVER\r" : "RS_DLS_CLIENT\r";
+  const quint64 before = dab::processorYields();
+  EXPECT_EQ(ask(*stranger, lines, kLines).size(), kLines);
+  EXPECT_EQ(dab::processorYields(), before) << "given up for a stranger's answers";
+  EXPECT_EQ(ask(*radio, "SET_DLS on air\r", 1), QStringList{"OK"});
+  EXPECT_EQ(dab::processorYields(), before + 1);
+}
+
 TEST(DabPasswordMask, HidesEveryPasswordAndKeepsTheRest) {
   const struct {
     QString in, out;

@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "common/DebugLog.h"
 #include "common/LineChannel.h"
@@ -19,6 +22,7 @@
 #include "dablink/DABClient.h"
 #include "dablink/Muxgate.h"
 #include "outputs/ipserial/uComm3.h"
+#include "outputs/shared/DevicePeers.h"
 #include "platform/CodePage.h"
 #include "support/Patience.h"
 #include "support/TestSupport.h"
@@ -50,9 +54,11 @@ struct User {
   // A request the link answers (fast case); a server user's peer sends it, a client user's peer
   // sends what the link takes as a reply.
   virtual QString request() const = 0;
-  // Server users listen (the port to connect to); client users connect to `port`.
+  // Server users listen (the port to connect to); client users connect to `port`; a serial port
+  // is reached through the device side of its pty pair.
   virtual quint16 listen() { return 0; }
   virtual void connectTo(quint16) {}
+  virtual QString devicePath() const { return {}; }
   virtual bool linkGone() const = 0;
   // The link must end: the peer sends a line beyond the wire's limit, or leaves answers unread.
   virtual bool mustEnd(const Hostile& h) const { return h.kind == QLatin1String("endless") && wire() != Wire::Device; }
@@ -106,8 +112,27 @@ struct DabClientLink : User {
 struct DeviceLink : User {
   uComm3 link;
   qint64 received = 0;
+  bool tookItsTime = false;
   DeviceLink() {
-    QObject::connect(&link, &uComm3::DataRecieved, [this](const QString&, qint32 n) { received += n; });
+    QObject::connect(&link, &uComm3::DataRecieved, [this](const QString&, qint32 n) {
+      received += n;
+      if (!std::exchange(tookItsTime, true)) takeItsTime();
+    });
+  }
+  // The host takes its time over the first piece: its handler runs a nested event loop, so the
+  // pieces wait, and only the port (or socket) stands between the peer and the program's memory.
+  // It holds what arrives up to its bound and then leaves the rest to the system; the loop goes
+  // on for a few turns after it is full, in which a port without a bound would read on.
+  void takeItsTime() {
+    const QPointer<QIODevice> device = link.findChild<QIODevice*>();
+    int turnsFull = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+      if (device && device->bytesAvailable() >= kMaxUnreadBytes) ++turnsFull;
+    });
+    turn.start();
+    EXPECT_TRUE(eventually("the link's device to hold its fill", [&] { return turnsFull >= 10; }));
   }
   Wire wire() const override { return Wire::Device; }
   QString request() const override { return QStringLiteral("STATUS OK"); }
@@ -116,6 +141,18 @@ struct DeviceLink : User {
     link.OpenPort();
   }
   bool linkGone() const override { return !link.Connected(); }
+};
+
+// The same link on a serial port: COM7, mapped to the program's side of a pty pair.
+struct SerialLink : DeviceLink {
+  PtyPair pty;
+  SerialLink() {
+    EXPECT_TRUE(pty.ok()) << "socat pty pair";
+    pty.mapAsComPort(7);
+    link.setAddress(QStringLiteral("COM7"));
+    EXPECT_TRUE(link.OpenPort()) << link.ErrorDescription().toStdString();
+  }
+  QString devicePath() const override { return pty.deviceSide(); }
 };
 
 // The other service on the same event loop, asked VERSION? again each time it answered.
@@ -197,7 +234,9 @@ void runCase(const std::function<std::unique_ptr<User>()>& make, const Hostile& 
   peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   const QString script = sourceDir() + QStringLiteral("/tests/outputs/shared/hostile_peer.py");
   const quint16 serverPort = user->listen();
-  if (serverPort != 0) {
+  if (!user->devicePath().isEmpty()) {
+    peer.start(QStringLiteral("/usr/bin/python3"), {script, QStringLiteral("device"), user->devicePath(), kind, limit});
+  } else if (serverPort != 0) {
     peer.start(QStringLiteral("/usr/bin/python3"),
                {script, QStringLiteral("connect"), QString::number(serverPort), kind, limit});
   } else {
@@ -220,11 +259,21 @@ void runCase(const std::function<std::unique_ptr<User>()>& make, const Hostile& 
     readPeer();
     return sent > 0;
   }));
+  // A link that must end is waited for until it has: once what it holds for the peer passes its
+  // own bound (the peer takes little into its system, hostile_peer.py). Any other is pushed to its
+  // bound: the peer has filled what the link lets wait unread, so that the system holds it back
+  // from then on, and the other service answers meanwhile; only a link that keeps up with its peer
+  // never gets there and serves a fill instead. So no case waits for an amount of work set by the
+  // system's buffers, which a slower machine would take longer over than the deadline allows.
   const int answersBefore = other.answers();
+  int answersAtBound = -1;
   const bool finished = waitFor(
       [&] {
         readPeer();
-        const bool over = h.reads || !user->mustEnd(h) ? done || sent >= 8 * 1024 * 1024 : user->linkGone();
+        if (answersAtBound < 0 && peaksOfBoth().unread >= kMaxUnreadBytes) answersAtBound = other.answers();
+        const bool over = user->mustEnd(h) ? user->linkGone()
+                                           : (answersAtBound >= 0 && other.answers() >= answersAtBound + 3) || done ||
+                                                 sent >= 8 * 1024 * 1024;
         return over && other.answers() >= answersBefore + 3;
       },
       3 * kPatienceMs);
@@ -275,6 +324,10 @@ TEST(HostilePeers, DabLinkClient) {
 
 TEST(HostilePeers, DeviceLink) {
   runTable([] { return std::make_unique<DeviceLink>(); });
+}
+
+TEST(HostilePeers, SerialPort) {
+  runTable([] { return std::make_unique<SerialLink>(); });
 }
 
 }  // namespace
