@@ -3,10 +3,11 @@
 // on a TCP port for DAB link clients (up to 50 at a time; when all are in use, a newcomer takes the
 // place of a connection that has not logged on from the address that holds most such places, the
 // one there that has gone longest without a step towards a logon: at once when that is another
-// address than the newcomer's, else once that one has gone a second without a step), answers
-// their commands, keeps each service's current DLS text and falls back to the default text when no
-// text has come for MsgTimeOut seconds. Runs on the host's thread; every event is a Qt signal
-// raised synchronously from inside the control's handling.
+// address than the newcomer's, else once that one has gone a second without a step; newcomers
+// from an address that holds fewer go first), answers their commands, keeps each service's current
+// DLS text and falls back to the default text when no text has come for MsgTimeOut seconds. Runs
+// on the host's thread; every event is a Qt signal raised synchronously from inside the control's
+// handling.
 #include <QObject>
 #include <QString>
 #include <memory>

@@ -66,7 +66,8 @@ class Peer {
 // One logon, as the DAB output makes it: the logon from the Connected event.
 struct Logon {
   Logon(const QString& service, const QString& password, quint16 port) : service(service) {
-    QObject::connect(&client, &DABClient::Connected, [this, password] { client.ServiceLogin(this->service, password); });
+    QObject::connect(&client, &DABClient::Connected,
+                     [this, password] { client.ServiceLogin(this->service, password); });
     QObject::connect(&client, &DABClient::LoginSuccess, [this] {
       end(true);
       // Closed from the event loop, not from inside the client's own event.
@@ -107,8 +108,7 @@ void expectSlowLogonsThroughStorms(Muxgate& server, const QList<QPair<QString, Q
   QObject context;
   QObject::connect(&server, &Muxgate::ClientLogin, &context,
                    [&](const QString& service, bool ok, const QString&, const QString&) { loggedOn[service] += ok; });
-  QObject::connect(&server, &Muxgate::ClientTerminate, &context,
-                   [&](const QString& service) { --loggedOn[service]; });
+  QObject::connect(&server, &Muxgate::ClientTerminate, &context, [&](const QString& service) { --loggedOn[service]; });
   Peer link({QStringLiteral("slowlink"), QString::number(server.boundPort()), QStringLiteral("0.8"),
              QString::number(kPeerSeconds)});
   ASSERT_TRUE(eventually("the slow link to listen", [&] { return link.value("port") > 0 || link.ended(); }));
@@ -150,8 +150,8 @@ void expectSlowLogonsThroughStorms(Muxgate& server, const QList<QPair<QString, Q
       worst = std::max(worst, l->endedMs);
     }
     std::cout << "[ storm    ] " << storm.name << ": " << first << "/" << kTries
-              << " logged on at the first attempt within " << kLogonWithinMs << " ms, the slowest ended after "
-              << worst << " ms" << std::endl;
+              << " logged on at the first attempt within " << kLogonWithinMs << " ms, the slowest ended after " << worst
+              << " ms" << std::endl;
     EXPECT_GE(first, kLoggedOnAtLeast);
     EXPECT_GT(crowd.value("dropped"), droppedBefore);  // the storm went on meanwhile
     ASSERT_TRUE(eventually("the logons to close", [&] {
