@@ -1,5 +1,6 @@
 #include "dablink/Muxgate.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMetaMethod>
@@ -88,7 +89,9 @@ class MuxgatePrivate {
   int createConnection();
   void scheduleAccept();
   void accept();
-  int placeForNewcomer(qint64& dueInMs);
+  QHash<QString, int> placesWithoutLogon() const;
+  size_t nextNewcomer() const;
+  int placeForNewcomer(const QString& from, qint64& dueInMs);
   void stepTowardsLogon(int n, int step);
   void attach(int n, QTcpSocket* socket);
   void closeConnection(int n);  // local close, no events
@@ -132,10 +135,15 @@ class MuxgatePrivate {
   qint64 lastTextUnits = 0;  // when the last SET_DLS line of any connection was accepted
   quint64 steps = 0;
   bool acceptQueued = false;
-  // The newcomer whose turn it is, taken from the listen queue; it and the others wait, in the
-  // order they came, read no further than kWaitingReadBytes until they have a place.
-  QPointer<QTcpSocket> waiting;
-  QTimer giveWayDue;  // when the quietest connection will have to give way to it
+  // Newcomers taken from the listen queue that wait for a place, in the order they came (at most
+  // kWaitingNewcomers; more wait in the system's queue), each with its remote address. They are
+  // read no further than kWaitingReadBytes until they have a place.
+  struct Newcomer {
+    QPointer<QTcpSocket> socket;
+    QString from;
+  };
+  std::vector<Newcomer> waiting;
+  QTimer giveWayDue;  // when a connection will have to give way to the newcomer whose turn it is
 };
 
 static_assert(Muxgate::kMaxLineBytes == dab::wire::kMaxLineBytes, "both ends of the link hold the same line limit");
@@ -175,24 +183,26 @@ void MuxgatePrivate::scheduleAccept() {
 void MuxgatePrivate::accept() {
   giveWayDue.stop();
   while (server && server->isListening()) {
-    if (!waiting) {
-      if (!server->hasPendingConnections()) break;
-      waiting = server->nextPendingConnection();
-      waiting->setParent(q);
+    while (waiting.size() < size_t(Muxgate::kWaitingNewcomers) && server->hasPendingConnections()) {
+      QTcpSocket* const socket = server->nextPendingConnection();
+      socket->setParent(q);
+      waiting.push_back({socket, plainAddress(socket->peerAddress())});
     }
-    if (waiting->state() != QAbstractSocket::ConnectedState) {  // it left while it waited
-      dab::wire::closeQuietly(waiting);
-      waiting = nullptr;
-      continue;
-    }
+    std::erase_if(waiting, [](const Newcomer& w) {  // those that left while they waited
+      if (w.socket && w.socket->state() == QAbstractSocket::ConnectedState) return false;
+      if (w.socket) dab::wire::closeQuietly(w.socket);
+      return true;
+    });
+    if (waiting.empty()) break;
+    const size_t next = nextNewcomer();
     qint64 dueInMs = -1;
-    const int chosen = placeForNewcomer(dueInMs);
+    const int chosen = placeForNewcomer(waiting[next].from, dueInMs);
     if (chosen == 0 && dueInMs >= 0) {
       giveWayDue.start(int(std::clamp<qint64>(dueInMs, 1, INT_MAX)));
       return;
     }
-    QTcpSocket* const socket = waiting;
-    waiting = nullptr;
+    QTcpSocket* const socket = waiting[next].socket;
+    waiting.erase(waiting.begin() + qsizetype(next));
     if (chosen == 0) {
       // All connections are in use by clients that logged on: the request is refused.
       dab::wire::traceStranger(
@@ -208,20 +218,53 @@ void MuxgatePrivate::accept() {
   }
 }
 
-// The place a newcomer gets: a free index, a new one, or, when all 50 are in use, that of the
-// connection not logged on that has gone longest without a step towards a logon, once it has gone
-// a whole second without one (it is then closed). A greeting or half a line is no step, so
-// connections that never log on cannot keep a client out that does, and a client that answers
-// within a second keeps its place however many newcomers come. 0 when no place is free now:
-// `dueInMs` then says when one will be, and stays -1 when every connection has logged on.
-int MuxgatePrivate::placeForNewcomer(qint64& dueInMs) {
+QHash<QString, int> MuxgatePrivate::placesWithoutLogon() const {
+  QHash<QString, int> held;
+  for (const Connection& c : connections)
+    if (c.socket && c.slot < 0) ++held[c.remoteIP];
+  return held;
+}
+
+// The newcomer whose turn it is: the first, in the order they came, of those from an address that
+// holds fewest places without a logon. A crowd that waits from one address does not hold up a
+// newcomer from another, which takes its place at once (below).
+size_t MuxgatePrivate::nextNewcomer() const {
+  const QHash<QString, int> held = placesWithoutLogon();
+  size_t next = 0;
+  int fewest = INT_MAX;
+  for (size_t i = 0; i < waiting.size() && fewest > 0; ++i) {
+    const int places = held.value(waiting[i].from);
+    if (places < fewest) {
+      fewest = places;
+      next = i;
+    }
+  }
+  return next;
+}
+
+// The place a newcomer from address `from` gets: a free index, a new one, or, when all 50 are in
+// use, that of a connection not logged on (it is then closed). It is taken at the address that
+// holds most places without a logon, the newcomer counted for its own (at any of them with a tie),
+// from the one there that has gone longest without a step towards a logon. When the newcomer's own
+// address is not among them, that one gives way at once, so a crowd from one address keeps no
+// client at another out, whatever its steps and however slow the client's link. When it is (a
+// crowd of its own, or places spread evenly), that one gives way once it has gone a whole second
+// without a step: a greeting or half a line is no step, so connections that never log on cannot
+// keep a client out that does, and a client that answers within a second keeps its place however
+// many newcomers come. 0 when no place is free now: `dueInMs` then says when one will be, and stays
+// -1 when every connection has logged on.
+int MuxgatePrivate::placeForNewcomer(const QString& from, qint64& dueInMs) {
   for (size_t i = 0; i < connections.size(); ++i)
     if (!connections[i].socket) return int(i) + 1;
   if (int(connections.size()) < Muxgate::kMaxConnections) return createConnection();
+  QHash<QString, int> held = placesWithoutLogon();
+  ++held[from];
+  const int most = *std::max_element(held.cbegin(), held.cend());
+  const bool ownCrowd = held.value(from) == most;
   int quietest = 0;
   for (size_t i = 0; i < connections.size(); ++i) {
     const Connection& c = connections[i];
-    if (c.slot >= 0) continue;  // logged on: keeps its place
+    if (c.slot >= 0 || held.value(c.remoteIP) != most) continue;  // logged on: keeps its place always
     if (c.busy) {
       dueInMs = unitMs / 2;  // in a handler of ours: asked again later
       continue;
@@ -229,17 +272,24 @@ int MuxgatePrivate::placeForNewcomer(qint64& dueInMs) {
     if (quietest == 0 || c.steppedOrder < conn(quietest).steppedOrder) quietest = int(i) + 1;
   }
   if (quietest == 0) return 0;
-  const qint64 due = conn(quietest).steppedAtMs + qint64(Muxgate::kGiveWayAfterQuietSeconds) * unitMs;
-  if (due > nowMs()) {
-    dueInMs = due - nowMs();
-    return 0;
+  if (ownCrowd) {
+    const qint64 due = conn(quietest).steppedAtMs + qint64(Muxgate::kGiveWayAfterQuietSeconds) * unitMs;
+    if (due > nowMs()) {
+      dueInMs = due - nowMs();
+      return 0;
+    }
   }
   dab::wire::traceStranger(
-      QStringLiteral("Muxgate: all %1 connections in use, connection %2 from %3 gives way (not logged on, no step "
-                     "towards a logon for a while)")
-          .arg(Muxgate::kMaxConnections)
-          .arg(quietest)
-          .arg(conn(quietest).remoteIP));
+      ownCrowd ? QStringLiteral("Muxgate: all %1 connections in use, connection %2 from %3 gives way (not logged on, "
+                                "no step towards a logon for a while)")
+                     .arg(Muxgate::kMaxConnections)
+                     .arg(quietest)
+                     .arg(conn(quietest).remoteIP)
+               : QStringLiteral("Muxgate: all %1 connections in use, connection %2 from %3 gives way to a newcomer "
+                                "from %4 (not logged on, its address holds most places without a logon)")
+                     .arg(Muxgate::kMaxConnections)
+                     .arg(quietest)
+                     .arg(conn(quietest).remoteIP, from));
   closeConnection(quietest);
   return quietest;
 }
@@ -307,7 +357,7 @@ void MuxgatePrivate::closeConnection(int n) {
   c.serviceName.clear();
   c.busy = false;
   dab::wire::closeQuietly(socket);
-  if (waiting) scheduleAccept();  // the place is free for the newcomer whose turn it is
+  if (!waiting.empty()) scheduleAccept();  // the place is free for the newcomer whose turn it is
 }
 
 void MuxgatePrivate::releaseQuietly(int n) {
@@ -621,8 +671,9 @@ bool Muxgate::Listen() {
   }
   if (!d->server) {
     d->server = new ListenSocket(this);
-    // Newcomers wait their turn in the system's listen queue, taken from it in the order they
-    // came; the queue holds a storm of them, so a client's first attempt is not dropped before it
+    // Newcomers wait their turn: the first kWaitingNewcomers taken in (their turn goes by their
+    // addresses), the others in the system's listen queue, taken from it in the order they came;
+    // the queue holds a storm of them, so a client's first attempt is not dropped before it
     // reaches the queue.
     d->server->setMaxPendingConnections(kMaxConnections + 10);
     d->server->setListenBacklogSize(kListenQueue);
@@ -642,8 +693,9 @@ QString Muxgate::ListenError() const { return d->listenError; }
 
 void Muxgate::EndListen() {
   if (d->server) d->server->close();
-  if (d->waiting) dab::wire::closeQuietly(d->waiting);
-  d->waiting = nullptr;
+  for (const MuxgatePrivate::Newcomer& w : d->waiting)
+    if (w.socket) dab::wire::closeQuietly(w.socket);
+  d->waiting.clear();
   d->giveWayDue.stop();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The DAB link server control: keeps a table of services (name, password, default text), listens
-// on a TCP port for DAB link clients (up to 50 at a time; when all are in use, a newcomer waits
-// until a connection that has not logged on has gone a second without a step towards a logon, and
-// the one that has gone longest gives way), answers their commands, keeps each service's current
+// on a TCP port for DAB link clients (up to 50 at a time; when all are in use, a newcomer takes the
+// place of a connection that has not logged on from the address that holds most such places, the
+// one there that has gone longest without a step towards a logon: at once when that is another
+// address than the newcomer's, else once that one has gone a second without a step; newcomers
+// from an address that holds fewer go first), answers their commands, keeps each service's current
 // DLS text and falls back to the default text when no text has come for MsgTimeOut seconds. Runs
 // on the host's thread; every event is a Qt signal raised synchronously from inside the control's
 // handling.
@@ -28,7 +30,8 @@ class DAB_EXPORT Muxgate : public QObject {
   static constexpr int kMaxLineBytes = 64 * 1024;      // a longer line without CR closes its connection
   static constexpr int kDefaultLogonTimeLimit = 300;   // seconds a connection may stay without a logon
   static constexpr int kGiveWayAfterQuietSeconds = 1;  // without a step towards a logon, when full
-  static constexpr int kListenQueue = 256;             // newcomers that wait their turn in the system
+  static constexpr int kWaitingNewcomers = 256;        // newcomers taken in that wait for a place
+  static constexpr int kListenQueue = 256;             // and those that wait beyond them in the system
 
   explicit Muxgate(QObject* parent = nullptr);
   ~Muxgate() override;  // stops listening and closes every connection, raising no event

@@ -84,7 +84,8 @@ void FakeServer::wellBehaved(FakeServer& server, const QString& line) {
     server.reply("OK");
 }
 
-RawClient::RawClient(quint16 port) : RawClient(Unconnected{}) {
+RawClient::RawClient(quint16 port, const QHostAddress& from) : RawClient(Unconnected{}) {
+  socket_.bind(from);
   socket_.connectToHost(QHostAddress::LocalHost, port);
   waitFor([this] { return connected() || closed_; });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Loopback peers and event recorders for the DAB link tests.
 #include <QByteArray>
+#include <QHostAddress>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -54,7 +55,8 @@ class FakeServer {
 // A raw TCP client of a Muxgate that records the replies (split at CR).
 class RawClient {
  public:
-  explicit RawClient(quint16 port);
+  // Connects to 127.0.0.1:`port` from `from` (another loopback address stands for another host).
+  explicit RawClient(quint16 port, const QHostAddress& from = QHostAddress(QHostAddress::LocalHost));
   // Connected before this returns, without a turn of the event loop (the system's handshake).
   static std::unique_ptr<RawClient> connectedAtOnce(quint16 port);
   ~RawClient();

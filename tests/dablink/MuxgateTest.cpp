@@ -13,6 +13,7 @@
 #include "common/DebugLog.h"
 #include "dablink/DABClient.h"
 #include "dablink/Muxgate.h"
+#include "outputs/shared/DabStorm.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 
@@ -401,8 +402,91 @@ TEST_F(ServerFixture, ANewcomerIsNotReadWhileItWaitsItsTurn) {
   }
 }
 
-// The same with the real client library, time after time, while connections that never log on
-// come back the moment they are dropped: each logon gets through at its first attempt.
+// When all places are in use, the one given up is held by a connection that has not logged on at
+// the address that holds most such places, the newcomer counted for its own; there the quietest
+// gives way. A newcomer from another address gets it at once and then keeps its place however
+// slowly it steps, ahead of newcomers from the crowd's address, which wait a quiet second as before. Those
+// that logged on (two, from 127.0.0.1) never give way. The test clock alone decides who is due.
+TEST_F(ServerFixture, TheAddressThatHoldsMostPlacesWithoutALogonGivesWay) {
+  server.setLogonTimeLimit(100000);               // far beyond the test: only the room decides
+  server.setMonotonicClock(&Clock::monotonicMs);  // the test's clock
+  ASSERT_TRUE(server.AddService(QStringLiteral("Radio Three"), QStringLiteral("pass3"), QString()));
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, int>> crowd;  // from where, how many, in the order they come
+    const char* newcomer;
+    int givesWay;  // which of the crowd, in the order they came
+    bool atOnce;
+  } cases[] = {
+      {"a crowd from another address", {{"127.0.0.2", 48}}, "127.0.0.1", 0, true},
+      {"a crowd beside those logged on", {{"127.0.0.1", 48}}, "127.0.0.2", 0, true},
+      {"most, not the quietest", {{"127.0.0.3", 20}, {"127.0.0.2", 28}}, "127.0.0.1", 20, true},
+      {"as many from two addresses", {{"127.0.0.3", 24}, {"127.0.0.2", 24}}, "127.0.0.1", 0, true},
+      {"one fewer than most at its own", {{"127.0.0.2", 23}, {"127.0.0.3", 25}}, "127.0.0.2", 23, true},
+      {"a crowd from its own address", {{"127.0.0.1", 48}}, "127.0.0.1", 0, false},
+      {"its own holds most", {{"127.0.0.3", 20}, {"127.0.0.2", 28}}, "127.0.0.2", 20, false},
+      {"its own would hold most", {{"127.0.0.3", 24}, {"127.0.0.2", 24}}, "127.0.0.2", 24, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+    FixedClock clock;
+    auto one = loggedOn("Radio One", "secret"), two = loggedOn("Radio Two", "pass2");
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    std::vector<QHostAddress> from;
+    for (const auto& [address, count] : c.crowd)
+      for (int i = 0; i < count; ++i) {
+        crowd.push_back(std::make_unique<RawClient>(server.boundPort(), QHostAddress(QLatin1String(address))));
+        from.emplace_back(QLatin1String(address));
+        ASSERT_TRUE(waitFor([&] { return server.connectionCount() == int(crowd.size()) + 2; }));  // in this order
+      }
+    const auto closed = [&] {
+      std::vector<size_t> which;
+      for (size_t i = 0; i < crowd.size(); ++i)
+        if (crowd[i]->closedByPeer()) which.push_back(i);
+      return which;
+    };
+    // Where it is to get in at once, a crowd from the address that holds most already waits: it
+    // goes ahead of them.
+    std::vector<std::unique_ptr<RawClient>> more;
+    for (int i = 0; c.atOnce && i < 10; ++i)
+      more.push_back(std::make_unique<RawClient>(server.boundPort(), from.back()));
+    RawClient newcomer(server.boundPort(), QHostAddress(QLatin1String(c.newcomer)));
+    newcomer.line("RS_DLS_CLIENT");
+    if (!c.atOnce) {
+      // It waits until the quietest of its own crowd has gone a second without a step.
+      Clock::advance(kUnitMs - 1);
+      EXPECT_EQ(ask(*one, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+      EXPECT_TRUE(closed().empty());
+      EXPECT_TRUE(newcomer.replies.isEmpty());
+      Clock::advance(1);
+    }
+    ASSERT_TRUE(newcomer.waitForReplies(1));
+    EXPECT_EQ(closed(), std::vector<size_t>({size_t(c.givesWay)}));
+    if (c.atOnce) {
+      // However long it takes over its logon, the crowd that waits does not take its place: those
+      // of the address that holds most give way among themselves.
+      for (int units = 0; units < 3; ++units) {
+        clock.advanceUnits(1);
+        EXPECT_EQ(ask(*one, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+      }
+      for (auto& m : more) EXPECT_EQ(ask(*m, "RS_DLS_CLIENT\r", 1), QStringList({"RS_DLS_SERVER"}));
+      EXPECT_FALSE(newcomer.closedByPeer());
+      EXPECT_EQ(ask(newcomer, "RS_DLS_VERSION 1\r", 1), QStringList({"OK"}));
+      EXPECT_EQ(ask(newcomer, "SERVICE Radio Three\rPASSWORD pass3\r", 1), QStringList({"OK"}));
+    }
+    EXPECT_EQ(ask(*one, "SET_DLS Still here\r", 1), QStringList({"OK"}));
+    EXPECT_EQ(ask(*two, "SET_DLS Still here\r", 1), QStringList({"OK"}));
+    EXPECT_TRUE(events.events.filter(QStringLiteral("ClientTerminate")).isEmpty())
+        << events.events.join(", ").toStdString();
+    server.TerminateConnections();
+    events.clear();
+  }
+}
+
+// The same with the real client library, time after time, while connections from its own address
+// that never log on come back the moment they are dropped: each logon gets through at its first
+// attempt.
 TEST_F(ServerFixture, TheClientLibraryLogsOnThroughAStormOfReconnectingConnections) {
   server.setLogonTimeLimit(100000);
   ReconnectStorm storm(server.boundPort(), Muxgate::kMaxConnections + 10);
@@ -429,6 +513,20 @@ TEST_F(ServerFixture, TheClientLibraryLogsOnThroughAStormOfReconnectingConnectio
     events.clear();
   }
   EXPECT_GT(storm.reconnections(), before);  // the storm went on meanwhile
+}
+
+// A storm from one address, a process of its own, keeps no client at another address out, however
+// slow its link: the client library logs on at its first attempt, as the DAB output uses it.
+TEST(DabLinkStorm, SlowClientsAtAnotherAddressLogOnAtTheirFirstAttempt) {
+  Muxgate server;
+  server.setListenPort(0);
+  QList<QPair<QString, QString>> services;
+  for (int i = 1; i <= 10; ++i) {
+    services.append({QStringLiteral("Station %1").arg(i), QStringLiteral("pass%1").arg(i)});
+    ASSERT_TRUE(server.AddService(services.last().first, services.last().second, QString()));
+  }
+  ASSERT_TRUE(server.Listen()) << server.ListenError().toStdString();
+  expectSlowLogonsThroughStorms(server, services);
 }
 
 TEST_F(ServerFixture, WhatAConnectionThatHasNotLoggedOnSendsCostsTheDebugLogABoundedAmount) {

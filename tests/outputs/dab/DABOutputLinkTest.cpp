@@ -12,6 +12,7 @@
 #include "dablink/DABClient.h"
 #include "dablink/HostSettings.h"
 #include "outputs/shared/DabOutputTestSupport.h"
+#include "outputs/shared/DabStorm.h"
 #include "outputs/shared/frmControlHolder.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -492,6 +493,27 @@ TEST_F(DABOutputLink, ListeningServiceTextGoesOutAtTheControllerLogoff) {
   EXPECT_FALSE(output->ListeningServer()->isListening());
   EXPECT_EQ(output->ListeningServer()->ServiceCount(), 0);
   EXPECT_TRUE(waitFor([&] { return other.State() == DABClosed; }));
+}
+
+// The listening service lets slow clients at one address log on through a storm from another, at
+// their first attempt, while the output goes on with its own link. It has one service of its own;
+// the test gives it nine more, so that several logons can run at once.
+TEST_F(DABOutputLink, ListeningServiceLetsSlowClientsThroughAStormFromAnotherAddress) {
+  output->ListenServiceName = QStringLiteral("Relay In");
+  output->ListenServicePassword = QStringLiteral("relay-pw");
+  output->overrideListenPort(0);
+  output->StartOutput(&callback);
+  ASSERT_TRUE(waitFor([&] { return output->Status() == 4; }));
+  Muxgate& listening = *output->ListeningServer();
+  ASSERT_TRUE(listening.isListening());
+  QList<QPair<QString, QString>> services{{QStringLiteral("Relay In"), QStringLiteral("relay-pw")}};
+  for (int i = 2; i <= 10; ++i) {
+    services.append({QStringLiteral("Relay In %1").arg(i), QStringLiteral("relay-pw%1").arg(i)});
+    ASSERT_TRUE(listening.AddService(services.last().first, services.last().second, QString()));
+  }
+  expectSlowLogonsThroughStorms(listening, services);
+  update();
+  EXPECT_TRUE(server.waitForText("Night Bus - The Rovers"));
 }
 
 TEST_F(DABOutputLink, WithoutListeningServiceNothingListensAndTheLogoffSendsNothing) {
