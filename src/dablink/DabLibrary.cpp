@@ -7,6 +7,7 @@
 #include "dablink/DabWire.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/SocketSend.h"
 
 namespace kestrune::dab {
 
@@ -66,5 +67,7 @@ LineChannelPeaks lineChannelPeaks() {
 }
 
 void resetLineChannelPeaks() { LineChannel::resetPeaks(); }
+
+quint64 processorYields() { return kestrune::processorYields(); }
 
 }  // namespace kestrune::dab
