@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 namespace kestrune {
 
@@ -73,6 +74,14 @@ LineReader::Result LineReader::next(QByteArray& line, qsizetype limit) {
   }
 }
 
+bool LineReader::holdsMore() const {
+  if (ends_ != LineEnd::CrOrLf) return heldBytes() > 0;
+  const char* data = buffer_.constData();
+  for (qsizetype i = pos_; i < buffer_.size(); ++i)
+    if (data[i] != '\r' && data[i] != '\n') return true;
+  return false;
+}
+
 void LineReader::clear() {
   buffer_.clear();
   pos_ = 0;
@@ -110,10 +119,13 @@ void LineChannel::scheduleDrain() {
 }
 
 bool LineChannel::drain() {
+  QPointer<LineChannel> alive(this);
+  // What a pass held back goes out before anything else: the pass may be suspended in a
+  // handler's nested loop.
+  if (!flushHeld() || !alive) return false;
   // A pass whose handler runs a nested loop goes on with the lines once the handler returns,
   // unless the owner lets them be handled inside that loop.
   if (!device_ || (depth_ > 0 && !nested_)) return false;
-  QPointer<LineChannel> alive(this);
   ++depth_;
   bool more = false;
   for (int handled = 0;;) {
@@ -148,12 +160,29 @@ bool LineChannel::drain() {
     if (onLine_) onLine_(line);
   }
   --depth_;
+  flushHeld();
   return more;
 }
 
 bool LineChannel::send(const QByteArray& bytes) {
+  if (!device_) return false;
+  held_ += bytes;
+  // A stranger's answers, sent from a pass while more of its bytes wait, go out together when the
+  // pass ends: one that sends without pause would otherwise cost a system call for every line it
+  // is answered. The held bytes never wait longer than the pass: a queued pass sends them should a
+  // handler's nested loop suspend this one.
+  if (!trusted_ && depth_ > 0 && (reader_.holdsMore() || device_->bytesAvailable() > 0)) {
+    scheduleDrain();
+    return true;
+  }
+  return flushHeld();
+}
+
+bool LineChannel::flushHeld() {
   QIODevice* const device = device_;
   if (!device) return false;
+  if (held_.isEmpty()) return true;
+  const QByteArray bytes = std::exchange(held_, QByteArray());
   QPointer<LineChannel> alive(this);
   if (writer_)
     writer_(bytes);
@@ -173,9 +202,17 @@ void LineChannel::ended(End why) {
 }
 
 void LineChannel::detach() {
-  if (device_) QObject::disconnect(device_, nullptr, this, nullptr);
-  device_ = nullptr;
+  QIODevice* const device = std::exchange(device_, nullptr);
   reader_.clear();
+  if (!device) return;
+  QObject::disconnect(device, nullptr, this, nullptr);
+  // What was sent still goes, before the owner closes the connection.
+  const QByteArray held = std::exchange(held_, QByteArray());
+  if (held.isEmpty()) return;
+  if (writer_)
+    writer_(held);
+  else
+    device->write(held);
 }
 
 }  // namespace kestrune
