@@ -90,10 +90,19 @@ void LineReader::clear() {
 
 LineChannel::LineChannel(QIODevice* device, LineEnd ends, qsizetype maxLineBytes, QObject* parent)
     : QObject(parent), device_(device), reader_(ends), maxLineBytes_(maxLineBytes) {
-  // Lines are handled from a queued call rather than inside readyRead: a handler that runs a
-  // nested event loop then still gets the lines that arrive meanwhile (as its owner chose), and
-  // since every pass takes lines from the same reader, they stay in order.
-  if (device_) QObject::connect(device_, &QIODevice::readyRead, this, [this] { scheduleDrain(); });
+  // Where the owner takes no lines inside a handler's nested event loop and no pass is queued, the
+  // lines are handled inside readyRead: a queued pass would cost every line a wake-up of the event
+  // loop more (and a pass that is running takes them itself once its handler returns). Otherwise
+  // from a queued call, so that a handler that runs a nested loop still gets the lines that arrive
+  // meanwhile (as its owner chose) and lines waiting for their pass keep their turn; every pass
+  // takes lines from the same reader, so they stay in order.
+  if (device_)
+    QObject::connect(device_, &QIODevice::readyRead, this, [this] {
+      if (nested_ || drainQueued_)
+        scheduleDrain();
+      else
+        drain();
+    });
 }
 
 LineChannel::~LineChannel() = default;

@@ -23,9 +23,11 @@
 // each CR ends a line, which is handed out as it came, empty or not), LineEnd::None (a device
 // that sends text, not lines: what came, in pieces of at most the limit).
 //
-// One GUI thread: the channel works from the device's signals and queued calls. The line handler
-// may close or delete the channel's owner, or run a nested event loop: every step afterwards
-// re-checks that the channel is still there and attached.
+// One GUI thread: the channel works from the device's signals and queued calls. Lines are handled
+// inside readyRead while no pass runs or waits and the owner takes no lines inside a handler's
+// nested loop, else from a queued pass. The line handler may close or delete the channel's owner,
+// or run a nested event loop: every step afterwards re-checks that the channel is still there and
+// attached.
 #include <QByteArray>
 #include <QObject>
 #include <QString>

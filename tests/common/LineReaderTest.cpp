@@ -257,3 +257,48 @@ TEST(LineChannel, HeldAnswersGoOutDuringANestedLoopAndWhenTheOwnerCloses) {
     EXPECT_EQ(c.written(), answersTo(1));
   }
 }
+
+// readyRead hands the lines out at once when no pass runs or waits and the owner takes no lines
+// inside a handler's nested loop; otherwise it queues a pass. Either way a pass never runs inside
+// another, never hands out more than kLinesPerPass lines, and the rest is queued.
+TEST(LineChannel, ReadyReadHandlesLinesAtOnceOnlyWhenNoPassRunsOrWaits) {
+  constexpr int kPass = kestrune::kLinesPerPass;
+  {
+    SCOPED_TRACE("at once");
+    AnsweringChannel c(3);
+    emit c.device.readyRead();
+    EXPECT_EQ(c.writesAfterHandler.size(), 3);
+  }
+  {
+    SCOPED_TRACE("an owner that takes lines inside nested loops: queued");
+    AnsweringChannel c(3);
+    c.channel.setLinesDuringHandler(true);
+    emit c.device.readyRead();
+    EXPECT_EQ(c.writesAfterHandler.size(), 0);
+    EXPECT_TRUE(kestrune::test::waitFor([&] { return c.writesAfterHandler.size() == 3; }));
+  }
+  {
+    SCOPED_TRACE("a pass waits: the lines keep their turn");
+    LineChannel::resetPeaks();
+    AnsweringChannel c(2 * kPass + 8);
+    emit c.device.readyRead();
+    EXPECT_EQ(c.writesAfterHandler.size(), kPass);
+    emit c.device.readyRead();
+    EXPECT_EQ(c.writesAfterHandler.size(), kPass);
+    EXPECT_TRUE(kestrune::test::waitFor([&] { return c.writesAfterHandler.size() == 2 * kPass + 8; }));
+    EXPECT_LE(LineChannel::peaks().linesPerPass, kPass);
+  }
+  {
+    SCOPED_TRACE("from inside a handler: no pass inside the pass");
+    AnsweringChannel c(3);
+    QStringList order;
+    c.channel.setLineHandler([&](const QByteArray& line) {
+      order << QString::fromLatin1("begin " + line);
+      if (line == "line 0") emit c.device.readyRead();
+      order << QString::fromLatin1("end " + line);
+    });
+    emit c.device.readyRead();
+    EXPECT_EQ(order,
+              QStringList({"begin line 0", "end line 0", "begin line 1", "end line 1", "begin line 2", "end line 2"}));
+  }
+}
