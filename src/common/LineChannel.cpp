@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 namespace kestrune {
 
@@ -73,6 +74,14 @@ LineReader::Result LineReader::next(QByteArray& line, qsizetype limit) {
   }
 }
 
+bool LineReader::holdsMore() const {
+  if (ends_ != LineEnd::CrOrLf) return heldBytes() > 0;
+  const char* data = buffer_.constData();
+  for (qsizetype i = pos_; i < buffer_.size(); ++i)
+    if (data[i] != '\r' && data[i] != '\n') return true;
+  return false;
+}
+
 void LineReader::clear() {
   buffer_.clear();
   pos_ = 0;
@@ -81,10 +90,19 @@ void LineReader::clear() {
 
 LineChannel::LineChannel(QIODevice* device, LineEnd ends, qsizetype maxLineBytes, QObject* parent)
     : QObject(parent), device_(device), reader_(ends), maxLineBytes_(maxLineBytes) {
-  // Lines are handled from a queued call rather than inside readyRead: a handler that runs a
-  // nested event loop then still gets the lines that arrive meanwhile (as its owner chose), and
-  // since every pass takes lines from the same reader, they stay in order.
-  if (device_) QObject::connect(device_, &QIODevice::readyRead, this, [this] { scheduleDrain(); });
+  // Where the owner takes no lines inside a handler's nested event loop and no pass is queued, the
+  // lines are handled inside readyRead: a queued pass would cost every line a wake-up of the event
+  // loop more (and a pass that is running takes them itself once its handler returns). Otherwise
+  // from a queued call, so that a handler that runs a nested loop still gets the lines that arrive
+  // meanwhile (as its owner chose) and lines waiting for their pass keep their turn; every pass
+  // takes lines from the same reader, so they stay in order.
+  if (device_)
+    QObject::connect(device_, &QIODevice::readyRead, this, [this] {
+      if (nested_ || drainQueued_)
+        scheduleDrain();
+      else
+        drain();
+    });
 }
 
 LineChannel::~LineChannel() = default;
@@ -110,10 +128,13 @@ void LineChannel::scheduleDrain() {
 }
 
 bool LineChannel::drain() {
+  QPointer<LineChannel> alive(this);
+  // What a pass held back goes out before anything else: the pass may be suspended in a
+  // handler's nested loop.
+  if (!flushHeld() || !alive) return false;
   // A pass whose handler runs a nested loop goes on with the lines once the handler returns,
   // unless the owner lets them be handled inside that loop.
   if (!device_ || (depth_ > 0 && !nested_)) return false;
-  QPointer<LineChannel> alive(this);
   ++depth_;
   bool more = false;
   for (int handled = 0;;) {
@@ -148,12 +169,29 @@ bool LineChannel::drain() {
     if (onLine_) onLine_(line);
   }
   --depth_;
+  flushHeld();
   return more;
 }
 
 bool LineChannel::send(const QByteArray& bytes) {
+  if (!device_) return false;
+  held_ += bytes;
+  // A stranger's answers, sent from a pass while more of its bytes wait, go out together when the
+  // pass ends: one that sends without pause would otherwise cost a system call for every line it
+  // is answered. The held bytes never wait longer than the pass: a queued pass sends them should a
+  // handler's nested loop suspend this one.
+  if (!trusted_ && depth_ > 0 && (reader_.holdsMore() || device_->bytesAvailable() > 0)) {
+    scheduleDrain();
+    return true;
+  }
+  return flushHeld();
+}
+
+bool LineChannel::flushHeld() {
   QIODevice* const device = device_;
   if (!device) return false;
+  if (held_.isEmpty()) return true;
+  const QByteArray bytes = std::exchange(held_, QByteArray());
   QPointer<LineChannel> alive(this);
   if (writer_)
     writer_(bytes);
@@ -173,9 +211,17 @@ void LineChannel::ended(End why) {
 }
 
 void LineChannel::detach() {
-  if (device_) QObject::disconnect(device_, nullptr, this, nullptr);
-  device_ = nullptr;
+  QIODevice* const device = std::exchange(device_, nullptr);
   reader_.clear();
+  if (!device) return;
+  QObject::disconnect(device, nullptr, this, nullptr);
+  // What was sent still goes, before the owner closes the connection.
+  const QByteArray held = std::exchange(held_, QByteArray());
+  if (held.isEmpty()) return;
+  if (writer_)
+    writer_(held);
+  else
+    device->write(held);
 }
 
 }  // namespace kestrune

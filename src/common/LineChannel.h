@@ -13,6 +13,8 @@
 //    than the wire's own limit (given per user) ends the connection.
 //  - Bytes queued unsent: a peer that does not read what it is sent (its unsent bytes grow past
 //    kMaxUnsentBytes) ends the connection.
+//  - Writes: the answers to a peer that is not trusted, sent from one pass while more of its bytes
+//    wait, go out in one write when the pass ends, not in a system call for every line.
 //  - Trace lines: those about a peer that has not logged on go through the debug log's budget for
 //    strangers, and no trace text is built when its level is off.
 //
@@ -21,9 +23,11 @@
 // each CR ends a line, which is handed out as it came, empty or not), LineEnd::None (a device
 // that sends text, not lines: what came, in pieces of at most the limit).
 //
-// One GUI thread: the channel works from the device's signals and queued calls. The line handler
-// may close or delete the channel's owner, or run a nested event loop: every step afterwards
-// re-checks that the channel is still there and attached.
+// One GUI thread: the channel works from the device's signals and queued calls. Lines are handled
+// inside readyRead while no pass runs or waits and the owner takes no lines inside a handler's
+// nested loop, else from a queued pass. The line handler may close or delete the channel's owner,
+// or run a nested event loop: every step afterwards re-checks that the channel is still there and
+// attached.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -56,6 +60,8 @@ class LineReader {
   Result next(QByteArray& line, qsizetype limit);
   void clear();
   qsizetype heldBytes() const { return buffer_.size() - pos_; }
+  // Whether it holds bytes besides line ends still to be skipped: another line may follow.
+  bool holdsMore() const;
 
  private:
   LineEnd ends_;
@@ -107,7 +113,8 @@ class LineChannel : public QObject {
   void trace(int level, const std::function<QString()>& text) const;
 
   // Writes the bytes; false (and the end handler raised) when the peer's unread bytes have grown
-  // past the bound.
+  // past the bound. To a peer that is not trusted, from a line handler while more of its bytes
+  // wait, they go out with the pass's other answers when the pass ends (true meanwhile).
   bool send(const QByteArray& bytes);
   // Handles up to kLinesPerPass lines; true when more may wait (a later pass is queued for them).
   bool drain();
@@ -115,7 +122,8 @@ class LineChannel : public QObject {
   void scheduleDrain();
   // Bytes as if read from the device (tests and fuzzing without a network).
   void feed(const QByteArray& bytes) { reader_.append(bytes); }
-  // No line or end is handed out any more; bytes held are dropped.
+  // No line or end is handed out any more; the peer's bytes held are dropped, answers held for
+  // it are written.
   void detach();
   bool attached() const { return device_ != nullptr; }
 
@@ -135,6 +143,8 @@ class LineChannel : public QObject {
 
  private:
   void ended(End why);
+  // Writes what a pass held back; false when the channel is gone or has ended.
+  bool flushHeld();
 
   QIODevice* device_;
   LineReader reader_;
@@ -143,6 +153,7 @@ class LineChannel : public QObject {
   std::function<void(End)> onEnd_;
   std::function<void(const QByteArray&)> onArrival_;
   std::function<void(const QByteArray&)> writer_;
+  QByteArray held_;  // answers of a pass, written when it ends
   bool nested_ = false;
   bool trusted_ = false;
   bool drainQueued_ = false;

@@ -49,8 +49,8 @@ struct LineChannelPeaks {
 DAB_EXPORT LineChannelPeaks lineChannelPeaks();
 DAB_EXPORT void resetLineChannelPeaks();
 
-// Tests: how often the library's controls have given up the processor after a send, so that a
-// client on this machine reads its answer now.
+// Tests: how often the library has given up the processor after a line it sent to a peer on this
+// machine (for whom it does).
 DAB_EXPORT quint64 processorYields();
 
 }  // namespace dab

@@ -50,6 +50,13 @@ struct Connection {
   bool busy = false;  // its data is being handled
 };
 
+// The server's answers, each a line of the wire's own words: ASCII, so the same bytes in every
+// code page, made once rather than for every line a client sends.
+const QByteArray kOk = QByteArrayLiteral("OK\r");
+const QByteArray kFail = QByteArrayLiteral("FAIL\r");
+const QByteArray kServerGreeting = QByteArrayLiteral("RS_DLS_SERVER\r");
+static_assert(dab::wire::kLineEnd == '\r', "the answers end as every line of the wire");
+
 // What a newcomer that waits for its place may have sent before the system holds the rest.
 constexpr qint64 kWaitingReadBytes = 1024;
 
@@ -104,7 +111,7 @@ class MuxgatePrivate {
   void onLogonDeadline(int n);
   void handleLine(int n, const QString& line);
   void logon(int n, const QString& password);
-  void answer(int n, const char* reply);
+  void answer(int n, const QByteArray& line);
   void releaseQuietly(int n);
   void armLogonDeadline(int n);
   // A trace line about connection n: bounded while it has not logged on (anyone may open one).
@@ -333,7 +340,8 @@ void MuxgatePrivate::attach(int n, QTcpSocket* socket) {
   channel->setEndHandler([this, n, socket](LineChannel::End why) { onChannelEnd(n, socket, why); });
   // On the wire now, not when the event loop next runs: the host's handlers of the line (a
   // display that paints its new text) must not hold the client's answer back. The processor is
-  // given up for a client that has logged on, never for a stranger's answers.
+  // given up for a client that has logged on, never for a stranger's answers: one that sends
+  // without pause would otherwise have it given up for it on every line.
   channel->setWriter([socket, channel](const QByteArray& bytes) { sendNow(socket, bytes, channel->trusted()); });
   QObject::connect(socket, &QAbstractSocket::disconnected, q, [this, n, socket] { onPeerEnded(n, socket); });
   QObject::connect(socket, &QAbstractSocket::errorOccurred, q, [this, n, socket] { onPeerEnded(n, socket); });
@@ -368,10 +376,10 @@ void MuxgatePrivate::releaseQuietly(int n) {
   setTrusted(n, false);
 }
 
-void MuxgatePrivate::answer(int n, const char* reply) {
+void MuxgatePrivate::answer(int n, const QByteArray& line) {
   QTcpSocket* socket = conn(n).socket;
   if (!socket || socket->state() != QAbstractSocket::ConnectedState || !conn(n).channel) return;
-  conn(n).channel->send(dab::wire::encodeLine(QLatin1String(reply)));
+  conn(n).channel->send(line);
 }
 
 void MuxgatePrivate::onArrival(int n, QTcpSocket* from, const QByteArray& data) {
@@ -420,7 +428,7 @@ void MuxgatePrivate::onChannelEnd(int n, QTcpSocket* from, LineChannel::End why)
 
 void MuxgatePrivate::handleLine(int n, const QString& line) {
   if (line == QLatin1String("RS_DLS_CLIENT")) {
-    answer(n, "RS_DLS_SERVER");
+    answer(n, kServerGreeting);
     return;
   }
   // The first word: leading blanks skipped, up to the next blank. Its argument is everything
@@ -433,7 +441,7 @@ void MuxgatePrivate::handleLine(int n, const QString& line) {
 
   if (word == QLatin1String("RS_DLS_VERSION")) {
     const bool known = knownVersions.contains(argument);
-    answer(n, known ? "OK" : "FAIL");
+    answer(n, known ? kOk : kFail);
     if (known) stepTowardsLogon(n, 1);
   } else if (word == QLatin1String("SERVICE")) {
     conn(n).serviceName = argument;
@@ -443,10 +451,10 @@ void MuxgatePrivate::handleLine(int n, const QString& line) {
   } else if (line.startsWith(QLatin1String("SET_DLS"))) {
     const int s = conn(n).slot;
     if (s < 0) {
-      answer(n, "FAIL");
+      answer(n, kFail);
       return;
     }
-    answer(n, "OK");
+    answer(n, kOk);
     const QString text = line.mid(8);
     lastTextUnits = unitsNow();
     if (!conn(n).check->isActive()) conn(n).check->start();
@@ -457,17 +465,17 @@ void MuxgatePrivate::handleLine(int n, const QString& line) {
   } else if (line == QLatin1String("CLEAR_DLS")) {
     const int s = conn(n).slot;
     if (s < 0) {
-      answer(n, "FAIL");
+      answer(n, kFail);
       return;
     }
-    answer(n, "OK");
+    answer(n, kOk);
     ServiceSlot& slot = table[size_t(s)];
     if (slot.currentText != slot.defaultText) {
       slot.currentText = slot.defaultText;
       emit q->ClearDLS(slot.name, slot.defaultText);
     }
   } else if (line == QLatin1String("CLOSE_DLS")) {
-    answer(n, "OK");
+    answer(n, kOk);
     QTcpSocket* const socket = conn(n).socket;
     const int s = conn(n).slot;
     if (s >= 0) {
@@ -483,7 +491,7 @@ void MuxgatePrivate::handleLine(int n, const QString& line) {
     }
     if (conn(n).socket == socket) closeConnection(n);
   } else {
-    answer(n, "FAIL");
+    answer(n, kFail);
   }
 }
 
@@ -505,15 +513,16 @@ void MuxgatePrivate::logon(int n, const QString& password) {
   const int s = findSlot(name);
   const QString ip = conn(n).remoteIP, host = conn(n).remoteName;
   if (s >= 0 && table[size_t(s)].password == password && table[size_t(s)].connection == -1) {
-    answer(n, "OK");
-    conn(n).slot = s;
+    // Trusted before its answer: the answer goes at once, ahead of the host's event.
     setTrusted(n, true);
+    answer(n, kOk);
+    conn(n).slot = s;
     conn(n).logonDeadline->stop();
     table[size_t(s)].connection = n;
     dab::wire::trace(QStringLiteral("Muxgate: connection %1 logged on to ").arg(n) + name);
     emit q->ClientLogin(table[size_t(s)].name, true, ip, host);
   } else {
-    answer(n, "FAIL");
+    answer(n, kFail);
     dab::wire::traceStranger(QStringLiteral("Muxgate: connection %1 refused for service ").arg(n) + name);
     closeConnection(n);
     emit q->ClientLogin(name, false, ip, host);

@@ -136,17 +136,23 @@ TEST(LineChannel, LinesDuringAHandlersNestedLoopOnlyWhenTheOwnerLetsThem) {
   }
 }
 
-// A line beyond the limit ends the channel: the owner is told, and nothing more is handed out.
+// A line beyond the limit ends the channel: the owner is told, and nothing more is handed out;
+// the answers to the lines before it still go out.
 TEST(LineChannel, ALineBeyondTheLimitEndsTheChannel) {
   QBuffer device;
   device.setData("ok\n" + QByteArray(100, 'x') + "\nnever\n");
   ASSERT_TRUE(device.open(QIODevice::ReadOnly));
   LineChannel channel(&device, LineEnd::CrOrLf, 50);
-  QList<QByteArray> lines;
+  QList<QByteArray> lines, writes;
   int ends = 0;
-  channel.setLineHandler([&](const QByteArray& line) { lines << line; });
+  channel.setWriter([&](const QByteArray& bytes) { writes << bytes; });
+  channel.setLineHandler([&](const QByteArray& line) {
+    lines << line;
+    channel.send("answer " + line);
+  });
   channel.setEndHandler([&](LineChannel::End why) {
     EXPECT_EQ(why, LineChannel::End::LineTooLong);
+    EXPECT_EQ(writes, QList<QByteArray>{"answer ok"}) << "before the end";
     ++ends;
   });
   EXPECT_FALSE(channel.drain());
@@ -181,4 +187,145 @@ TEST(LineChannel, ATraceBuildsItsTextOnlyWhenItsLevelIsWritten) {
     EXPECT_EQ(built, row.built) << "mode " << row.mode << (row.trusted ? ", logged on" : ", a stranger");
   }
   EXPECT_EQ(capture.text().count(QStringLiteral("a peer's line")), 2);
+}
+
+namespace {
+
+// A channel on `lines` lines in a buffer, each line answered "answer <line>\n"; records each
+// write and how many writes had been made when each handler returned.
+struct AnsweringChannel {
+  QBuffer device;
+  LineChannel channel;
+  QList<QByteArray> writes;
+  QList<int> writesAfterHandler;
+  explicit AnsweringChannel(int lines) : channel(&device, LineEnd::CrOrLf, kLimit) {
+    device.setData(manyLines(lines));
+    EXPECT_TRUE(device.open(QIODevice::ReadOnly));
+    channel.setWriter([this](const QByteArray& bytes) { writes << bytes; });
+    channel.setLineHandler([this](const QByteArray& line) {
+      channel.send("answer " + line + "\n");
+      writesAfterHandler << int(writes.size());
+    });
+  }
+  QByteArray written() const {
+    QByteArray all;
+    for (const QByteArray& w : writes) all += w;
+    return all;
+  }
+};
+
+QByteArray answersTo(int lines) {
+  QByteArray bytes;
+  for (int i = 0; i < lines; ++i) bytes += "answer line " + QByteArray::number(i) + "\n";
+  return bytes;
+}
+
+}  // namespace
+
+// The answers to a peer that is not trusted, sent while more of its bytes wait, go out in one
+// write at the end of each pass; a lone request's answer, and every answer to a trusted peer, at
+// once from inside the handler.
+TEST(LineChannel, AStrangersAnswersGoOutOneWriteAPassATrustedPeersAtOnce) {
+  constexpr int kPass = kestrune::kLinesPerPass;
+  const struct {
+    const char* name;
+    bool trusted;
+    int lines;
+    int writes;
+    int afterFirstPass;
+  } rows[] = {
+      {"a stranger's lines, in three passes", false, 2 * kPass + 8, 3, 1},
+      {"a stranger's lone line", false, 1, 1, 1},
+      {"a trusted peer's lines", true, 2 * kPass + 8, 2 * kPass + 8, kPass},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    AnsweringChannel c(row.lines);
+    c.channel.setTrusted(row.trusted);
+    c.channel.drain();
+    EXPECT_EQ(c.writes.size(), row.afterFirstPass) << "a pass's answers are out when it ends";
+    ASSERT_TRUE(kestrune::test::waitFor([&] { return c.writesAfterHandler.size() == row.lines; }));
+    EXPECT_EQ(c.writes.size(), row.writes);
+    EXPECT_EQ(c.written(), answersTo(row.lines)) << "every answer, in order";
+    // The last line's answer left inside its handler: nothing more of the peer's waited.
+    EXPECT_EQ(c.writesAfterHandler.last(), row.writes);
+  }
+}
+
+// Answers a pass holds back never wait for a handler's nested loop to end, nor are they lost when
+// the owner closes the connection from a handler.
+TEST(LineChannel, HeldAnswersGoOutDuringANestedLoopAndWhenTheOwnerCloses) {
+  {
+    SCOPED_TRACE("a nested loop");
+    AnsweringChannel c(3);
+    bool inLoop = false;
+    c.channel.setLineHandler([&](const QByteArray& line) {
+      c.channel.send("answer " + line + "\n");
+      if (line != "line 0") return;
+      inLoop = true;
+      EXPECT_TRUE(kestrune::test::waitFor([&] { return !c.writes.isEmpty(); })) << "held through the nested loop";
+      inLoop = false;
+    });
+    c.channel.setWriter([&](const QByteArray& bytes) {
+      EXPECT_TRUE(inLoop || !c.writes.isEmpty()) << "the first answer goes out from inside the loop";
+      c.writes << bytes;
+    });
+    c.channel.drain();
+    ASSERT_TRUE(kestrune::test::waitFor([&] { return c.written() == answersTo(3); }));
+  }
+  {
+    SCOPED_TRACE("the owner closes");
+    AnsweringChannel c(3);
+    c.channel.setLineHandler([&](const QByteArray& line) {
+      c.channel.send("answer " + line + "\n");
+      c.channel.detach();
+    });
+    c.channel.drain();
+    EXPECT_EQ(c.written(), answersTo(1));
+  }
+}
+
+// readyRead hands the lines out at once when no pass runs or waits and the owner takes no lines
+// inside a handler's nested loop; otherwise it queues a pass. Either way a pass never runs inside
+// another, never hands out more than kLinesPerPass lines, and the rest is queued.
+TEST(LineChannel, ReadyReadHandlesLinesAtOnceOnlyWhenNoPassRunsOrWaits) {
+  constexpr int kPass = kestrune::kLinesPerPass;
+  {
+    SCOPED_TRACE("at once");
+    AnsweringChannel c(3);
+    emit c.device.readyRead();
+    EXPECT_EQ(c.writesAfterHandler.size(), 3);
+  }
+  {
+    SCOPED_TRACE("an owner that takes lines inside nested loops: queued");
+    AnsweringChannel c(3);
+    c.channel.setLinesDuringHandler(true);
+    emit c.device.readyRead();
+    EXPECT_EQ(c.writesAfterHandler.size(), 0);
+    EXPECT_TRUE(kestrune::test::waitFor([&] { return c.writesAfterHandler.size() == 3; }));
+  }
+  {
+    SCOPED_TRACE("a pass waits: the lines keep their turn");
+    LineChannel::resetPeaks();
+    AnsweringChannel c(2 * kPass + 8);
+    emit c.device.readyRead();
+    EXPECT_EQ(c.writesAfterHandler.size(), kPass);
+    emit c.device.readyRead();
+    EXPECT_EQ(c.writesAfterHandler.size(), kPass);
+    EXPECT_TRUE(kestrune::test::waitFor([&] { return c.writesAfterHandler.size() == 2 * kPass + 8; }));
+    EXPECT_LE(LineChannel::peaks().linesPerPass, kPass);
+  }
+  {
+    SCOPED_TRACE("from inside a handler: no pass inside the pass");
+    AnsweringChannel c(3);
+    QStringList order;
+    c.channel.setLineHandler([&](const QByteArray& line) {
+      order << QString::fromLatin1("begin " + line);
+      if (line == "line 0") emit c.device.readyRead();
+      order << QString::fromLatin1("end " + line);
+    });
+    emit c.device.readyRead();
+    EXPECT_EQ(order,
+              QStringList({"begin line 0", "end line 0", "begin line 1", "end line 1", "begin line 2", "end line 2"}));
+  }
 }

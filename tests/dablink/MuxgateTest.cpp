@@ -1,5 +1,9 @@
 // The server control against raw loopback clients.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,6 +107,41 @@ TEST_F(ServerFixture, AnswersEachCommandByItsRule) {
   }
   EXPECT_TRUE(events.events.isEmpty());
   EXPECT_TRUE(c->connected());
+}
+
+// Every answer is on the wire before the host's event for its line runs, also with lines behind
+// it in the same piece (a logon and a text at once): a display that draws its new text does so
+// after the client has its OK. The client reads on its own, without a turn of the event loop.
+TEST_F(ServerFixture, EachAnswerIsOnTheWireBeforeItsEventEvenWithLinesBehindIt) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server.boundPort());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  QByteArray received;
+  auto receivedOks = [&](int count) {
+    QElapsedTimer waited;
+    waited.start();
+    while (received.count("OK\r") < count && waited.elapsed() < kPatienceMs) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) continue;
+      char bytes[256];
+      const ssize_t n = ::recv(fd, bytes, sizeof bytes, 0);
+      if (n <= 0) break;
+      received.append(bytes, qsizetype(n));
+    }
+    return int(received.count("OK\r"));
+  };
+  int atLogin = -1, atText = -1;
+  QObject::connect(&server, &Muxgate::ClientLogin, [&](QString, bool, QString, QString) { atLogin = receivedOks(1); });
+  QObject::connect(&server, &Muxgate::SetDLS, [&](QString, QString) { atText = receivedOks(2); });
+  const QByteArray piece = "SERVICE Radio One\rPASSWORD secret\rSET_DLS hello\r";
+  ASSERT_EQ(::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL), piece.size());
+  EXPECT_TRUE(events.waitFor(QStringLiteral("SetDLS(Radio One|hello)")));
+  EXPECT_EQ(atLogin, 1) << "the logon's OK before ClientLogin";
+  EXPECT_EQ(atText, 2) << "the text's OK before SetDLS";
+  ::close(fd);
 }
 
 TEST_F(ServerFixture, LogonSucceedsOnlyWithNameAndPasswordAndAFreeService) {
