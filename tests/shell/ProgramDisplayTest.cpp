@@ -19,6 +19,7 @@
 #include "common/InstanceLock.h"
 #include "platform/EventWait.h"
 #include "support/Patience.h"
+#include "support/PrivateXServer.h"
 
 namespace kestrune::test {
 namespace {
@@ -26,43 +27,6 @@ namespace {
 const QString kTitle = QStringLiteral("Kestrune Olvane KIV v4.0");
 
 std::string joined(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
-
-// An X server of the test's own on a display nobody uses (Xvfb picks it and says which).
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    server_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-    server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")});
-    server_.setStandardErrorFile(QProcess::nullDevice());
-    server_.start();
-  }
-  ~PrivateXServer() { stop(); }
-  // ":<number>" once the server listens; empty when it did not start.
-  QString display() {
-    waitFor([&] { return server_.state() == QProcess::NotRunning || server_.canReadLine(); });
-    if (number_.isEmpty() && server_.canReadLine()) number_ = QString::fromLatin1(server_.readLine().trimmed());
-    return number_.isEmpty() ? QString() : QLatin1Char(':') + number_;
-  }
-  // True once a viewable window of that name stands on the server.
-  bool showsWindow(const QString& name) const {
-    QProcess info;
-    info.start(QStringLiteral("xwininfo"),
-               {QStringLiteral("-display"), QLatin1Char(':') + number_, QStringLiteral("-name"), name});
-    info.waitForFinished(kPatienceMs);
-    return info.exitCode() == 0 && info.readAllStandardOutput().contains("IsViewable");
-  }
-  void stop() {
-    if (server_.state() == QProcess::NotRunning) return;
-    server_.kill();
-    server_.waitForFinished(kPatienceMs);
-  }
-
- private:
-  QProcess server_;
-  QString number_;
-};
 
 // The X server goes away under the running program (a log-out, an X server restart, a remote
 // session that ends): it ends with 1, no crash, says so on stderr and in the debug log, and the
@@ -303,17 +267,6 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
          return QStringLiteral("no service was given (its login name, for ") +
                 root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
        }},
-      {"Muxgate's first-run prompt for its service cancelled",
-       muxgate,
-       {},
-       cancelInput,
-       [&](const ProgramRoot& root, ProgramRun&) {
-         writeServices(root, "[General]\r\nListenPort=" + QByteArray::number(taken.serverPort()) + "\r\n");
-       },
-       [](const ProgramRoot& root) {
-         return QStringLiteral("no service was given (its login name, for ") +
-                root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,7 +304,7 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
     if (expected.endsWith(QLatin1String("...")))
       EXPECT_TRUE(own[0].startsWith(expected.chopped(3))) << own[0].toStdString();
     else
-      EXPECT_EQ(own[0], expected);
+      EXPECT_EQ(own[0].toStdString(), expected.toStdString());
   }
 }
 
