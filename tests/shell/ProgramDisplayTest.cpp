@@ -10,8 +10,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTcpServer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -167,6 +170,27 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
                                 QStringLiteral("52"),        QStringLiteral("70"),       QStringLiteral("click"),
                                 QStringLiteral("1")};
   std::unique_ptr<InstanceLock> otherCopy;
+  // The machine root cannot be written: read-only in the program's own mount namespace for root
+  // (which ignores file modes), else by its mode.
+  auto readOnly = [privileged](const ProgramRoot& root, ProgramRun& program) {
+    const QByteArray path = QFile::encodeName(root.path());
+    if (!privileged) {
+      ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
+      return;
+    }
+    program.setChildSetup([path] {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        ::_exit(77);
+    });
+  };
+  // The number of a process that has ended.
+  QProcess gone;
+  gone.start(QStringLiteral("/bin/sleep"), {QStringLiteral("0")});
+  ASSERT_TRUE(gone.waitForStarted(kPatienceMs));
+  const qint64 ended = gone.processId();
+  ASSERT_TRUE(gone.waitForFinished(kPatienceMs));
   const std::vector<Case> cases{
       {"another copy runs",
        olvane,
@@ -196,24 +220,34 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
        cancel,
        nullptr,
        [](const ProgramRoot&) { return QStringLiteral("no profile was chosen"); }},
+      {"a folder where the lock file belongs",
+       olvane,
+       {QStringLiteral("/Profile=Studio")},
+       ok,
+       [](const ProgramRoot& root, ProgramRun&) { ASSERT_TRUE(QDir().mkpath(root.lockFile())); },
+       [](const ProgramRoot& root) { return QStringLiteral("the lock file ") + root.lockFile() + " is a folder"; }},
+      {"the lock of a copy that died, on a read-only machine root",
+       olvane,
+       {QStringLiteral("/Profile=Studio")},
+       ok,
+       [&](const ProgramRoot& root, ProgramRun& program) {
+         QFile lock(root.lockFile());
+         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+         lock.write(QByteArray::number(ended) + "\nolvanekiv4\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+         lock.close();
+         readOnly(root, program);
+       },
+       [&](const ProgramRoot& root) {
+         return QStringLiteral("the lock file ") + root.lockFile() +
+                QStringLiteral(" was left by a copy that has ended (process %1) and could not be removed: ")
+                    .arg(ended) +
+                QString::fromLocal8Bit(std::strerror(privileged ? EROFS : EACCES));
+       }},
       {"a read-only machine root, told not to check for another copy",
        olvane,
        {QStringLiteral("/Profile=Studio"), QStringLiteral("/NOPREVCHECK")},
        ok,
-       [&](const ProgramRoot& root, ProgramRun& program) {
-         const QByteArray path = QFile::encodeName(root.path());
-         if (!privileged) {
-           ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
-           return;
-         }
-         // Read-only in the program's own mount namespace (root ignores file modes).
-         program.setChildSetup([path] {
-           if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-               ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0 ||
-               ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-             ::_exit(77);
-         });
-       },
+       readOnly,
        [](const ProgramRoot& root) {
          return QStringLiteral("the profile 'Studio' could not be opened: its settings could not be written below ") +
                 root.path();
