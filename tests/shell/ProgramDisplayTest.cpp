@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ProgramRun.h"
 #include "common/InstanceLock.h"
@@ -46,9 +47,7 @@ TEST(ProgramDisplay, ALostDisplayEndsItWithOneAndALineAndKeepsTheSettings) {
                                 "\"ServiceName\"=\"Morning Show\"\n\n"));
   ProgramRun program(root);
   program.keepErrorOutput();
-  program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  program.setEnvironment(QStringLiteral("DISPLAY"), display);
-  program.setEnvironment(QStringLiteral("WAYLAND_DISPLAY"), QString());
+  program.setDisplay(display);
   program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
   ASSERT_TRUE(program.waitForLine(QStringLiteral("Shown Services OK"))) << joined(root.debugLines());
   ASSERT_TRUE(eventually("the main window on " + display.toStdString(), [&] { return x.showsWindow(kTitle); }));
@@ -137,7 +136,9 @@ bool answerUntilEnded(ProgramRun& program, const QString& display, const QString
 
 // Every refused start of both programs ends with 1 and says why in one line on stderr
 // ("<program>: start refused: <reason>"), which a terminal shows and systemd keeps with the
-// unit's status, also when its reason came up in a box that a person closed first.
+// unit's status, also when its reason came up in a box that a person closed first. Where no box
+// can be shown (the offscreen platform, a headless start) the refusals whose boxes would wait for
+// an answer end at once, with the same line.
 TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
   if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "no xdotool";
   PrivateXServer x;
@@ -154,6 +155,7 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
     QStringList answer;  // to each window shown (answerUntilEnded); empty: started without a display
     std::function<void(const ProgramRoot&, ProgramRun&)> setUp;
     std::function<QString(const ProgramRoot&)> reason;  // the line's reason, or its start (ends with "...")
+    QString unseen = {};  // offscreen: the start of a box's text that nobody saw, which stderr holds instead
   };
   auto writeServices = [](const ProgramRoot& root, const QByteArray& text) {
     ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("Muxgate"))));
@@ -251,7 +253,8 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
        [](const ProgramRoot& root) {
          return QStringLiteral("the profile 'Studio' could not be opened: its settings could not be written below ") +
                 root.path();
-       }},
+       },
+       QStringLiteral("Kestrune Olvane KIV v4.0: There was a problem with the program's settings")},
       {"no display",
        olvane,
        {QStringLiteral("/Profile=Studio")},
@@ -281,6 +284,17 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
                     "description was reported as...")
              .arg(taken.serverPort());
        }},
+      {"Muxgate with a ListenPort that is no TCP port",
+       muxgate,
+       {},
+       ok,
+       [&](const ProgramRoot& root, ProgramRun&) {
+         writeServices(root, "[General]\r\nListenPort=70000\r\nServiceCount=1\r\n[Service1]\r\nName=FM\r\n");
+       },
+       [](const ProgramRoot&) {
+         return QStringLiteral(
+             "There was a problem starting the server and the error's description was reported as...");
+       }},
       {"Muxgate's first-run prompt for its port cancelled",
        muxgate,
        {},
@@ -302,43 +316,57 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
                 root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProgramRoot root;
-    ProgramRun program(root);
-    program.setProgram(c.program);
-    program.keepErrorOutput();
-    program.setEnvironment(QStringLiteral("WAYLAND_DISPLAY"), QString());
-    program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), c.answer.isEmpty() ? QString() : QStringLiteral("xcb"));
-    program.setEnvironment(QStringLiteral("DISPLAY"), c.answer.isEmpty() ? QString() : display);
-    if (c.setUp) c.setUp(root, program);
-    if (::testing::Test::HasFatalFailure()) return;
-    program.start(c.arguments);
-    const bool ended = c.answer.isEmpty() ? program.waitForExit() : answerUntilEnded(program, display, c.answer);
-    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    otherCopy.reset();
-    ASSERT_TRUE(ended) << "still up";
-    program.waitForExit();
-    if (privileged && program.exitCode() == 77) {
-      std::printf("no private mount namespace here: case \"%s\" left out\n", c.name);
-      continue;
+  // On a display a person answers each box; offscreen nobody can, and the start ends at once.
+  for (const bool answered : {true, false}) {
+    for (const Case& c : cases) {
+      if (!answered && c.answer.isEmpty()) continue;  // no display either way
+      SCOPED_TRACE(std::string(c.name) + (answered ? ", answered on a display" : ", offscreen"));
+      ProgramRoot root;
+      ProgramRun program(root);
+      program.setProgram(c.program);
+      program.keepErrorOutput();
+      const bool onDisplay = answered && !c.answer.isEmpty();
+      if (onDisplay) {
+        program.setDisplay(display);
+      } else {
+        program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"),
+                               c.answer.isEmpty() ? QString() : QStringLiteral("offscreen"));
+        program.setEnvironment(QStringLiteral("DISPLAY"), QString());
+        program.setEnvironment(QStringLiteral("WAYLAND_DISPLAY"), QString());
+      }
+      if (c.setUp) c.setUp(root, program);
+      if (::testing::Test::HasFatalFailure()) return;
+      program.start(c.arguments);
+      const bool ended = onDisplay ? answerUntilEnded(program, display, c.answer) : program.waitForExit(kPatienceMs);
+      QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      otherCopy.reset();
+      ASSERT_TRUE(ended) << "still up";
+      program.waitForExit();
+      if (privileged && program.exitCode() == 77) {
+        std::printf("no private mount namespace here: case \"%s\" left out\n", c.name);
+        continue;
+      }
+      EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "aborted";
+      EXPECT_EQ(program.exitCode(), 1);
+      // Qt's own warnings, and offscreen the text of a box nobody saw, may stand beside it; the
+      // program's lines start with its name.
+      const QString name = QFileInfo(c.program).fileName() == QLatin1String("muxgate") ? QStringLiteral("Muxgate: ")
+                                                                                       : QStringLiteral("OlvaneKIV4: ");
+      const QString errors = program.errorOutput();
+      QStringList own;
+      for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(name)) own << line;
+      EXPECT_EQ(own.size(), 1) << errors.toStdString();
+      if (!onDisplay && !c.unseen.isEmpty()) {
+        EXPECT_TRUE(errors.contains(c.unseen)) << errors.toStdString();
+      }
+      if (own.size() != 1) continue;
+      const QString expected = name + QStringLiteral("start refused: ") + c.reason(root);
+      if (expected.endsWith(QLatin1String("...")))
+        EXPECT_TRUE(own[0].startsWith(expected.chopped(3))) << own[0].toStdString();
+      else
+        EXPECT_EQ(own[0].toStdString(), expected.toStdString());
     }
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "aborted";
-    EXPECT_EQ(program.exitCode(), 1);
-    // Qt's own warnings may stand beside it; the program's lines start with its name.
-    const QString name = QFileInfo(c.program).fileName() == QLatin1String("muxgate") ? QStringLiteral("Muxgate: ")
-                                                                                     : QStringLiteral("OlvaneKIV4: ");
-    const QString errors = program.errorOutput();
-    QStringList own;
-    for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-      if (line.startsWith(name)) own << line;
-    EXPECT_EQ(own.size(), 1) << errors.toStdString();
-    if (own.size() != 1) continue;
-    const QString expected = name + QStringLiteral("start refused: ") + c.reason(root);
-    if (expected.endsWith(QLatin1String("...")))
-      EXPECT_TRUE(own[0].startsWith(expected.chopped(3))) << own[0].toStdString();
-    else
-      EXPECT_EQ(own[0].toStdString(), expected.toStdString());
   }
 }
 
