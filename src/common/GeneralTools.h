@@ -21,9 +21,9 @@ QCoreApplication* App();
 void SetApp(QCoreApplication* app);
 
 // True when another copy of this program (same executable name, same machine root) is running.
-// The first call takes a lock that this process keeps until it ends. When the lock file cannot be
-// made at all, no other copy is known to run: the answer is false and InstanceLockFailure() says
-// why (the system's reason), with the lock file's path in InstanceLockPath().
+// The first call takes a lock that this process keeps until it ends. When the lock cannot be taken
+// for any other reason (InstanceLock), no other copy is known to run: the answer is false and
+// InstanceLockFailure() says what is wrong with the lock file whose path InstanceLockPath() gives.
 bool AppAlreadyRunning();
 QString InstanceLockFailure();  // "" when the lock was taken or another copy holds it
 QString InstanceLockPath();

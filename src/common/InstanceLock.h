@@ -1,7 +1,9 @@
 #pragma once
 // The single-instance lock of a program: a lock file that the first copy holds for its whole run.
-// A lock left by a copy that has died is taken over. Another copy holding it and a lock file that
-// cannot be made at all (a full disk, a read-only folder) are told apart.
+// A lock left by a copy that has died is taken over. Only a lock that a live copy holds counts as
+// another copy running; every other way the lock cannot be taken (a full disk, a read-only folder,
+// a folder where the lock file belongs, a dead copy's lock that cannot be removed) is a failure
+// with its own cause.
 #include <QLockFile>
 #include <QString>
 
@@ -14,12 +16,14 @@ class InstanceLock {
   explicit InstanceLock(const QString& path);
   // Tries once, without waiting.
   Result tryTake();
-  // After Failed: the system's reason the lock file could not be made ("No space left on device").
+  // After Failed: what is wrong with the lock file, to follow its path in a sentence ("could not be
+  // created: No space left on device", "is a folder").
   QString failure() const { return failure_; }
   QString path() const { return path_; }
 
  private:
-  QString reasonFileCannotBeMade() const;
+  Result afterLockFailed();
+  int systemErrorMakingFileBeside() const;
   QString path_;
   QLockFile lock_;
   QString failure_;

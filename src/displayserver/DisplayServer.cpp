@@ -67,10 +67,12 @@ bool DisplayServer::shutDown(int leftTwips, int topTwips) {
 void DisplayServer::refuseStart(const QString& context, const QString& description) {
   refused_ = true;
   // Logged, and on standard error before the box waits for someone to close it, so that a
-  // service manager that starts the program sees why it ends.
+  // service manager that starts the program sees why it ends. Where no box can be shown the line
+  // is all: the start ends at once.
   const QString report = ShowProblemMessage(context, description, true);
   tellStartRefused(report);
-  messageBox(report, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
+  if (UserInterface::boxesCanBeShown())
+    messageBox(report, mb::OkOnly | mb::Exclamation, ProgramIdentity::current().title);
 }
 
 bool DisplayServer::startServer(QWidget* owner, const QString& servicesIniPath) {

@@ -17,6 +17,7 @@ class NoWindowsUserInterface : public UserInterface {
   }
   InputAnswer input(const InputRequest&) override { return {}; }
   QString chooseFile(const FileRequest&) override { return {}; }
+  bool reachesAPerson() const override { return false; }
 };
 
 std::unique_ptr<UserInterface>& slot() {
@@ -29,6 +30,7 @@ class UnattendedUserInterface : public UserInterface {
   int messageBox(const QString&, int style, const QString&, QWidget*) override { return unansweredAnswer(style); }
   InputAnswer input(const InputRequest&) override { return {}; }
   QString chooseFile(const FileRequest&) override { return {}; }
+  bool reachesAPerson() const override { return false; }
 };
 
 bool g_unattended = false;
@@ -73,9 +75,15 @@ UserInterface& UserInterface::current() {
     return nobody;
   }
   auto& s = slot();
-  if (!s) s = std::make_unique<NoWindowsUserInterface>();
-  return *s;
+  return s ? *s : withoutWindows();
 }
+
+UserInterface& UserInterface::withoutWindows() {
+  static NoWindowsUserInterface nobody;
+  return nobody;
+}
+
+bool UserInterface::boxesCanBeShown() { return current().reachesAPerson(); }
 
 std::unique_ptr<UserInterface> UserInterface::install(std::unique_ptr<UserInterface> ui) {
   std::unique_ptr<UserInterface> previous = std::move(slot());

@@ -75,6 +75,9 @@ class UserInterface {
   virtual int problemMessageBox(const QString& text, int style, const QString& caption, QWidget* owner) {
     return messageBox(text, style, caption, owner);
   }
+  // Whether the boxes of this interface reach a person who can answer them. The programs' own
+  // does not on a platform that shows no windows (offscreen: a headless start).
+  virtual bool reachesAPerson() const { return true; }
 
   // The interface in force. Until something installs one, nothing is shown: a message box is
   // written to the program's warnings and gets unansweredAnswer(), an input is cancelled and a
@@ -84,6 +87,14 @@ class UserInterface {
   // was installed before (none while the default was in force), so that a scoped replacement can
   // put it back.
   static std::unique_ptr<UserInterface> install(std::unique_ptr<UserInterface> ui);
+  // The interface in force while nothing is installed: it shows nothing and waits for nobody, a
+  // message box going to the warnings. The programs' own acts so where it reaches nobody.
+  static UserInterface& withoutWindows();
+
+  // Whether a box shown now can be answered: not while unattended, not with nothing installed,
+  // and not where the installed interface reaches nobody. Where no box can be shown, a refused
+  // start writes its line and ends at once, and every box meanwhile takes unansweredAnswer().
+  static bool boxesCanBeShown();
 
   // Nobody answers any more: the system is closing the program. While set, current() is an
   // interface that shows nothing and waits for nobody, whatever is installed: a message box gets

@@ -83,8 +83,8 @@ bool InitialiseTool(const QString& toolName, int options, bool showSplash, QStri
     // No other copy is known to run, but none could be kept out either: the start is refused all
     // the same, and the real cause is told where an engineer looks (the log may not be writable).
     if (const QString failure = GeneralTools::InstanceLockFailure(); !failure.isEmpty()) {
-      const QString why = QStringLiteral("the lock file ") + GeneralTools::InstanceLockPath() +
-                          QStringLiteral(" could not be created: ") + failure;
+      const QString why =
+          QStringLiteral("the lock file ") + GeneralTools::InstanceLockPath() + QLatin1Char(' ') + failure;
       line(QStringLiteral("Exit as ") + why, indent::Out);
       tellStartRefused(why);
       return false;

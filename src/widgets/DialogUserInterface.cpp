@@ -17,6 +17,8 @@
 namespace kestrune {
 
 int DialogUserInterface::messageBox(const QString& text, int style, const QString& caption, QWidget* owner) {
+  // Seen by nobody, the box is not shown (execModal) but its text goes to the warnings.
+  if (!reachesAPerson()) return withoutWindows().messageBox(text, style, caption, owner);
   QMessageBox box(owner);
   box.setText(text);
   box.setWindowTitle(caption.isEmpty() ? ProgramIdentity::current().title : caption);
@@ -122,7 +124,9 @@ QString DialogUserInterface::chooseFile(const FileRequest& r) {
 }
 
 void installDialogUserInterface() {
-  UserInterface::install(std::make_unique<DialogUserInterface>());
+  const QString platform = QGuiApplication::platformName();
+  const bool seen = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+  UserInterface::install(std::make_unique<DialogUserInterface>(seen));
   installDialogKeys();
 }
 

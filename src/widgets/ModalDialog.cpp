@@ -29,8 +29,9 @@ void keepAnswerable(QDialog& dialog) {
 }  // namespace
 
 void execModal(QDialog& dialog) {
-  // Nobody answers once the system closes the program: the dialog is cancelled unseen.
-  if (UserInterface::unattended()) {
+  // Nobody answers once the system closes the program, nor where nobody sees the windows: the
+  // dialog is cancelled unseen.
+  if (!UserInterface::boxesCanBeShown()) {
     dialog.reject();
     return;
   }

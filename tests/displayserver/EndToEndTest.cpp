@@ -12,6 +12,7 @@
 
 #include "RawDabClient.h"
 #include "platform/EventWait.h"
+#include "support/PrivateXServer.h"
 #include "support/TestSupport.h"
 
 namespace kestrune::displayserver {
@@ -81,6 +82,15 @@ class MuxgateProgram : public ::testing::Test {
     }
     return false;
   }
+  // The windows go to that X display rather than offscreen; false when there is none.
+  bool showWindowsOn(const QString& display) {
+    QProcessEnvironment env = program.processEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    program.setProcessEnvironment(env);
+    return !display.isEmpty();
+  }
   std::unique_ptr<test::RawDabClient> connectWhenListening() {
     if (!startListening()) return nullptr;
     return std::make_unique<test::RawDabClient>(port);
@@ -140,11 +150,13 @@ TEST_F(MuxgateProgram, SigintClosesItToo) {
 }
 
 TEST_F(MuxgateProgram, SigtermDuringTheFirstRunPromptClosesWithoutAsking) {
+  test::PrivateXServer x;
+  ASSERT_TRUE(showWindowsOn(x.display()));
   QFile::remove(root.filePath(QStringLiteral("Muxgate/services.ini")));
   program.start(QStringLiteral(MUXGATE_PROGRAM), {});
   ASSERT_TRUE(program.waitForStarted(test::kPatienceMs));
-  // The port prompt comes up (on the offscreen platform nobody can answer it) once the program
-  // takes the shutdown signals.
+  // The port prompt comes up (on the test's own display, where nobody answers it) once the
+  // program takes the shutdown signals.
   ASSERT_TRUE(test::eventually("the program to catch SIGTERM",
                                [&] { return test::catchesSignal(program.processId(), SIGTERM); }));
   ASSERT_EQ(program.state(), QProcess::Running);
@@ -159,6 +171,8 @@ TEST_F(MuxgateProgram, SigtermDuringTheFirstRunPromptClosesWithoutAsking) {
 }
 
 TEST_F(MuxgateProgram, ARefusedStartEndsWithOneAlsoWhenSigtermClosesItsReport) {
+  test::PrivateXServer x;  // where the report's box can be shown and stays up
+  ASSERT_TRUE(showWindowsOn(x.display()));
   QTcpServer taken;  // the port is someone else's
   ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
   writeServices(taken.serverPort());

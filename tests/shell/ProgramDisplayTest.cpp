@@ -10,15 +10,20 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTcpServer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ProgramRun.h"
 #include "common/InstanceLock.h"
 #include "platform/EventWait.h"
 #include "support/Patience.h"
+#include "support/PrivateXServer.h"
 
 namespace kestrune::test {
 namespace {
@@ -26,43 +31,6 @@ namespace {
 const QString kTitle = QStringLiteral("Kestrune Olvane KIV v4.0");
 
 std::string joined(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
-
-// An X server of the test's own on a display nobody uses (Xvfb picks it and says which).
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    server_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-    server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")});
-    server_.setStandardErrorFile(QProcess::nullDevice());
-    server_.start();
-  }
-  ~PrivateXServer() { stop(); }
-  // ":<number>" once the server listens; empty when it did not start.
-  QString display() {
-    waitFor([&] { return server_.state() == QProcess::NotRunning || server_.canReadLine(); });
-    if (number_.isEmpty() && server_.canReadLine()) number_ = QString::fromLatin1(server_.readLine().trimmed());
-    return number_.isEmpty() ? QString() : QLatin1Char(':') + number_;
-  }
-  // True once a viewable window of that name stands on the server.
-  bool showsWindow(const QString& name) const {
-    QProcess info;
-    info.start(QStringLiteral("xwininfo"),
-               {QStringLiteral("-display"), QLatin1Char(':') + number_, QStringLiteral("-name"), name});
-    info.waitForFinished(kPatienceMs);
-    return info.exitCode() == 0 && info.readAllStandardOutput().contains("IsViewable");
-  }
-  void stop() {
-    if (server_.state() == QProcess::NotRunning) return;
-    server_.kill();
-    server_.waitForFinished(kPatienceMs);
-  }
-
- private:
-  QProcess server_;
-  QString number_;
-};
 
 // The X server goes away under the running program (a log-out, an X server restart, a remote
 // session that ends): it ends with 1, no crash, says so on stderr and in the debug log, and the
@@ -79,9 +47,7 @@ TEST(ProgramDisplay, ALostDisplayEndsItWithOneAndALineAndKeepsTheSettings) {
                                 "\"ServiceName\"=\"Morning Show\"\n\n"));
   ProgramRun program(root);
   program.keepErrorOutput();
-  program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  program.setEnvironment(QStringLiteral("DISPLAY"), display);
-  program.setEnvironment(QStringLiteral("WAYLAND_DISPLAY"), QString());
+  program.setDisplay(display);
   program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
   ASSERT_TRUE(program.waitForLine(QStringLiteral("Shown Services OK"))) << joined(root.debugLines());
   ASSERT_TRUE(eventually("the main window on " + display.toStdString(), [&] { return x.showsWindow(kTitle); }));
@@ -170,7 +136,9 @@ bool answerUntilEnded(ProgramRun& program, const QString& display, const QString
 
 // Every refused start of both programs ends with 1 and says why in one line on stderr
 // ("<program>: start refused: <reason>"), which a terminal shows and systemd keeps with the
-// unit's status, also when its reason came up in a box that a person closed first.
+// unit's status, also when its reason came up in a box that a person closed first. Where no box
+// can be shown (the offscreen platform, a headless start) the refusals whose boxes would wait for
+// an answer end at once, with the same line.
 TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
   if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "no xdotool";
   PrivateXServer x;
@@ -187,6 +155,7 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
     QStringList answer;  // to each window shown (answerUntilEnded); empty: started without a display
     std::function<void(const ProgramRoot&, ProgramRun&)> setUp;
     std::function<QString(const ProgramRoot&)> reason;  // the line's reason, or its start (ends with "...")
+    QString unseen = {};  // offscreen: the start of a box's text that nobody saw, which stderr holds instead
   };
   auto writeServices = [](const ProgramRoot& root, const QByteArray& text) {
     ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("Muxgate"))));
@@ -203,6 +172,27 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
                                 QStringLiteral("52"),        QStringLiteral("70"),       QStringLiteral("click"),
                                 QStringLiteral("1")};
   std::unique_ptr<InstanceLock> otherCopy;
+  // The machine root cannot be written: read-only in the program's own mount namespace for root
+  // (which ignores file modes), else by its mode.
+  auto readOnly = [privileged](const ProgramRoot& root, ProgramRun& program) {
+    const QByteArray path = QFile::encodeName(root.path());
+    if (!privileged) {
+      ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
+      return;
+    }
+    program.setChildSetup([path] {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        ::_exit(77);
+    });
+  };
+  // The number of a process that has ended.
+  QProcess gone;
+  gone.start(QStringLiteral("/bin/sleep"), {QStringLiteral("0")});
+  ASSERT_TRUE(gone.waitForStarted(kPatienceMs));
+  const qint64 ended = gone.processId();
+  ASSERT_TRUE(gone.waitForFinished(kPatienceMs));
   const std::vector<Case> cases{
       {"another copy runs",
        olvane,
@@ -232,28 +222,39 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
        cancel,
        nullptr,
        [](const ProgramRoot&) { return QStringLiteral("no profile was chosen"); }},
+      {"a folder where the lock file belongs",
+       olvane,
+       {QStringLiteral("/Profile=Studio")},
+       ok,
+       [](const ProgramRoot& root, ProgramRun&) { ASSERT_TRUE(QDir().mkpath(root.lockFile())); },
+       [](const ProgramRoot& root) { return QStringLiteral("the lock file ") + root.lockFile() + " is a folder"; }},
+      {"the lock of a copy that died, on a read-only machine root",
+       olvane,
+       {QStringLiteral("/Profile=Studio")},
+       ok,
+       [&](const ProgramRoot& root, ProgramRun& program) {
+         QFile lock(root.lockFile());
+         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+         lock.write(QByteArray::number(ended) + "\nolvanekiv4\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+         lock.close();
+         readOnly(root, program);
+       },
+       [&](const ProgramRoot& root) {
+         return QStringLiteral("the lock file ") + root.lockFile() +
+                QStringLiteral(" was left by a copy that has ended (process %1) and could not be removed: ")
+                    .arg(ended) +
+                QString::fromLocal8Bit(std::strerror(privileged ? EROFS : EACCES));
+       }},
       {"a read-only machine root, told not to check for another copy",
        olvane,
        {QStringLiteral("/Profile=Studio"), QStringLiteral("/NOPREVCHECK")},
        ok,
-       [&](const ProgramRoot& root, ProgramRun& program) {
-         const QByteArray path = QFile::encodeName(root.path());
-         if (!privileged) {
-           ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
-           return;
-         }
-         // Read-only in the program's own mount namespace (root ignores file modes).
-         program.setChildSetup([path] {
-           if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-               ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0 ||
-               ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-             ::_exit(77);
-         });
-       },
+       readOnly,
        [](const ProgramRoot& root) {
          return QStringLiteral("the profile 'Studio' could not be opened: its settings could not be written below ") +
                 root.path();
-       }},
+       },
+       QStringLiteral("Kestrune Olvane KIV v4.0: There was a problem with the program's settings")},
       {"no display",
        olvane,
        {QStringLiteral("/Profile=Studio")},
@@ -283,6 +284,17 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
                     "description was reported as...")
              .arg(taken.serverPort());
        }},
+      {"Muxgate with a ListenPort that is no TCP port",
+       muxgate,
+       {},
+       ok,
+       [&](const ProgramRoot& root, ProgramRun&) {
+         writeServices(root, "[General]\r\nListenPort=70000\r\nServiceCount=1\r\n[Service1]\r\nName=FM\r\n");
+       },
+       [](const ProgramRoot&) {
+         return QStringLiteral(
+             "There was a problem starting the server and the error's description was reported as...");
+       }},
       {"Muxgate's first-run prompt for its port cancelled",
        muxgate,
        {},
@@ -303,55 +315,58 @@ TEST(ProgramRefusals, EachEndsWithOneAndOneLineThatSaysWhy) {
          return QStringLiteral("no service was given (its login name, for ") +
                 root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
        }},
-      {"Muxgate's first-run prompt for its service cancelled",
-       muxgate,
-       {},
-       cancelInput,
-       [&](const ProgramRoot& root, ProgramRun&) {
-         writeServices(root, "[General]\r\nListenPort=" + QByteArray::number(taken.serverPort()) + "\r\n");
-       },
-       [](const ProgramRoot& root) {
-         return QStringLiteral("no service was given (its login name, for ") +
-                root.file(QStringLiteral("Muxgate/services.ini")) + QLatin1Char(')');
-       }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProgramRoot root;
-    ProgramRun program(root);
-    program.setProgram(c.program);
-    program.keepErrorOutput();
-    program.setEnvironment(QStringLiteral("WAYLAND_DISPLAY"), QString());
-    program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), c.answer.isEmpty() ? QString() : QStringLiteral("xcb"));
-    program.setEnvironment(QStringLiteral("DISPLAY"), c.answer.isEmpty() ? QString() : display);
-    if (c.setUp) c.setUp(root, program);
-    if (::testing::Test::HasFatalFailure()) return;
-    program.start(c.arguments);
-    const bool ended = c.answer.isEmpty() ? program.waitForExit() : answerUntilEnded(program, display, c.answer);
-    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    otherCopy.reset();
-    ASSERT_TRUE(ended) << "still up";
-    program.waitForExit();
-    if (privileged && program.exitCode() == 77) {
-      std::printf("no private mount namespace here: case \"%s\" left out\n", c.name);
-      continue;
+  // On a display a person answers each box; offscreen nobody can, and the start ends at once.
+  for (const bool answered : {true, false}) {
+    for (const Case& c : cases) {
+      if (!answered && c.answer.isEmpty()) continue;  // no display either way
+      SCOPED_TRACE(std::string(c.name) + (answered ? ", answered on a display" : ", offscreen"));
+      ProgramRoot root;
+      ProgramRun program(root);
+      program.setProgram(c.program);
+      program.keepErrorOutput();
+      const bool onDisplay = answered && !c.answer.isEmpty();
+      if (onDisplay) {
+        program.setDisplay(display);
+      } else {
+        program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"),
+                               c.answer.isEmpty() ? QString() : QStringLiteral("offscreen"));
+        program.setEnvironment(QStringLiteral("DISPLAY"), QString());
+        program.setEnvironment(QStringLiteral("WAYLAND_DISPLAY"), QString());
+      }
+      if (c.setUp) c.setUp(root, program);
+      if (::testing::Test::HasFatalFailure()) return;
+      program.start(c.arguments);
+      const bool ended = onDisplay ? answerUntilEnded(program, display, c.answer) : program.waitForExit(kPatienceMs);
+      QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      otherCopy.reset();
+      ASSERT_TRUE(ended) << "still up";
+      program.waitForExit();
+      if (privileged && program.exitCode() == 77) {
+        std::printf("no private mount namespace here: case \"%s\" left out\n", c.name);
+        continue;
+      }
+      EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "aborted";
+      EXPECT_EQ(program.exitCode(), 1);
+      // Qt's own warnings, and offscreen the text of a box nobody saw, may stand beside it; the
+      // program's lines start with its name.
+      const QString name = QFileInfo(c.program).fileName() == QLatin1String("muxgate") ? QStringLiteral("Muxgate: ")
+                                                                                       : QStringLiteral("OlvaneKIV4: ");
+      const QString errors = program.errorOutput();
+      QStringList own;
+      for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(name)) own << line;
+      EXPECT_EQ(own.size(), 1) << errors.toStdString();
+      if (!onDisplay && !c.unseen.isEmpty()) {
+        EXPECT_TRUE(errors.contains(c.unseen)) << errors.toStdString();
+      }
+      if (own.size() != 1) continue;
+      const QString expected = name + QStringLiteral("start refused: ") + c.reason(root);
+      if (expected.endsWith(QLatin1String("...")))
+        EXPECT_TRUE(own[0].startsWith(expected.chopped(3))) << own[0].toStdString();
+      else
+        EXPECT_EQ(own[0].toStdString(), expected.toStdString());
     }
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "aborted";
-    EXPECT_EQ(program.exitCode(), 1);
-    // Qt's own warnings may stand beside it; the program's lines start with its name.
-    const QString name = QFileInfo(c.program).fileName() == QLatin1String("muxgate") ? QStringLiteral("Muxgate: ")
-                                                                                     : QStringLiteral("OlvaneKIV4: ");
-    const QString errors = program.errorOutput();
-    QStringList own;
-    for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-      if (line.startsWith(name)) own << line;
-    EXPECT_EQ(own.size(), 1) << errors.toStdString();
-    if (own.size() != 1) continue;
-    const QString expected = name + QStringLiteral("start refused: ") + c.reason(root);
-    if (expected.endsWith(QLatin1String("...")))
-      EXPECT_TRUE(own[0].startsWith(expected.chopped(3))) << own[0].toStdString();
-    else
-      EXPECT_EQ(own[0], expected);
   }
 }
 

@@ -82,6 +82,12 @@ void ProgramRun::setEnvironment(const QString& name, const QString& value) {
 
 void ProgramRun::keepErrorOutput() { process_.setProcessChannelMode(QProcess::SeparateChannels); }
 
+void ProgramRun::setDisplay(const QString& display) {
+  setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  setEnvironment(QStringLiteral("DISPLAY"), display);
+  setEnvironment(QStringLiteral("WAYLAND_DISPLAY"), QString());
+}
+
 void ProgramRun::setChildSetup(std::function<void()> setup) { process_.setChildProcessModifier(std::move(setup)); }
 
 QString ProgramRun::errorOutput() { return QString::fromUtf8(process_.readAllStandardError()); }

@@ -41,6 +41,9 @@ class ProgramRun {
   // Before start: sets a variable of the program's environment, or removes it when `value` is
   // null (QT_QPA_PLATFORM is "offscreen" unless changed here).
   void setEnvironment(const QString& name, const QString& value);
+  // Before start: the windows go to that X display (PrivateXServer) rather than offscreen, where
+  // a box stays up until someone answers it.
+  void setDisplay(const QString& display);
   void setChildSetup(std::function<void()> setup);
   // Before start: another program than olvanekiv4 (Muxgate), with the same machine root.
   void setProgram(const QString& path) { program_ = path; }

@@ -1,5 +1,5 @@
-// The real program: started offscreen with a private machine root, watched through its debug log,
-// ended by signals.
+// The real program: started offscreen with a private machine root (on an X server of the test's
+// own where a box must stay up), watched through its debug log, ended by signals.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -17,6 +17,7 @@
 
 #include "ProgramRun.h"
 #include "platform/EventWait.h"
+#include "support/PrivateXServer.h"
 
 namespace kestrune::test {
 namespace {
@@ -139,10 +140,13 @@ TEST(Program, TheLockOfACopyThatDiedDoesNotBlock) {
 }
 
 // A signal during start-up ends it with 0 whatever box is up: here the error boxes about a
-// damaged settings file, which nobody answers on the offscreen platform. The first signal closes
-// the box, and no later box may wait for a person. The registry is read first during the tool's
-// start-up; Generic.ini only after it, during the main window's load.
+// damaged settings file, shown on a display of the test's own where nobody answers them. The
+// first signal closes the box, and no later box may wait for a person. The registry is read first
+// during the tool's start-up; Generic.ini only after it, during the main window's load.
 TEST(Program, ASignalWhileAnErrorBoxIsUpDuringStartUpEndsItWithZero) {
+  PrivateXServer x;
+  const QString display = x.display();
+  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
   const QString kProblem =
       QStringLiteral("There was a problem with the program's settings and the error's description was reported as : ");
   struct Case {
@@ -179,6 +183,7 @@ TEST(Program, ASignalWhileAnErrorBoxIsUpDuringStartUpEndsItWithZero) {
       f.write(c.bytes);
     }
     ProgramRun program(root);
+    program.setDisplay(display);
     program.start({QStringLiteral("/DEBUG"), QStringLiteral("/Profile=Studio")});
     // The problem's entry is one line: its description follows on it.
     auto problemFirst = [&] {
@@ -383,15 +388,19 @@ TEST(Program, PlayersSwitchWritesItsLineOnlyWhenItChangesTheCount) {
 // Without "/Profile=" the chooser asks, suggesting the last profile; a shutdown while it asks ends
 // the program as a normal close, and the last profile stays as it was.
 TEST(Program, AShutdownWhileTheChooserAsksEndsTheProgramAndKeepsTheLastProfile) {
+  PrivateXServer x;
+  const QString display = x.display();
+  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
   ProgramRoot root;
   root.writeHive(
       QStringLiteral("HKEY_CURRENT_USER"),
       QStringLiteral("[HKEY_CURRENT_USER\\Software\\Kestrune\\Olvane v3\\Tools]\n\"LastProfile\"=\"Studio B\"\n\n"));
   ProgramRun program(root);
+  program.setDisplay(display);
   program.start({QStringLiteral("/DEBUG")});
   ASSERT_TRUE(program.waitForLine(QStringLiteral("Getting Profile Name (Suggesting 'Studio B')")))
       << joined(root.debugLines());
-  // The chooser is up now (nobody answers it on the offscreen platform).
+  // The chooser is up now, and nobody answers it.
   program.signal(SIGTERM);
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "platform/ProgramIdentity.h"
 #include "support/DialogTestSupport.h"
@@ -97,9 +98,9 @@ TEST(DialogUserInterface, ChooseFileGivesThePathOrNothing) {
 }
 
 // A box nobody answers: closed by the program (a close of the program cancels the open boxes), or
-// never shown once nobody is there to answer (the system closes the program). Both answer Cancel
-// where the box has one, No to a Yes/No question whatever its default (an unanswered question
-// starts no work), else the default button.
+// never shown once nobody is there to answer (the system closes the program, or nobody sees its
+// windows). Each answers Cancel where the box has one, No to a Yes/No question whatever its
+// default (an unanswered question starts no work), else the default button.
 TEST(DialogUserInterface, ABoxNobodyAnswersGivesCancelOrNoElseItsDefaultButton) {
   struct Case {
     int style;
@@ -121,27 +122,41 @@ TEST(DialogUserInterface, ABoxNobodyAnswersGivesCancelOrNoElseItsDefaultButton) 
     EXPECT_EQ(ui.messageBox(QStringLiteral("Delete it?"), c.style, QString(), nullptr), c.answer);
   }
 
-  ScopedScriptedUserInterface installed;
-  installed->messageAnswers = {mb::Yes};
-  installed->inputAnswers = {InputAnswer{false, QStringLiteral("typed")}};
-  installed->fileAnswers = {QStringLiteral("/tmp/chosen")};
-  bool shown = false;
-  ScopedModalScript script([&](QDialog& d) {
-    shown = true;
-    d.accept();
-  });
-  UserInterface::setUnattended(true);
-  for (const Case& c : cases) EXPECT_EQ(messageBox(QStringLiteral("Delete it?"), c.style), c.answer) << c.style;
-  InputRequest request;
-  request.prompt = QStringLiteral("Name?");
-  const InputAnswer answer = UserInterface::current().input(request);
-  EXPECT_TRUE(answer.cancelled);
-  EXPECT_EQ(UserInterface::current().chooseFile(FileRequest{}), QString());
-  QDialog dialog;
-  execModal(dialog);
-  UserInterface::setUnattended(false);
-  EXPECT_FALSE(shown) << "a dialog was shown while nobody answers";
-  EXPECT_EQ(dialog.result(), QDialog::Rejected);
-  EXPECT_TRUE(installed->messages.empty() && installed->inputs.empty() && installed->files.empty())
-      << "the installed interface was asked";
+  // Nobody is there to answer: the system closes the program, or nobody sees the program's windows
+  // (the offscreen platform). No box or dialog is shown, whatever would answer it.
+  for (const bool closing : {true, false}) {
+    SCOPED_TRACE(closing ? "the system closes the program" : "nobody sees the windows");
+    ScopedScriptedUserInterface installed;
+    installed->messageAnswers = {mb::Yes};
+    installed->inputAnswers = {InputAnswer{false, QStringLiteral("typed")}};
+    installed->fileAnswers = {QStringLiteral("/tmp/chosen")};
+    std::unique_ptr<UserInterface> scripted;
+    if (closing)
+      UserInterface::setUnattended(true);
+    else
+      scripted = UserInterface::install(std::make_unique<DialogUserInterface>(false));
+    EXPECT_FALSE(UserInterface::boxesCanBeShown());
+    bool shown = false;
+    ScopedModalScript script([&](QDialog& d) {
+      shown = true;
+      d.accept();
+    });
+    for (const Case& c : cases) EXPECT_EQ(messageBox(QStringLiteral("Delete it?"), c.style), c.answer) << c.style;
+    InputRequest request;
+    request.prompt = QStringLiteral("Name?");
+    const InputAnswer answer = UserInterface::current().input(request);
+    EXPECT_TRUE(answer.cancelled);
+    EXPECT_EQ(UserInterface::current().chooseFile(FileRequest{}), QString());
+    QDialog dialog;
+    execModal(dialog);
+    if (closing)
+      UserInterface::setUnattended(false);
+    else
+      UserInterface::install(std::move(scripted));
+    EXPECT_TRUE(UserInterface::boxesCanBeShown());
+    EXPECT_FALSE(shown) << "a dialog was shown while nobody answers";
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(installed->messages.empty() && installed->inputs.empty() && installed->files.empty())
+        << "the installed interface was asked";
+  }
 }
